@@ -1,0 +1,13 @@
+#include "app/TMainForm.h"
+
+#include <QMdiArea>
+#include <gtest/gtest.h>
+
+TEST(MainForm, OpensAndClosesWithItsMdiArea)
+{
+    TMainForm form;
+    form.show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_NE(form.findChild<QMdiArea *>("MdiArea"), nullptr);
+    EXPECT_TRUE(form.close());
+}
