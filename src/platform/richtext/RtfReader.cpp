@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -682,7 +683,7 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         }
         return;
     }
-    static const QList<QByteArray> skipped = {
+    static const QSet<QByteArray> skipped = {
         "info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer", "footerl",
         "footerr", "footerf", "footnote", "annotation", "nonshppict", "listtable",
         "listoverridetable", "revtbl", "rsidtbl", "filetbl", "pn", "pntxta", "pntxtb", "xe", "tc",
