@@ -5,6 +5,7 @@
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
 
+#include <QFont>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -56,6 +57,8 @@ void Memo::load(const QByteArray &memo, QTextDocument *document)
     }
     document->clear();
     document->setDocumentMargin(0);
+    // A plain memo shows in the letter editor's default font.
+    document->setDefaultFont(QFont(QStringLiteral("Arial"), 11));
     PageSetup().applyTo(document);
     document->setPlainText(plainText(memo));
     document->clearUndoRedoStacks();

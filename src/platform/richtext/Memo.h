@@ -13,7 +13,8 @@ class Memo
 {
 public:
     // Replaces the document's content with the memo. Plain text memos are read as
-    // UTF-8 when they are valid UTF-8, else as Windows-1252, and get the default page.
+    // UTF-8 when they are valid UTF-8, else as Windows-1252, and get the default page
+    // and the editor's default font (Arial 11 pt).
     // Throws RtfError for RTF that cannot be read at all.
     static void load(const QByteArray &memo, QTextDocument *document);
     // The document as RTF, ready to store.

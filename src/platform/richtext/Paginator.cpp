@@ -107,9 +107,12 @@ void Paginator::paintPage(int page, QPainter *painter) const
     painter->save();
     painter->scale(scale, scaleY);
     painter->setClipRect(QRectF(QPointF(0, 0), paper), Qt::IntersectClip);
-    painter->translate(0, -page * paper.height());
+    double lift = 0;
+    if (page == 0 && mFirstTop >= 0 && mFirstTop < mSetup.marginTop)
+        lift = mSetup.marginTop - mFirstTop;
+    painter->translate(0, -page * paper.height() - lift);
     QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = QRectF(0, page * paper.height(), paper.width(), paper.height());
+    ctx.clip = QRectF(0, page * paper.height() + lift, paper.width(), paper.height());
     ctx.palette.setColor(QPalette::Text, Qt::black);
     mDoc->documentLayout()->draw(painter, ctx);
     painter->restore();

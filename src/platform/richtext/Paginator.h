@@ -30,6 +30,12 @@ public:
     Paginator(const Paginator &) = delete;
     Paginator &operator=(const Paginator &) = delete;
 
+    // Top margin of the first page, in twips, for letters whose header starts at the
+    // paper's top edge. Page 1 is drawn that much higher and holds as much text as
+    // the other pages, so print, preview and PDF still break at the same places.
+    // A negative value (the default), or one above the page's top margin, changes nothing.
+    void setFirstPageTopMargin(int twips) { mFirstTop = twips; }
+
     int pageCount() const;
     PageSetup pageSetup() const { return mSetup; }
     // Paper size in twips, as laid out (landscape already applied).
@@ -56,6 +62,7 @@ private:
     PageSetup mSetup;
     std::unique_ptr<QTextDocument> mDoc;
     std::unique_ptr<QImage> mDevice;
+    int mFirstTop = -1;
 
     void layOut();
 };

@@ -114,7 +114,7 @@ TEST(Paginator, PrintsAPageRangeOnTheLettersPaper)
     EXPECT_EQ(words(first), words(pages.pageText(1)));
 }
 
-TEST(Paginator, MarginsAndOrientation)
+TEST(Paginator, MarginsOrientationAndFirstPageTop)
 {
     QTextDocument doc;
     richtext::loadMemo("{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\paperw12240\\paperh15840\\margl2880\\margr1440"
@@ -127,6 +127,9 @@ TEST(Paginator, MarginsAndOrientation)
         EXPECT_EQ(page.size(), QSize(612, 792));
         EXPECT_NEAR(firstInkColumn(page), 2880 / 20, 3);
         EXPECT_NEAR(firstInkRow(page), 2160 / 20, 12);
+        pages.setFirstPageTopMargin(1);
+        EXPECT_LT(firstInkRow(pages.renderPage(0, 72)), 14) << "the header starts at the top edge";
+        EXPECT_EQ(pages.pageCount(), 1);
     }
     PageSetup wide = PageSetup::of(&doc);
     wide.landscape = true;
