@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -274,12 +275,22 @@ void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
         mBody += "\\qj";
     else if (align & Qt::AlignRight)
         mBody += "\\qr";
-    if (bf.leftMargin() != 0)
-        mBody += "\\li" + num(twips(bf.leftMargin()));
+    // A list made in the editor is written as its bullets or numbers in text with a
+    // hanging indent, which every word processor shows alike.
+    QTextList *list = block.textList();
+    double left = bf.leftMargin();
+    double indent = bf.textIndent();
+    if (list) {
+        left += list->format().indent() * mDoc->indentWidth();
+        if (indent == 0)
+            indent = -24;
+    }
+    if (left != 0)
+        mBody += "\\li" + num(twips(left));
     if (bf.rightMargin() != 0)
         mBody += "\\ri" + num(twips(bf.rightMargin()));
-    if (bf.textIndent() != 0)
-        mBody += "\\fi" + num(twips(bf.textIndent()));
+    if (indent != 0)
+        mBody += "\\fi" + num(twips(indent));
     if (bf.topMargin() != 0)
         mBody += "\\sb" + num(twips(bf.topMargin()));
     if (bf.bottomMargin() != 0)
@@ -298,6 +309,8 @@ void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
     default:
         break;
     }
+    if (list && bf.tabPositions().isEmpty())
+        mBody += "\\tx" + num(twips(left));
     for (const QTextOption::Tab &tab : bf.tabPositions()) {
         switch (tab.type) {
         case QTextOption::RightTab: mBody += "\\tqr"; break;
@@ -312,6 +325,19 @@ void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
     mBody += " ";
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         mBody += "\\page ";
+    if (list) {
+        const QTextCharFormat marker = block.charFormat();
+        mBody += "{" + charProps(marker) + " ";
+        QString text = list->itemText(block);
+        switch (list->format().style()) {
+        case QTextListFormat::ListDisc: text = QString(QChar(0x2022)); break;
+        case QTextListFormat::ListCircle: text = QString(QChar(0x25E6)); break;
+        case QTextListFormat::ListSquare: text = QString(QChar(0x25AA)); break;
+        default: break;
+        }
+        writeText(text + QLatin1Char('\t'), family(marker));
+        mBody += "}";
+    }
 
     // Runs of a hyperlink go into one field, so the link stays one link.
     QString openHref;

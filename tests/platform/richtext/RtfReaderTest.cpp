@@ -285,6 +285,29 @@ TEST(RtfWriter, EscapesTextAndWritesPageSetUp)
     EXPECT_EQ(PageSetup::of(&back), page);
 }
 
+TEST(RtfWriter, ListsFromTheEditorKeepTheirBulletsAndNumbers)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText("Claims:");
+    c.insertList(QTextListFormat::ListDisc);
+    c.insertText("first");
+    c.insertBlock();
+    c.insertText("second");
+    c.insertBlock(QTextBlockFormat());
+    c.createList(QTextListFormat::ListDecimal);
+    c.insertText("one");
+    c.insertBlock();
+    c.insertText("two");
+    QTextDocument back;
+    RtfReader::read(RtfWriter::write(&doc), &back);
+    const QString bullet(QChar(0x2022));
+    EXPECT_EQ(back.toPlainText(), "Claims:\n" + bullet + "\tfirst\n" + bullet + "\tsecond\n1.\tone\n2.\ttwo");
+    const QTextBlockFormat f = back.findBlockByNumber(1).blockFormat();
+    EXPECT_GT(f.leftMargin(), 0);
+    EXPECT_LT(f.textIndent(), 0);
+}
+
 TEST(RtfWriter, PictureFromTheEditorIsWrittenAsPng)
 {
     QTextDocument doc;
