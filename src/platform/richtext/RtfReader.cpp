@@ -33,6 +33,7 @@ int clampTwips(int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); }
 struct FontEntry
 {
     QString name;
+    QByteArray nameBytes; // decoded with the font's own code page once complete
     int charset = -1; // none given: the document's code page
     bool symbol = false;
 };
@@ -220,6 +221,7 @@ private:
     void pageBreak();
     void finishPicture();
     void finishFontName();
+    void flushFontName();
     QString decode(const QByteArray &bytes, int font);
     int currentFont() const { return mState.ch.font >= 0 ? mState.ch.font : mDefaultFont; }
     bool textDest() const { return mState.dest == Dest::Text; }
@@ -416,7 +418,7 @@ void Parser::textByte(uchar b)
             return;
         }
         if (mFontTableCurrent >= 0)
-            mFonts[mFontTableCurrent].name.append(QChar(b));
+            mFonts[mFontTableCurrent].nameBytes.append(char(b));
         return;
     }
     if (mState.dest == Dest::ColorTable) {
@@ -476,11 +478,24 @@ void Parser::addText(const QString &text)
     mPara.runs.append(run);
 }
 
+void Parser::flushFontName()
+{
+    FontEntry &f = mFonts[mFontTableCurrent];
+    if (f.nameBytes.isEmpty())
+        return;
+    const bool symbol = f.symbol;
+    f.symbol = false; // a symbol font's name is still ordinary text
+    f.name += decode(f.nameBytes, mFontTableCurrent);
+    f.symbol = symbol;
+    f.nameBytes.clear();
+}
+
 void Parser::finishFontName()
 {
     if (mFontTableCurrent < 0)
         return;
     FontEntry &f = mFonts[mFontTableCurrent];
+    flushFontName();
     f.name = f.name.trimmed();
     if (RtfCharset::isSymbolFont(f.name))
         f.symbol = true;
@@ -675,6 +690,10 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
             finishFontName();
             mFontTableCurrent = p;
             mFonts[p] = FontEntry();
+        } else if (w == "u" && hasParam && mFontTableCurrent >= 0) {
+            flushFontName();
+            mFonts[mFontTableCurrent].name.append(QChar(char16_t(p < 0 ? p + 65536 : p)));
+            mSkip = mState.uc;
         } else if (w == "fcharset" && mFontTableCurrent >= 0) {
             mFonts[mFontTableCurrent].charset = p;
             if (p == 2)

@@ -186,6 +186,13 @@ TEST(RtfReader, CodePagesAndUnicodeEscapes)
     EXPECT_EQ(lines[3], QString::fromUtf8("日本"));
     EXPECT_EQ(lines[4], QString::fromUtf8("Snowman ☃ and smile 😀 end"));
     EXPECT_EQ(lines[5], QString::fromUtf8("Greek αβ. Tail"));
+    // A font's name is read in its own code page.
+    QTextDocument names;
+    RtfReader::read("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x\\par}", &names);
+    EXPECT_EQ(names.begin().charFormat().fontFamilies().toStringList(), QStringList{QString::fromUtf8("ＭＳ 明朝")});
+    QTextDocument again;
+    RtfReader::read(RtfWriter::write(&names), &again);
+    EXPECT_EQ(dumpDocument(&again), dumpDocument(&names));
 }
 
 TEST(RtfReader, FieldsShowTheirResultAndObjectsAreNotFollowed)
