@@ -107,6 +107,7 @@ struct RowDef
     int gaph = 108;
     bool borders = false;
     int borderWidth = 0;
+    QList<int> shading; // colour index of each cell's background, 0 for none
 };
 
 // What the parser emits, in order: paragraphs (ended by \par or \cell) and row ends.
@@ -200,6 +201,7 @@ private:
     QList<Item> mItems;
     RowDef mRow;
     bool mRowHasBorder = false;
+    int mCellShading = 0;
 
     // pictures
     QList<Picture> mPictures;
@@ -838,13 +840,17 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
     if (w == "pagebb") { pa.pagebb = true; return; }
 
     // Table rows.
-    if (w == "trowd") { mRow = RowDef(); mRowHasBorder = false; return; }
+    if (w == "trowd") { mRow = RowDef(); mRowHasBorder = false; mCellShading = 0; return; }
+    if (w == "clcbpat") { mCellShading = std::max(p, 0); return; }
     if (w == "trgaph") { mRow.gaph = std::clamp(p, 0, 1440); return; }
     if (w == "trleft") { mRow.left = clampTwips(p); return; }
     if (w == "cellx") {
-        if (mRow.cellx.size() < kMaxCells)
+        if (mRow.cellx.size() < kMaxCells) {
             mRow.cellx.append(clampTwips(p));
+            mRow.shading.append(mCellShading);
+        }
         mRowHasBorder = false;
+        mCellShading = 0;
         return;
     }
     if (w.startsWith("clbrdr") || w.startsWith("trbrdr")) { mRowHasBorder = true; return; }
@@ -1071,10 +1077,19 @@ void Parser::build()
         QTextTable *table = cursor.insertTable(int(rows.size()), columns, tf);
         for (int r = 0; r < rows.size(); ++r) {
             for (int c = 0; c < rows[r].cells.size(); ++c) {
-                QTextCursor cc = table->cellAt(r, c).firstCursorPosition();
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextCursor cc = cell.firstCursorPosition();
                 bool cellFresh = true;
                 for (const Para &p : rows[r].cells[c])
                     insertParagraph(cc, cellFresh, p);
+                // After the text: the cell's format shares its mark with the first
+                // paragraph's character format.
+                const QList<int> &shading = rows[r].def.shading;
+                if (c < shading.size() && shading[c] > 0 && shading[c] < mColors.size() && mColors[shading[c]].isValid()) {
+                    QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                    cf.setBackground(mColors[shading[c]]);
+                    cell.setFormat(cf);
+                }
             }
         }
         cursor = table->lastCursorPosition();

@@ -408,17 +408,20 @@ void Writer::writeTable(QTextTable *table)
     }
     const int left = twips(tf.leftMargin());
     const int border = tf.border() > 0 ? std::max(1, twips(tf.border())) : 0;
-    QByteArray rowDef = "\\trowd\\trgaph" + num(twips(tf.cellPadding())) + "\\trleft" + num(left);
-    int x = left;
-    for (int c = 0; c < columns; ++c) {
-        if (border > 0) {
-            for (const char *side : {"t", "l", "b", "r"})
-                rowDef += QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw" + num(border);
-        }
-        x += std::max(1, widths[c]);
-        rowDef += "\\cellx" + num(x);
-    }
     for (int r = 0; r < rows; ++r) {
+        QByteArray rowDef = "\\trowd\\trgaph" + num(twips(tf.cellPadding())) + "\\trleft" + num(left);
+        int x = left;
+        for (int c = 0; c < columns; ++c) {
+            if (border > 0) {
+                for (const char *side : {"t", "l", "b", "r"})
+                    rowDef += QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw" + num(border);
+            }
+            const QBrush shading = table->cellAt(r, c).format().background();
+            if (shading.style() != Qt::NoBrush)
+                rowDef += "\\clcbpat" + num(colorIndex(shading.color()));
+            x += std::max(1, widths[c]);
+            rowDef += "\\cellx" + num(x);
+        }
         mBody += rowDef + "\r\n";
         for (int c = 0; c < columns; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);

@@ -64,9 +64,11 @@ QString dumpDocument(const QTextDocument *document)
             QStringList widths;
             for (const QTextLength &l : tf.columnWidthConstraints())
                 widths << n(l.rawValue());
-            where = QStringLiteral("[table %1x%2 border %3 pad %4 widths %5 cell %6,%7] ")
+            const QBrush shading = cell.format().background();
+            where = QStringLiteral("[table %1x%2 border %3 pad %4 widths %5 cell %6,%7 bg %8] ")
                         .arg(t->rows()).arg(t->columns()).arg(n(tf.border())).arg(n(tf.cellPadding()))
-                        .arg(widths.join(QLatin1Char(' '))).arg(cell.row()).arg(cell.column());
+                        .arg(widths.join(QLatin1Char(' '))).arg(cell.row()).arg(cell.column())
+                        .arg(shading.style() == Qt::NoBrush ? QStringLiteral("none") : shading.color().name());
         }
         out << where + QStringLiteral("block {") + blockText(b.blockFormat()) + QStringLiteral("} {")
                    + charText(b.charFormat()) + QLatin1Char('}');

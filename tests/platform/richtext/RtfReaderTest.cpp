@@ -133,6 +133,8 @@ TEST(RtfReader, WordLetterWithTableLogoLinkAndPageBreak)
     EXPECT_EQ(table->columns(), 3);
     EXPECT_GT(table->format().border(), 0);
     EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().block().text(), "Amount");
+    EXPECT_EQ(table->cellAt(0, 0).format().background().color(), QColor(0, 255, 255));
+    EXPECT_EQ(table->cellAt(0, 1).format().background().style(), Qt::NoBrush);
     EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().text(), "99223");
     EXPECT_EQ(table->cellAt(1, 1).lastCursorPosition().block().text(), "Initial hospital care");
     EXPECT_EQ(table->cellAt(1, 2).firstCursorPosition().block().text(), "$1,250.00");
