@@ -127,6 +127,15 @@ TEST_F(IniFileTest, ReadsLatin1AndWritesUtf8)
     EXPECT_EQ(fileBytes(path), "[Login]\nLastUser=M\xC3\xBCller\nTitle=Se\xC3\xB1or\n");
 }
 
+TEST_F(IniFileTest, ReadsWindowsLineEndsAndByteOrderMark)
+{
+    writeBytes(path, "\xEF\xBB\xBF[Path]\r\nDataPath=/srv/qmk/\r\n\r\n[Settings]\r\nMaxInactiveTime=20\r\n");
+    IniFile f(path);
+    EXPECT_EQ(f.readString("Path", "DataPath"), "/srv/qmk/");
+    EXPECT_EQ(f.readInteger("Settings", "MaxInactiveTime", 15), 20);
+    EXPECT_EQ(f.readSections(), (QStringList{"Path", "Settings"}));
+}
+
 TEST_F(IniFileTest, LineBreakInAValueCannotPlantAKey)
 {
     IniFile f(path);
