@@ -20,6 +20,7 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -413,7 +414,7 @@ void TMainForm::updateAccountButtons()
 
 void TMainForm::openDataFolderDocument(const QString &fileName)
 {
-    const QString path = qmk::AppState::instance().DataFolder + fileName;
+    const QString path = qmk::appState().DataFolder + fileName;
     if (!QFileInfo::exists(path))
         return; // a missing document gives no message of our own
     ui::dialogs().openDocument(path);
@@ -452,7 +453,7 @@ void TMainForm::RepairDatabaseFiles1Click()
     if (answer != ui::Answer::Yes)
         return;
     const QString globalIni =
-        dbf::FileResolver::resolve(qmk::AppState::instance().DataFolder, QStringLiteral("qmkglobal.ini"));
+        dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("qmkglobal.ini"));
     ini::IniFile::update(globalIni, [](ini::IniFile &ini) {
         ini.writeInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);
     });
@@ -530,7 +531,7 @@ void TMainForm::OpenSelectedGroup1Click()
     if (!item || item == groupRoot())
         return;
     const QString name = item->text(0).left(50);
-    qmk::AppState::instance().CurrentGroupName = name;
+    qmk::appState().CurrentGroupName = name;
     OpenAccountGroup(name);
 }
 
@@ -561,7 +562,7 @@ void TMainForm::showEvent(QShowEvent *event)
 
 bool TMainForm::locateDataFolder()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     const QString marker = markerFileName();
     if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
         const auto answer = ui::dialogs().confirm(
@@ -577,7 +578,7 @@ bool TMainForm::locateDataFolder()
         QString folder = QFileInfo(chosen).absolutePath();
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
-        st.DataFolder = folder.left(qmk::AppState::MaxDataFolderLength);
+        st.setDataFolder(folder);
         ini::IniFile(qmk::QmkPaths::iniFile()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder);
     }
     if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
@@ -589,13 +590,13 @@ bool TMainForm::locateDataFolder()
 
 void TMainForm::FormCreate()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     qmk::SharedTables &tables = qmk::SharedTables::instance();
     qmk::EngineSettings::apply();
     mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
 
     // The workstation's own settings.
-    st.DataFolder = qmk::QmkPaths::defaultDataFolder();
+    st.setDataFolder(qmk::QmkPaths::defaultDataFolder());
     {
         ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
         FirstRun = false;
@@ -604,17 +605,14 @@ void TMainForm::FormCreate()
             qmkIni.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QString::number(dayNumber));
             FirstRun = true;
         }
-        st.MaxInactiveMinutes = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 15);
-        st.DataFolder = qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder)
-                            .left(qmk::AppState::MaxDataFolderLength);
+        MaxInactiveMinutes = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 15);
+        st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
         const int treeWidth = qmkIni.readInteger(QStringLiteral("Screens"), QStringLiteral("GroupViewWidth"), 161);
         mSplitter->setSizes({treeWidth, qMax(400, width() - treeWidth)});
         mToolbarCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("Toolbar"), true));
         mGroupSelectorCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("GroupList"), true));
         NoSavedPlacement = qmkIni.readString(QStringLiteral("Screens"), QStringLiteral("MainForm")).isEmpty();
         TreeView1->setVisible(mGroupSelectorCheck->isChecked());
-        if (!st.DataFolder.endsWith(QLatin1Char('/')))
-            st.DataFolder += QLatin1Char('/');
     }
     RepairRequested = false;
     st.PackPending = false;
@@ -622,7 +620,6 @@ void TMainForm::FormCreate()
     st.CurrentUserLevel = 10;
     st.CurrentUserName.clear();
     st.CurrentUserTitle.clear();
-    st.LetterPolicy = 1;
     st.TableOpenFailed = false;
 
     if (!locateDataFolder()) {
@@ -682,7 +679,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormShow()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     emit splashDone();
     if (st.TableOpenFailed) {
         close();
@@ -739,7 +736,7 @@ void TMainForm::ReopenLastGroup()
     if (!groups.findKey({name}))
         return;
     const QString found = groups.text(QStringLiteral("ACTGRPNAME")).left(50);
-    qmk::AppState::instance().CurrentGroupName = found;
+    qmk::appState().CurrentGroupName = found;
     OpenAccountGroup(found);
 }
 
@@ -767,7 +764,7 @@ void TMainForm::ShowWelcomeScreen()
         w->move(TFrmWelcome::centredPosition(free));
         connect(w, &TFrmWelcome::learnRequested, this, &TMainForm::QuickStartTutorial1Click);
         connect(w, &TFrmWelcome::startRequested, this, [this]() {
-            qmk::AppState::instance().CurrentGroupName = QStringLiteral("Working");
+            qmk::appState().CurrentGroupName = QStringLiteral("Working");
             OpenAccountGroup(QStringLiteral("Working"));
         });
         return w;
@@ -776,7 +773,7 @@ void TMainForm::ShowWelcomeScreen()
 
 void TMainForm::FormClose()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     qmk::SharedTables &tables = qmk::SharedTables::instance();
     int lastBackup = 1;
     if (!st.TableOpenFailed) {
@@ -831,7 +828,7 @@ void TMainForm::FormClose()
 
 void TMainForm::FormDestroy()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     if (!st.TableOpenFailed && mShown)
         Placement1->SavePlacement();
     if (RepairRequested) {

@@ -164,6 +164,7 @@ private:
     bool FirstRun = false;
     bool NoSavedPlacement = false;
     bool RepairRequested = false;
+    int MaxInactiveMinutes = 15;
     bool mShown = false;
     bool mClosed = false;
     std::function<void()> mRestart;

@@ -38,7 +38,7 @@ QString GroupFiles::path(const QString &name, const QString &suffix)
     if (!isValidName(name))
         throw std::invalid_argument(
             QStringLiteral("\"%1\" is not a valid account group name.").arg(name).toStdString());
-    return dbf::FileResolver::resolve(AppState::instance().DataFolder, name + suffix);
+    return dbf::FileResolver::resolve(appState().DataFolder, name + suffix);
 }
 
 bool GroupFiles::exists(const QString &name)
@@ -49,7 +49,7 @@ bool GroupFiles::exists(const QString &name)
 QStringList GroupFiles::CreateGroupFiles(const QString &name)
 {
     QStringList copied;
-    const QString folder = AppState::instance().DataFolder;
+    const QString folder = appState().DataFolder;
     for (const auto &pair : kTemplateCopies) {
         const QString target = path(name, QString::fromLatin1(pair[1]));
         if (QFile::exists(target))

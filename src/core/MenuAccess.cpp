@@ -26,7 +26,7 @@ bool MenuAccess::allows(dbf::Table &menu, int userLevel, const QString &key)
 
 bool MenuAccess::CheckMenuAccess(const QString &key)
 {
-    const int level = AppState::instance().CurrentUserLevel;
+    const int level = appState().CurrentUserLevel;
     if (allows(SharedTables::instance().TblMenu, level, key))
         return true;
     ui::dialogs().information(refusalMessage());

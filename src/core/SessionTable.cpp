@@ -11,7 +11,7 @@ namespace qmk {
 
 void SessionTable::TidySessionTable()
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     dbf::Table &inUse = SharedTables::instance().TblInUse;
     const QString dbfPath = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("InUse.dbf"));
     if (!dbf::FileResolver::exists(dbf::FileResolver::sibling(dbfPath, QStringLiteral(".mdx")))) {
@@ -43,7 +43,7 @@ void SessionTable::TidySessionTable()
 
 void SessionTable::AdvancePackCounter()
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     const QString path = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("qmkglobal.ini"));
     ini::IniFile::update(path, [&st](ini::IniFile &ini) {
         const int count = ini.readInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);

@@ -59,7 +59,7 @@ SignIn::Result SignIn::attempt(bool userChosen, const QString &typedPassword)
     SharedTables::postAndFlush(mInUse);
     mInUse.edit();
 
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     st.CurrentUserNo = number.left(3);
     st.CurrentUserLevel = mUsers.integer(QStringLiteral("EMPLEVEL"));
     st.CurrentUserName = mChosenName.left(80);

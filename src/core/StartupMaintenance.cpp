@@ -53,7 +53,7 @@ const char *const kPackOrder[] = {"AccountGroups.dbf", "Categories.dbf", "SubCat
 
 QString dataPath(const QString &fileName)
 {
-    return dbf::FileResolver::resolve(AppState::instance().DataFolder, fileName);
+    return dbf::FileResolver::resolve(appState().DataFolder, fileName);
 }
 
 bool dataFileExists(const QString &fileName)
@@ -114,7 +114,7 @@ const FixedChange kFixedChanges[] = {
 
 void StartupMaintenance::RebuildGlobalIndexes()
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     for (const GlobalTable &g : kGlobalTables) {
         const QString base = QString::fromLatin1(g.name);
         if (dataFileExists(base + ".mdx"))
@@ -131,7 +131,7 @@ void StartupMaintenance::RebuildGlobalIndexes()
 
 void StartupMaintenance::PackGlobalTables()
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     if (!st.PackPending)
         return;
     dbf::Table pack;
@@ -142,7 +142,7 @@ void StartupMaintenance::PackGlobalTables()
 
 void StartupMaintenance::MergeLetterLibrary()
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     const bool cats = dataFileExists("MergeCategories.dbf");
     const bool subs = dataFileExists("MergeSubCategories.dbf");
     const bool letters = dataFileExists("MergeMasterLetters.dbf");
@@ -301,7 +301,7 @@ StartupMaintenance::CarrierMatch StartupMaintenance::FindMatchingCarrier(dbf::Ta
 
 void StartupMaintenance::BuildCarrierTable(dbf::Table &carriers, dbf::Table &groups)
 {
-    AppState &st = AppState::instance();
+    AppState &st = appState();
     if (!carriers.isOpen() || !carriers.isEmpty())
         return;
     auto status = std::make_unique<TFrmStatus>();

@@ -64,7 +64,7 @@ TFrmLogin::~TFrmLogin() = default;
 
 void TFrmLogin::FormCreate()
 {
-    qmk::AppState &st = qmk::AppState::instance();
+    qmk::AppState &st = qmk::appState();
     mOpenFailed = !qmk::OpenDataTable(*TblUsers, QStringLiteral("Users.dbf"));
     st.TableOpenFailed = mOpenFailed;
     if (mOpenFailed)
@@ -119,6 +119,6 @@ void TFrmLogin::BtnOkClick()
         break;
     }
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-    qmkIni.writeString(QStringLiteral("Login"), QStringLiteral("UserNo"), qmk::AppState::instance().CurrentUserName);
+    qmkIni.writeString(QStringLiteral("Login"), QStringLiteral("UserNo"), qmk::appState().CurrentUserName);
     accept();
 }
