@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -191,6 +192,17 @@ struct Table::Data
     qint64 recordLength = 0;
     std::vector<Column> columns;
     QHash<QString, int> columnByName; // lower-case name
+    mutable QHash<QString, int> spellings; // names as callers wrote them, to spare the lower-casing
+    // Names recently looked up, placed by the address of their characters: a caller reading
+    // field after field of row after row passes the same strings each time, so a lookup is
+    // mostly one comparison of a few characters.
+    struct Recent
+    {
+        const QChar *address = nullptr;
+        QString name; // a copy of its own, compared in full
+        int column = -1;
+    };
+    mutable std::array<Recent, 64> recent;
     std::vector<quint32> live;        // record numbers (0-based) not deleted, in record order
     std::map<QString, Index> indexes; // by upper-case name
     QString currentIndex;
@@ -617,7 +629,22 @@ const Column &Table::column(int column) const
 
 int Table::columnIndex(const QString &name) const
 {
-    return d->columnByName.value(name.toLower(), -1);
+    Data::Recent &slot = d->recent[(quintptr(name.constData()) >> 4) % d->recent.size()];
+    if (slot.address == name.constData() && slot.name.size() == name.size()
+        && std::memcmp(slot.name.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0)
+        return slot.column;
+    int c;
+    const auto known = d->spellings.constFind(name);
+    if (known != d->spellings.constEnd()) {
+        c = known.value();
+    } else {
+        c = d->columnByName.value(name.toLower(), -1);
+        if (c < 0)
+            return c;
+        d->spellings.insert(name, c);
+    }
+    slot = {name.constData(), QString(name.constData(), name.size()), c};
+    return c;
 }
 
 int Table::requireColumn(const QString &name) const
@@ -870,14 +897,18 @@ QTime Table::asTime(int column) const
 
 QDateTime Table::asDateTime(int column) const
 {
+    const char *p = d->current(column);
     const FieldType t = d->columns[size_t(column)].type;
     if (t != FieldType::Date && t != FieldType::Timestamp)
         d->wrongType(column, "a date and time");
-    const QDate date = asDate(column);
-    if (!date.isValid())
+    const qint64 day = d->julianDay(d->currentRecord(), column, p);
+    if (day == 0)
         return {};
-    const QTime time = t == FieldType::Timestamp ? asTime(column) : QTime(0, 0);
-    return QDateTime(date, time);
+    const qint64 ms = t == FieldType::Timestamp ? d->milliseconds(d->currentRecord(), column, p + 4) : 0;
+    // The stored wall-clock value exactly: as local time it could shift across a
+    // daylight-saving change.
+    constexpr qint64 UnixEpochDay = 2440588;
+    return QDateTime::fromMSecsSinceEpoch((day - UnixEpochDay) * MsPerDay + ms, Qt::UTC);
 }
 
 bool Table::asBool(int column) const

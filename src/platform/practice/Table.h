@@ -19,7 +19,8 @@ namespace practice {
 // Rows are visited in record order, or in an index order built in memory by a stable sort
 // on the index's key fields (the .ADI files are not read). The current row is read field by
 // field; fields are named without regard to case. Deleted records are never visited.
-// Every failure throws PracticeError naming the file and the cause.
+// Every failure throws PracticeError naming the file and the cause. Use a table from one
+// thread at a time.
 class Table
 {
 public:
@@ -62,7 +63,8 @@ public:
     bool findNearest(const QVariantList &values);
 
     // Reads of the current row. Text is right-trimmed; empty dates read as a null QDate and
-    // empty integers as 0; money is in ten-thousandths.
+    // empty integers as 0; money is in ten-thousandths; a timestamp reads as its stored
+    // wall-clock value with the time spec UTC (no daylight-saving shift).
     bool isEmpty(int column) const;
     qint64 asInteger(int column) const;
     double asFloat(int column) const;

@@ -115,7 +115,7 @@ TEST(PracticeTable, ReadsEveryFieldType)
                  {"Paid", 1, 1},
                  {"Name", 20, 12},
                  {"Wide", 26, 10}});
-    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 7, 250), Qt::UTC);
     w.addRow({QString::fromUtf8("Ré€ "), QDate(2024, 3, 1), stamp, QTime(8, 30), -7, 4000000000LL,
               19.99, -42, true, QByteArray("Smith\0\0\0", 8), QString::fromUtf8("Zoë")});
     w.addRow({});
