@@ -213,6 +213,7 @@ struct Table::Data
     [[noreturn]] void fail(const QString &cause) const { throw PracticeError(fileName, cause); }
 
     void parse();
+    bool looksPlain() const;
     const char *current(int column) const;
     quint32 currentRecord() const { return (*order)[pos]; }
     [[noreturn]] void damaged(quint32 record, int column, const QString &what) const;
@@ -299,6 +300,48 @@ void Table::Data::parse()
                      .arg(r + 1).arg(mark, 2, 16, QLatin1Char('0')));
     }
     order = &live;
+    if (!looksPlain())
+        fail(QStringLiteral("the records do not hold plain values: the table is encrypted or damaged"));
+}
+
+// An encrypted table may keep its record marks; its dates and logical values then hold
+// noise, which a few records show at once (a random 32-bit day number is almost never a
+// date). One damaged value is not enough: most sampled records must fail.
+bool Table::Data::looksPlain() const
+{
+    constexpr size_t Sample = 16;
+    const size_t n = std::min(live.size(), Sample);
+    size_t checked = 0, implausible = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const char *rec = records + qint64(live[r]) * recordLength;
+        bool any = false, bad = false;
+        for (const Column &col : columns) {
+            const char *p = rec + col.offset;
+            switch (col.type) {
+            case FieldType::Logical:
+                any = true;
+                // strchr also finds the terminating NUL: an empty logical is plain too.
+                bad = bad || std::strchr("TtYy1FfNn0 ?", *p) == nullptr;
+                break;
+            case FieldType::Date:
+            case FieldType::Timestamp: {
+                any = true;
+                const qint64 day = i32(p);
+                bad = bad || (day != 0 && (day < firstJulianDay() || day > lastJulianDay()));
+                if (col.type == FieldType::Timestamp) {
+                    const qint64 ms = i32(p + 4);
+                    bad = bad || ms < 0 || ms >= MsPerDay;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        checked += any ? 1 : 0;
+        implausible += bad ? 1 : 0;
+    }
+    return checked == 0 || implausible * 2 <= checked;
 }
 
 const char *Table::Data::current(int column) const
