@@ -225,6 +225,8 @@ struct Table::Data
     KeyPart valueKey(const QVariant &value, int column) const;
     Index &indexNamed(const QString &name);
     void build(Index &index);
+    const Index &searchIndex(const QVariantList &values) const;
+    std::vector<KeyPart> probe(const Index &index, const QVariantList &values) const;
     size_t lowerBound(const Index &index, const std::vector<KeyPart> &probe) const;
 };
 
@@ -498,18 +500,12 @@ KeyPart Table::Data::valueKey(const QVariant &value, int column) const
         break;
     }
     case FieldType::Character:
+    case FieldType::CiCharacter:
     case FieldType::UnicodeCharacter: {
         QString s = null ? QString() : value.toString();
         while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QChar(0)))
             s.chop(1);
-        k.s = s;
-        break;
-    }
-    case FieldType::CiCharacter: {
-        QString s = null ? QString() : value.toString();
-        while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QChar(0)))
-            s.chop(1);
-        k.s = s.toUpper();
+        k.s = col.type == FieldType::CiCharacter ? s.toUpper() : s;
         break;
     }
     case FieldType::Unsupported:
@@ -586,6 +582,24 @@ void Table::Data::build(Index &index)
             index.keys[i * width + k] = std::move(keys[positions[i] * width + k]);
     }
     index.built = true;
+}
+
+const Index &Table::Data::searchIndex(const QVariantList &values) const
+{
+    if (!orderIndex)
+        fail(QStringLiteral("a key search needs an index"));
+    if (values.isEmpty() || size_t(values.size()) > orderIndex->keyColumns.size())
+        fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
+                 .arg(currentIndex).arg(orderIndex->keyColumns.size()).arg(values.size()));
+    return *orderIndex;
+}
+
+std::vector<KeyPart> Table::Data::probe(const Index &index, const QVariantList &values) const
+{
+    std::vector<KeyPart> parts;
+    for (qsizetype k = 0; k < values.size(); ++k)
+        parts.push_back(valueKey(values[k], index.keyColumns[size_t(k)]));
+    return parts;
 }
 
 // First position whose leading key parts are not less than the probe.
@@ -747,15 +761,8 @@ int Table::recordNumber() const
 
 bool Table::findKey(const QVariantList &values)
 {
-    if (!d->orderIndex)
-        d->fail(QStringLiteral("a key search needs an index"));
-    const Index &index = *d->orderIndex;
-    if (values.isEmpty() || size_t(values.size()) > index.keyColumns.size())
-        d->fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
-                    .arg(d->currentIndex).arg(index.keyColumns.size()).arg(values.size()));
-    std::vector<KeyPart> probe;
-    for (qsizetype k = 0; k < values.size(); ++k)
-        probe.push_back(d->valueKey(values[k], index.keyColumns[size_t(k)]));
+    const Index &index = d->searchIndex(values);
+    const std::vector<KeyPart> probe = d->probe(index, values);
     const size_t at = d->lowerBound(index, probe);
     if (at >= index.rows.size())
         return false;
@@ -770,15 +777,8 @@ bool Table::findKey(const QVariantList &values)
 
 bool Table::findNearest(const QVariantList &values)
 {
-    if (!d->orderIndex)
-        d->fail(QStringLiteral("a key search needs an index"));
-    const Index &index = *d->orderIndex;
-    if (values.isEmpty() || size_t(values.size()) > index.keyColumns.size())
-        d->fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
-                    .arg(d->currentIndex).arg(index.keyColumns.size()).arg(values.size()));
-    std::vector<KeyPart> probe;
-    for (qsizetype k = 0; k < values.size(); ++k)
-        probe.push_back(d->valueKey(values[k], index.keyColumns[size_t(k)]));
+    const Index &index = d->searchIndex(values);
+    const std::vector<KeyPart> probe = d->probe(index, values);
     d->pos = d->lowerBound(index, probe);
     return !eof();
 }

@@ -45,6 +45,7 @@ public:
 
     // Index orders. The practice system's own indexes (for example PRIMARY of MWCLA.ADT) are
     // known by name; defineIndex adds or replaces one. An empty name means record order.
+    // Setting an index puts the table on its first row.
     void defineIndex(const QString &name, const QStringList &keyFields);
     void setIndex(const QString &name);
     QString index() const;
