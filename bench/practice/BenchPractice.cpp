@@ -94,7 +94,7 @@ quint64 readTable(const QString &path)
 double best(const std::function<quint64()> &run, quint64 &sink)
 {
     double fastest = 1e9;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 11; ++i) {
         QElapsedTimer timer;
         timer.start();
         sink += run();

@@ -134,8 +134,18 @@ bool isText(FieldType t)
            || t == FieldType::UnicodeCharacter;
 }
 
-qint64 firstJulianDay() { return QDate(1, 1, 1).toJulianDay(); }
-qint64 lastJulianDay() { return QDate(9999, 12, 31).toJulianDay(); }
+// Computed once: every date read is checked against them.
+qint64 firstJulianDay()
+{
+    static const qint64 day = QDate(1, 1, 1).toJulianDay();
+    return day;
+}
+
+qint64 lastJulianDay()
+{
+    static const qint64 day = QDate(9999, 12, 31).toJulianDay();
+    return day;
+}
 
 // One part of an index key. Numbers, dates, times and logicals compare as integers.
 struct KeyPart
