@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QTimer>
 
 #include "support/TestSupport.h"
@@ -456,8 +458,12 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
         previous.write("previous report");
     }
     QStringList events;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.file("printed.pdf"));
     ReportCanvas c;
     c.setFileName(file);
+    c.setPrinter(&printer);
     c.setOnBeforePrint([&](ReportCanvas &canvas) {
         events << QStringLiteral("before");
         if (GetParam().beforePrint)
@@ -476,6 +482,7 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
     QFile previous(file);
     ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
     EXPECT_EQ(previous.readAll(), QByteArray("previous report"));
+    EXPECT_FALSE(QFile::exists(folder.file("printed.pdf"))); // nothing printed
 }
 
 INSTANTIATE_TEST_SUITE_P(
