@@ -19,16 +19,6 @@ using namespace reportkit;
 
 namespace {
 
-ReportRecording sampleRecording()
-{
-    ReportCanvas canvas;
-    SampleReport sample;
-    sample.rows = 130;
-    sample.attach(canvas);
-    EXPECT_TRUE(canvas.execute());
-    return canvas.takeRecording();
-}
-
 class ReportPreviewTest : public ::testing::Test
 {
 protected:
@@ -36,7 +26,7 @@ protected:
     {
         preview.resize(900, 700);
         preview.show();
-        preview.setRecording(sampleRecording());
+        preview.setRecording(SampleReport::record(130));
         QCoreApplication::processEvents();
     }
 
@@ -132,7 +122,7 @@ TEST_F(ReportPreviewTest, ShowsTheReportFileAndKeepsThePagesOnAnError)
 
     QFile bad(folder.file("BAD.RPT"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write(ReportFile::toBytes(sampleRecording()).left(300));
+    bad.write(ReportFile::toBytes(SampleReport::record(130)).left(300));
     bad.close();
     EXPECT_THROW(preview.loadFile(folder.file("BAD.RPT")), ReportError);
     EXPECT_EQ(preview.pageCount(), 1);

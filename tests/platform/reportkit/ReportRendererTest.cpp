@@ -20,16 +20,6 @@ using namespace reportkit;
 
 namespace {
 
-ReportRecording sampleRecording(int rows)
-{
-    ReportCanvas canvas;
-    SampleReport sample;
-    sample.rows = rows;
-    sample.attach(canvas);
-    EXPECT_TRUE(canvas.execute());
-    return canvas.takeRecording();
-}
-
 QByteArray runTool(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -79,7 +69,7 @@ int inkRight(const QImage &image)
 TEST(ReportRenderer, PdfTextIsTheRecordedText)
 {
     qmktest::TempFolder folder;
-    ReportRecording rec = sampleRecording(130);
+    ReportRecording rec = SampleReport::record(130);
     const QString pdf = folder.file("001RP.PDF");
     ReportRenderer::savePdf(rec, pdf);
     std::vector<QStringList> pages = pdfWords(pdf);
@@ -94,7 +84,7 @@ TEST(ReportRenderer, PdfTextIsTheRecordedText)
 TEST(ReportRenderer, PrintsAPageRangeWithCopies)
 {
     qmktest::TempFolder folder;
-    ReportRecording rec = sampleRecording(130);
+    ReportRecording rec = SampleReport::record(130);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.file("printed.pdf"));
@@ -193,7 +183,7 @@ TEST(ReportRenderer, LandscapePagesKeepTheirPaper)
 TEST(ReportRenderer, PdfIntoAMissingFolderIsReported)
 {
     qmktest::TempFolder folder;
-    EXPECT_THROW(ReportRenderer::savePdf(sampleRecording(3), folder.file("gone/Report.pdf")), ReportError);
+    EXPECT_THROW(ReportRenderer::savePdf(SampleReport::record(3), folder.file("gone/Report.pdf")), ReportError);
 }
 
 // The finished report: three pages drawn through the canvas preview, print to
