@@ -161,7 +161,12 @@ TEST_P(ReportRendererInk, DrawnTextEndsWhereTheLayoutPutIt)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ReportRendererInk,
                          ::testing::Values(InkCase{"Arial", Justify::Right}, InkCase{"Times New Roman", Justify::Right},
-                                           InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}));
+                                           InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}),
+                         [](const auto &info) {
+                             QString name = QString::fromLatin1(info.param.font).remove(QLatin1Char(' '));
+                             name += info.param.justify == Justify::Right ? QStringLiteral("Right") : QStringLiteral("Centre");
+                             return name.toStdString();
+                         });
 
 TEST(ReportRenderer, LandscapePagesKeepTheirPaper)
 {
