@@ -52,6 +52,11 @@ struct FontCase
     const char *family;
 };
 
+static void PrintTo(const FontCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReportFontsMapping : public ::testing::TestWithParam<FontCase>
 {
 };
@@ -97,6 +102,11 @@ struct PrimitiveCase
     std::function<void(ReportCanvas &)> draw;
     std::function<void(const ReportRecording &)> check;
 };
+
+static void PrintTo(const PrimitiveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReportCanvasPrimitive : public ::testing::TestWithParam<PrimitiveCase>
 {
@@ -443,6 +453,11 @@ struct AbortCase
     std::function<void(ReportCanvas &)> body;
     QStringList events;
 };
+
+static void PrintTo(const AbortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReportCanvasAbort : public ::testing::TestWithParam<AbortCase>
 {

@@ -110,6 +110,11 @@ struct DamageCase
     const char *cause;
 };
 
+static void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReportFileDamage : public ::testing::TestWithParam<DamageCase>
 {
 };

@@ -122,6 +122,11 @@ struct InkCase
     Justify justify;
 };
 
+static void PrintTo(const InkCase &c, std::ostream *os)
+{
+    *os << c.font;
+}
+
 class ReportRendererInk : public ::testing::TestWithParam<InkCase>
 {
 };
