@@ -3,6 +3,7 @@
 #include "platform/reportkit/ReportFile.h"
 #include "platform/reportkit/ReportRenderer.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -25,7 +26,8 @@ constexpr std::array<double, 12> kSteps{10, 25, 50, 75, 100, 125, 150, 200, 300,
 
 } // namespace
 
-// The page on its grey desk; the rendered page is kept until the page or the zoom changes.
+// The page on its grey desk. It is painted straight from the recording, only
+// where exposed, so a high zoom costs no page-sized image.
 class ReportPreview::PageView : public QWidget
 {
 public:
@@ -40,34 +42,26 @@ public:
         setPalette(pal);
     }
 
-    void invalidate()
-    {
-        mCache = QImage();
-        update();
-    }
-
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter p(this);
         if (mOwner->pageCount() == 0)
             return;
+        QPainter p(this);
+        p.setClipRect(event->rect());
         const double ppi = mOwner->pixelsPerInch();
-        const int page = mOwner->currentPage() - 1;
-        if (mCache.isNull() || mCachePage != page || mCachePpi != ppi) {
-            mCache = ReportRenderer::renderPage(mOwner->recording(), page, ppi);
-            mCachePage = page;
-            mCachePpi = ppi;
-        }
-        p.fillRect(QRect(kBorder + kShadow, kBorder + kShadow, mCache.width(), mCache.height()), QColor(64, 64, 64));
-        p.drawImage(kBorder, kBorder, mCache);
+        const QSizeF inches = mOwner->recording().pageSize();
+        const QRect paper(kBorder, kBorder, int(std::ceil(inches.width() * ppi)),
+                          int(std::ceil(inches.height() * ppi)));
+        p.fillRect(paper.translated(kShadow, kShadow), QColor(64, 64, 64));
+        p.fillRect(paper, Qt::white);
+        p.translate(kBorder, kBorder);
+        p.setClipRect(QRect(QPoint(0, 0), paper.size()), Qt::IntersectClip);
+        ReportRenderer::paintPage(p, mOwner->recording(), mOwner->currentPage() - 1, ppi, ppi);
     }
 
 private:
     ReportPreview *mOwner;
-    QImage mCache;
-    int mCachePage = -1;
-    double mCachePpi = 0;
 };
 
 ReportPreview::ReportPreview(QWidget *parent)
@@ -92,7 +86,7 @@ void ReportPreview::setRecording(ReportRecording recording)
 {
     *mRecording = std::move(recording);
     mPage = 0;
-    mView->invalidate();
+    mView->update();
     applyZoom(mMode, mPercent);
     emit pageChanged(currentPage(), pageCount());
 }
