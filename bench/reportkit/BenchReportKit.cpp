@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString pdf = dir.filePath(QStringLiteral("001RP.PDF"));
-    const double toPdf = timeBest(1, [&] { ReportRenderer::savePdf(rec, pdf); });
+    const double toPdf = timeBest(full ? 1 : runs, [&] { ReportRenderer::savePdf(rec, pdf); });
 
     std::printf("# %d pages, %d rows; plain text %.1f ms, record %.1f ms, write %.1f ms (%.1f MB), "
                 "read %.1f ms, PDF %.1f ms (%.1f MB)\n",
