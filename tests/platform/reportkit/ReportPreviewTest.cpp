@@ -4,6 +4,7 @@
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFile.h"
 #include "platform/reportkit/ReportPreview.h"
+#include "platform/reportkit/ReportRenderer.h"
 
 #include "support/TestSupport.h"
 
@@ -146,4 +147,20 @@ TEST_F(ReportPreviewTest, PaintsThePage)
     EXPECT_EQ(preview.pageCount(), 0);
     EXPECT_EQ(preview.currentPage(), 0);
     preview.nextPage(); // nothing to show, nothing breaks
+}
+
+TEST_F(ReportPreviewTest, ShowsWhatThePrintoutShows)
+{
+    preview.setZoomPercent(60);
+    preview.goToPage(2);
+    const double ppi = preview.pixelsPerInch();
+    QImage expected = ReportRenderer::renderPage(preview.recording(), 1, ppi).convertToFormat(QImage::Format_RGB32);
+    QImage shot = pageView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The paper lies on the grey desk, 12 pixels in.
+    QImage paper = shot.copy(12, 12, expected.width(), expected.height());
+    int differing = 0;
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            differing += qAbs(qGray(paper.pixel(x, y)) - qGray(expected.pixel(x, y))) > 8;
+    EXPECT_LT(differing, paper.width() * paper.height() / 1000);
 }
