@@ -1,3 +1,4 @@
+#include "core/DataFolderMaker.h"
 #include "core/DeliveredData.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
@@ -280,7 +281,8 @@ QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir:
 
 TEST(QmkDataInit, RefusesAFolderThatHoldsADataFolderAndLeavesItAlone)
 {
-    for (const char *existing : {"AccountGroups.dbf", "accountgroups.DBF"}) {
+    for (const char *existing : {"AccountGroups.dbf", "accountgroups.DBF", "Users.dbf", "working_notes.dbt",
+                                 "QMKGLOBAL.INI"}) {
         qmktest::TempFolder dir;
         QFile f(dir.file(existing));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -288,7 +290,7 @@ TEST(QmkDataInit, RefusesAFolderThatHoldsADataFolderAndLeavesItAlone)
         f.close();
         const RunResult r = qmkdata({"init", dir.path()}, "pw\n");
         EXPECT_EQ(r.exitCode, 1) << existing;
-        EXPECT_TRUE(r.err.contains("AccountGroups.dbf")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(existing)) << r.err.toStdString();
         EXPECT_EQ(filesIn(dir.path()), QStringList{existing});
         EXPECT_EQ(readFile(dir.file(existing)), "keep me");
     }
@@ -330,6 +332,24 @@ TEST(QmkDataInit, TakesNoPasswordFromTheCommandLine)
     const RunResult r = qmkdata({"init", dir.path(), "secret"}, "pw\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("usage"));
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)
+{
+    const QString hash = qmk::DataFolderMaker::hashPassword("abc");
+    const qmk::DataFolderMaker maker(qmktest::sourcePath("data"));
+    for (int i = 0; i < 2; ++i) {
+        qmktest::TempFolder dir;
+        ASSERT_NO_THROW(maker.makeWithPasswordHash(dir.path() + "sub/folder", hash));
+        dbf::Table users;
+        users.open(dir.path() + "sub/folder/users.dbf");
+        users.first();
+        EXPECT_EQ(users.text("EMPPASS"), hash);
+    }
+    EXPECT_EQ(crypto_pwhash_str_verify(hash.toLatin1().constData(), "ABC", 3), 0);
+    qmktest::TempFolder dir;
+    EXPECT_THROW(maker.makeWithPasswordHash(dir.path(), ""), qmk::DataFolderError);
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
 }
 
