@@ -69,16 +69,53 @@ void DataFolderMaker::make(const QString &folder, const QString &adminPassword) 
 {
     if (adminPassword.isEmpty())
         throw DataFolderError(QStringLiteral("The administrator password cannot be blank."));
+    checkTarget(folder);  // before the slow hash
+    makeWithPasswordHash(folder, hashPassword(adminPassword));
+}
+
+QStringList DataFolderMaker::fileNames()
+{
+    const TableCatalogue &catalogue = TableCatalogue::instance();
+    QStringList bases;
+    for (const TableLayout *t : catalogue.tablesOfKind(TableKind::Global) + catalogue.tablesOfKind(TableKind::Template))
+        bases << t->baseName();
+    for (const QString &group : systemGroups())
+        for (GroupTable kind : TableCatalogue::groupTables())
+            bases << group + TableCatalogue::groupSuffix(kind);
+    QStringList names;
+    for (const QString &base : bases)
+        names << base + QStringLiteral(".dbf") << base + QStringLiteral(".dbt") << base + QStringLiteral(".mdx");
+    names << QStringLiteral("qmkglobal.ini");
+    return names;
+}
+
+QString DataFolderMaker::checkTarget(const QString &folder)
+{
     if (!QDir().mkpath(folder))
         throw DataFolderError(QStringLiteral("Unable to create the folder %1").arg(folder));
     const QString target = QDir(folder).absolutePath() + '/';
-    if (dbf::FileResolver::exists(dbf::FileResolver::resolve(target, QStringLiteral("AccountGroups.dbf"))))
-        throw DataFolderError(
-            QStringLiteral("%1 already holds a data folder (AccountGroups.dbf); nothing was changed.").arg(target));
+    const QString groups = dbf::FileResolver::resolve(target, QStringLiteral("AccountGroups.dbf"));
+    if (dbf::FileResolver::exists(groups))
+        throw DataFolderError(QStringLiteral("%1 already holds a data folder (%2); nothing was changed.")
+                                  .arg(target, QFileInfo(groups).fileName()));
+    // Never replace a file that is already there: it may be someone's data.
+    for (const QString &name : fileNames()) {
+        const QString existing = dbf::FileResolver::resolve(target, name);
+        if (dbf::FileResolver::exists(existing))
+            throw DataFolderError(
+                QStringLiteral("%1 already holds %2; nothing was changed.").arg(target, QFileInfo(existing).fileName()));
+    }
+    return target;
+}
 
+void DataFolderMaker::makeWithPasswordHash(const QString &folder, const QString &passwordHash) const
+{
+    if (passwordHash.isEmpty())
+        throw DataFolderError(QStringLiteral("The administrator password cannot be blank."));
+    const QString target = checkTarget(folder);
     QStringList written;
     try {
-        writeTables(target, adminPassword, &written);
+        writeTables(target, passwordHash, &written);
     } catch (const std::exception &e) {
         for (const QString &path : written)
             QFile::remove(path);
@@ -86,7 +123,7 @@ void DataFolderMaker::make(const QString &folder, const QString &adminPassword) 
     }
 }
 
-void DataFolderMaker::writeTables(const QString &folder, const QString &adminPassword,
+void DataFolderMaker::writeTables(const QString &folder, const QString &passwordHash,
                                   QStringList *written) const
 {
     const DeliveredData data(mDataDir);
@@ -98,7 +135,6 @@ void DataFolderMaker::writeTables(const QString &folder, const QString &adminPas
     QList<QList<DeliveredData::Row>> rows;
     for (const TableLayout *layout : tables)
         rows << data.rows(layout->fileName);
-    const QString hash = hashPassword(adminPassword);
 
     for (int i = 0; i < tables.size(); ++i) {
         const TableLayout &layout = *tables[i];
@@ -114,7 +150,7 @@ void DataFolderMaker::writeTables(const QString &folder, const QString &adminPas
             for (auto it = row.begin(); it != row.end(); ++it)
                 setFromText(table, *layout.field(it.key()), it.value());
             if (layout.fileName == QLatin1String("users.dbf") && row.value("EMPMSNUM") == QLatin1String("000"))
-                table.setText(QStringLiteral("EMPPASS"), hash);
+                table.setText(QStringLiteral("EMPPASS"), passwordHash);
             table.post();
         }
         table.close();

@@ -24,9 +24,13 @@ public:
     // dataDir: the delivered content (tables/, letters/, ..., qmkglobal.ini).
     explicit DataFolderMaker(const QString &dataDir);
 
-    // Refuses a folder that already holds AccountGroups.dbf (in any case) and an empty password.
-    // On failure nothing that was written stays behind. Throws DataFolderError.
+    // Refuses a folder that already holds AccountGroups.dbf or any other file it would write
+    // (names compared without regard to case), and an empty password. On failure nothing that was
+    // written stays behind. Throws DataFolderError.
     void make(const QString &folder, const QString &adminPassword) const;
+    // The same with the administrator's password already hashed (hashPassword): lets a test suite
+    // make many folders while paying for the deliberately slow hash once.
+    void makeWithPasswordHash(const QString &folder, const QString &passwordHash) const;
 
     // The stored form of a password: a libsodium password hash string of the upper-cased password,
     // since passwords are compared without regard to case.
@@ -36,7 +40,12 @@ public:
     static QStringList systemGroups() { return {QStringLiteral("Working"), QStringLiteral("Resolved")}; }
 
 private:
-    void writeTables(const QString &folder, const QString &adminPassword, QStringList *written) const;
+    void writeTables(const QString &folder, const QString &passwordHash, QStringList *written) const;
+    // Creates the folder when missing and refuses it when it holds a file make() would write;
+    // returns its absolute path ending with "/".
+    static QString checkTarget(const QString &folder);
+    // Every file name make() writes into the folder.
+    static QStringList fileNames();
     QString mDataDir;
 };
 

@@ -1,4 +1,7 @@
+#include "core/DataFolderMaker.h"
+#include "core/AppState.h"
 #include "core/DeliveredData.h"
+#include "core/TableRoutines.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
 
@@ -280,7 +283,8 @@ QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir:
 
 TEST(QmkDataInit, RefusesAFolderThatHoldsADataFolderAndLeavesItAlone)
 {
-    for (const char *existing : {"AccountGroups.dbf", "accountgroups.DBF"}) {
+    for (const char *existing : {"AccountGroups.dbf", "accountgroups.DBF", "Users.dbf", "working_notes.dbt",
+                                 "QMKGLOBAL.INI"}) {
         qmktest::TempFolder dir;
         QFile f(dir.file(existing));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -288,7 +292,7 @@ TEST(QmkDataInit, RefusesAFolderThatHoldsADataFolderAndLeavesItAlone)
         f.close();
         const RunResult r = qmkdata({"init", dir.path()}, "pw\n");
         EXPECT_EQ(r.exitCode, 1) << existing;
-        EXPECT_TRUE(r.err.contains("AccountGroups.dbf")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(existing)) << r.err.toStdString();
         EXPECT_EQ(filesIn(dir.path()), QStringList{existing});
         EXPECT_EQ(readFile(dir.file(existing)), "keep me");
     }
@@ -330,6 +334,58 @@ TEST(QmkDataInit, TakesNoPasswordFromTheCommandLine)
     const RunResult r = qmkdata({"init", dir.path(), "secret"}, "pw\n");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("usage"));
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(DataFolderMaker, FolderWithoutAnyIndexFileGetsEveryTagBack)
+{
+    qmktest::TempFolder dir;
+    qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(dir.path(), "$argon2id$placeholder");
+    for (const QString &mdx : QDir(dir.path()).entryList({"*.mdx"}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(dir.file(mdx)));
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(dir.path());
+
+    dbf::Table cursor;
+    for (const QString &table : TableCatalogue::globalIndexedTables())
+        EXPECT_TRUE(qmk::RestoreLostTags(table, cursor)) << table.toStdString();
+    EXPECT_TRUE(qmk::RestoreLostTags("InUse", cursor));
+    for (const QString group : {"Working", "Resolved"}) {
+        dbf::Table accounts, notes, fields, letters;
+        qmk::RepairGroupTables(group, accounts, notes, fields, letters);
+    }
+    qmk::appState().reset();
+
+    for (const Expected &e : expectedTables()) {
+        if (!e.indexed)
+            continue;
+        dbf::Table table;
+        ASSERT_NO_THROW(table.open(dir.path() + e.file)) << e.file.toStdString();
+        QStringList got, want;
+        for (const dbf::TagDef &t : table.tags())
+            got << t.name + "=" + t.expression;
+        for (const dbf::TagDef &t : e.layout->tags)
+            want << t.name + "=" + t.expression;
+        EXPECT_EQ(got, want) << e.file.toStdString();
+        EXPECT_EQ(table.recordCount(), delivered().rows(e.rowsOf).size()) << e.file.toStdString();
+    }
+}
+
+TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)
+{
+    const QString hash = qmk::DataFolderMaker::hashPassword("abc");
+    const qmk::DataFolderMaker maker(qmktest::sourcePath("data"));
+    for (int i = 0; i < 2; ++i) {
+        qmktest::TempFolder dir;
+        ASSERT_NO_THROW(maker.makeWithPasswordHash(dir.path() + "sub/folder", hash));
+        dbf::Table users;
+        users.open(dir.path() + "sub/folder/users.dbf");
+        users.first();
+        EXPECT_EQ(users.text("EMPPASS"), hash);
+    }
+    EXPECT_EQ(crypto_pwhash_str_verify(hash.toLatin1().constData(), "ABC", 3), 0);
+    qmktest::TempFolder dir;
+    EXPECT_THROW(maker.makeWithPasswordHash(dir.path(), ""), qmk::DataFolderError);
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
 }
 

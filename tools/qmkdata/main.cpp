@@ -75,9 +75,22 @@ bool readAdminPassword(QString *password, QTextStream &err)
     return true;
 }
 
+// The delivered content: the source tree's data/ the program was built from, or, for an installed
+// copy, share/quillmark/data beside its bin folder.
+QString defaultDataDir()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString &dir : {QStringLiteral(QMK_DATA_DIR), appDir + QStringLiteral("/../share/quillmark/data"),
+                               appDir + QStringLiteral("/data")}) {
+        if (QFileInfo::exists(dir + QStringLiteral("/tables")))
+            return QDir(dir).absolutePath();
+    }
+    return QStringLiteral(QMK_DATA_DIR);
+}
+
 int init(const QStringList &args, QTextStream &err)
 {
-    QString dataDir = QStringLiteral(QMK_DATA_DIR);
+    QString dataDir = defaultDataDir();
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--data") && i + 1 < args.size())
