@@ -1,5 +1,6 @@
 #include "core/TQMKPlace.h"
 #include "platform/ini/IniFile.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QMainWindow>
@@ -28,11 +29,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"0,1,-1,-1,-1,-1,254,130,982,708", {0, 1, -1, -1, -1, -1, 254, 130, 982, 708}},
         // Only the first 40 characters count: the last field is cut short.
-        TextCase{"2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7}},
+        TextCase{"2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
         // Blanks before a number are skipped; reading stops at the first non-digit.
         TextCase{" 0, 1,-1,-1,-1,-1, 10x,20,30,40", {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
-        // A missing "," leaves the rest of the fields empty (read as 0).
-        TextCase{"0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A missing "," leaves that field empty and the position where it was,
+        // so what is left lands in the tenth field.
+        TextCase{"0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 5}},
         TextCase{"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
 
 TEST(PlacementText, WritesTenFieldsCutToForty)
@@ -40,11 +42,12 @@ TEST(PlacementText, WritesTenFieldsCutToForty)
     WindowPlacement p;
     p.normal = QRect(QPoint(254, 130), QSize(728, 578));
     EXPECT_EQ(p.toText(), QStringLiteral("0,1,-1,-1,-1,-1,254,130,982,708"));
+    p.flags = 2;
     p.minPosition = QPoint(-32000, -32000);
+    p.maxPosition = QPoint(-32000, -32000);
     p.showCmd = WindowPlacement::ShowMaximized;
     const QString text = p.toText();
-    EXPECT_EQ(text.size(), WindowPlacement::MaxTextLength);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("0,3,-32000,-32000,-1,-1,254,130,982,")));
+    EXPECT_EQ(text, QStringLiteral("2,3,-32000,-32000,-32000,-32000,254,130,"));
 }
 
 TEST(PlacementUse, RejectsEmptyOrOffScreenRectangles)
