@@ -1,23 +1,853 @@
 #include "app/TMainForm.h"
 
+#include "app/HelpPages.h"
+#include "app/TFrmAbout.h"
+#include "app/TFrmWelcome.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DateFormat.h"
+#include "core/EngineSettings.h"
+#include "core/GroupFiles.h"
+#include "core/MenuAccess.h"
+#include "core/QmkPaths.h"
+#include "core/SessionTable.h"
+#include "core/SharedTables.h"
+#include "core/StartupMaintenance.h"
+#include "core/TFrmLogin.h"
+#include "core/TQMKPlace.h"
+#include "core/TableRoutines.h"
+#include "core/TextRoutines.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName("MainForm");
-    setWindowTitle("Quillmark");
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Quillmark"));
+
     mMdi = new QMdiArea(this);
-    mMdi->setObjectName("MdiArea");
-    setCentralWidget(mMdi);
+    mMdi->setObjectName(QStringLiteral("MdiArea"));
+    mMdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    QMenu *file = menuBar()->addMenu("&File");
-    file->setObjectName("File1");
-    QAction *exit = file->addAction("E&xit", this, &QWidget::close);
-    exit->setObjectName("Exit1");
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setToolTip(QStringLiteral("Double click to open an account group"));
+    TreeView1->setStatusTip(QStringLiteral("Double click to open an account group"));
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *root = new QTreeWidgetItem(TreeView1, QStringList{QStringLiteral("Account Groups")});
+    root->setExpanded(true);
 
-    statusBar()->setObjectName("StatusBar");
+    // The splitter lets the user drag the tree's width; the width is not saved.
+    mSplitter = new QSplitter(Qt::Horizontal, this);
+    mSplitter->setObjectName(QStringLiteral("GroupSplitter"));
+    mSplitter->setHandleWidth(5);
+    mSplitter->addWidget(TreeView1);
+    mSplitter->addWidget(mMdi);
+    mSplitter->setStretchFactor(1, 1);
+    mSplitter->setSizes({161, 800});
+    setCentralWidget(mSplitter);
+
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) {
+        OpenSelectedGroup1Click();
+    });
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QTreeWidgetItem *item = TreeView1->itemAt(pos))
+            TreeView1->setCurrentItem(item);
+        PupMenuGroups->popup(TreeView1->viewport()->mapToGlobal(pos));
+    });
+
+    buildMenus();
+    buildToolBar();
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    mHintPanel = new QLabel(this);
+    mHintPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    mHintPanel->setMinimumWidth(300);
+    mDatePanel = new QLabel(this);
+    mDatePanel->setObjectName(QStringLiteral("StatusPanel1"));
+    mDatePanel->setMinimumWidth(100);
+    mUserPanel = new QLabel(this);
+    mUserPanel->setObjectName(QStringLiteral("StatusPanel2"));
+    mUserPanel->setMinimumWidth(50);
+    statusBar()->addWidget(mHintPanel, 3);
+    statusBar()->addWidget(mDatePanel, 1);
+    statusBar()->addWidget(mUserPanel, 1);
+    mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &hint) {
+        showStatusHint(hint);
+    });
+
+    connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+        UpdateMenuItems();
+        updateAccountButtons();
+    });
+
+    Placement1 = new TQMKPlace(this);
+    Placement1->setEntry(QStringLiteral("MainForm"));
+
+    UpdateMenuItems();
+    updateAccountButtons();
     resize(1024, 720);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+QAction *TMainForm::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
+                                  const QString &hint, void (TMainForm::*slot)())
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!hint.isEmpty())
+        a->setStatusTip(hint);
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TMainForm::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->menuAction()->setStatusTip(QStringLiteral("File related commands"));
+    addMenuAction(file, "FileNewGroup", "&New Account Group...", "Create a new account group", &TMainForm::FileNewGroupClick);
+    addMenuAction(file, "FileOpenGroup", "&Open Account Group...", "Open an account group", &TMainForm::FileOpenGroupClick);
+    file->addSeparator();
+    addMenuAction(file, "BackupRestore1", "Backup/Restore...", {}, &TMainForm::BackupRestore1Click);
+    file->addSeparator();
+    addMenuAction(file, "ImportData1", "&Import Wizard...", "Import Data into Quillmark", &TMainForm::ImportData1Click);
+    addMenuAction(file, "ExportData1", "&Export Wizard...", "Export Data from Quillmark", &TMainForm::ExportData1Click);
+    addMenuAction(file, "RepairDatabaseFiles1", "Repair Database Files...", {}, &TMainForm::RepairDatabaseFiles1Click);
+    file->addSeparator();
+    mAdminMenu = file->addMenu(QStringLiteral("Administrator Security"));
+    mAdminMenu->setObjectName(QStringLiteral("AdministratorSecurity1"));
+    mAdminMenu->menuAction()->setObjectName(QStringLiteral("AdministratorSecurity1Action"));
+    addMenuAction(mAdminMenu, "MaintainUsers1", "Maintain Users...", {}, &TMainForm::MaintainUsers1Click);
+    addMenuAction(mAdminMenu, "MaintainMenuSecurity1", "Maintain Menu Security...", {}, &TMainForm::MaintainMenuSecurity1Click);
+    addMenuAction(mAdminMenu, "ViewAuditTrailLog1", "View Audit Trail Log...", {}, &TMainForm::ViewAuditTrailLog1Click);
+    addMenuAction(file, "SystemConfiguration1", "&System Configuration...", "Configure Quillmark", &TMainForm::SystemConfiguration1Click);
+    file->addSeparator();
+    addMenuAction(file, "FileExit", "E&xit", "Exit the application", &TMainForm::FileExitClick);
+
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    addMenuAction(view, "MasterAppealLetters1", "&Master Appeal Letters...", "View and Edit Master Letters", &TMainForm::SpdBtnMasterLettersClick);
+    addMenuAction(view, "InsuranceCarriers1", "Insurance Carriers...", "Maintain Insurance Carriers", &TMainForm::InsuranceCarriers1Click);
+    addMenuAction(view, "AccountGroups1", "Account Groups...", {}, &TMainForm::AccountGroups1Click);
+    addMenuAction(view, "DenialTypes1", "Denial Types...", {}, &TMainForm::DenialTypes1Click);
+    addMenuAction(view, "GovernmentAgencies1", "&Government Agencies...", "Government Agency & Other Contacts", &TMainForm::SpdBtnGovtClick);
+    addMenuAction(view, "WebResources1", "&Web Resources", "Internet Resources", &TMainForm::SpdBtnWebClick);
+    view->addSeparator();
+    addMenuAction(view, "ProcessBatchLetters1", "Process Batch Letters...", {}, &TMainForm::ProcessBatchLetters1Click);
+    view->addSeparator();
+    mToolbarCheck = addMenuAction(view, "ToolbarMenu1", "&Toolbar", "Turn on/off Menu Toolbar", &TMainForm::ToolbarMenu1Click);
+    mToolbarCheck->setCheckable(true);
+    mToolbarCheck->setChecked(true);
+    mGroupSelectorCheck = addMenuAction(view, "GroupSelector1", "Group &Selector", "Turn on/off account group selector", &TMainForm::GroupSelector1Click);
+    mGroupSelectorCheck->setCheckable(true);
+    mGroupSelectorCheck->setChecked(true);
+
+    QMenu *reports = bar->addMenu(QStringLiteral("&Reports"));
+    reports->setObjectName(QStringLiteral("Reports1"));
+    addMenuAction(reports, "StatusReport1", "Account Status Report...", {}, &TMainForm::StatusReport1Click);
+    addMenuAction(reports, "AccountAnalysisReport1", "Account Analysis Report...", {}, &TMainForm::AccountAnalysisReport1Click);
+    reports->addSeparator();
+    addMenuAction(reports, "BenefitsVerificationForm1", "Print Forms...", "Print Verification of Benefits Form", &TMainForm::BenefitsVerificationForm1Click);
+    addMenuAction(reports, "LabelsEnvelopes1", "Labels && Envelopes...", "Print Labels and Envelopes", &TMainForm::LabelsEnvelopes1Click);
+
+    QMenu *window = bar->addMenu(QStringLiteral("&Window"));
+    window->setObjectName(QStringLiteral("Window1"));
+    window->menuAction()->setStatusTip(QStringLiteral("Window related commands such as Tile and Cascade"));
+    mWindowCommands << addMenuAction(window, "WindowCascadeItem", "&Cascade", "Arrange windows to overlap", &TMainForm::WindowCascadeItemClick);
+    mWindowCommands << addMenuAction(window, "WindowTileItem", "&Tile", "Arrange windows without overlap", &TMainForm::WindowTileItemClick);
+    mWindowCommands << addMenuAction(window, "WindowArrangeItem", "&Arrange Icons", "Arrange window icons at bottom of main window", &TMainForm::WindowArrangeItemClick);
+    mWindowCommands << addMenuAction(window, "WindowMinimizeItem", "&Minimize All", "Minimize all windows", &TMainForm::WindowMinimizeItemClick);
+    // The Window menu also lists the open child windows.
+    connect(window, &QMenu::aboutToShow, this, [this, window]() {
+        const auto old = window->findChildren<QAction *>(QStringLiteral("WindowListItem"));
+        for (QAction *a : old) {
+            window->removeAction(a);
+            a->deleteLater();
+        }
+        const auto subs = mMdi->subWindowList();
+        if (!subs.isEmpty()) {
+            QAction *sep = window->addSeparator();
+            sep->setObjectName(QStringLiteral("WindowListItem"));
+        }
+        int n = 1;
+        for (QMdiSubWindow *sub : subs) {
+            QAction *a = window->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+            a->setObjectName(QStringLiteral("WindowListItem"));
+            a->setCheckable(true);
+            a->setChecked(sub == mMdi->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, sub]() { mMdi->setActiveSubWindow(sub); });
+        }
+    });
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->menuAction()->setStatusTip(QStringLiteral("Help topics"));
+    addMenuAction(help, "Contents1", "&Contents", "Contents help page", &TMainForm::Contents1Click);
+    addMenuAction(help, "SearchForHelpOn1", "Search For Help On...", "Search for help on a specific subject", &TMainForm::SearchForHelpOn1Click);
+    addMenuAction(help, "QuickStartTutorial1", "Quick Start Tutorial...", {}, &TMainForm::QuickStartTutorial1Click);
+    help->addSeparator();
+    addMenuAction(help, "Services1", "Services...", "Other services of Brackenfold", &TMainForm::Services1Click);
+    addMenuAction(help, "StepsforSuccess2", "Steps for Success...", "Information on successfully appealing a denied claim", &TMainForm::StepsforSuccess2Click);
+    addMenuAction(help, "BrackenfoldWebSite1", "Brackenfold Web Site", "Visit Brackenfold' web site", &TMainForm::BrackenfoldWebSite1Click);
+    addMenuAction(help, "ShowWelcomeScreen1", "Show Welcome Screen", {}, &TMainForm::ShowWelcomeScreen1Click);
+    help->addSeparator();
+    addMenuAction(help, "HelpAboutItem", "&About", "About Quillmark", &TMainForm::HelpAboutItemClick);
+
+    PupMenuGroups = new QMenu(this);
+    PupMenuGroups->setObjectName(QStringLiteral("PupMenuGroups"));
+    addMenuAction(PupMenuGroups, "OpenSelectedGroup1", "&Open Selected Group", {}, &TMainForm::OpenSelectedGroup1Click);
+    addMenuAction(PupMenuGroups, "RemoveGroup1", "&Delete Selected Group", {}, &TMainForm::RemoveGroup1Click);
+    PupMenuGroups->addSeparator();
+    addMenuAction(PupMenuGroups, "MaintainAccountGroups1", "Maintain Account Groups...", {}, &TMainForm::AccountGroups1Click);
+
+    PupMenuPrint = new QMenu(this);
+    PupMenuPrint->setObjectName(QStringLiteral("PupMenuPrint"));
+    addMenuAction(PupMenuPrint, "AccountStatusReport2", "Account Status Report", {}, &TMainForm::StatusReport1Click);
+    addMenuAction(PupMenuPrint, "AccountAnalysisReport2", "Account Analysis Report", {}, &TMainForm::AccountAnalysisReport1Click);
+    PupMenuPrint->addSeparator();
+    addMenuAction(PupMenuPrint, "PrintForms2", "Print Forms", {}, &TMainForm::BenefitsVerificationForm1Click);
+    addMenuAction(PupMenuPrint, "LabelsEnvelopes2", "Labels && Envelopes", {}, &TMainForm::LabelsEnvelopes1Click);
+}
+
+void TMainForm::buildToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("Toolbar"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(20, 20));
+    QStyle *st = style();
+    auto button = [this](const QString &name, const QString &hint, QStyle::StandardPixmap icon,
+                         void (TMainForm::*slot)()) {
+        QAction *a = ToolBar1->addAction(style()->standardIcon(icon), hint);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    button("TBOpenAccount", "Open Account Group", QStyle::SP_DirOpenIcon, &TMainForm::FileOpenGroupClick);
+    button("ToolButton4", "New Account Group", QStyle::SP_FileDialogNewFolder, &TMainForm::FileNewGroupClick);
+    button("ToolButton3", "Maintain Account Groups", QStyle::SP_FileDialogDetailedView, &TMainForm::AccountGroups1Click);
+    ToolBar1->addSeparator();
+    button("TBMasterLetters", "Maintain Master Appeal Letters", QStyle::SP_FileDialogContentsView, &TMainForm::SpdBtnMasterLettersClick);
+    button("TBGovtAgency", "Government Agency Rolodex", QStyle::SP_DirHomeIcon, &TMainForm::SpdBtnGovtClick);
+    button("ToolButton2", "Insurance Carriers", QStyle::SP_DriveNetIcon, &TMainForm::InsuranceCarriers1Click);
+    auto *print = new QToolButton(ToolBar1);
+    print->setObjectName(QStringLiteral("TBPrintForms"));
+    print->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    print->setToolTip(QStringLiteral("Print Reports, Forms, Labels & Envelopes"));
+    print->setStatusTip(print->toolTip());
+    print->setMenu(PupMenuPrint);
+    print->setPopupMode(QToolButton::InstantPopup);
+    ToolBar1->addWidget(print);
+    button("TBResources", "Internet Resources", QStyle::SP_DriveNetIcon, &TMainForm::SpdBtnWebClick);
+    button("ToolButton1", "Print Labels & Envelopes", QStyle::SP_FileLinkIcon, &TMainForm::LabelsEnvelopes1Click);
+    ToolBar1->addSeparator();
+    mAccountButtons << button("TBNewAcct", "New Account", QStyle::SP_FileIcon, &TMainForm::TBNewAcctClick);
+    mAccountButtons << button("TBNewLetter", "New Letter", QStyle::SP_FileDialogStart, &TMainForm::TBNewLetterClick);
+    mAccountButtons << button("TBNewNote", "New Note", QStyle::SP_FileDialogInfoView, &TMainForm::TBNewNoteClick);
+    mAccountButtons << button("TBFindAcct", "Find an Account", QStyle::SP_FileDialogListView, &TMainForm::TBFindAcctClick);
+    ToolBar1->addSeparator();
+    button("TBConfig", "Configuration", QStyle::SP_ComputerIcon, &TMainForm::SystemConfiguration1Click);
+    ToolBar1->addSeparator();
+    button("TBSteps", "Steps For Successful Claims Recovery", QStyle::SP_DialogApplyButton, &TMainForm::StepsforSuccess2Click);
+    button("TBTutorial", "Quillmark Tutorial", QStyle::SP_DialogHelpButton, &TMainForm::QuickStartTutorial1Click);
+    button("TBHelp", "Help", QStyle::SP_TitleBarContextHelpButton, &TMainForm::Contents1Click);
+}
+
+QAction *TMainForm::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void TMainForm::showStatusHint(const QString &hint)
+{
+    mHintPanel->setText(hint);
+}
+
+void TMainForm::setUserPanel(const QString &userName)
+{
+    mUserPanel->setText(QStringLiteral("User: ") + userName);
+}
+
+void TMainForm::setAdministratorMenuEnabled(bool enabled)
+{
+    mAdminMenu->setEnabled(enabled);
+    mAdminMenu->menuAction()->setEnabled(enabled);
+}
+
+bool TMainForm::CheckMenuAccess(const QString &key)
+{
+    if (!mAccessCheck)
+        return true;
+    return mAccessCheck(key);
+}
+
+QMdiSubWindow *TMainForm::addChildWindow(QWidget *child)
+{
+    QMdiSubWindow *sub = mMdi->addSubWindow(child);
+    sub->setObjectName(child->objectName() + QStringLiteral("Frame"));
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    connect(child, &QObject::destroyed, this, [this]() {
+        QMetaObject::invokeMethod(this, [this]() {
+            UpdateMenuItems();
+            updateAccountButtons();
+        }, Qt::QueuedConnection);
+    });
+    sub->show();
+    UpdateMenuItems();
+    updateAccountButtons();
+    return sub;
+}
+
+QWidget *TMainForm::findChildWindow(const QString &name) const
+{
+    const auto subs = mMdi->subWindowList();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        if ((*it)->widget() && (*it)->widget()->objectName() == name)
+            return (*it)->widget();
+    }
+    return nullptr;
+}
+
+QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
+                                       const std::function<QWidget *()> &factory)
+{
+    if (!key.isEmpty() && !CheckMenuAccess(key))
+        return nullptr;
+    const auto subs = mMdi->subWindowList();
+    QWidget *found = nullptr;
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QMdiSubWindow *sub = *it;
+        if (sub->widget() && sub->widget()->objectName() == name) {
+            sub->showNormal();
+            mMdi->setActiveSubWindow(sub);
+            sub->raise();
+            found = sub->widget();
+        }
+    }
+    if (found || !factory)
+        return found;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QWidget *w = nullptr;
+    try {
+        w = factory();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (w)
+        addChildWindow(w);
+    return w;
+}
+
+QTreeWidgetItem *TMainForm::groupRoot() const
+{
+    return TreeView1->topLevelItem(0);
+}
+
+void TMainForm::LoadGroupTree(const QStringList &groupNames)
+{
+    QTreeWidgetItem *root = groupRoot();
+    for (const QString &name : groupNames)
+        new QTreeWidgetItem(root, QStringList{name});
+    TreeView1->expandAll();
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const bool any = !mMdi->subWindowList().isEmpty();
+    for (QAction *a : std::as_const(mWindowCommands))
+        a->setEnabled(any);
+}
+
+void TMainForm::updateAccountButtons()
+{
+    bool accounts = false;
+    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName().startsWith(QStringLiteral("FrmAccounts")))
+            accounts = true;
+    }
+    for (QAction *a : std::as_const(mAccountButtons))
+        a->setEnabled(accounts);
+}
+
+void TMainForm::openDataFolderDocument(const QString &fileName)
+{
+    const QString path = qmk::appState().DataFolder + fileName;
+    if (!QFileInfo::exists(path))
+        return; // a missing document gives no message of our own
+    ui::dialogs().openDocument(path);
+}
+
+void TMainForm::showHelpTopic(int topic)
+{
+    const QString page = HelpPages::pageFor(topic);
+    if (!page.isEmpty())
+        ui::dialogs().openDocument(page);
+}
+
+// Commands whose windows are not part of the program yet check their option key
+// and do nothing else.
+void TMainForm::FileNewGroupClick() { CheckMenuAccess(QStringLiteral("8")); }
+void TMainForm::FileOpenGroupClick() {}
+void TMainForm::BackupRestore1Click() {}
+void TMainForm::ImportData1Click() { CheckMenuAccess(QStringLiteral("3")); }
+void TMainForm::ExportData1Click() { CheckMenuAccess(QStringLiteral("4")); }
+void TMainForm::RepairDatabaseFiles1Click()
+{
+    if (!CheckMenuAccess(QStringLiteral("5")))
+        return;
+    dbf::Table &inUse = qmk::SharedTables::instance().TblInUse;
+    if (inUse.isOpen() && inUse.recordCount() > 1) {
+        ui::dialogs().warning(QStringLiteral(
+            "Another user is currently logged into Quillmark.  All users other than yourself must be logged out "
+            "before this option can be performed."));
+        return;
+    }
+    const auto answer = ui::dialogs().message(ui::BoxKind::Information,
+        QStringLiteral("This option will repair any damage to the database files that may have been cause by a "
+                       "system crash, or power outage.  Pressing Yes will repair the files, close the program and "
+                       "then reload the program."),
+        ui::Buttons::YesNoCancel);
+    if (answer != ui::Answer::Yes)
+        return;
+    const QString globalIni =
+        dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("qmkglobal.ini"));
+    ini::IniFile::update(globalIni, [](ini::IniFile &ini) {
+        ini.writeInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);
+    });
+    RepairRequested = true;
+    close();
+}
+void TMainForm::MaintainUsers1Click() {}
+void TMainForm::MaintainMenuSecurity1Click() {}
+void TMainForm::ViewAuditTrailLog1Click() {}
+void TMainForm::SystemConfiguration1Click() { CheckMenuAccess(QStringLiteral("1")); }
+void TMainForm::FileExitClick() { close(); }
+void TMainForm::SpdBtnMasterLettersClick() { CheckMenuAccess(QStringLiteral("7")); }
+void TMainForm::InsuranceCarriers1Click() { CheckMenuAccess(QStringLiteral("8")); }
+void TMainForm::AccountGroups1Click() { CheckMenuAccess(QStringLiteral("8")); }
+void TMainForm::DenialTypes1Click() { CheckMenuAccess(QStringLiteral("14")); }
+void TMainForm::SpdBtnGovtClick() {}
+void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
+void TMainForm::ProcessBatchLetters1Click() {}
+
+void TMainForm::ToolbarMenu1Click()
+{
+    ToolBar1->setVisible(mToolbarCheck->isChecked());
+}
+
+void TMainForm::GroupSelector1Click()
+{
+    TreeView1->setVisible(mGroupSelectorCheck->isChecked());
+}
+
+void TMainForm::StatusReport1Click() {}
+void TMainForm::AccountAnalysisReport1Click() {}
+void TMainForm::BenefitsVerificationForm1Click() {}
+void TMainForm::LabelsEnvelopes1Click() { CheckMenuAccess(QStringLiteral("9")); }
+
+void TMainForm::WindowCascadeItemClick() { mMdi->cascadeSubWindows(); }
+void TMainForm::WindowTileItemClick() { mMdi->tileSubWindows(); }
+
+void TMainForm::WindowArrangeItemClick()
+{
+    // Minimized children line up along the bottom of the area.
+    int x = 0;
+    const int h = mMdi->viewport()->height();
+    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+        if (sub->isMinimized()) {
+            sub->move(x, h - sub->height());
+            x += sub->width();
+        }
+    }
+}
+
+void TMainForm::WindowMinimizeItemClick()
+{
+    const auto subs = mMdi->subWindowList();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        (*it)->showMinimized();
+}
+
+void TMainForm::Contents1Click() { showHelpTopic(0); }
+void TMainForm::SearchForHelpOn1Click() { showHelpTopic(0); }
+void TMainForm::QuickStartTutorial1Click() { openDataFolderDocument(QStringLiteral("QMKManual.pdf")); }
+void TMainForm::Services1Click() { showHelpTopic(1168); }
+void TMainForm::StepsforSuccess2Click() { showHelpTopic(1169); }
+void TMainForm::BrackenfoldWebSite1Click() { openDataFolderDocument(QStringLiteral("website.url")); }
+void TMainForm::ShowWelcomeScreen1Click() { ShowWelcomeScreen(); }
+
+void TMainForm::HelpAboutItemClick()
+{
+    TFrmAbout about(this);
+    about.exec();
+}
+
+void TMainForm::OpenSelectedGroup1Click()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    if (!item || item == groupRoot())
+        return;
+    const QString name = item->text(0).left(50);
+    qmk::appState().CurrentGroupName = name;
+    OpenAccountGroup(name);
+}
+
+void TMainForm::RemoveGroup1Click() { CheckMenuAccess(QStringLiteral("2")); }
+void TMainForm::TBNewAcctClick() {}
+void TMainForm::TBNewLetterClick() {}
+void TMainForm::TBNewNoteClick() {}
+void TMainForm::TBFindAcctClick() {}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!mClosed) {
+        mClosed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!mShown) {
+        mShown = true;
+        // Sign-in and the rest run once the window is on screen.
+        QMetaObject::invokeMethod(this, &TMainForm::FormShow, Qt::QueuedConnection);
+    }
+}
+
+bool TMainForm::locateDataFolder()
+{
+    qmk::AppState &st = qmk::appState();
+    const QString marker = markerFileName();
+    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
+        const auto answer = ui::dialogs().confirm(
+            QStringLiteral("Unable to locate the Quillmark database.  The path setting in QMK.INI may be "
+                           "incorrect.  Do you want to try to find the folder where your Quillmark database is located?"),
+            ui::Buttons::YesNoCancel);
+        if (answer != ui::Answer::Yes)
+            return false;
+        const QString chosen = ui::dialogs().openFileName(QStringLiteral("Find Quillmark Database"),
+                                                          st.DataFolder + marker, QStringLiteral("All Files (*)"));
+        if (chosen.isEmpty())
+            return false;
+        QString folder = QFileInfo(chosen).absolutePath();
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        st.setDataFolder(folder);
+        ini::IniFile(qmk::QmkPaths::iniFile()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder);
+    }
+    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + st.DataFolder + marker);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::FormCreate()
+{
+    qmk::AppState &st = qmk::appState();
+    qmk::SharedTables &tables = qmk::SharedTables::instance();
+    qmk::EngineSettings::apply();
+    mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
+
+    // The workstation's own settings.
+    st.setDataFolder(qmk::QmkPaths::defaultDataFolder());
+    {
+        ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
+        FirstRun = false;
+        if (qmkIni.readString(QStringLiteral("Screens"), QStringLiteral("IntroScreen")).isEmpty()) {
+            const qint64 dayNumber = QDate(1899, 12, 30).daysTo(qmk::CurrentDate());
+            qmkIni.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QString::number(dayNumber));
+            FirstRun = true;
+        }
+        MaxInactiveMinutes = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 15);
+        st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
+        const int treeWidth = qmkIni.readInteger(QStringLiteral("Screens"), QStringLiteral("GroupViewWidth"), 161);
+        mSplitter->setSizes({treeWidth, qMax(400, width() - treeWidth)});
+        mToolbarCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("Toolbar"), true));
+        mGroupSelectorCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("GroupList"), true));
+        NoSavedPlacement = qmkIni.readString(QStringLiteral("Screens"), QStringLiteral("MainForm")).isEmpty();
+        TreeView1->setVisible(mGroupSelectorCheck->isChecked());
+    }
+    RepairRequested = false;
+    st.PackPending = false;
+    st.CurrentUserNo = QStringLiteral("000");
+    st.CurrentUserLevel = 10;
+    st.CurrentUserName.clear();
+    st.CurrentUserTitle.clear();
+    st.TableOpenFailed = false;
+
+    if (!locateDataFolder()) {
+        st.TableOpenFailed = true;
+        return;
+    }
+
+    ui::BusyCursor busy;
+    qmk::SessionTable::TidySessionTable();
+    qmk::StartupMaintenance::RebuildGlobalIndexes();
+    qmk::StartupMaintenance::PackGlobalTables();
+
+    if (!qmk::OpenDataTable(tables.TblAccountGroups, QStringLiteral("AccountGroups.dbf"))) {
+        st.TableOpenFailed = true;
+        return;
+    }
+    tables.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
+
+    // One-time conversions of older data folders run here; a folder made by this
+    // program has them flagged done.
+    st.V25ConvertedThisStart = false;
+
+    qmk::GroupFiles::EnsureSystemGroupFiles();
+    QStringList names;
+    for (tables.TblAccountGroups.first(); !tables.TblAccountGroups.eof(); tables.TblAccountGroups.next())
+        names << tables.TblAccountGroups.text(QStringLiteral("ACTGRPNAME"));
+    LoadGroupTree(names);
+
+    qmk::StartupMaintenance::MergeLetterLibrary();
+
+    if (!qmk::OpenDataTable(tables.TblCarriers, QStringLiteral("Carriers.dbf"))) {
+        st.TableOpenFailed = true;
+        return;
+    }
+    tables.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+    qmk::StartupMaintenance::BuildCarrierTable(tables.TblCarriers, tables.TblAccountGroups);
+    tables.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+    st.TableOpenFailed = false;
+    const struct
+    {
+        dbf::Table *table;
+        const char *file;
+        const char *tag;
+    } opens[] = {{&tables.TblMenu, "Menu.dbf", "KEY"},
+                 {&tables.TblUsers, "Users.dbf", "EMPMSNUM"},
+                 {&tables.TblDenialTypes, "DenialTypes.dbf", "DENIALNO"},
+                 {&tables.TblAuditTrail, "PatientTracking.dbf", "TRUSER"}};
+    for (const auto &o : opens) {
+        if (!qmk::OpenDataTable(*o.table, QString::fromLatin1(o.file))) {
+            st.TableOpenFailed = true;
+            return;
+        }
+        o.table->setCurrentTag(QString::fromLatin1(o.tag));
+    }
+    setMenuAccessCheck([](const QString &key) { return qmk::MenuAccess::CheckMenuAccess(key); });
+}
+
+void TMainForm::FormShow()
+{
+    qmk::AppState &st = qmk::appState();
+    emit splashDone();
+    if (st.TableOpenFailed) {
+        close();
+        return;
+    }
+
+    {
+        TFrmLogin login(this);
+        if (login.exec() != QDialog::Accepted) {
+            st.TableOpenFailed = true;
+            close();
+            return;
+        }
+    }
+    setUserPanel(st.CurrentUserName);
+    setAdministratorMenuEnabled(st.CurrentUserLevel == 10);
+
+    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
+    if (NoSavedPlacement)
+        showMaximized();
+    else
+        Placement1->RestorePlacement();
+
+    QApplication::processEvents();
+    ReopenLastGroup();
+    ToolBar1->setVisible(mToolbarCheck->isChecked());
+    if (FirstRun)
+        ShowWelcomeScreen();
+
+    ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
+    st.AuditTrailDisabled = qmkIni.readBool(QStringLiteral("AT"), QStringLiteral("Status"), false);
+    if (st.CurrentUserNo == QLatin1String("000") && !st.AuditTrailDisabled
+        && qmkIni.readBool(QStringLiteral("AT"), QStringLiteral("WarnStatus"), true)) {
+        const int warnSize = qmk::TextToInt(qmkIni.readString(QStringLiteral("AT"), QStringLiteral("WarnSize"),
+                                                              QStringLiteral("10000")));
+        if (warnSize < qmk::SharedTables::instance().TblAuditTrail.recordCount())
+            ui::dialogs().information(QStringLiteral(
+                "The Audit Trail database has exceeded the maximum threshold of allowed records that you have "
+                "specified.  The file can be purged or the threshold can be increased via the Administrator "
+                "Security menu."));
+    }
+}
+
+void TMainForm::ReopenLastGroup()
+{
+    const QString name = ini::IniFile(qmk::QmkPaths::iniFile())
+                             .readString(QStringLiteral("OpenAccounts"), QStringLiteral("Open1"));
+    if (name.isEmpty())
+        return;
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen())
+        return;
+    groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
+    if (!groups.findKey({name}))
+        return;
+    const QString found = groups.text(QStringLiteral("ACTGRPNAME")).left(50);
+    qmk::appState().CurrentGroupName = found;
+    OpenAccountGroup(found);
+}
+
+void TMainForm::OpenAccountGroup(const QString &name)
+{
+    const auto subs = mMdi->subWindowList();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        if ((*it)->widget() && (*it)->widget()->objectName() == QLatin1String("FrmAccounts")) {
+            (*it)->close();
+            QApplication::processEvents();
+        }
+    }
+    if (!mGroupWindowFactory)
+        return;
+    ui::BusyCursor busy;
+    if (QWidget *w = mGroupWindowFactory(name))
+        addChildWindow(w);
+}
+
+void TMainForm::ShowWelcomeScreen()
+{
+    showSingleInstance(QStringLiteral("FrmWelcome"), QString(), [this]() -> QWidget * {
+        auto *w = new TFrmWelcome;
+        QSize free = mMdi->size();
+        w->move(TFrmWelcome::centredPosition(free));
+        connect(w, &TFrmWelcome::learnRequested, this, &TMainForm::QuickStartTutorial1Click);
+        connect(w, &TFrmWelcome::startRequested, this, [this]() {
+            qmk::appState().CurrentGroupName = QStringLiteral("Working");
+            OpenAccountGroup(QStringLiteral("Working"));
+        });
+        return w;
+    });
+}
+
+void TMainForm::FormClose()
+{
+    qmk::AppState &st = qmk::appState();
+    qmk::SharedTables &tables = qmk::SharedTables::instance();
+    int lastBackup = 1;
+    if (!st.TableOpenFailed) {
+        ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
+        qmkIni.writeBool(QStringLiteral("Settings"), QStringLiteral("Toolbar"), mToolbarCheck->isChecked());
+        qmkIni.writeBool(QStringLiteral("Settings"), QStringLiteral("GroupList"), mGroupSelectorCheck->isChecked());
+        for (int i = 1; i <= 5; ++i)
+            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i), QString());
+        int count = 0;
+        const auto subs = mMdi->subWindowList();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+            QWidget *w = (*it)->widget();
+            if (w && w->objectName().startsWith(QLatin1String("FrmAccounts")) && ++count <= 5)
+                qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(count), w->windowTitle());
+        }
+        lastBackup = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), 1);
+        qmkIni.writeInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), lastBackup + 1);
+    }
+    for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters, &tables.TblAccountGroups,
+                          &tables.TblCarriers, &tables.TblMenu})
+        if (t->isOpen())
+            t->close();
+    if (tables.TblInUse.isOpen()) {
+        // Only this session's own row is deleted: the one this cursor holds.
+        try {
+            const bool own = tables.TblInUse.holdsRecordLock();
+            tables.TblInUse.cancel();
+            if (own && !tables.TblInUse.isEmpty() && !tables.TblInUse.eof()) {
+                tables.TblInUse.deleteRecord();
+                tables.TblInUse.flush();
+            }
+        } catch (const std::exception &) {
+        }
+        tables.TblInUse.close();
+    }
+    for (dbf::Table *t : {&tables.TblUsers, &tables.TblDenialTypes})
+        if (t->isOpen())
+            t->close();
+    const auto subs = mMdi->subWindowList();
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        (*it)->close();
+    if (!st.TableOpenFailed) {
+        if (lastBackup > 4) {
+            // The backup dialog joins here once backups are part of the program.
+            ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"), ui::Buttons::YesNo);
+            ini::IniFile(qmk::QmkPaths::iniFile()).writeInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), 0);
+        }
+    }
+    if (tables.TblAuditTrail.isOpen())
+        tables.TblAuditTrail.close();
+}
+
+void TMainForm::FormDestroy()
+{
+    qmk::AppState &st = qmk::appState();
+    if (!st.TableOpenFailed && mShown)
+        Placement1->SavePlacement();
+    if (RepairRequested) {
+        qmk::SharedTables::instance().closeAll();
+        const QDir dir(st.DataFolder);
+        for (const QString &f : dir.entryList(QDir::Files)) {
+            if (f.endsWith(QLatin1String(".mdx"), Qt::CaseInsensitive))
+                QFile::remove(dir.filePath(f));
+        }
+        qmk::DelayMs(1000);
+        hide();
+        if (mRestart)
+            mRestart();
+        else
+            ui::dialogs().startProcess(QCoreApplication::applicationFilePath(), {});
+    }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    QMainWindow::keyPressEvent(event);
 }

@@ -1,19 +1,172 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
+
+class QAction;
+class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TQMKPlace;
 
-// The program's main window: menus, toolbar, group tree, status bar and the MDI
-// area every other window opens in.
+// The program's MDI frame: menus, toolbar, group tree and status bar open every
+// other window. Menu actions and toolbar buttons carry the component names of
+// the original design as object names (File1, FileNewGroup, TBOpenAccount...).
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The start-up sequence: workstation and engine settings, the data folder,
+    // the session tidy, index rebuild and pack, the system groups, the group
+    // tree, the library merge, the carrier build and the shared tables. Leaves
+    // TableOpenFailed set when the program cannot go on.
+    void FormCreate();
+    // Runs once when the window is first shown: sign-in, placement, the last
+    // group, the welcome window and the audit-trail size warning.
+    void FormShow();
+
+    bool firstRun() const { return FirstRun; }
+    bool noSavedPlacement() const { return NoSavedPlacement; }
+    bool repairRequested() const { return RepairRequested; }
+    TQMKPlace *placement() const { return Placement1; }
+
+    // Closes every account-group window, then opens CurrentGroupName's.
+    void OpenAccountGroup(const QString &name);
+    void ShowWelcomeScreen();
+    // The marker by which a folder is recognised as a data folder.
+    static QString markerFileName() { return QStringLiteral("AccountGroups.dbf"); }
+    // Builds the program's executable to run again after a repair (tests replace it).
+    void setRestartCommand(std::function<void()> restart) { mRestart = std::move(restart); }
+    // Opens an account group's window (installed by the program start once the window exists).
+    void setGroupWindowFactory(std::function<QWidget *(const QString &)> factory) { mGroupWindowFactory = std::move(factory); }
 
     QMdiArea *mdiArea() const { return mMdi; }
+    QTreeWidget *groupTree() const { return TreeView1; }
+
+    // Shows an MDI child that exists at most once: raises the child with this
+    // object name, or makes one with the factory. The key, when given, is checked first.
+    QWidget *showSingleInstance(const QString &name, const QString &key,
+                                const std::function<QWidget *()> &factory);
+    QMdiSubWindow *addChildWindow(QWidget *child);
+    QWidget *findChildWindow(const QString &name) const;
+
+    // The group tree: one root "Account Groups" whose children are group names.
+    void LoadGroupTree(const QStringList &groupNames);
+    QTreeWidgetItem *groupRoot() const;
+
+    // Option-key check before a guarded command runs; refusals are reported to the user.
+    bool CheckMenuAccess(const QString &key);
+    void setMenuAccessCheck(std::function<bool(const QString &)> check) { mAccessCheck = std::move(check); }
+
+    void setUserPanel(const QString &userName);
+    void setAdministratorMenuEnabled(bool enabled);
+    QAction *action(const QString &objectName) const;
+
+signals:
+    // The splash window goes once the main window is shown.
+    void splashDone();
+
+public slots:
+    void FileNewGroupClick();
+    void FileOpenGroupClick();
+    void BackupRestore1Click();
+    void ImportData1Click();
+    void ExportData1Click();
+    void RepairDatabaseFiles1Click();
+    void MaintainUsers1Click();
+    void MaintainMenuSecurity1Click();
+    void ViewAuditTrailLog1Click();
+    void SystemConfiguration1Click();
+    void FileExitClick();
+    void SpdBtnMasterLettersClick();
+    void InsuranceCarriers1Click();
+    void AccountGroups1Click();
+    void DenialTypes1Click();
+    void SpdBtnGovtClick();
+    void SpdBtnWebClick();
+    void ProcessBatchLetters1Click();
+    void ToolbarMenu1Click();
+    void GroupSelector1Click();
+    void StatusReport1Click();
+    void AccountAnalysisReport1Click();
+    void BenefitsVerificationForm1Click();
+    void LabelsEnvelopes1Click();
+    void WindowCascadeItemClick();
+    void WindowTileItemClick();
+    void WindowArrangeItemClick();
+    void WindowMinimizeItemClick();
+    void Contents1Click();
+    void SearchForHelpOn1Click();
+    void QuickStartTutorial1Click();
+    void Services1Click();
+    void StepsforSuccess2Click();
+    void BrackenfoldWebSite1Click();
+    void ShowWelcomeScreen1Click();
+    void HelpAboutItemClick();
+    void OpenSelectedGroup1Click();
+    void RemoveGroup1Click();
+    void TBNewAcctClick();
+    void TBNewLetterClick();
+    void TBNewNoteClick();
+    void TBFindAcctClick();
+    void UpdateMenuItems();
+
+    // Opens the help page of a topic number, or the contents for 0.
+    void showHelpTopic(int topic);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool locateDataFolder();
+    void openGlobalTables();
+    void ReopenLastGroup();
+    void FormClose();
+    void FormDestroy();
+
+    QAction *addMenuAction(QMenu *menu, const QString &name, const QString &caption,
+                           const QString &hint, void (TMainForm::*slot)());
+    void buildMenus();
+    void buildToolBar();
+    void showStatusHint(const QString &hint);
+    void openDataFolderDocument(const QString &fileName);
+    void updateAccountButtons();
+
     QMdiArea *mMdi = nullptr;
+    QSplitter *mSplitter = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QLabel *mHintPanel = nullptr;
+    QLabel *mDatePanel = nullptr;
+    QLabel *mUserPanel = nullptr;
+    QMenu *mAdminMenu = nullptr;
+    QMenu *PupMenuGroups = nullptr;
+    QMenu *PupMenuPrint = nullptr;
+    QAction *mToolbarCheck = nullptr;
+    QAction *mGroupSelectorCheck = nullptr;
+    QList<QAction *> mWindowCommands;
+    QList<QAction *> mAccountButtons;
+    std::function<bool(const QString &)> mAccessCheck;
+    TQMKPlace *Placement1 = nullptr;
+    bool FirstRun = false;
+    bool NoSavedPlacement = false;
+    bool RepairRequested = false;
+    int MaxInactiveMinutes = 15;
+    bool mShown = false;
+    bool mClosed = false;
+    std::function<void()> mRestart;
+    std::function<QWidget *(const QString &)> mGroupWindowFactory;
 };

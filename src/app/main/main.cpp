@@ -1,13 +1,24 @@
 #include "app/TMainForm.h"
+#include "app/TSplashForm.h"
+#include "platform/ui/Application.h"
 
-#include <QApplication>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Quillmark");
-    QApplication::setOrganizationName("Quillmark");
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    app.processEvents();
+
     TMainForm main;
+    QObject::connect(&main, &TMainForm::splashDone, [&splash]() { splash.reset(); });
+    main.FormCreate();
     main.show();
+    splash->raise();
     return app.exec();
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The help pages delivered with the program: an HTML page per topic number,
+// and the contents page for topic 0.
+class HelpPages
+{
+public:
+    // The folder of the pages: QMK_HELP_DIR when set, else "help" beside the
+    // executable's share folder, else the delivered pages of the source tree.
+    static QString folder();
+    // The page of a topic, or the contents for a topic without a page; empty
+    // when no pages are installed.
+    static QString pageFor(int topic);
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The about box: product, version and the maker's contact lines; the web and
+// e-mail lines open through the desktop seam.
+class TFrmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmAbout(QWidget *parent = nullptr);
+
+    static QString webAddress();
+    static QString mailAddress();
+
+public slots:
+    void Label8Click();
+    void Label9Click();
+    void WMForceClose();
+
+private:
+    QLabel *Label8 = nullptr;
+    QLabel *Label9 = nullptr;
+    QPushButton *Button1 = nullptr;
+};

@@ -1,0 +1,123 @@
+#include "app/TFrmWelcome.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+QColor TFrmWelcome::restingColour() { return QColor(139, 139, 177); }
+QColor TFrmWelcome::highlightColour() { return QColor(11, 36, 116); }
+
+QPoint TFrmWelcome::centredPosition(const QSize &freeArea)
+{
+    const int left = freeArea.width() < 467 ? 0 : (freeArea.width() - 466) / 2;
+    const int top = freeArea.height() < 397 ? 0 : (freeArea.height() - 396) / 2;
+    return {left, top};
+}
+
+TFrmWelcome::TFrmWelcome(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmWelcome"));
+    setWindowTitle(QStringLiteral("Welcome to Quillmark"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setFixedSize(458, 369);
+    setMouseTracking(true);
+
+    auto *banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("Image1"));
+    banner->setGeometry(35, 9, 390, 177);
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setText(QStringLiteral("<div style='font-size:28pt;color:#0b2474'><b>Quillmark</b></div>"
+                                   "<div style='font-size:11pt;color:#555'>Denied claims, appealed and recovered</div>"));
+
+    auto makeCircle = [this](const QString &name, const QString &digit, int x, int y) {
+        auto *c = new QLabel(digit, this);
+        c->setObjectName(name);
+        c->setGeometry(x, y, 25, 25);
+        c->setAlignment(Qt::AlignCenter);
+        c->setCursor(Qt::PointingHandCursor);
+        c->installEventFilter(this);
+        c->setMouseTracking(true);
+        return c;
+    };
+    auto makeLink = [this](const QString &name, const QString &text, int x, int y) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(name);
+        l->move(x, y);
+        QFont f = l->font();
+        f.setPointSize(12);
+        f.setUnderline(true);
+        l->setFont(f);
+        l->adjustSize();
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        l->setMouseTracking(true);
+        return l;
+    };
+    Circle1 = makeCircle(QStringLiteral("Shape1"), QStringLiteral("1"), 71, 244);
+    Circle2 = makeCircle(QStringLiteral("Shape2"), QStringLiteral("2"), 71, 280);
+    LblOpt1 = makeLink(QStringLiteral("LblOpt1"), QStringLiteral("Learn About Using Quillmark"), 110, 245);
+    LblOpt2 = makeLink(QStringLiteral("LblOpt2"), QStringLiteral("Start Using Quillmark Now"), 110, 281);
+    Label6 = makeLink(QStringLiteral("Label6"), QStringLiteral("Close This Window"), 315, 348);
+    paintRest();
+}
+
+void TFrmWelcome::setCircle(QLabel *circle, const QColor &colour)
+{
+    circle->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border:1px solid %1;border-radius:12px;font-weight:bold;}")
+                              .arg(colour.name()));
+}
+
+void TFrmWelcome::paintRest()
+{
+    for (QLabel *l : {LblOpt1, LblOpt2, Label6})
+        l->setStyleSheet(QStringLiteral("color:%1").arg(restingColour().name()));
+    setCircle(Circle1, restingColour());
+    setCircle(Circle2, restingColour());
+}
+
+void TFrmWelcome::mouseMoveEvent(QMouseEvent *event)
+{
+    paintRest();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool TFrmWelcome::eventFilter(QObject *watched, QEvent *event)
+{
+    const QString hi = QStringLiteral("color:%1").arg(highlightColour().name());
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (watched == LblOpt1 || watched == Circle1) {
+            LblOpt1->setStyleSheet(hi);
+            setCircle(Circle1, highlightColour());
+        } else if (watched == LblOpt2 || watched == Circle2) {
+            LblOpt2->setStyleSheet(hi);
+            setCircle(Circle2, highlightColour());
+        } else if (watched == Label6) {
+            Label6->setStyleSheet(hi);
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == LblOpt1 || watched == Circle1)
+            LblOpt1Click();
+        else if (watched == LblOpt2 || watched == Circle2)
+            LblOpt2Click();
+        else if (watched == Label6)
+            Label6Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmWelcome::LblOpt1Click() { emit learnRequested(); }
+
+void TFrmWelcome::LblOpt2Click()
+{
+    emit startRequested();
+    close();
+}
+
+void TFrmWelcome::Label6Click() { close(); }

@@ -1,0 +1,66 @@
+#include "core/SessionTable.h"
+
+#include "core/AppState.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+
+namespace qmk {
+
+void SessionTable::TidySessionTable()
+{
+    AppState &st = appState();
+    dbf::Table &inUse = SharedTables::instance().TblInUse;
+    const QString dbfPath = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("InUse.dbf"));
+    if (!dbf::FileResolver::exists(dbf::FileResolver::sibling(dbfPath, QStringLiteral(".mdx")))) {
+        ClearMdxFlag(dbfPath);
+        if (inUse.isOpen())
+            inUse.close();
+        inUse.open(dbfPath);
+        inUse.addTag(QStringLiteral("USERNO"), QStringLiteral("USERNO"));
+        inUse.close();
+    }
+    PackDataTable(inUse, QStringLiteral("InUse.dbf"));
+    if (inUse.isOpen())
+        inUse.close();
+    inUse.open(dbfPath);
+    inUse.setCurrentTag(QStringLiteral("USERNO"));
+
+    inUse.first();
+    while (!inUse.eof()) {
+        if (IsRecordLocked(inUse, true)) {
+            inUse.next();
+        } else {
+            inUse.deleteRecord();
+            inUse.flush();
+            inUse.first();
+        }
+    }
+    AdvancePackCounter();
+}
+
+void SessionTable::AdvancePackCounter()
+{
+    AppState &st = appState();
+    const QString path = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("qmkglobal.ini"));
+    ini::IniFile::update(path, [&st](ini::IniFile &ini) {
+        const int count = ini.readInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);
+        if (count > 30)
+            st.PackPending = true;
+        ini.writeInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"),
+                         count > 30 ? 0 : count + 1);
+    });
+}
+
+bool SessionTable::IsRecordLocked(const dbf::Table &table, bool anyHolder)
+{
+    if (table.holdsRecordLock())
+        return true;
+    if (!anyHolder)
+        return false;
+    return table.isRecordLocked();
+}
+
+} // namespace qmk

@@ -1,0 +1,372 @@
+#include "core/StartupMaintenance.h"
+
+#include "core/AppState.h"
+#include "core/TFrmStatus.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <memory>
+
+namespace qmk {
+
+namespace {
+
+struct TagSpec
+{
+    const char *name;
+    const char *expression;
+};
+
+struct GlobalTable
+{
+    const char *name;
+    std::initializer_list<TagSpec> tags;
+};
+
+const GlobalTable kGlobalTables[] = {
+    {"AccountGroups", {{"ACTGRPNAME", "ACTGRPNAME"}, {"ACTGRPORD", "ACTGRPORD"}}},
+    {"Categories", {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}}},
+    {"SubCategories",
+     {{"CATIDENT", "CATIDENT"}, {"CATSUBCAT", "CATIDENT+SUBIDENT"}, {"SUBCATDESC", "SUBCATDESC"}, {"SUBIDENT", "SUBIDENT"}}},
+    {"MasterLetters",
+     {{"CATSUBCAT", "CATIDENT+SUBIDENT"},
+      {"CATSUBLET", "CATIDENT+SUBIDENT+LETTERNAME"},
+      {"LETTERNAME", "LETTERNAME"},
+      {"SUBIDENT", "SUBIDENT"}}},
+    {"Agencies", {{"AGENCY", "AGENCY"}}},
+    {"MasterForms", {{"FORMNAME", "FORMNAME"}}},
+    {"Carriers", {{"CARRIER", "CARRIER"}, {"NAME", "NAME"}}},
+    {"Menu", {{"KEY", "MENU_KEY"}, {"USED", "MENU_USED"}}},
+    {"Users", {{"EMPMSNUM", "EMPMSNUM"}, {"EMPNAME", "EMPNAME"}}},
+    {"PatientTracking", {{"TRUSER", "TRUSER"}}},
+    {"DenialTypes", {{"DENIALNO", "DENIALNO"}}},
+};
+
+const char *const kPackOrder[] = {"AccountGroups.dbf", "Categories.dbf", "SubCategories.dbf",
+                                  "MasterLetters.dbf", "Agencies.dbf", "MasterForms.dbf",
+                                  "Carriers.dbf", "Menu.dbf", "Users.dbf", "Labels.dbf",
+                                  "PatientTracking.dbf", "DenialTypes.dbf"};
+
+QString dataPath(const QString &fileName)
+{
+    return dbf::FileResolver::resolve(appState().DataFolder, fileName);
+}
+
+bool dataFileExists(const QString &fileName)
+{
+    return dbf::FileResolver::exists(dataPath(fileName));
+}
+
+void removeDataFile(const QString &fileName)
+{
+    const QString path = dataPath(fileName);
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+// An update table may arrive without its index: give it the tags of its permanent table.
+void ensureUpdateTags(const QString &base, std::initializer_list<TagSpec> tags)
+{
+    if (dataFileExists(base + ".mdx"))
+        return;
+    ClearMdxFlag(dataPath(base + ".dbf"));
+    dbf::Table t;
+    t.open(dataPath(base + ".dbf"));
+    for (const TagSpec &tag : tags)
+        t.addTag(QString::fromLatin1(tag.name), QString::fromLatin1(tag.expression));
+    t.close();
+}
+
+void letEventsRun()
+{
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+struct FixedChange
+{
+    const char *cat;
+    const char *sub;
+    const char *letter;
+    const char *renameTo; // nullptr: delete
+};
+
+// Corrections to letters of earlier libraries, applied before every library merge.
+const FixedChange kFixedChanges[] = {
+    {"Mandates", "Cancer", "Pennsylvania Mastemtomy Law", nullptr},
+    {"Mandates", "Mental", "Arkansas Mental/Nervous Law", "Arkansas Mental Parity"},
+    {"reductions", "reducts-state", "Florida", "Florida Disclosure Law"},
+    {"reductions", "reducts-state", "Minnesota", "Minnesota Disclosure Law"},
+    {"reductions", "reducts-state", "Georgia", "Georgia Outpatient Payment Law"},
+    {"reductions", "reducts-state", "Texas", "Texas Disclosure Law"},
+    {"reductions", "reducts-state", "Oklahoma", "Oklahoma Disclosure Law"},
+    {"reductions", "reducts-state", "Wyoming", "Wyoming Disclosure Law"},
+    {"Mandates", "TMJ", "Iowa TMJ Statute", nullptr},
+    {"Medical Necessity", "FDAmn", "Mew Mexico FDA Statute", nullptr},
+    {"reductions", "reducts-state", "Utah Non-Participating Payment", nullptr},
+    {"Refund", "refundreq.", "Georgia Refund Case Law", nullptr},
+};
+
+} // namespace
+
+void StartupMaintenance::RebuildGlobalIndexes()
+{
+    AppState &st = appState();
+    for (const GlobalTable &g : kGlobalTables) {
+        const QString base = QString::fromLatin1(g.name);
+        if (dataFileExists(base + ".mdx"))
+            continue;
+        ClearMdxFlag(dataPath(base + ".dbf"));
+        dbf::Table t;
+        t.open(dataPath(base + ".dbf"));
+        for (const TagSpec &tag : g.tags)
+            t.addTag(QString::fromLatin1(tag.name), QString::fromLatin1(tag.expression));
+        t.close();
+        st.PackPending = true;
+    }
+}
+
+void StartupMaintenance::PackGlobalTables()
+{
+    AppState &st = appState();
+    if (!st.PackPending)
+        return;
+    dbf::Table pack;
+    for (const char *name : kPackOrder)
+        PackDataTable(pack, QString::fromLatin1(name));
+    st.PackPending = false;
+}
+
+void StartupMaintenance::MergeLetterLibrary()
+{
+    AppState &st = appState();
+    const bool cats = dataFileExists("MergeCategories.dbf");
+    const bool subs = dataFileExists("MergeSubCategories.dbf");
+    const bool letters = dataFileExists("MergeMasterLetters.dbf");
+    if (!cats && !subs && !letters)
+        return;
+
+    auto status = std::make_unique<TFrmStatus>();
+    status->setWindowTitle(QStringLiteral("Updating QMK"));
+    status->show();
+    status->setStatus(QStringLiteral("Updating QMK"));
+
+    auto fail = [&]() { st.TableOpenFailed = true; };
+
+    if (cats) {
+        status->setStatus(QStringLiteral("Updating Master Letter Categories"));
+        ensureUpdateTags("MergeCategories", {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}});
+        dbf::Table update, target;
+        if (!OpenDataTable(update, QStringLiteral("MergeCategories.dbf")))
+            return fail();
+        update.setCurrentTag(QStringLiteral("CATIDENT"));
+        status->setMaximum(update.recordCount());
+        status->setPosition(0);
+        if (!OpenDataTable(target, QStringLiteral("Categories.dbf")))
+            return fail();
+        target.setCurrentTag(QStringLiteral("CATIDENT"));
+        int n = 0;
+        for (update.first(); !update.eof(); update.next()) {
+            if (target.findKey({update.text("CATIDENT")}))
+                target.edit();
+            else
+                target.append();
+            CopyRecordFields(update, target);
+            target.post();
+            target.flush();
+            status->setPosition(++n);
+            letEventsRun();
+        }
+        update.close();
+        target.close();
+        removeDataFile("MergeCategories.dbf");
+        removeDataFile("MergeCategories.mdx");
+    }
+
+    if (subs) {
+        status->setStatus(QStringLiteral("Updating Master Letter Subcategories"));
+        ensureUpdateTags("MergeSubCategories", {{"CATIDENT", "CATIDENT"},
+                                                {"CATSUBCAT", "CATIDENT+SUBIDENT"},
+                                                {"SUBCATDESC", "SUBCATDESC"},
+                                                {"SUBIDENT", "SUBIDENT"}});
+        dbf::Table update, target;
+        if (!OpenDataTable(update, QStringLiteral("MergeSubCategories.dbf")))
+            return fail();
+        update.setCurrentTag(QStringLiteral("CATSUBCAT"));
+        status->setMaximum(update.recordCount());
+        status->setPosition(0);
+        if (!OpenDataTable(target, QStringLiteral("SubCategories.dbf")))
+            return fail();
+        target.setCurrentTag(QStringLiteral("CATSUBCAT"));
+        int n = 0;
+        for (update.first(); !update.eof(); update.next()) {
+            if (target.findKey({update.text("CATIDENT"), update.text("SUBIDENT")}))
+                target.edit();
+            else
+                target.append();
+            CopyRecordFields(update, target);
+            target.post();
+            target.flush();
+            status->setPosition(++n);
+            letEventsRun();
+        }
+        update.close();
+        target.close();
+        removeDataFile("MergeSubCategories.dbf");
+        removeDataFile("MergeSubCategories.mdx");
+    }
+
+    if (letters) {
+        status->setStatus(QStringLiteral("Updating Master Letters"));
+        ensureUpdateTags("MergeMasterLetters", {{"CATSUBCAT", "CATIDENT+SUBIDENT"},
+                                                {"CATSUBLET", "CATIDENT+SUBIDENT+LETTERNAME"},
+                                                {"LETTERNAME", "LETTERNAME"},
+                                                {"SUBIDENT", "SUBIDENT"}});
+        dbf::Table update, target;
+        if (!OpenDataTable(update, QStringLiteral("MergeMasterLetters.dbf")))
+            return fail();
+        update.setCurrentTag(QStringLiteral("CATSUBLET"));
+        status->setMaximum(update.recordCount());
+        status->setPosition(0);
+        if (!OpenDataTable(target, QStringLiteral("MasterLetters.dbf")))
+            return fail();
+        target.setCurrentTag(QStringLiteral("CATSUBLET"));
+
+        for (const FixedChange &c : kFixedChanges) {
+            if (!target.findKey({QString::fromLatin1(c.cat), QString::fromLatin1(c.sub),
+                                 QString::fromLatin1(c.letter)}))
+                continue;
+            if (c.renameTo) {
+                target.edit();
+                target.setText(QStringLiteral("LETTERNAME"), QString::fromLatin1(c.renameTo));
+                target.post();
+            } else {
+                target.deleteRecord();
+            }
+        }
+
+        static const char *const copied[] = {"CATIDENT", "SUBIDENT", "LETTERNAME", "LETTER", "DEFAULT",
+                                             "MISCSTR1", "MISCSTR2", "MISCNUM1", "MISCNUM2"};
+        int n = 0;
+        for (update.first(); !update.eof(); update.next()) {
+            const bool found = target.findKey(
+                {update.text("CATIDENT"), update.text("SUBIDENT"), update.text("LETTERNAME")});
+            const bool keep = found && !st.V25ConvertedThisStart
+                              && target.text("MISCSTR2") == update.text("MISCSTR2");
+            if (!keep) {
+                if (found)
+                    target.edit();
+                else
+                    target.append();
+                for (const char *f : copied) {
+                    const QString field = QString::fromLatin1(f);
+                    if (update.hasField(field) && target.hasField(field))
+                        target.setValue(field, update.value(field));
+                }
+                target.post();
+            }
+            status->setPosition(++n);
+            letEventsRun();
+        }
+        target.flush();
+        update.close();
+        target.close();
+        removeDataFile("MergeMasterLetters.dbf");
+        removeDataFile("MergeMasterLetters.dbt");
+        removeDataFile("MergeMasterLetters.mdx");
+    }
+}
+
+StartupMaintenance::CarrierMatch StartupMaintenance::FindMatchingCarrier(dbf::Table &carriers,
+                                                                         const QString &name,
+                                                                         const QString &address,
+                                                                         const QString &phone,
+                                                                         const QString &fax)
+{
+    carriers.setCurrentTag(QStringLiteral("NAME"));
+    if (!carriers.findKey({name}))
+        return {false, name};
+    int count = 0;
+    for (; !carriers.eof() && carriers.text("NAME") == name; carriers.next()) {
+        ++count;
+        if (carriers.memo("ADDRESS").compare(address, Qt::CaseInsensitive) == 0
+            && carriers.text("PHONE") == phone && carriers.text("FAX") == fax)
+            return {true, carriers.text("CARRIER")};
+    }
+    return {false, name + QStringLiteral(" - ") + QString::number(count)};
+}
+
+void StartupMaintenance::BuildCarrierTable(dbf::Table &carriers, dbf::Table &groups)
+{
+    AppState &st = appState();
+    if (!carriers.isOpen() || !carriers.isEmpty())
+        return;
+    auto status = std::make_unique<TFrmStatus>();
+    status->setWindowTitle(QStringLiteral("Updating QMK"));
+    status->show();
+    status->setStatus(QStringLiteral("Updating QMK"));
+    status->setStatus(QStringLiteral("Building Carrier Database"));
+    status->setMaximum(groups.recordCount());
+    status->setPosition(0);
+
+    const QString savedTag = carriers.currentTag();
+    int n = 0;
+    for (groups.first(); !groups.eof(); groups.next()) {
+        status->setPosition(++n);
+        const QString file = groups.text("ACTGRPNAME") + QStringLiteral("_Accounts.dbf");
+        if (!dataFileExists(file))
+            continue;
+        dbf::Table accounts;
+        if (!OpenDataTable(accounts, file)) {
+            st.TableOpenFailed = true;
+            continue;
+        }
+        try {
+            accounts.setCurrentTag(QStringLiteral("ACTNAME"));
+            for (accounts.first(); !accounts.eof(); accounts.next()) {
+                for (int p = 1; p <= 3; ++p) {
+                    const QString prefix = QStringLiteral("POLICY%1").arg(p);
+                    const QString name = accounts.text(prefix + "CAR").left(200);
+                    if (name.isEmpty())
+                        continue;
+                    const QString address = accounts.memo(prefix + "ADD");
+                    const QString phone = accounts.text(prefix + "PH");
+                    const QString fax = accounts.text(prefix + "FAX");
+                    const CarrierMatch m = FindMatchingCarrier(carriers, name, address, phone, fax);
+                    if (!m.found) {
+                        carriers.append();
+                        carriers.setText(QStringLiteral("CARRIER"), m.key);
+                        carriers.setText(QStringLiteral("NAME"), name);
+                        carriers.setMemo(QStringLiteral("ADDRESS"), address);
+                        carriers.setText(QStringLiteral("PHONE"), phone);
+                        carriers.setText(QStringLiteral("FAX"), fax);
+                        carriers.post();
+                    }
+                    accounts.edit();
+                    accounts.setText(prefix + "CAR", m.key);
+                    accounts.post();
+                }
+                letEventsRun();
+            }
+        } catch (const std::exception &) {
+            // A group that cannot be read is left as it is; the next group follows.
+            if (accounts.state() == dbf::Table::State::Edit)
+                accounts.cancel();
+        }
+        accounts.close();
+    }
+    groups.first();
+    if (carriers.isEmpty()) {
+        carriers.append();
+        carriers.setText(QStringLiteral("NAME"), QStringLiteral("Default Insurance Carrier"));
+        carriers.setText(QStringLiteral("CARRIER"), QStringLiteral("Default Insurance Carrier"));
+        carriers.post();
+    }
+    carriers.flush();
+    carriers.setCurrentTag(savedTag);
+}
+
+} // namespace qmk

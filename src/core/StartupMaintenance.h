@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace dbf {
+class Table;
+}
+
+namespace qmk {
+
+// The maintenance that runs while the program starts, before anyone signs in:
+// lost index tags of the global tables come back, a letter-library update
+// delivered into the data folder is merged into the master letters, and an
+// empty carrier table is built from the carriers typed into the accounts.
+class StartupMaintenance
+{
+public:
+    // Adds the tags of every global table whose index file is missing; each
+    // rebuild asks for a pack (PackPending).
+    static void RebuildGlobalIndexes();
+    // Packs the twelve global tables when a pack was asked for, then clears the request.
+    static void PackGlobalTables();
+    // Merges MergeCategories, MergeSubCategories and MergeMasterLetters into
+    // the library and deletes them. Sets TableOpenFailed when a table fails to open.
+    static void MergeLetterLibrary();
+    // Builds Carriers.dbf from the accounts of every group when it has no rows.
+    // groups: the account groups cursor (any order; walked first to last).
+    static void BuildCarrierTable(dbf::Table &carriers, dbf::Table &groups);
+
+    struct CarrierMatch
+    {
+        bool found = false;
+        QString key;
+    };
+    // The carrier of that name whose address (ignoring case), phone and fax
+    // equal the account's policy p; otherwise the key a new carrier gets:
+    // the name, or the name + " - " + how many carriers already have it.
+    static CarrierMatch FindMatchingCarrier(dbf::Table &carriers, const QString &name,
+                                            const QString &address, const QString &phone,
+                                            const QString &fax);
+};
+
+} // namespace qmk

@@ -1,0 +1,60 @@
+#include "core/TFrmStatus.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TFrmStatus::TFrmStatus(QWidget *parent, bool gauge)
+    : QDialog(parent)
+{
+    setObjectName(gauge ? QStringLiteral("FrmGauge") : QStringLiteral("FrmStatus"));
+    setWindowTitle(QStringLiteral("Status"));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!gauge)
+        flags |= Qt::WindowCloseButtonHint;
+    setWindowFlags(flags);
+    setModal(false);
+    auto *layout = new QVBoxLayout(this);
+    LblStatus = new QLabel(this);
+    LblStatus->setObjectName(QStringLiteral("LblStatus"));
+    LblStatus->setAlignment(Qt::AlignCenter);
+    LblStatus->setMinimumWidth(320);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(gauge ? QStringLiteral("Gauge") : QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    layout->addWidget(LblStatus);
+    layout->addWidget(ProgressBar1);
+}
+
+void TFrmStatus::setStatus(const QString &text)
+{
+    LblStatus->setText(text);
+    refresh();
+}
+
+void TFrmStatus::setMaximum(int maximum)
+{
+    ProgressBar1->setMaximum(maximum);
+    refresh();
+}
+
+void TFrmStatus::setPosition(int position)
+{
+    ProgressBar1->setValue(position);
+    refresh();
+}
+
+void TFrmStatus::refresh()
+{
+    if (isVisible())
+        repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TFrmGauge::TFrmGauge(QWidget *parent)
+    : TFrmStatus(parent, true)
+{
+    Gauge = ProgressBar1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+// Progress window for long operations: a centred line of text and a bar from
+// 0 to 100 until the caller changes the range. Callers show it without
+// waiting and let pending events run after each change.
+class TFrmStatus : public QDialog
+{
+    Q_OBJECT
+public:
+    // A gauge has no close box (the account move); the status window has one.
+    explicit TFrmStatus(QWidget *parent = nullptr, bool gauge = false);
+
+    QLabel *LblStatus = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+
+    void setStatus(const QString &text);
+    void setMaximum(int maximum);
+    void setPosition(int position);
+    // Repaints at once while the caller keeps the event loop busy.
+    void refresh();
+};
+
+// The gauge variant: same contents, named Gauge, no border icons.
+class TFrmGauge : public TFrmStatus
+{
+    Q_OBJECT
+public:
+    explicit TFrmGauge(QWidget *parent = nullptr);
+    QProgressBar *Gauge = nullptr;
+};

@@ -1,0 +1,159 @@
+#include "core/TQMKPlace.h"
+
+#include "core/QmkPaths.h"
+#include "platform/ini/IniFile.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+// Reads a decimal integer as the stored value is read: leading blanks skipped,
+// an optional sign, digits up to the first other character; nothing reads 0.
+int leadingInt(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128) {
+        value = value * 10 + (text.at(i).unicode() - '0');
+        if (value > std::numeric_limits<int>::max())
+            value = std::numeric_limits<int>::max();
+        ++i;
+    }
+    return int(negative ? -value : value);
+}
+
+} // namespace
+
+std::array<int, 10> WindowPlacement::fields() const
+{
+    return {flags,
+            showCmd,
+            minPosition.x(),
+            minPosition.y(),
+            maxPosition.x(),
+            maxPosition.y(),
+            normal.left(),
+            normal.top(),
+            normal.left() + normal.width(),
+            normal.top() + normal.height()};
+}
+
+QString WindowPlacement::toText() const
+{
+    QStringList parts;
+    for (int v : fields())
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(',')).left(MaxTextLength);
+}
+
+WindowPlacement WindowPlacement::fromText(const QString &stored)
+{
+    const QString text = stored.left(MaxTextLength);
+    std::array<int, 10> v{};
+    int pos = 0;
+    for (int i = 0; i < 10; ++i) {
+        QString field;
+        if (i < 9) {
+            const int comma = text.indexOf(QLatin1Char(','), pos);
+            if (comma >= 0) {
+                field = text.mid(pos, comma - pos);
+                pos = comma + 1;
+            }
+        } else {
+            field = text.mid(pos, 10);
+        }
+        v[i] = leadingInt(field);
+    }
+    WindowPlacement p;
+    p.flags = v[0];
+    p.showCmd = v[1];
+    p.minPosition = QPoint(v[2], v[3]);
+    p.maxPosition = QPoint(v[4], v[5]);
+    p.normal = QRect(QPoint(v[6], v[7]), QSize(v[8] - v[6], v[9] - v[7]));
+    return p;
+}
+
+TQMKPlace::TQMKPlace(QWidget *owner)
+    : QObject(owner)
+    , mOwner(owner)
+    , mIniFileName(qmk::QmkPaths::iniFile())
+    , mEntry(owner ? owner->objectName() : QString())
+{
+    setObjectName(QStringLiteral("Placement1"));
+}
+
+WindowPlacement TQMKPlace::placementOf(const QWidget *window)
+{
+    WindowPlacement p;
+    const QWidget *w = window;
+    if (window->parentWidget() && !window->isWindow())
+        w = window; // an MDI child is placed inside its area
+    if (w->isMaximized())
+        p.showCmd = WindowPlacement::ShowMaximized;
+    else if (w->isMinimized())
+        p.showCmd = WindowPlacement::ShowMinimized;
+    const QRect g = (w->isMaximized() || w->isMinimized()) && w->isWindow() ? w->normalGeometry()
+                                                                           : w->geometry();
+    p.normal = g.isValid() ? g : w->geometry();
+    return p;
+}
+
+bool TQMKPlace::isUsable(const WindowPlacement &p, const QWidget *window)
+{
+    const QRect r = p.normal;
+    if (r.width() <= 0 || r.height() <= 0)
+        return false;
+    if (window && window->parentWidget() && !window->isWindow()) {
+        const QRect area = window->parentWidget()->rect();
+        return area.isEmpty() || area.intersects(r);
+    }
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return true;
+    for (const QScreen *s : screens) {
+        if (s->availableGeometry().intersects(r))
+            return true;
+    }
+    return false;
+}
+
+void TQMKPlace::apply(const WindowPlacement &p, QWidget *window)
+{
+    window->setGeometry(p.normal);
+    if (p.showCmd == WindowPlacement::ShowMaximized)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    else if (p.showCmd == WindowPlacement::ShowMinimized)
+        window->setWindowState(window->windowState() | Qt::WindowMinimized);
+}
+
+void TQMKPlace::SavePlacement()
+{
+    if (mIniFileName.isEmpty() || !mOwner)
+        return;
+    ini::IniFile ini(mIniFileName);
+    ini.writeString(QStringLiteral("Screens"), mEntry, placementOf(mOwner).toText());
+}
+
+bool TQMKPlace::RestorePlacement()
+{
+    if (mIniFileName.isEmpty() || !mOwner)
+        return false;
+    ini::IniFile ini(mIniFileName);
+    const QString text = ini.readString(QStringLiteral("Screens"), mEntry, QString());
+    if (text.isEmpty())
+        return false;
+    const WindowPlacement p = WindowPlacement::fromText(text);
+    if (!isUsable(p, mOwner))
+        return false;
+    apply(p, mOwner);
+    return true;
+}

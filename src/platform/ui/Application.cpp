@@ -1,0 +1,44 @@
+#include "platform/ui/Application.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <exception>
+
+namespace ui {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showCurrentException();
+    }
+    return false;
+}
+
+void Application::showCurrentException()
+{
+    QString text;
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("An unexpected error occurred.");
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("An unexpected error occurred.");
+    try {
+        dialogs().error(text);
+    } catch (...) {
+        // The box itself failed; there is no better place left to report it, and
+        // the program must go on.
+    }
+}
+
+} // namespace ui

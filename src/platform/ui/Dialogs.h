@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QPrinter;
+class QUrl;
+
+namespace ui {
+
+enum class BoxKind { Information, Warning, Error, Confirmation };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// What a box answers when it is closed without a button or left unanswered: the
+// choice that changes nothing (Cancel, or No where there is no Cancel).
+Answer safeAnswer(Buttons buttons);
+
+// The service behind every dialog and launch. An empty title gives the box kind's
+// usual caption ("Information", "Warning", "Error", "Confirm").
+class Dialogs
+{
+public:
+    virtual ~Dialogs();
+
+    virtual Answer message(BoxKind kind, const QString &text, Buttons buttons = Buttons::Ok,
+                           const QString &title = QString()) = 0;
+
+    void information(const QString &text, const QString &title = QString());
+    void warning(const QString &text, const QString &title = QString());
+    void error(const QString &text, const QString &title = QString());
+    Answer confirm(const QString &text, Buttons buttons = Buttons::YesNo, const QString &title = QString());
+
+    // The text typed, or nothing when cancelled; masked hides what is typed (passwords).
+    virtual std::optional<QString> inputText(const QString &title, const QString &label,
+                                             const QString &initial = QString(), bool masked = false) = 0;
+
+    // The chosen path, or an empty text when cancelled. filter as in "Text files (*.txt);;All files (*)".
+    virtual QString openFileName(const QString &title, const QString &startFolder, const QString &filter) = 0;
+    virtual QString saveFileName(const QString &title, const QString &startPath, const QString &filter) = 0;
+    virtual QString folderName(const QString &title, const QString &startFolder) = 0;
+
+    // Lets the user choose printer, copies and pages; false when cancelled.
+    virtual bool printSetup(QPrinter &printer, const QString &title = QString()) = 0;
+
+    // Starts a program detached, with its arguments passed as they are (no shell).
+    virtual bool startProcess(const QString &program, const QStringList &arguments,
+                              const QString &workingFolder = QString()) = 0;
+    // Opens a local file with the desktop's program for its type.
+    virtual bool openDocument(const QString &path) = 0;
+
+    // Opens a web or mail link; any other kind of link (file:, a program, a share) is
+    // refused and gives false.
+    bool openLink(const QString &link);
+    static bool isOpenableLink(const QString &link);
+
+    static QString defaultTitle(BoxKind kind);
+
+protected:
+    // Called by openLink() only for links that passed isOpenableLink().
+    virtual bool openUrl(const QUrl &url) = 0;
+};
+
+// The installed service: QtDialogs unless another was installed.
+Dialogs &dialogs();
+// Installs a service (nullptr: back to QtDialogs); returns the one installed before.
+Dialogs *installDialogs(Dialogs *service);
+
+} // namespace ui

@@ -1,0 +1,259 @@
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QPrinter>
+#include <QUrl>
+
+namespace ui {
+
+namespace {
+const QString kAcceptPrint = QStringLiteral("\x01");
+}
+
+QString answerName(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QStringLiteral("Ok");
+    case Answer::Cancel:
+        return QStringLiteral("Cancel");
+    case Answer::Yes:
+        return QStringLiteral("Yes");
+    case Answer::No:
+        break;
+    }
+    return QStringLiteral("No");
+}
+
+ScriptedDialogs::ScriptedDialogs()
+    : mPrevious(installDialogs(this))
+{
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    installDialogs(mPrevious);
+}
+
+ScriptedDialogs &ScriptedDialogs::pushAnswer(Answer answer)
+{
+    mAnswers.push_back(answer);
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushFileName(const QString &path)
+{
+    mFileNames.push_back(path);
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushInput(const QString &text)
+{
+    mInputs.emplace_back(text);
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushInputCancel()
+{
+    mInputs.emplace_back(std::nullopt);
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushPrint(bool accept)
+{
+    mPrints.push_back(accept ? kAcceptPrint : QString());
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushPrintToFile(const QString &pdfPath)
+{
+    mPrints.push_back(pdfPath);
+    return *this;
+}
+
+std::vector<DialogCall> ScriptedDialogs::calls(DialogCall::Kind kind) const
+{
+    std::vector<DialogCall> result;
+    for (const auto &c : mCalls)
+        if (c.kind == kind)
+            result.push_back(c);
+    return result;
+}
+
+QStringList ScriptedDialogs::messageTexts() const
+{
+    QStringList result;
+    for (const auto &c : mCalls)
+        if (c.kind == DialogCall::Kind::Message)
+            result << c.text;
+    return result;
+}
+
+const DialogCall *ScriptedDialogs::lastMessage() const
+{
+    for (auto it = mCalls.rbegin(); it != mCalls.rend(); ++it)
+        if (it->kind == DialogCall::Kind::Message)
+            return &*it;
+    return nullptr;
+}
+
+std::vector<DialogCall> ScriptedDialogs::unscripted() const
+{
+    std::vector<DialogCall> result;
+    for (const auto &c : mCalls)
+        if (!c.scripted)
+            result.push_back(c);
+    return result;
+}
+
+bool ScriptedDialogs::scriptUsedUp() const
+{
+    return mAnswers.empty() && mFileNames.empty() && mInputs.empty() && mPrints.empty();
+}
+
+void ScriptedDialogs::clear()
+{
+    mCalls.clear();
+    mAnswers.clear();
+    mFileNames.clear();
+    mInputs.clear();
+    mPrints.clear();
+}
+
+void ScriptedDialogs::record(DialogCall call)
+{
+    if (mHook)
+        mHook(call);
+    mCalls.push_back(std::move(call));
+}
+
+Answer ScriptedDialogs::message(BoxKind kind, const QString &text, Buttons buttons, const QString &title)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Message;
+    call.box = kind;
+    call.buttons = buttons;
+    call.title = title.isEmpty() ? defaultTitle(kind) : title;
+    call.text = text;
+    Answer answer = safeAnswer(buttons);
+    if (mAnswers.empty()) {
+        call.scripted = false;
+    } else {
+        answer = mAnswers.front();
+        mAnswers.pop_front();
+    }
+    call.answer = answerName(answer);
+    record(call);
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::inputText(const QString &title, const QString &label, const QString &initial,
+                                                  bool masked)
+{
+    Q_UNUSED(masked);
+    DialogCall call;
+    call.kind = DialogCall::Kind::Input;
+    call.title = title;
+    call.text = label;
+    call.arguments = QStringList{initial};
+    std::optional<QString> result;
+    if (mInputs.empty()) {
+        call.scripted = false;
+    } else {
+        result = mInputs.front();
+        mInputs.pop_front();
+    }
+    call.answer = result ? *result : QStringLiteral("cancel");
+    record(call);
+    return result;
+}
+
+QString ScriptedDialogs::pickFile(DialogCall::Kind kind, const QString &title, const QString &start,
+                                  const QString &filter)
+{
+    DialogCall call;
+    call.kind = kind;
+    call.title = title;
+    call.text = start;
+    if (!filter.isEmpty())
+        call.arguments = QStringList{filter};
+    QString result;
+    if (mFileNames.empty()) {
+        call.scripted = false;
+    } else {
+        result = mFileNames.front();
+        mFileNames.pop_front();
+    }
+    call.answer = result.isEmpty() ? QStringLiteral("cancel") : result;
+    record(call);
+    return result;
+}
+
+QString ScriptedDialogs::openFileName(const QString &title, const QString &startFolder, const QString &filter)
+{
+    return pickFile(DialogCall::Kind::OpenFile, title, startFolder, filter);
+}
+
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &startPath, const QString &filter)
+{
+    return pickFile(DialogCall::Kind::SaveFile, title, startPath, filter);
+}
+
+QString ScriptedDialogs::folderName(const QString &title, const QString &startFolder)
+{
+    return pickFile(DialogCall::Kind::Folder, title, startFolder, QString());
+}
+
+bool ScriptedDialogs::printSetup(QPrinter &printer, const QString &title)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Print;
+    call.title = title;
+    QString script;
+    if (mPrints.empty()) {
+        call.scripted = false;
+    } else {
+        script = mPrints.front();
+        mPrints.pop_front();
+    }
+    if (!script.isEmpty() && script != kAcceptPrint) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(script);
+    }
+    call.answer = script.isEmpty() ? QStringLiteral("cancel") : QStringLiteral("ok");
+    record(call);
+    return !script.isEmpty();
+}
+
+bool ScriptedDialogs::startProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    Q_UNUSED(workingFolder);
+    DialogCall call;
+    call.kind = DialogCall::Kind::Process;
+    call.text = program;
+    call.arguments = arguments;
+    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
+    record(call);
+    return mLaunchResult;
+}
+
+bool ScriptedDialogs::openDocument(const QString &path)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Document;
+    call.text = path;
+    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
+    record(call);
+    return mLaunchResult;
+}
+
+bool ScriptedDialogs::openUrl(const QUrl &url)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Link;
+    call.text = url.toString();
+    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
+    record(call);
+    return mLaunchResult;
+}
+
+} // namespace ui

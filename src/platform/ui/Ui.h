@@ -1,0 +1,16 @@
+#pragma once
+
+// The dialog and launcher seam. Every window asks ui::dialogs() for message boxes
+// (information, warning, error, confirmation with OK, OK/Cancel, Yes/No or
+// Yes/No/Cancel), text input, file and folder pickers, the print dialog, starting
+// another program (an argument vector, never a shell), opening a local document
+// and opening a link (http, https and mailto only). QtDialogs shows the real
+// dialogs; ScriptedDialogs records every call and answers from a script, for tests.
+// ui::Application shows any exception that reaches the event loop through the seam,
+// and ui::BusyCursor shows the hourglass for the length of a long operation.
+
+#include "platform/ui/Application.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/QtDialogs.h"
+#include "platform/ui/ScriptedDialogs.h"

@@ -1,0 +1,310 @@
+#include "app/TMainForm.h"
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/SharedTables.h"
+#include "core/TFrmLogin.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Appeal42");
+
+QString passwordHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword(kPassword);
+    return hash;
+}
+
+// A workstation: its own QMK.INI, scripted dialogs, and the program-wide state reset.
+class Workstation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::appState().reset();
+        qmk::SharedTables::instance().closeAll();
+        folder = data.path() + QStringLiteral("Data/");
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, passwordHash());
+        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+    }
+    void TearDown() override { qmk::SharedTables::instance().closeAll(); }
+
+    // Answers the sign-in dialog when it shows: each entry is one press of OK
+    // with that password; an empty optional presses Cancel.
+    void answerLogin(QStringList passwords, bool cancelAfter = false)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, passwords, cancelAfter, this]() mutable {
+            auto *dlg = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            if (passwords.isEmpty()) {
+                if (cancelAfter)
+                    dlg->BtnCancel->click();
+                timer->deleteLater();
+                return;
+            }
+            dlg->EdPassword->setText(passwords.takeFirst());
+            dlg->BtnOk->click();
+            ++loginPresses;
+        });
+        timer->start();
+    }
+
+    // Starts the program: creation, then showing with the sign-in.
+    std::unique_ptr<TMainForm> start()
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->FormCreate();
+        form->show();
+        for (int i = 0; i < 200 && (form->isVisible() && !signedIn(*form)); ++i)
+            QTest::qWait(10);
+        return form;
+    }
+
+    static bool signedIn(const TMainForm &form)
+    {
+        auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        return panel && panel->text().startsWith(QStringLiteral("User: "));
+    }
+
+    int inUseRows()
+    {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("InUse.dbf"));
+        return t.recordCount();
+    }
+
+    qmktest::TempFolder data;
+    qmktest::TempIni qmkIni;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    int loginPresses = 0;
+};
+
+QStringList treeGroups(const TMainForm &form)
+{
+    QStringList names;
+    QTreeWidgetItem *root = form.groupRoot();
+    for (int i = 0; i < root->childCount(); ++i)
+        names << root->child(i)->text(0);
+    return names;
+}
+
+TEST_F(Workstation, StartsOnAGoodFolderSignsInAndEndsCleanly)
+{
+    answerLogin({kPassword.toLower()});
+    auto form = start();
+    ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_EQ(treeGroups(*form), (QStringList{"Resolved", "Working"}));
+    EXPECT_TRUE(signedIn(*form));
+    EXPECT_EQ(qmk::appState().CurrentUserNo, QStringLiteral("000"));
+    EXPECT_EQ(qmk::appState().CurrentUserLevel, 10);
+    EXPECT_TRUE(form->findChild<QMenu *>(QStringLiteral("AdministratorSecurity1"))->isEnabled());
+    EXPECT_EQ(inUseRows(), 1) << "the session row";
+    EXPECT_TRUE(form->firstRun());
+
+    form->close();
+    form.reset();
+    EXPECT_EQ(inUseRows(), 0) << "a normal exit removes its own session row";
+    ini::IniFile ini(qmkIni.path());
+    EXPECT_EQ(ini.readInteger("Settings", "LastBackup", -1), 2);
+    EXPECT_EQ(ini.readString("Login", "UserNo"), QStringLiteral("Administrator"));
+    EXPECT_FALSE(ini.readString("Screens", "MainForm").isEmpty()) << "placement saved";
+    EXPECT_FALSE(ini.readString("Screens", "IntroScreen").isEmpty());
+}
+
+TEST_F(Workstation, SecondStartRestoresThePlacementAndIsNoFirstRun)
+{
+    answerLogin({kPassword});
+    {
+        auto form = start();
+        ASSERT_TRUE(signedIn(*form));
+        form->showNormal();
+        form->setGeometry(60, 70, 800, 600);
+        QTest::qWait(20);
+        form->close();
+    }
+    const QString stored = ini::IniFile(qmkIni.path()).readString("Screens", "MainForm");
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    EXPECT_FALSE(form->firstRun());
+    EXPECT_FALSE(form->noSavedPlacement());
+    EXPECT_EQ(form->geometry(), QRect(60, 70, 800, 600)) << stored.toStdString();
+}
+
+TEST_F(Workstation, ThirdWrongPasswordEndsTheProgramAndSavesNothing)
+{
+    answerLogin({"wrong1", "wrong2", "wrong3"});
+    auto form = start();
+    EXPECT_EQ(loginPresses, 3);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_EQ(dialogs.messageTexts().count(QStringLiteral("Incorrect user password.")), 3);
+    form.reset();
+    EXPECT_EQ(inUseRows(), 0);
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), -1) << "nothing saved";
+}
+
+TEST_F(Workstation, CrashedSessionRowIsTidiedAtStartUp)
+{
+    // A crashed workstation's row: present, but nobody holds its lock.
+    {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("InUse.dbf"));
+        t.append();
+        t.setText("USERNO", "000");
+        t.setBoolean("LOGGEDIN", true);
+        t.post();
+        t.close();
+    }
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form)) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_EQ(inUseRows(), 1) << "the crashed row was tidied, ours added";
+}
+
+TEST_F(Workstation, UserSignedInAtAnotherWorkstationIsRefusedBeforeThePassword)
+{
+    QProcess other;
+    other.start(QStringLiteral(SESSION_HOLDER), {folder, QStringLiteral("000")});
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    answerLogin({kPassword}, true);
+    auto form = start();
+    EXPECT_FALSE(signedIn(*form));
+    EXPECT_TRUE(dialogs.messageTexts().contains(
+        QStringLiteral("Administrator is already logged in.  Please select another user.")))
+        << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_FALSE(dialogs.messageTexts().contains(QStringLiteral("Incorrect user password.")));
+    form.reset();
+    EXPECT_EQ(inUseRows(), 1) << "a live session survives this workstation's tidy and exit";
+    other.kill();
+    other.waitForFinished();
+
+    // Once that workstation is gone, its row goes at the next start.
+    qmk::appState().reset();
+    answerLogin({kPassword});
+    auto again = start();
+    EXPECT_TRUE(signedIn(*again));
+    EXPECT_EQ(inUseRows(), 1);
+}
+
+TEST_F(Workstation, FolderWithoutTablesAsksAndNoEndsTheProgram)
+{
+    qmktest::TempFolder empty;
+    ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
+    dialogs.pushAnswer(ui::Answer::No);
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts().first().startsWith(QStringLiteral("Unable to locate the Quillmark database.")));
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readString("Path", "DataPath"), empty.path());
+}
+
+TEST_F(Workstation, LocatingTheFolderWritesItBack)
+{
+    qmktest::TempFolder empty;
+    ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
+    dialogs.pushAnswer(ui::Answer::Yes);
+    dialogs.pushFileName(folder + QStringLiteral("AccountGroups.dbf"));
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_FALSE(qmk::appState().TableOpenFailed);
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readString("Path", "DataPath"), folder);
+
+    // A chosen folder that is no data folder either ends with the open message.
+    qmk::SharedTables::instance().closeAll();
+    dialogs.clear();
+    ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
+    dialogs.pushAnswer(ui::Answer::Yes);
+    dialogs.pushFileName(empty.path() + QStringLiteral("something.txt"));
+    TMainForm again;
+    again.FormCreate();
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_EQ(dialogs.messageTexts().last(), QStringLiteral("Unable to open the file: ") + empty.path() + "AccountGroups.dbf");
+}
+
+TEST_F(Workstation, DeletedIndexFilesComeBackAtStartUp)
+{
+    const QDir dir(folder);
+    for (const QString &f : dir.entryList({"*.mdx", "*.MDX"}, QDir::Files))
+        QFile::remove(dir.filePath(f));
+    TMainForm form;
+    form.FormCreate();
+    ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
+    for (const char *table : {"AccountGroups", "Categories", "SubCategories", "MasterLetters", "Agencies",
+                              "MasterForms", "Carriers", "Menu", "users", "PatientTracking", "DenialTypes", "InUse"}) {
+        EXPECT_TRUE(dir.entryList({QString::fromLatin1(table) + ".mdx"}, QDir::Files).size() == 1
+                    || QFile::exists(dir.filePath(QString::fromLatin1(table) + ".mdx")))
+            << table;
+    }
+    EXPECT_EQ(treeGroups(form), (QStringList{"Resolved", "Working"}));
+}
+
+struct PackCase
+{
+    int stored;
+    int after;
+};
+
+class PackCounter : public Workstation, public ::testing::WithParamInterface<PackCase>
+{
+};
+
+TEST_P(PackCounter, AdvancesAndRestartsAfterThirty)
+{
+    const PackCase c = GetParam();
+    ini::IniFile(folder + "qmkglobal.ini").writeInteger("Status", "TimesSinceLastPacked", c.stored);
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_EQ(ini::IniFile(folder + "qmkglobal.ini").readInteger("Status", "TimesSinceLastPacked", -1), c.after);
+    EXPECT_FALSE(qmk::appState().PackPending) << "any pack asked for has been done";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackCounter,
+                         ::testing::Values(PackCase{0, 1}, PackCase{30, 31}, PackCase{31, 0}, PackCase{45, 0}));
+
+TEST_F(Workstation, FifthExitOffersABackupAndResetsTheCounter)
+{
+    ini::IniFile(qmkIni.path()).writeInteger("Settings", "LastBackup", 5);
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    dialogs.pushAnswer(ui::Answer::No);
+    form->close();
+    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Would you like to make a backup of your data now?")));
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
+}
+
+TEST_F(Workstation, GroupSystemFilesAreMadeWhenMissing)
+{
+    for (const char *suffix : {"_Accounts.dbf", "_Accounts.dbt", "_Accounts.mdx"})
+        QFile::remove(folder + "Working" + suffix);
+    TMainForm form;
+    form.FormCreate();
+    EXPECT_TRUE(QFile::exists(folder + "Working_Accounts.dbf"));
+    EXPECT_TRUE(QFile::exists(folder + "Working_Notes.dbf")) << "an existing table is left as it is";
+}
+
+} // namespace

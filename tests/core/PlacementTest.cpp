@@ -1,0 +1,102 @@
+#include "core/TQMKPlace.h"
+#include "platform/ini/IniFile.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextCase
+{
+    const char *stored;
+    std::array<int, 10> fields;
+};
+
+class PlacementText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(PlacementText, ReadsFieldsAsStored)
+{
+    const TextCase &c = GetParam();
+    EXPECT_EQ(WindowPlacement::fromText(QString::fromLatin1(c.stored)).fields(), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementText,
+    ::testing::Values(
+        TextCase{"0,1,-1,-1,-1,-1,254,130,982,708", {0, 1, -1, -1, -1, -1, 254, 130, 982, 708}},
+        // Only the first 40 characters count: the last field is cut short.
+        TextCase{"2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
+        // Blanks before a number are skipped; reading stops at the first non-digit.
+        TextCase{" 0, 1,-1,-1,-1,-1, 10x,20,30,40", {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
+        // A missing "," leaves that field empty and the position where it was,
+        // so what is left lands in the tenth field.
+        TextCase{"0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 5}},
+        TextCase{"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
+
+TEST(PlacementText, WritesTenFieldsCutToForty)
+{
+    WindowPlacement p;
+    p.normal = QRect(QPoint(254, 130), QSize(728, 578));
+    EXPECT_EQ(p.toText(), QStringLiteral("0,1,-1,-1,-1,-1,254,130,982,708"));
+    p.flags = 2;
+    p.minPosition = QPoint(-32000, -32000);
+    p.maxPosition = QPoint(-32000, -32000);
+    p.showCmd = WindowPlacement::ShowMaximized;
+    const QString text = p.toText();
+    EXPECT_EQ(text, QStringLiteral("2,3,-32000,-32000,-32000,-32000,254,130,"));
+}
+
+TEST(PlacementUse, RejectsEmptyOrOffScreenRectangles)
+{
+    QWidget w;
+    WindowPlacement p;
+    p.normal = QRect(100, 100, 400, 300);
+    EXPECT_TRUE(TQMKPlace::isUsable(p, &w));
+    p.normal = QRect(100, 100, 400, 0);
+    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "no height";
+    p.normal = QRect(QPoint(500, 100), QPoint(400, 300));
+    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "right not greater than left";
+    p.normal = QRect(100000, 100000, 400, 300);
+    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "off every screen";
+}
+
+TEST(PlacementUse, RoundTripThroughTheIniFile)
+{
+    qmktest::TempIni ini;
+    {
+        QMainWindow w;
+        w.setObjectName(QStringLiteral("Users"));
+        w.setGeometry(120, 90, 500, 300);
+        TQMKPlace place(&w);
+        place.setIniFileName(ini.path());
+        EXPECT_FALSE(place.RestorePlacement()) << "nothing stored yet";
+        place.SavePlacement();
+    }
+    EXPECT_EQ(ini::IniFile(ini.path()).readString("screens", "USERS"), QStringLiteral("0,1,-1,-1,-1,-1,120,90,620,390"));
+    QMainWindow again;
+    again.setObjectName(QStringLiteral("Users"));
+    again.setGeometry(0, 0, 200, 200);
+    TQMKPlace place(&again);
+    place.setIniFileName(ini.path());
+    EXPECT_TRUE(place.RestorePlacement());
+    EXPECT_EQ(again.geometry(), QRect(120, 90, 500, 300));
+}
+
+TEST(PlacementUse, MalformedEntryIsNotApplied)
+{
+    qmktest::TempIni ini;
+    ini::IniFile(ini.path()).writeString("Screens", "MainForm", "0,1,-1,-1,-1,-1,500,100,400,300");
+    QMainWindow w;
+    w.setObjectName(QStringLiteral("MainForm"));
+    w.setGeometry(10, 20, 300, 200);
+    TQMKPlace place(&w);
+    place.setIniFileName(ini.path());
+    EXPECT_FALSE(place.RestorePlacement());
+    EXPECT_EQ(w.geometry(), QRect(10, 20, 300, 200));
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "platform/ui/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+using ui::Answer;
+using ui::BoxKind;
+using ui::Buttons;
+
+namespace {
+
+// Presses a button of the next message box that comes up (nullptr button: closes it
+// with Escape), as a user would.
+void pressWhenShown(QMessageBox::StandardButton button, QString *title, QString *text)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *title = box->windowTitle();
+        *text = box->text();
+        timer->stop();
+        timer->deleteLater();
+        if (button == QMessageBox::NoButton)
+            box->reject();
+        else
+            box->button(button)->click();
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+TEST(QtDialogs, MessageBoxReturnsTheButtonPressed)
+{
+    const struct { Buttons buttons; QMessageBox::StandardButton press; Answer expected; } cases[] = {
+        {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
+        {Buttons::OkCancel, QMessageBox::Cancel, Answer::Cancel},
+        {Buttons::YesNo, QMessageBox::Yes, Answer::Yes},
+        {Buttons::YesNo, QMessageBox::No, Answer::No},
+        {Buttons::YesNoCancel, QMessageBox::NoButton, Answer::Cancel},
+        {Buttons::YesNo, QMessageBox::NoButton, Answer::No},
+    };
+    ui::QtDialogs qt;
+    for (const auto &c : cases) {
+        QString title, text;
+        pressWhenShown(c.press, &title, &text);
+        EXPECT_EQ(qt.message(BoxKind::Confirmation, "Delete <b>this</b>?", c.buttons), c.expected)
+            << int(c.buttons) << " " << int(c.press);
+        EXPECT_EQ(title, "Confirm");
+        EXPECT_EQ(text, "Delete <b>this</b>?");
+    }
+}
+
+TEST(QtDialogs, MissingDocumentIsNotOpened)
+{
+    ui::QtDialogs qt;
+    EXPECT_FALSE(qt.openDocument("/nonexistent/QMKManual.pdf"));
+}
