@@ -25,4 +25,13 @@ struct FieldDef
     int decimals = 0;
 };
 
+// An index tag of the production index: a name and a key expression (a field name, or a dBASE
+// expression such as "DTOC(DATE)+NOTEDESC"). Tags are ascending and never unique; rows with
+// equal keys keep their record order.
+struct TagDef
+{
+    QString name;
+    QString expression;
+};
+
 } // namespace dbf

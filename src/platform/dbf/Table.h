@@ -13,15 +13,6 @@
 
 namespace dbf {
 
-// An index tag of the production index: a name and a key expression (a field name, or a dBASE
-// expression such as "DTOC(DATE)+NOTEDESC"). Tags are ascending and never unique; rows with
-// equal keys keep their record order.
-struct TagDef
-{
-    QString name;
-    QString expression;
-};
-
 // Position of a row that survives moves and changes: its record number (1-based).
 using Bookmark = quint32;
 
