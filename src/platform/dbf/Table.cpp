@@ -474,9 +474,11 @@ std::optional<QByteArray> Table::Impl::keyOfRecord(const Tag &tag, const char *p
 {
     if (p[0] == '*')
         return std::nullopt;
-    return tag.expr.evaluate([&](int f) {
+    QByteArray key = tag.expr.evaluate([&](int f) {
         return QByteArray::fromRawData(p + offsets[size_t(f)], defs[f].length);
     });
+    key.detach(); // a key made of one field may still point into the record buffer
+    return key;
 }
 
 void Table::Impl::applyChanges(const QList<quint32> &recnos)
