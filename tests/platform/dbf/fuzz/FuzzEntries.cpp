@@ -3,6 +3,10 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/Filter.h"
 #include "platform/dbf/KeyExpression.h"
+#include "platform/dbf/Table.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QDate>
 
@@ -85,6 +89,77 @@ int filter(const uint8_t *data, size_t size)
     } catch (const dbf::DbfError &) {
     }
     dbf::Filter::parseShortDate(text);
+    return 0;
+}
+
+namespace {
+
+void writePart(const QString &path, const QByteArray &bytes)
+{
+    QFile::remove(path);
+    if (bytes.isEmpty())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+void readEveryRow(dbf::Table &t)
+{
+    const QList<dbf::FieldDef> fields = t.fields();
+    int rows = 0;
+    for (t.first(); !t.eof() && rows < 2000; t.next(), ++rows) {
+        for (int i = 0; i < fields.size(); ++i) {
+            t.value(i);
+            if (fields.at(i).type == dbf::FieldType::Memo)
+                t.memoBytes(fields.at(i).name);
+        }
+    }
+    for (t.last(); !t.bof() && rows < 4000; t.prior(), ++rows)
+        t.recNo();
+}
+
+} // namespace
+
+int tableOpen(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir folder;
+    if (size < 4 || !folder.isValid())
+        return 0;
+    const QByteArray all(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const int dbfLength = qMin<int>(static_cast<uchar>(all[0]) | static_cast<uchar>(all[1]) << 8, all.size() - 4);
+    const int dbtLength = qMin<int>(static_cast<uchar>(all[2]) | static_cast<uchar>(all[3]) << 8,
+                                    all.size() - 4 - dbfLength);
+    const QString base = folder.filePath(QStringLiteral("FUZZ"));
+    writePart(base + ".dbf", all.mid(4, dbfLength));
+    writePart(base + ".dbt", all.mid(4 + dbfLength, dbtLength));
+    writePart(base + ".mdx", all.mid(4 + dbfLength + dbtLength));
+    try {
+        dbf::Table t;
+        t.open(base + ".dbf");
+        readEveryRow(t);
+        const QList<dbf::TagDef> tags = t.tags();
+        for (const dbf::TagDef &tag : tags) {
+            try {
+                t.setCurrentTag(tag.name);
+                readEveryRow(t);
+                t.findKey({QStringLiteral("A")});
+                t.findNearest({QDate(2003, 3, 15)});
+            } catch (const dbf::DbfError &) {
+            }
+        }
+        t.setCurrentTag(QString());
+        if (t.fieldCount() > 0) {
+            const QString first = t.fields().first().name;
+            try {
+                t.setFilter(first + QStringLiteral(" >= '1'"));
+                t.setFiltered(true);
+                readEveryRow(t);
+            } catch (const dbf::DbfError &) {
+            }
+        }
+    } catch (const dbf::DbfError &) {
+    }
     return 0;
 }
 

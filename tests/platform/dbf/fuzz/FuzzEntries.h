@@ -12,5 +12,10 @@ namespace dbffuzz {
 int keyExpression(const uint8_t *data, size_t size);
 // First line: a filter over the same fields; the rest: values of a record.
 int filter(const uint8_t *data, size_t size);
+// A table's three files: two little-endian 16-bit lengths (of the .dbf and the
+// .dbt part), then the .dbf bytes, the .dbt bytes and the .mdx bytes. An empty
+// part leaves that file out. The table is opened, read through in every order,
+// searched and filtered.
+int tableOpen(const uint8_t *data, size_t size);
 
 } // namespace dbffuzz
