@@ -1,6 +1,7 @@
 #include "platform/dbf/TableModel.h"
 
 #include "platform/dbf/Filter.h"
+#include "platform/dbf/KeyExpression.h"
 
 #include <QRegularExpression>
 
@@ -221,27 +222,33 @@ QVariant TableModel::tableLookup(const Column &c, const QVariant &key) const
     return QVariant();
 }
 
+QVector<TableModel::Row> TableModel::readRows(int rows, bool *lostPlace)
+{
+    QVector<Row> fresh;
+    *lostPlace = false;
+    BorrowedCursor borrowed(*mCursor);
+    if (mRows.isEmpty()) {
+        mCursor->first();
+    } else if (mCursor->gotoBookmark(mRows.last().bookmark)) {
+        mCursor->next();
+    } else {
+        *lostPlace = true; // the last row read was deleted or left the filter meanwhile
+        return fresh;
+    }
+    while (fresh.size() < rows && !mCursor->eof()) {
+        fresh.append(readRow());
+        mCursor->next();
+    }
+    mAtEnd = mCursor->eof();
+    return fresh;
+}
+
 int TableModel::fetch(int rows)
 {
     if (mAtEnd || !cursorCanMove())
         return 0;
-    QVector<Row> fresh;
     bool lostPlace = false;
-    {
-        BorrowedCursor borrowed(*mCursor);
-        if (mRows.isEmpty()) {
-            mCursor->first();
-        } else if (mCursor->gotoBookmark(mRows.last().bookmark)) {
-            mCursor->next();
-        } else {
-            lostPlace = true; // the last row read was deleted or left the filter meanwhile
-        }
-        while (!lostPlace && fresh.size() < rows && !mCursor->eof()) {
-            fresh.append(readRow());
-            mCursor->next();
-        }
-        mAtEnd = !lostPlace && mCursor->eof();
-    }
+    const QVector<Row> fresh = readRows(rows, &lostPlace);
     if (lostPlace) {
         QMetaObject::invokeMethod(this, &TableModel::refresh, Qt::QueuedConnection);
         return 0;
@@ -305,10 +312,16 @@ bool TableModel::moveCursorTo(int row)
 
 void TableModel::refresh()
 {
+    // As many rows as were shown are read again, so the grid keeps its place.
+    const int shown = mRows.size();
     beginResetModel();
     mRows.clear();
     mLookupCache.clear();
     mAtEnd = !mCursor || !mCursor->isOpen();
+    if (shown > 0 && !mAtEnd && cursorCanMove()) {
+        bool lostPlace = false;
+        mRows = readRows(shown, &lostPlace);
+    }
     endResetModel();
 }
 
@@ -443,7 +456,31 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     mCursor->post(); // a failed post leaves the row in edit state and raises the error
     mRows[index.row()] = readRow();
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), mColumns.size() - 1));
+    if (mayMoveRow(c.fieldIndex)) // later, so the editor that called us has finished
+        QMetaObject::invokeMethod(this, &TableModel::refresh, Qt::QueuedConnection);
     return true;
+}
+
+// True when a change of the field can move the row in the cursor's order or take
+// it out of the cursor's filter.
+bool TableModel::mayMoveRow(int fieldIndex) const
+{
+    if (mCursor->isFiltered() && !mCursor->filter().isEmpty())
+        return true;
+    const QString tag = mCursor->currentTag();
+    if (tag.isEmpty())
+        return false;
+    const QList<TagDef> tags = mCursor->tags();
+    for (const TagDef &t : tags) {
+        if (t.name.compare(tag, Qt::CaseInsensitive) != 0)
+            continue;
+        try {
+            return KeyExpression::parse(t.expression, mCursor->fields(), mCursor->path()).fieldIndexes().contains(fieldIndex);
+        } catch (const DbfError &) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const

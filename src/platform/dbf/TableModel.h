@@ -58,8 +58,10 @@ public:
     // Puts the cursor on a row of the model; false when the row has gone.
     bool moveCursorTo(int row);
 
-    // Forgets every row read (and every looked-up value) and starts again; call
-    // after changing the cursor's tag, range or filter and after posting changes.
+    // Reads the rows again (as many as were read before) and looks every value up
+    // again; call after changing the cursor's tag, range or filter and after
+    // posting changes elsewhere. An edit made in the grid that can move its row
+    // (a key or filter field) refreshes by itself.
     void refresh();
     // Reads one row again (after it was posted elsewhere, say).
     void refreshRow(int row);
@@ -107,7 +109,9 @@ private:
     QVariant lookupValue(int column, const QVariant &key);
     QVariant tableLookup(const Column &c, const QVariant &key) const;
     QString displayText(const Column &c, const QVariant &value) const;
+    QVector<Row> readRows(int rows, bool *lostPlace);
     int fetch(int rows);
+    bool mayMoveRow(int fieldIndex) const;
 
     Table *mCursor = nullptr;
     QVector<Column> mColumns;

@@ -190,6 +190,12 @@ TEST_F(TableModelTest, EditsPostThroughTheCursor)
         accounts.cancel();
     model.refreshRow(1);
     EXPECT_EQ(model.data(model.index(1, name)).toString(), "Baxter");
+
+    // A new name moves the row to its place in name order once the edit is done.
+    ASSERT_TRUE(model.setData(model.index(0, name), "Young"));
+    EXPECT_EQ(model.data(model.index(0, name)).toString(), "Young");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column(model, name), (QStringList{"Baxter", "Carter", "Dunn", "Young"}));
 }
 
 TEST_F(TableModelTest, SeesRowsAddedElsewhereAfterRefresh)
@@ -246,6 +252,13 @@ TEST(TableModelLarge, AGridReadsOnlyTheRowsItShows)
     EXPECT_GT(model.rowsRead(), shown);
     EXPECT_LT(model.rowsRead(), 1000);
     EXPECT_EQ(model.data(model.index(model.rowCount() - 1, 1), Qt::EditRole).toDouble(), model.rowCount() - 1);
+
+    // Reading again keeps what the grid had, not the whole table.
+    const int rows = model.rowCount();
+    const int read = model.rowsRead();
+    model.refresh();
+    EXPECT_EQ(model.rowCount(), rows);
+    EXPECT_EQ(model.rowsRead(), read + rows);
 }
 
 } // namespace
