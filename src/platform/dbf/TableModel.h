@@ -59,7 +59,7 @@ public:
     bool moveCursorTo(int row);
 
     // Reads the rows again (as many as were read before) and looks every value up
-    // again; call after changing the cursor's tag, range or filter and after
+    // again; call after changing the cursor's tag, range, filter or master row and after
     // posting changes elsewhere. An edit made in the grid that can move its row
     // (a key or filter field) refreshes by itself.
     void refresh();

@@ -212,6 +212,32 @@ TEST_F(TableModelTest, SeesRowsAddedElsewhereAfterRefresh)
     EXPECT_EQ(column(model, 0), (QStringList{"Able", "Adams", "Baker", "Carter", "Dunn"}));
 }
 
+TEST_F(TableModelTest, ADetailGridFollowsItsMaster)
+{
+    Table::create(folder.file("G_Notes.dbf"),
+                  {{"ACTNUMBER", FieldType::Character, 10, 0}, {"NOTEDESC", FieldType::Character, 20, 0}},
+                  {{"ACTNUMBER", "ACTNUMBER"}});
+    Table notes;
+    notes.open(folder.file("G_Notes.dbf"));
+    for (const auto &[account, text] : {std::pair{"A-2", "second"}, {"A-1", "first"}, {"A-2", "third"}}) {
+        notes.append();
+        notes.setText("ACTNUMBER", account);
+        notes.setText("NOTEDESC", text);
+        notes.post();
+    }
+    notes.setCurrentTag("ACTNUMBER");
+    notes.setMasterLink(&accounts, "ACTNUMBER");
+    TableModel model(&notes);
+    model.addField("NOTEDESC", "Description");
+
+    accounts.first(); // Adams, A-1
+    model.refresh();
+    EXPECT_EQ(column(model, 0), (QStringList{"first"}));
+    accounts.next(); // Baker, A-2
+    model.refresh();
+    EXPECT_EQ(column(model, 0), (QStringList{"second", "third"}));
+}
+
 // A grid over a large table reads the rows it shows, not the table.
 TEST(TableModelLarge, AGridReadsOnlyTheRowsItShows)
 {
