@@ -1,0 +1,225 @@
+#include "platform/dbf/MemoFile.h"
+
+#include "platform/dbf/DbfError.h"
+
+#include <QFileInfo>
+
+namespace dbf {
+
+namespace {
+
+constexpr int kDefaultBlock = 512;
+constexpr qint64 kCacheWindow = 64 * 1024;
+
+quint32 le32(const char *p)
+{
+    auto u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+void putLe32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+MemoFile::~MemoFile() = default;
+
+QByteArray MemoFile::headerBlock(quint32 nextBlock) const
+{
+    QByteArray h(mBlockSize, '\0');
+    putLe32(h.data(), nextBlock);
+    if (mStyle == Style::DBase3) {
+        h[16] = 0x03;
+    } else {
+        // dBASE IV keeps the table's base name and the block size in the header.
+        QByteArray base = QFileInfo(mFile.path()).completeBaseName().toLatin1().left(8);
+        std::memcpy(h.data() + 8, base.constData(), size_t(base.size()));
+        h[20] = char(mBlockSize & 0xff);
+        h[21] = char((mBlockSize >> 8) & 0xff);
+    }
+    return h;
+}
+
+void MemoFile::create(const QString &path, Style style)
+{
+    MemoFile m;
+    m.mStyle = style;
+    m.mFile.open(path, true, true);
+    m.mFile.writeAt(0, m.headerBlock(1));
+    m.mFile.sync();
+}
+
+void MemoFile::open(const QString &path, Style style, bool writable)
+{
+    close();
+    mStyle = style;
+    mBlockSize = kDefaultBlock;
+    mFile.open(path, writable);
+    QByteArray h = mFile.readAt(0, 32);
+    if (h.size() < 22)
+        mFile.fail(QStringLiteral("the memo file is shorter than its header"));
+    if (style == Style::DBase4) {
+        int bs = quint8(h[20]) | quint8(h[21]) << 8;
+        if (bs >= 64 && bs % 64 == 0)
+            mBlockSize = bs;
+    }
+    invalidate();
+}
+
+void MemoFile::close()
+{
+    mFile.close();
+    invalidate();
+}
+
+void MemoFile::invalidate()
+{
+    mSize = -1;
+    mCacheOffset = -1;
+    mCache.clear();
+}
+
+qint64 MemoFile::fileSize(bool refresh)
+{
+    if (refresh || mSize < 0)
+        mSize = mFile.size();
+    return mSize;
+}
+
+QByteArray MemoFile::readAt(qint64 offset, qint64 length)
+{
+    if (mCacheOffset >= 0 && offset >= mCacheOffset && offset + length <= mCacheOffset + mCache.size())
+        return mCache.mid(int(offset - mCacheOffset), int(length));
+    if (length > kCacheWindow / 2)
+        return mFile.readAt(offset, length);
+    mCache = mFile.readAt(offset, kCacheWindow);
+    mCacheOffset = offset;
+    return mCache.mid(0, int(length));
+}
+
+QByteArray MemoFile::read(quint32 block)
+{
+    const qint64 start = qint64(block) * mBlockSize;
+    if (block == 0 || start >= fileSize(false)) {
+        if (block == 0 || start >= fileSize(true))
+            mFile.fail(QStringLiteral("a memo points to block %1, past the end of the memo file").arg(block));
+    }
+    const qint64 size = fileSize(false);
+    QByteArray head = readAt(start, qMin<qint64>(mBlockSize, size - start));
+    if (head.size() >= 8 && quint8(head[0]) == 0xff && quint8(head[1]) == 0xff && head[2] == 0x08
+        && head[3] == 0x00) {
+        const qint64 length = le32(head.constData() + 4);
+        if (length < 8 || start + length > size)
+            mFile.fail(QStringLiteral("the memo at block %1 claims %2 bytes, more than the memo file holds")
+                           .arg(block)
+                           .arg(length));
+        if (length <= head.size())
+            return head.mid(8, int(length - 8));
+        QByteArray body = readAt(start + 8, length - 8);
+        if (body.size() != length - 8)
+            mFile.fail(QStringLiteral("the memo at block %1 is cut short").arg(block));
+        return body;
+    }
+    // dBASE III: the memo runs to its end marker (or the end of the file).
+    QByteArray out;
+    qint64 pos = start;
+    while (pos < size) {
+        QByteArray chunk = readAt(pos, qMin<qint64>(kCacheWindow / 4, size - pos));
+        if (chunk.isEmpty())
+            break;
+        const qsizetype scanFrom = qMax<qsizetype>(0, out.size() - 1);
+        out += chunk;
+        qsizetype end = out.indexOf("\x1a\x1a", scanFrom);
+        if (end >= 0) {
+            out.truncate(end);
+            return out;
+        }
+        pos += chunk.size();
+    }
+    // A lone end-of-file byte also ends a memo for some writers.
+    qsizetype end = out.indexOf('\x1a');
+    if (end >= 0)
+        out.truncate(end);
+    return out;
+}
+
+quint32 MemoFile::nextFreeBlock()
+{
+    QByteArray h = mFile.readExactly(0, 4, QStringLiteral("the memo file header is cut short"));
+    quint32 next = le32(h.constData());
+    // Never trust a header pointing into memos already written: start after the file's end.
+    const qint64 size = fileSize(true);
+    const quint32 byEnd = quint32((size + mBlockSize - 1) / mBlockSize);
+    if (next < byEnd)
+        next = byEnd;
+    if (next == 0)
+        next = 1;
+    return next;
+}
+
+void MemoFile::writeNextFree(quint32 block)
+{
+    QByteArray b(4, '\0');
+    putLe32(b.data(), block);
+    mFile.writeAt(0, b);
+}
+
+QByteArray MemoFile::encode(const QByteArray &data) const
+{
+    QByteArray body;
+    if (mStyle == Style::DBase4) {
+        body.reserve(data.size() + 9);
+        body.append("\xff\xff\x08\x00", 4);
+        QByteArray len(4, '\0');
+        putLe32(len.data(), quint32(data.size() + 8));
+        body.append(len);
+        body.append(data);
+        // Readers that take the length as counting the body alone stop at this unit separator.
+        body.append('\x1f');
+    } else {
+        body = data;
+        body.append("\x1a\x1a", 2);
+    }
+    const qsizetype padded = (body.size() + mBlockSize - 1) / mBlockSize * mBlockSize;
+    body.append(QByteArray(padded - body.size(), '\0'));
+    return body;
+}
+
+quint32 MemoFile::append(const QByteArray &data)
+{
+    const quint32 block = nextFreeBlock();
+    QByteArray body = encode(data);
+    mFile.writeAt(qint64(block) * mBlockSize, body);
+    writeNextFree(block + quint32(body.size() / mBlockSize));
+    invalidate();
+    return block;
+}
+
+void MemoFile::sync()
+{
+    if (mFile.isOpen())
+        mFile.sync();
+}
+
+QList<quint32> MemoFile::rewrite(const QList<QByteArray> &memos)
+{
+    QList<quint32> blocks;
+    QByteArray all;
+    quint32 next = 1;
+    for (const QByteArray &m : memos) {
+        QByteArray body = encode(m);
+        blocks.append(next);
+        next += quint32(body.size() / mBlockSize);
+        all += body;
+    }
+    mFile.writeAt(0, headerBlock(next));
+    mFile.writeAt(mBlockSize, all);
+    mFile.truncate(qint64(next) * mBlockSize);
+    invalidate();
+    return blocks;
+}
+
+} // namespace dbf

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/dbf/PosixFile.h"
+
+namespace dbf {
+
+// The memo file (.dbt) of a table: memo bodies kept in blocks, the table's memo fields holding
+// the number of the first block. Two styles are read: dBASE IV (each memo starts with a block
+// header giving its length) and dBASE III (the memo ends with 0x1A 0x1A). New memos are written
+// in the file's own style, always at the end; the space of replaced memos comes back with a pack.
+class MemoFile
+{
+public:
+    enum class Style { DBase3, DBase4 };
+
+    MemoFile() = default;
+    ~MemoFile();
+    MemoFile(const MemoFile &) = delete;
+    MemoFile &operator=(const MemoFile &) = delete;
+
+    static void create(const QString &path, Style style);
+    void open(const QString &path, Style style, bool writable);
+    void close();
+    bool isOpen() const { return mFile.isOpen(); }
+    QString path() const { return mFile.path(); }
+    Style style() const { return mStyle; }
+
+    // The memo whose first block is the given one. A DbfError names the file when the block or
+    // the memo's length lies outside the file.
+    QByteArray read(quint32 block);
+    // Appends a memo and returns its first block. The caller holds the table's write lock.
+    quint32 append(const QByteArray &data);
+    // Forgets cached blocks (another workstation may have written).
+    void invalidate();
+    void sync();
+    // Replaces the whole file by the given memos (pack): returns each memo's new block.
+    QList<quint32> rewrite(const QList<QByteArray> &memos);
+
+private:
+    QByteArray readAt(qint64 offset, qint64 length);
+    qint64 fileSize(bool refresh);
+    quint32 nextFreeBlock();
+    QByteArray headerBlock(quint32 nextBlock) const;
+    void writeNextFree(quint32 block);
+    QByteArray encode(const QByteArray &data) const;
+
+    PosixFile mFile;
+    Style mStyle = Style::DBase4;
+    int mBlockSize = 512;
+    qint64 mSize = -1;
+    qint64 mCacheOffset = -1;
+    QByteArray mCache;
+};
+
+} // namespace dbf

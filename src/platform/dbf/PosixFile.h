@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace dbf {
+
+// An open file of a table with positioned reads and writes straight to the operating system
+// (nothing is kept back in a private buffer, so other processes see a write at once) and
+// Linux open-file-description byte-range locks. Those locks belong to this open file, not to
+// the process: two handles in one process conflict like two workstations would, closing another
+// handle never drops them, and they vanish when the process ends in any way.
+class PosixFile
+{
+public:
+    PosixFile() = default;
+    ~PosixFile();
+    PosixFile(const PosixFile &) = delete;
+    PosixFile &operator=(const PosixFile &) = delete;
+
+    void open(const QString &path, bool writable, bool create = false);
+    void close();
+    bool isOpen() const { return mFd >= 0; }
+    QString path() const { return mPath; }
+
+    // Reads up to length bytes; fewer only at the end of the file.
+    QByteArray readAt(qint64 offset, qint64 length) const;
+    qint64 readInto(qint64 offset, char *buffer, qint64 length) const;
+    // Reads exactly length bytes or raises a DbfError with the given cause.
+    QByteArray readExactly(qint64 offset, qint64 length, const QString &cause) const;
+    void writeAt(qint64 offset, const QByteArray &data);
+    qint64 size() const;
+    void truncate(qint64 size);
+    void sync(); // fdatasync
+
+    enum class Lock { Shared, Exclusive };
+    // Takes a lock without waiting; false when another holder conflicts.
+    bool tryLock(qint64 start, qint64 length, Lock type);
+    // Takes a lock, waiting for a short critical section of another holder to end; raises a
+    // DbfError when it does not end within a generous time.
+    void lock(qint64 start, qint64 length, Lock type);
+    void unlock(qint64 start, qint64 length);
+    // True when another holder has a lock that would conflict with an exclusive one; leaves all
+    // locks as they are.
+    bool isLockedByOther(qint64 start, qint64 length) const;
+
+    [[noreturn]] void fail(const QString &cause) const;
+
+private:
+    QString mPath;
+    int mFd = -1;
+};
+
+} // namespace dbf

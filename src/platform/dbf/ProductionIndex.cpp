@@ -1,0 +1,221 @@
+#include "platform/dbf/ProductionIndex.h"
+
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/FileResolver.h"
+
+#include <QFileInfo>
+
+#include <array>
+#include <cstring>
+
+namespace dbf {
+
+namespace {
+
+constexpr char kSignature[8] = {'Q', 'M', 'K', 'M', 'D', 'X', '\x1a', '\x01'};
+constexpr quint32 kVersion = 1;
+constexpr int kMaxTags = 47;
+
+quint32 le32(const char *p)
+{
+    auto u = reinterpret_cast<const unsigned char *>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+
+QByteArray bytes32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xffffffffu;
+    for (char ch : data)
+        c = table[(c ^ quint8(ch)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+void appendText(QByteArray &out, const QString &text)
+{
+    QByteArray u = text.toUtf8();
+    out.append(char(u.size() & 0xff));
+    out.append(char((u.size() >> 8) & 0xff));
+    out.append(u);
+}
+
+} // namespace
+
+QByteArray ProductionIndex::encodeHeader(const QList<TagDef> &tags, quint32 epoch, quint32 logCount)
+{
+    QByteArray defs;
+    for (const TagDef &t : tags) {
+        appendText(defs, t.name);
+        appendText(defs, t.expression);
+    }
+    if (tags.size() > kMaxTags || defs.size() > HeaderSize - 32)
+        throw DbfError(QString(), QStringLiteral("too many index tags"));
+    QByteArray h(kSignature, 8);
+    h += bytes32(kVersion);
+    h += bytes32(epoch);
+    h += bytes32(logCount);
+    h += bytes32(quint32(tags.size()));
+    h += bytes32(quint32(defs.size()));
+    h += bytes32(crc32(bytes32(kVersion) + bytes32(quint32(tags.size())) + defs));
+    h += defs;
+    h.append(QByteArray(HeaderSize - h.size(), '\0'));
+    return h;
+}
+
+bool ProductionIndex::decodeHeader(const QByteArray &h, Header *header)
+{
+    if (h.size() < HeaderSize || std::memcmp(h.constData(), kSignature, 8) != 0)
+        return false;
+    if (le32(h.constData() + 8) != kVersion)
+        return false;
+    const quint32 count = le32(h.constData() + 20);
+    const quint32 defsLen = le32(h.constData() + 24);
+    if (count > quint32(kMaxTags) || defsLen > quint32(HeaderSize - 32))
+        return false;
+    const QByteArray defs = h.mid(32, int(defsLen));
+    if (crc32(bytes32(kVersion) + bytes32(count) + defs) != le32(h.constData() + 28))
+        return false;
+    Header out;
+    out.epoch = le32(h.constData() + 12);
+    out.logCount = le32(h.constData() + 16);
+    int pos = 0;
+    auto readText = [&](QString *text) {
+        if (pos + 2 > defs.size())
+            return false;
+        const int len = quint8(defs[pos]) | quint8(defs[pos + 1]) << 8;
+        pos += 2;
+        if (pos + len > defs.size())
+            return false;
+        *text = QString::fromUtf8(defs.constData() + pos, len);
+        pos += len;
+        return true;
+    };
+    for (quint32 i = 0; i < count; ++i) {
+        TagDef t;
+        if (!readText(&t.name) || !readText(&t.expression) || t.name.isEmpty())
+            return false;
+        out.tags.append(t);
+    }
+    *header = out;
+    return true;
+}
+
+bool ProductionIndex::isUsable(const QString &mdxPath)
+{
+    if (!QFileInfo::exists(mdxPath))
+        return false;
+    try {
+        ProductionIndex p;
+        p.open(mdxPath, false);
+        Header h;
+        return p.readHeader(&h);
+    } catch (const DbfError &) {
+        return false;
+    }
+}
+
+void ProductionIndex::create(const QString &mdxPath, const QList<TagDef> &tags, quint32 epoch)
+{
+    PosixFile f;
+    f.open(mdxPath, true, true);
+    f.writeAt(0, encodeHeader(tags, epoch, 0));
+    f.sync();
+}
+
+void ProductionIndex::open(const QString &mdxPath, bool writable)
+{
+    mFile.open(mdxPath, writable);
+}
+
+void ProductionIndex::close()
+{
+    mFile.close();
+}
+
+bool ProductionIndex::readHeader(Header *header) const
+{
+    return decodeHeader(mFile.readAt(0, HeaderSize), header);
+}
+
+bool ProductionIndex::readLog(quint32 from, quint32 to, QList<quint32> *recnos) const
+{
+    recnos->clear();
+    if (to <= from)
+        return true;
+    if (to - from > MaxLogEntries)
+        return false;
+    QByteArray raw = mFile.readAt(HeaderSize + qint64(from) * 4, qint64(to - from) * 4);
+    if (raw.size() != qint64(to - from) * 4)
+        return false;
+    recnos->reserve(int(to - from));
+    for (int i = 0; i < raw.size(); i += 4)
+        recnos->append(le32(raw.constData() + i));
+    return true;
+}
+
+quint32 ProductionIndex::appendLog(quint32 logCount, quint32 recno, quint32 *epoch)
+{
+    if (logCount >= MaxLogEntries) {
+        Header h;
+        if (!readHeader(&h))
+            mFile.fail(QStringLiteral("the production index header is damaged"));
+        *epoch = h.epoch + 1;
+        writeHeader(h.tags, *epoch);
+        return 0;
+    }
+    mFile.writeAt(HeaderSize + qint64(logCount) * 4, bytes32(recno));
+    mFile.writeAt(16, bytes32(logCount + 1));
+    return logCount + 1;
+}
+
+void ProductionIndex::writeHeader(const QList<TagDef> &tags, quint32 epoch)
+{
+    QByteArray h;
+    try {
+        h = encodeHeader(tags, epoch, 0);
+    } catch (const DbfError &e) {
+        mFile.fail(e.cause());
+    }
+    mFile.writeAt(0, h);
+    mFile.truncate(HeaderSize);
+}
+
+void ProductionIndex::sync()
+{
+    if (mFile.isOpen())
+        mFile.sync();
+}
+
+void clearMdxFlag(const QString &dbfPath)
+{
+    PosixFile f;
+    f.open(FileResolver::resolve(dbfPath), true);
+    if (f.size() < 32)
+        f.fail(QStringLiteral("not a dBASE table (the header is cut short)"));
+    f.writeAt(28, QByteArray(1, '\0'));
+    f.close();
+}
+
+bool hasProductionIndex(const QString &dbfPath)
+{
+    return ProductionIndex::isUsable(FileResolver::sibling(FileResolver::resolve(dbfPath), QStringLiteral(".mdx")));
+}
+
+} // namespace dbf

@@ -1,0 +1,222 @@
+#include "DbfTestSupport.h"
+
+#include "platform/dbf/Dbf.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace dbf;
+using namespace dbftest;
+
+namespace {
+
+class CursorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = folder.file("People.dbf");
+        Table::create(path, everyTypeFields());
+        table.open(path);
+    }
+    qmktest::TempFolder folder;
+    QString path;
+    Table table;
+};
+
+struct ValueCase
+{
+    const char *field;
+    QVariant written;
+    QVariant readBack; // invalid = null
+};
+
+TEST_F(CursorTest, TypedValuesRoundTripThroughTheFile)
+{
+    const QList<ValueCase> cases = {
+        {"NAME", QString("Alice  "), QString("Alice")},
+        {"NAME", QString::fromUtf8("Zoë €uro"), QString::fromUtf8("Zoë €uro")},
+        {"NAME", QString("a name far longer than twenty"), QString("a name far longer th")},
+        {"NAME", QString("   "), QVariant()},
+        {"NAME", QString::fromUtf8("日本"), QString("??")},
+        {"AMOUNT", 1234.5, 1234.5},
+        {"AMOUNT", -0.004, 0.0},
+        {"AMOUNT", QVariant(), QVariant()},
+        {"COUNT", 42, 42},
+        {"COUNT", -7, -7},
+        {"BORN", QDate(1999, 12, 31), QDate(1999, 12, 31)},
+        {"BORN", QDate(), QVariant()},
+        {"OK", true, true},
+        {"OK", false, false},
+        {"OK", QVariant(), QVariant()},
+        {"NOTE", QString("line one\r\nline two"), QString("line one\r\nline two")},
+        {"NOTE", QString(), QVariant()},
+    };
+    for (const ValueCase &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.written.toString().toStdString());
+        table.append();
+        table.setValue(c.field, c.written);
+        table.post();
+        const Bookmark b = table.bookmark();
+        Table other; // a second cursor reads from the file, not from this one's buffer
+        other.open(path);
+        ASSERT_TRUE(other.gotoBookmark(b));
+        const QVariant got = other.value(c.field);
+        EXPECT_EQ(got.isValid(), c.readBack.isValid());
+        if (c.readBack.isValid()) {
+            if (c.readBack.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(got.toDouble(), c.readBack.toDouble());
+            else
+                EXPECT_EQ(got, c.readBack);
+        }
+        EXPECT_EQ(other.isNull(c.field), !c.readBack.isValid());
+    }
+}
+
+TEST_F(CursorTest, NumberTooWideForItsFieldIsAnErrorNotAWrongValue)
+{
+    table.append();
+    EXPECT_THROW(table.setInteger("COUNT", 1234567), DbfError);
+    EXPECT_THROW(table.setText("BORN", "not a date"), DbfError);
+    table.cancel();
+    EXPECT_EQ(table.recordCount(), 0);
+}
+
+TEST_F(CursorTest, NavigationSkipsDeletedRowsAndReportsEnds)
+{
+    EXPECT_TRUE(table.eof());
+    EXPECT_TRUE(table.bof());
+    EXPECT_EQ(table.recNo(), 0u);
+    for (const char *n : {"a", "b", "c", "d"})
+        appendRow(table, n, 1);
+    EXPECT_EQ(names(table), QStringList({"a", "b", "c", "d"}));
+
+    table.first();
+    table.next(); // b
+    table.deleteRecord();
+    EXPECT_EQ(table.text("NAME"), "c"); // the cursor moves on to the next row
+    EXPECT_EQ(names(table), QStringList({"a", "c", "d"}));
+    EXPECT_EQ(table.recordCount(), 3);
+
+    table.last();
+    EXPECT_EQ(table.text("NAME"), "d");
+    table.next();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.text("NAME"), "d"); // stays on the last row
+    table.first();
+    table.prior();
+    EXPECT_TRUE(table.bof());
+    EXPECT_EQ(table.text("NAME"), "a");
+
+    QStringList backwards;
+    for (table.last(); !table.bof(); table.prior())
+        backwards << table.text("NAME");
+    EXPECT_EQ(backwards, QStringList({"d", "c", "a"}));
+}
+
+TEST_F(CursorTest, EditCancelPostAndMemoReplacement)
+{
+    appendRow(table, "a", 1, "first note");
+    table.edit();
+    table.setText("NAME", "changed");
+    table.setMemo("NOTE", "second note");
+    EXPECT_EQ(table.memo("NOTE"), "second note");
+    table.cancel();
+    EXPECT_EQ(table.text("NAME"), "a");
+    EXPECT_EQ(table.memo("NOTE"), "first note");
+
+    table.edit();
+    table.setMemo("NOTE", QString(3000, 'x')); // spans several blocks
+    table.post();
+    Table other;
+    other.open(path);
+    EXPECT_EQ(other.memo("NOTE"), QString(3000, 'x'));
+    EXPECT_EQ(other.text("NAME"), "a");
+
+    const QByteArray binary("\x00\x01\xff{\\rtf1}\x1a", 10);
+    table.edit();
+    table.setMemoBytes("NOTE", binary);
+    table.post();
+    other.refresh();
+    EXPECT_EQ(other.memoBytes("NOTE"), binary);
+}
+
+TEST_F(CursorTest, BookmarksAndOneCursorOnAnothersRow)
+{
+    for (const char *n : {"a", "b", "c"})
+        appendRow(table, n, 1);
+    table.first();
+    table.next();
+    const Bookmark b = table.bookmark();
+    table.last();
+    EXPECT_TRUE(table.gotoBookmark(b));
+    EXPECT_EQ(table.text("NAME"), "b");
+
+    Table other;
+    other.open(path.toUpper().replace(folder.path().toUpper(), folder.path())); // any case of the name
+    EXPECT_TRUE(other.gotoCursor(table));
+    EXPECT_EQ(other.text("NAME"), "b");
+    EXPECT_FALSE(other.gotoBookmark(99));
+    EXPECT_EQ(other.text("NAME"), "b");
+}
+
+TEST_F(CursorTest, CopyFieldsTakesNonNullValuesByName)
+{
+    table.append();
+    table.setText("NAME", "src");
+    table.setNumber("AMOUNT", 5.25);
+    table.setMemo("NOTE", "memo text");
+    table.post();
+
+    const QString otherPath = folder.file("Other.dbf");
+    Table::create(otherPath, {{"NAME", FieldType::Character, 10, 0},
+                              {"AMOUNT", FieldType::Numeric, 10, 2},
+                              {"NOTE", FieldType::Memo, 10, 0},
+                              {"EXTRA", FieldType::Character, 5, 0}});
+    Table target;
+    target.open(otherPath);
+    target.append();
+    target.setText("EXTRA", "keep");
+    target.copyFieldsFrom(table);
+    target.post();
+    EXPECT_EQ(target.text("NAME"), "src");
+    EXPECT_DOUBLE_EQ(target.number("AMOUNT"), 5.25);
+    EXPECT_EQ(target.memo("NOTE"), "memo text");
+    EXPECT_EQ(target.text("EXTRA"), "keep");
+}
+
+TEST(FileNames, FoundWhateverTheirCaseAndCreatedAsSpelled)
+{
+    qmktest::TempFolder folder;
+    Table::create(folder.file("Users.dbf"), {{"EMPMSNUM", FieldType::Character, 3, 0}});
+    EXPECT_EQ(FileResolver::resolve(folder.file("USERS.DBF")), folder.file("Users.dbf"));
+    EXPECT_EQ(FileResolver::resolve(folder.file("users.dbf")), folder.file("Users.dbf"));
+    EXPECT_EQ(FileResolver::resolve(folder.file("new.dbf")), folder.file("new.dbf"));
+    Table t;
+    t.open(folder.file("users.DBF"));
+    EXPECT_EQ(t.path(), folder.file("Users.dbf"));
+    // Creating under another spelling replaces the existing file instead of adding a second one.
+    Table::create(folder.file("USERS.dbf"), {{"EMPNAME", FieldType::Character, 30, 0}});
+    EXPECT_FALSE(QFile::exists(folder.file("USERS.dbf")) && QFile::exists(folder.file("Users.dbf"))
+                 && folder.file("USERS.dbf") != folder.file("Users.dbf")
+                 && QDir(folder.path()).entryList(QDir::Files).size() > 1);
+}
+
+TEST(OpenErrors, MissingTableNamesTheFile)
+{
+    qmktest::TempFolder folder;
+    Table t;
+    try {
+        t.open(folder.file("Nothing.dbf"));
+        FAIL() << "opened a missing table";
+    } catch (const DbfError &e) {
+        EXPECT_TRUE(e.file().endsWith("Nothing.dbf"));
+        EXPECT_TRUE(QString(e.what()).contains("Nothing.dbf"));
+    }
+    EXPECT_FALSE(t.isOpen());
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/dbf/Table.h"
+
+#include <QList>
+#include <QString>
+
+namespace dbftest {
+
+// A small table with every field type the program uses.
+inline QList<dbf::FieldDef> everyTypeFields()
+{
+    using dbf::FieldType;
+    return {{"NAME", FieldType::Character, 20, 0}, {"AMOUNT", FieldType::Numeric, 12, 2},
+            {"COUNT", FieldType::Numeric, 5, 0},   {"BORN", FieldType::Date, 8, 0},
+            {"OK", FieldType::Logical, 1, 0},      {"NOTE", FieldType::Memo, 10, 0}};
+}
+
+// Appends one row NAME/COUNT (and a memo) and posts it.
+inline void appendRow(dbf::Table &t, const QString &name, int count, const QString &note = {})
+{
+    t.append();
+    t.setText("NAME", name);
+    t.setInteger("COUNT", count);
+    if (!note.isEmpty())
+        t.setMemo("NOTE", note);
+    t.post();
+}
+
+// Names of the visible rows in the cursor's current order.
+inline QStringList names(dbf::Table &t, const QString &field = "NAME")
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.text(field);
+    return out;
+}
+
+} // namespace dbftest
