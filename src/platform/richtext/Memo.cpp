@@ -1,0 +1,82 @@
+#include "platform/richtext/Memo.h"
+
+#include "platform/richtext/PageSetup.h"
+#include "platform/richtext/Picture.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+namespace richtext {
+
+namespace {
+
+QString plainText(const QByteArray &memo)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(memo);
+    if (utf8.hasError()) {
+        QStringDecoder cp1252("windows-1252");
+        text = cp1252.isValid() ? cp1252(memo) : QString::fromLatin1(memo);
+    }
+    // dBASE memos may end in the end-of-file mark.
+    while (text.endsWith(QChar(0x1A)))
+        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+// Pictures live in a document's resources; a fragment moved to another document
+// needs them there too.
+void copyPictures(const QTextDocument *from, QTextDocument *to)
+{
+    for (QTextBlock b = from->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            Picture::copy(from, to, f.toImageFormat().name());
+        }
+    }
+}
+
+} // namespace
+
+void Memo::load(const QByteArray &memo, QTextDocument *document)
+{
+    if (RtfReader::looksLikeRtf(memo)) {
+        RtfReader::read(memo, document);
+        return;
+    }
+    document->clear();
+    document->setDocumentMargin(0);
+    PageSetup().applyTo(document);
+    document->setPlainText(plainText(memo));
+    document->clearUndoRedoStacks();
+    document->setModified(false);
+}
+
+QByteArray Memo::save(const QTextDocument *document)
+{
+    return RtfWriter::write(document);
+}
+
+void Memo::insert(QTextCursor &cursor, const QByteArray &memo)
+{
+    QTextDocument *target = cursor.document();
+    if (!target)
+        return;
+    QTextDocument source;
+    source.setDefaultFont(target->defaultFont());
+    load(memo, &source);
+    copyPictures(&source, target);
+    cursor.insertFragment(QTextDocumentFragment(&source));
+}
+
+} // namespace richtext

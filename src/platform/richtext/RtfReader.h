@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace richtext {
+
+// Reads RTF as written by common word processors into a QTextDocument: fonts,
+// sizes, styles, colours, paragraph formats, tab stops, tables, page breaks,
+// hyperlinks, pictures (original bytes kept) and the page set-up (kept on the
+// document, see PageSetup). Lists come in as their literal bullets or numbers.
+// Unknown destinations are skipped; linked objects, included files and OLE data are
+// never followed: only the result text or picture a field or object carries is shown.
+// Lengths in the document are in 1/96 inch (15 twips), as Qt's text layout expects.
+class RtfReader
+{
+public:
+    // Replaces the document's content. Throws RtfError when the data is not RTF or is
+    // nested too deeply; damaged or truncated RTF gives what could be read.
+    static void read(const QByteArray &rtf, QTextDocument *document);
+    // True when the data starts like RTF ("{\rtf", leading blanks allowed).
+    static bool looksLikeRtf(const QByteArray &data);
+
+    static constexpr int kMaxGroupDepth = 256;
+};
+
+} // namespace richtext

@@ -1,0 +1,518 @@
+#include "platform/richtext/RtfWriter.h"
+
+#include "platform/richtext/PageSetup.h"
+#include "platform/richtext/Picture.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QStringEncoder>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+
+namespace richtext {
+
+namespace {
+
+constexpr double kTwipsPerPx = 15.0;
+
+int twips(double px) { return int(std::lround(px * kTwipsPerPx)); }
+
+QByteArray num(qint64 v) { return QByteArray::number(v); }
+
+// The one family Word uses to pick a substitute when a font is missing.
+const char *familyKeyword(const QString &name)
+{
+    const QString n = name.toLower();
+    if (n.contains(QLatin1String("times")) || (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans")))
+        || n.contains(QLatin1String("roman")) || n.contains(QLatin1String("georgia")) || n.contains(QLatin1String("garamond")))
+        return "\\froman";
+    if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono")) || n.contains(QLatin1String("consol")))
+        return "\\fmodern";
+    if (n == QLatin1String("symbol") || n.startsWith(QLatin1String("wingdings")) || n.startsWith(QLatin1String("webdings")))
+        return "\\ftech";
+    if (n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica")) || n.contains(QLatin1String("sans"))
+        || n.contains(QLatin1String("verdana")) || n.contains(QLatin1String("tahoma")) || n.contains(QLatin1String("calibri")))
+        return "\\fswiss";
+    return "\\fnil";
+}
+
+bool isSymbolFont(const QString &name)
+{
+    return name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0
+           || name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)
+           || name.startsWith(QLatin1String("Webdings"), Qt::CaseInsensitive);
+}
+
+// Reverse of the reader's symbol-font mapping.
+int symbolByte(const QString &font, char16_t c)
+{
+    const bool wingdings = font.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
+    if (wingdings) {
+        switch (c) {
+        case 0x25AA: return 0xA7;
+        case 0x25CF: return 0x6C;
+        case 0x25A0: return 0x6E;
+        case 0x2751: return 0x71;
+        case 0x2756: return 0x76;
+        case 0x27A2: return 0xD8;
+        case 0x2713: return 0xFC;
+        default: break;
+        }
+    } else if (c == 0x2022) {
+        return 0xB7;
+    }
+    return c < 0x100 ? int(c) : -1;
+}
+
+int cp1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    static const char16_t high[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (high[i] == c && c != 0xFFFD)
+            return 0x80 + i;
+    return -1;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument *doc)
+        : mDoc(doc), mPage(PageSetup::of(doc))
+    {
+        mDefaultFamily = doc->defaultFont().family();
+        if (mDefaultFamily.isEmpty())
+            mDefaultFamily = QStringLiteral("Arial");
+        mDefaultSize = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : 11.0;
+    }
+
+    QByteArray run();
+
+private:
+    const QTextDocument *mDoc;
+    PageSetup mPage;
+    QString mDefaultFamily;
+    double mDefaultSize;
+    QStringList mFonts;
+    QList<QRgb> mColors;
+    QByteArray mBody;
+
+    QString family(const QTextCharFormat &f) const;
+    int fontIndex(const QString &name);
+    int colorIndex(const QColor &c);
+    void collect(QTextFrame *frame);
+    void collectBlock(const QTextBlock &block);
+    void writeFrame(QTextFrame *frame, bool inTable);
+    void writeTable(QTextTable *table);
+    void writeBlock(const QTextBlock &block, bool inTable, bool lastInCell);
+    void writeFragment(const QTextFragment &fragment);
+    void writeImage(const QTextImageFormat &format);
+    QByteArray charProps(const QTextCharFormat &f);
+    void writeText(const QString &text, const QString &font);
+    int textWidthTwips() const
+    {
+        return int(mPage.pageSizeTwips().width()) - mPage.marginLeft - mPage.marginRight;
+    }
+};
+
+QString Writer::family(const QTextCharFormat &f) const
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        return families.first();
+    return mDefaultFamily;
+}
+
+int Writer::fontIndex(const QString &name)
+{
+    int i = int(mFonts.indexOf(name));
+    if (i < 0) {
+        mFonts.append(name);
+        i = int(mFonts.size() - 1);
+    }
+    return i;
+}
+
+int Writer::colorIndex(const QColor &c)
+{
+    const QRgb rgb = c.rgb() & 0xffffff;
+    int i = int(mColors.indexOf(rgb));
+    if (i < 0) {
+        mColors.append(rgb);
+        i = int(mColors.size() - 1);
+    }
+    return i + 1; // entry 0 is the automatic colour
+}
+
+void Writer::collectBlock(const QTextBlock &block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        fontIndex(family(f));
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            colorIndex(f.foreground().color());
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            colorIndex(f.background().color());
+    }
+    if (block.begin().atEnd())
+        fontIndex(family(block.charFormat()));
+}
+
+void Writer::collect(QTextFrame *frame)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame())
+            collect(child);
+        else
+            collectBlock(it.currentBlock());
+    }
+}
+
+QByteArray Writer::charProps(const QTextCharFormat &f)
+{
+    QByteArray out = "\\plain";
+    out += "\\f" + num(fontIndex(family(f)));
+    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : mDefaultSize;
+    out += "\\fs" + num(std::lround(size * 2));
+    if (f.fontWeight() >= QFont::DemiBold)
+        out += "\\b";
+    if (f.fontItalic())
+        out += "\\i";
+    if (f.fontUnderline())
+        out += "\\ul";
+    if (f.fontStrikeOut())
+        out += "\\strike";
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        out += "\\cf" + num(colorIndex(f.foreground().color()));
+    if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+        out += "\\highlight" + num(colorIndex(f.background().color()));
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
+    return out;
+}
+
+void Writer::writeText(const QString &text, const QString &font)
+{
+    const bool symbol = isSymbolFont(font);
+    for (QChar qc : text) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'\\': mBody += "\\\\"; continue;
+        case u'{': mBody += "\\{"; continue;
+        case u'}': mBody += "\\}"; continue;
+        case u'\t': mBody += "\\tab "; continue;
+        case 0x2028: mBody += "\\line "; continue;
+        case 0x00A0: mBody += "\\~"; continue;
+        case 0x2011: mBody += "\\_"; continue;
+        default: break;
+        }
+        if (c < 0x20)
+            continue;
+        if (symbol) {
+            const int b = symbolByte(font, c);
+            if (b >= 0) {
+                if (b < 0x80)
+                    mBody += char(b);
+                else
+                    mBody += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
+                continue;
+            }
+        }
+        if (c < 0x80) {
+            mBody += char(c);
+            continue;
+        }
+        const int b = cp1252Byte(c);
+        if (b >= 0) {
+            mBody += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
+            continue;
+        }
+        mBody += "\\u" + num(c > 32767 ? int(c) - 65536 : int(c)) + "?";
+    }
+}
+
+void Writer::writeImage(const QTextImageFormat &format)
+{
+    const std::optional<Picture> original = Picture::find(mDoc, format.name());
+    Picture pict;
+    if (original) {
+        pict = *original;
+    } else {
+        // A picture put in by the editor: written as PNG from what the document shows.
+        const QVariant res = mDoc->resource(QTextDocument::ImageResource, QUrl(format.name()));
+        QImage image;
+        if (res.canConvert<QImage>())
+            image = res.value<QImage>();
+        else if (res.canConvert<QPixmap>())
+            image = res.value<QPixmap>().toImage();
+        if (image.isNull())
+            return;
+        QBuffer buffer(&pict.data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pict.kind = Picture::Png;
+        pict.picw = image.width();
+        pict.pich = image.height();
+        pict.picwGoal = image.width() * 15;
+        pict.pichGoal = image.height() * 15;
+    }
+    const int goalW = format.width() > 0 ? twips(format.width()) : pict.widthTwips();
+    const int goalH = format.height() > 0 ? twips(format.height()) : pict.heightTwips();
+    mBody += "{\\pict";
+    switch (pict.kind) {
+    case Picture::Png: mBody += "\\pngblip"; break;
+    case Picture::Jpeg: mBody += "\\jpegblip"; break;
+    case Picture::Dib: mBody += "\\dibitmap0"; break;
+    case Picture::Wmf: mBody += "\\wmetafile" + num(pict.wmfMapMode); break;
+    case Picture::Emf: mBody += "\\emfblip"; break;
+    }
+    mBody += "\\picw" + num(pict.picw) + "\\pich" + num(pict.pich) + "\\picwgoal" + num(goalW)
+             + "\\pichgoal" + num(goalH) + "\r\n";
+    const QByteArray hex = pict.data.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128)
+        mBody += hex.mid(i, 128) + "\r\n";
+    mBody += "}";
+}
+
+void Writer::writeFragment(const QTextFragment &fragment)
+{
+    const QTextCharFormat f = fragment.charFormat();
+    if (f.isImageFormat()) {
+        const QString text = fragment.text();
+        const QTextImageFormat img = f.toImageFormat();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            writeImage(img);
+        return;
+    }
+    mBody += "{" + charProps(f) + " ";
+    writeText(fragment.text(), family(f));
+    mBody += "}";
+}
+
+void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
+{
+    const QTextBlockFormat bf = block.blockFormat();
+    mBody += "\\pard";
+    if (inTable)
+        mBody += "\\intbl";
+    const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        mBody += "\\qc";
+    else if (align & Qt::AlignJustify)
+        mBody += "\\qj";
+    else if (align & Qt::AlignRight)
+        mBody += "\\qr";
+    if (bf.leftMargin() != 0)
+        mBody += "\\li" + num(twips(bf.leftMargin()));
+    if (bf.rightMargin() != 0)
+        mBody += "\\ri" + num(twips(bf.rightMargin()));
+    if (bf.textIndent() != 0)
+        mBody += "\\fi" + num(twips(bf.textIndent()));
+    if (bf.topMargin() != 0)
+        mBody += "\\sb" + num(twips(bf.topMargin()));
+    if (bf.bottomMargin() != 0)
+        mBody += "\\sa" + num(twips(bf.bottomMargin()));
+    switch (bf.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (bf.lineHeight() != 100)
+            mBody += "\\sl" + num(std::lround(bf.lineHeight() * 240 / 100)) + "\\slmult1";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        mBody += "\\sl" + num(twips(bf.lineHeight())) + "\\slmult0";
+        break;
+    case QTextBlockFormat::FixedHeight:
+        mBody += "\\sl-" + num(twips(bf.lineHeight())) + "\\slmult0";
+        break;
+    default:
+        break;
+    }
+    for (const QTextOption::Tab &tab : bf.tabPositions()) {
+        switch (tab.type) {
+        case QTextOption::RightTab: mBody += "\\tqr"; break;
+        case QTextOption::CenterTab: mBody += "\\tqc"; break;
+        case QTextOption::DelimiterTab: mBody += "\\tqdec"; break;
+        default: break;
+        }
+        mBody += "\\tx" + num(twips(tab.position));
+    }
+    // The paragraph's own character format: what an empty paragraph is typed in.
+    mBody += charProps(block.charFormat());
+    mBody += " ";
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        mBody += "\\page ";
+
+    // Runs of a hyperlink go into one field, so the link stays one link.
+    QString openHref;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat f = fragment.charFormat();
+        const QString href = f.isAnchor() ? f.anchorHref() : QString();
+        if (href != openHref) {
+            if (!openHref.isEmpty())
+                mBody += "}}}";
+            if (!href.isEmpty()) {
+                QString target = href;
+                target.replace(QLatin1Char('"'), QLatin1String("%22"));
+                mBody += "{\\field{\\*\\fldinst{HYPERLINK \"";
+                writeText(target, QString());
+                mBody += "\"}}{\\fldrslt{";
+            }
+            openHref = href;
+        }
+        writeFragment(fragment);
+    }
+    if (!openHref.isEmpty())
+        mBody += "}}}";
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+        mBody += inTable ? "" : "\\par\r\n\\pard\\plain\\page ";
+    mBody += lastInCell ? "\\cell\r\n" : "\\par\r\n";
+}
+
+void Writer::writeFrame(QTextFrame *frame, bool inTable)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame()) {
+            if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable)
+                writeTable(table);
+            else
+                writeFrame(child, inTable);
+        } else {
+            writeBlock(it.currentBlock(), inTable, false);
+        }
+    }
+}
+
+void Writer::writeTable(QTextTable *table)
+{
+    const QTextTableFormat tf = table->format();
+    const int columns = table->columns();
+    const int rows = table->rows();
+    const int available = textWidthTwips();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    QList<int> widths(columns, 0);
+    int fixed = 0;
+    int variable = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength len = c < constraints.size() ? constraints[c] : QTextLength();
+        if (len.type() == QTextLength::FixedLength)
+            widths[c] = twips(len.rawValue());
+        else if (len.type() == QTextLength::PercentageLength)
+            widths[c] = int(std::lround(available * len.rawValue() / 100.0));
+        else
+            ++variable;
+        fixed += widths[c];
+    }
+    if (variable > 0) {
+        const int share = std::max(360, (available - fixed) / variable);
+        for (int c = 0; c < columns; ++c)
+            if (widths[c] == 0)
+                widths[c] = share;
+    }
+    const int left = twips(tf.leftMargin());
+    const int border = tf.border() > 0 ? std::max(1, twips(tf.border())) : 0;
+    QByteArray rowDef = "\\trowd\\trgaph" + num(twips(tf.cellPadding())) + "\\trleft" + num(left);
+    int x = left;
+    for (int c = 0; c < columns; ++c) {
+        if (border > 0) {
+            for (const char *side : {"t", "l", "b", "r"})
+                rowDef += QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw" + num(border);
+        }
+        x += std::max(1, widths[c]);
+        rowDef += "\\cellx" + num(x);
+    }
+    for (int r = 0; r < rows; ++r) {
+        mBody += rowDef + "\r\n";
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                mBody += "\\pard\\plain\\intbl\\cell\r\n"; // covered by a merged cell
+                continue;
+            }
+            QList<QTextBlock> blocks;
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                if (it.currentFrame()) {
+                    // A table inside a cell: its text is kept as paragraphs of the cell.
+                    QTextFrame *inner = it.currentFrame();
+                    for (QTextBlock b = inner->firstCursorPosition().block();
+                         b.isValid() && b.position() <= inner->lastPosition(); b = b.next())
+                        blocks.append(b);
+                } else {
+                    blocks.append(it.currentBlock());
+                }
+            }
+            for (int i = 0; i < blocks.size(); ++i)
+                writeBlock(blocks[i], true, i == blocks.size() - 1);
+            if (blocks.isEmpty())
+                mBody += "\\pard\\plain\\intbl\\cell\r\n";
+        }
+        mBody += rowDef + "\\row\r\n";
+    }
+}
+
+QByteArray Writer::run()
+{
+    collect(mDoc->rootFrame());
+    if (mFonts.isEmpty())
+        mFonts.append(mDefaultFamily);
+    writeFrame(mDoc->rootFrame(), false);
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0";
+    const double tabPx = mDoc->defaultTextOption().tabStopDistance();
+    out += "\\deftab" + num(tabPx > 0 ? twips(tabPx) : 720) + "\r\n";
+    out += "{\\fonttbl";
+    for (int i = 0; i < mFonts.size(); ++i) {
+        out += "{\\f" + num(i) + familyKeyword(mFonts[i]) + "\\fcharset" + (isSymbolFont(mFonts[i]) ? "2" : "0") + " ";
+        QByteArray name;
+        for (QChar c : mFonts[i]) {
+            if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('\\'))
+                continue;
+            const int b = cp1252Byte(c.unicode());
+            if (b >= 0x20 && b < 0x80)
+                name += char(b);
+            else if (b >= 0x80)
+                name += "\\'" + QByteArray::number(b, 16);
+            else
+                name += "\\u" + num(c.unicode() > 32767 ? int(c.unicode()) - 65536 : int(c.unicode())) + "?";
+        }
+        out += name + ";}";
+    }
+    out += "}\r\n{\\colortbl;";
+    for (QRgb rgb : mColors)
+        out += "\\red" + num(qRed(rgb)) + "\\green" + num(qGreen(rgb)) + "\\blue" + num(qBlue(rgb)) + ";";
+    out += "}\r\n";
+    out += "\\paperw" + num(mPage.paperWidth) + "\\paperh" + num(mPage.paperHeight) + "\\margl"
+           + num(mPage.marginLeft) + "\\margr" + num(mPage.marginRight) + "\\margt" + num(mPage.marginTop)
+           + "\\margb" + num(mPage.marginBottom);
+    if (mPage.landscape)
+        out += "\\landscape";
+    out += "\\sectd";
+    if (mPage.landscape)
+        out += "\\lndscpsxn";
+    out += "\\uc1\r\n";
+    out += mBody;
+    out += "}\r\n";
+    return out;
+}
+
+} // namespace
+
+QByteArray RtfWriter::write(const QTextDocument *document)
+{
+    Writer writer(document);
+    return writer.run();
+}
+
+} // namespace richtext
