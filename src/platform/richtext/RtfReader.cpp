@@ -2,11 +2,13 @@
 
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Picture.h"
+#include "platform/richtext/RtfCharset.h"
 #include "platform/richtext/RtfError.h"
 
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -155,35 +157,6 @@ QString charsetCodec(int charset, int ansiCodePage)
             return QStringLiteral("windows-%1").arg(ansiCodePage);
         return QStringLiteral("windows-1252");
     }
-}
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9f; decoding it here keeps the
-// common case free of the converter.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-// Bullets and boxes that lists draw with symbol fonts, as the Unicode characters a
-// Linux font has; the writer maps them back.
-char16_t symbolChar(const QString &font, uchar b)
-{
-    const bool wingdings = font.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
-    if (wingdings) {
-        switch (b) {
-        case 0xA7: return 0x25AA;
-        case 0x6C: return 0x25CF;
-        case 0x6E: return 0x25A0;
-        case 0x71: return 0x2751;
-        case 0x76: return 0x2756;
-        case 0xD8: return 0x27A2;
-        case 0xFC: return 0x2713;
-        default: break;
-        }
-    } else if (b == 0xB7) {
-        return 0x2022;
-    }
-    return b;
 }
 
 class Parser
@@ -411,16 +384,14 @@ QString Parser::decode(const QByteArray &bytes, int font)
     if (entry && entry->symbol) {
         out.reserve(bytes.size());
         for (char b : bytes)
-            out.append(QChar(symbolChar(entry->name, uchar(b))));
+            out.append(QChar(RtfCharset::fromSymbol(entry->name, uchar(b))));
         return out;
     }
     const QString codec = charsetCodec(entry ? entry->charset : 0, mAnsiCodePage);
     if (codec == QLatin1String("windows-1252")) {
         out.reserve(bytes.size());
-        for (char ch : bytes) {
-            const uchar b = uchar(ch);
-            out.append(b >= 0x80 && b < 0xA0 ? QChar(kCp1252High[b - 0x80]) : QChar(b));
-        }
+        for (char ch : bytes)
+            out.append(QChar(RtfCharset::fromCp1252(uchar(ch))));
         return out;
     }
     auto &decoder = mDecoders[codec];
@@ -511,9 +482,7 @@ void Parser::finishFontName()
         return;
     FontEntry &f = mFonts[mFontTableCurrent];
     f.name = f.name.trimmed();
-    if (f.name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0
-        || f.name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)
-        || f.name.startsWith(QLatin1String("Webdings"), Qt::CaseInsensitive))
+    if (RtfCharset::isSymbolFont(f.name))
         f.symbol = true;
     mFontTableCurrent = -1;
 }
@@ -682,7 +651,7 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         }
         return;
     }
-    static const QList<QByteArray> skipped = {
+    static const QSet<QByteArray> skipped = {
         "info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer", "footerl",
         "footerr", "footerf", "footnote", "annotation", "nonshppict", "listtable",
         "listoverridetable", "revtbl", "rsidtbl", "filetbl", "pn", "pntxta", "pntxtb", "xe", "tc",

@@ -2,6 +2,7 @@
 
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Picture.h"
+#include "platform/richtext/RtfCharset.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -41,48 +42,6 @@ const char *familyKeyword(const QString &name)
         || n.contains(QLatin1String("verdana")) || n.contains(QLatin1String("tahoma")) || n.contains(QLatin1String("calibri")))
         return "\\fswiss";
     return "\\fnil";
-}
-
-bool isSymbolFont(const QString &name)
-{
-    return name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0
-           || name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive)
-           || name.startsWith(QLatin1String("Webdings"), Qt::CaseInsensitive);
-}
-
-// Reverse of the reader's symbol-font mapping.
-int symbolByte(const QString &font, char16_t c)
-{
-    const bool wingdings = font.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive);
-    if (wingdings) {
-        switch (c) {
-        case 0x25AA: return 0xA7;
-        case 0x25CF: return 0x6C;
-        case 0x25A0: return 0x6E;
-        case 0x2751: return 0x71;
-        case 0x2756: return 0x76;
-        case 0x27A2: return 0xD8;
-        case 0x2713: return 0xFC;
-        default: break;
-        }
-    } else if (c == 0x2022) {
-        return 0xB7;
-    }
-    return c < 0x100 ? int(c) : -1;
-}
-
-int cp1252Byte(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    static const char16_t high[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i)
-        if (high[i] == c && c != 0xFFFD)
-            return 0x80 + i;
-    return -1;
 }
 
 class Writer
@@ -206,7 +165,7 @@ QByteArray Writer::charProps(const QTextCharFormat &f)
 
 void Writer::writeText(const QString &text, const QString &font)
 {
-    const bool symbol = isSymbolFont(font);
+    const bool symbol = RtfCharset::isSymbolFont(font);
     for (QChar qc : text) {
         const char16_t c = qc.unicode();
         switch (c) {
@@ -222,7 +181,7 @@ void Writer::writeText(const QString &text, const QString &font)
         if (c < 0x20)
             continue;
         if (symbol) {
-            const int b = symbolByte(font, c);
+            const int b = RtfCharset::toSymbol(font, c);
             if (b >= 0) {
                 if (b < 0x80)
                     mBody += char(b);
@@ -235,7 +194,7 @@ void Writer::writeText(const QString &text, const QString &font)
             mBody += char(c);
             continue;
         }
-        const int b = cp1252Byte(c);
+        const int b = RtfCharset::toCp1252(c);
         if (b >= 0) {
             mBody += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
             continue;
@@ -474,12 +433,12 @@ QByteArray Writer::run()
     out += "\\deftab" + num(tabPx > 0 ? twips(tabPx) : 720) + "\r\n";
     out += "{\\fonttbl";
     for (int i = 0; i < mFonts.size(); ++i) {
-        out += "{\\f" + num(i) + familyKeyword(mFonts[i]) + "\\fcharset" + (isSymbolFont(mFonts[i]) ? "2" : "0") + " ";
+        out += "{\\f" + num(i) + familyKeyword(mFonts[i]) + "\\fcharset" + (RtfCharset::isSymbolFont(mFonts[i]) ? "2" : "0") + " ";
         QByteArray name;
         for (QChar c : mFonts[i]) {
             if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('\\'))
                 continue;
-            const int b = cp1252Byte(c.unicode());
+            const int b = RtfCharset::toCp1252(c.unicode());
             if (b >= 0x20 && b < 0x80)
                 name += char(b);
             else if (b >= 0x80)

@@ -1,0 +1,135 @@
+// Rich text benchmark: merging keywords into a letter against reading and writing
+// that letter, and reading and writing a long document against reading its file.
+//
+// Goals:
+//  - merge_vs_rtf_roundtrip <= 1x: merging 40 keywords (on a copy of the loaded
+//    letter) costs no more than reading and writing the letter once, so a batch of
+//    letters is bound by RTF, not by the merge.
+//  - read_50_pages_vs_raw <= 1000x, write_50_pages_vs_raw <= 500x: a plain read of
+//    the 190 KB file from the page cache takes some 25 microseconds, so these keep
+//    reading a 50-page document under about 25 ms and writing it under about 12 ms,
+//    quick enough to open the longest letters and batch previews without a wait.
+#include "platform/richtext/KeywordReplacer.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/Paginator.h"
+#include "platform/richtext/RtfReader.h"
+#include "platform/richtext/RtfWriter.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Seconds for `times` runs: the best of five batches, so that a busy machine
+// disturbs the figures less.
+double seconds(const std::function<void()> &work, int times)
+{
+    double best = 1e9;
+    for (int batch = 0; batch < 5; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < times; ++i)
+            work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void figure(const char *name, double ratio, double goal)
+{
+    std::printf("figure %s %.2fx goal <= %gx %s\n", name, ratio, goal, ratio <= goal ? "met" : "missed");
+}
+
+QByteArray paragraph(int i, bool keywords)
+{
+    static const char *captions[] = {"Patient Name", "Account Number", "Total Charges", "Admission Date",
+                                     "Discharge Date", "Insurance Policy #1 Carrier", "Provider Name", "User Name"};
+    QByteArray p = "\\pard\\fi360\\sa120\\qj\\f0\\fs22 ";
+    p += "Paragraph " + QByteArray::number(i) + " of the appeal: we ask you to review the {\\b denied} claim ";
+    if (keywords) {
+        for (int k = 0; k < 2; ++k)
+            p += QByteArray("for {\\i [~") + captions[(i * 2 + k) % 8] + "~]} ";
+    }
+    p += "and the services listed, billed on time under the terms of the contract in force.\\par\n";
+    return p;
+}
+
+QByteArray letter(int paragraphs, bool keywords)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                     "{\\colortbl;\\red255\\green0\\blue0;}\\paperw12240\\paperh15840\\margl1880\\margr1880"
+                     "\\margt1440\\margb1440\n";
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += paragraph(i, keywords);
+    rtf += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl Date\\cell Code\\cell Amount\\cell\\row\n}";
+    return rtf;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const bool full = qgetenv("QMK_BENCH_SIZE") == "full";
+
+    // Merge: a two-page letter with 40 keywords.
+    const int merges = full ? 1000 : 100; // per batch
+    const QByteArray twoPages = letter(20, true);
+    QTextDocument source;
+    richtext::loadMemo(twoPages, &source);
+    if (richtext::KeywordReplacer::captions(&source).size() != 8)
+        return 1;
+    const auto lookup = [](const QString &caption) -> std::optional<QString> {
+        return QStringLiteral("value of ") + caption;
+    };
+    int replaced = 0;
+    const double merge = seconds([&] {
+        std::unique_ptr<QTextDocument> copy(source.clone());
+        replaced = richtext::KeywordReplacer::replace(copy.get(), lookup);
+    }, merges);
+    const double roundTrip = seconds([&] {
+        QTextDocument doc;
+        richtext::RtfReader::read(twoPages, &doc);
+        const QByteArray out = richtext::RtfWriter::write(&doc);
+        if (out.isEmpty())
+            std::abort();
+    }, merges);
+    std::printf("%d-page letter: merge of %d keywords x%d: %.3f s; read+write x%d: %.3f s\n", richtext::Paginator(&source).pageCount(), replaced, merges, merge, merges, roundTrip);
+    figure("merge_vs_rtf_roundtrip", merge / roundTrip, 1);
+
+    // A 50-page document against reading its file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.rtf");
+    const QByteArray fifty = letter(1000, false);
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(fifty);
+    }
+    const int reps = full ? 20 : 3;
+    QByteArray data;
+    const double raw = seconds([&] {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            data = f.readAll();
+    }, reps * 100) / 100;
+    QTextDocument doc;
+    const double read = seconds([&] { richtext::RtfReader::read(data, &doc); }, reps);
+    QByteArray written;
+    const double write = seconds([&] { written = richtext::RtfWriter::write(&doc); }, reps);
+    std::printf("%d pages (%lld bytes, %d paragraphs) x%d: raw %.5f s, read %.3f s, write %.3f s\n",
+                richtext::Paginator(&doc).pageCount(), static_cast<long long>(data.size()), doc.blockCount(), reps,
+                raw, read, write);
+    figure("read_50_pages_vs_raw", read / raw, 1000);
+    figure("write_50_pages_vs_raw", write / raw, 500);
+    return 0;
+}
