@@ -1,0 +1,210 @@
+#include "core/TableRoutines.h"
+
+#include "core/AppState.h"
+#include "core/TableCatalogue.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/ProductionIndex.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace qmk {
+
+namespace {
+
+QString dataPath(const QString &fileName) { return appState().DataFolder + fileName; }
+
+// Gives the table its tags when its production index is missing; the cursor is left closed.
+// Returns true when the tags were added.
+bool addLostTags(const QString &tableName, const QList<dbf::TagDef> &tags, dbf::Table &cursor)
+{
+    const QString dbfPath = dbf::FileResolver::resolve(dataPath(tableName + QStringLiteral(".dbf")));
+    if (dbf::hasProductionIndex(dbfPath))
+        return false;
+    ClearMdxFlag(dbfPath);
+    cursor.close();
+    cursor.open(dbfPath);
+    for (const dbf::TagDef &tag : tags)
+        cursor.addTag(tag.name, tag.expression);
+    cursor.close();
+    return true;
+}
+
+void rebuildGroupTable(const QString &group, GroupTable kind, dbf::Table &cursor)
+{
+    const QString tableName = group + TableCatalogue::groupSuffix(kind);
+    AppState &state = appState();
+    if (addLostTags(tableName, TableCatalogue::instance().groupTemplate(kind).tags, cursor))
+        state.PackPending = true;
+    if (state.PackPending) {
+        PackDataTable(cursor, tableName + QStringLiteral(".dbf"));
+        state.PackPending = false;
+    }
+}
+
+void loadNames(const QString &fileName, const QString &prefix, QStringList &list, bool withNumbers)
+{
+    list.clear();
+    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(dataPath(fileName))))
+        return;
+    dbf::Table table;
+    if (!OpenDataTable(table, fileName))
+        return;
+    table.first();
+    if (!table.eof()) {
+        for (int n = 1; n <= 20; ++n) {
+            const QString name = table.text(prefix + QString::number(n));
+            if (name.isEmpty())
+                continue;
+            list << (withNumbers ? name + QLatin1Char('\t') + QString::number(n) : name);
+        }
+    }
+    table.close();
+}
+
+// True when a carrier has exactly this key (the tag's search also matches longer keys that begin
+// with it, so each candidate is compared whole).
+bool carrierKeyExists(dbf::Table &carriers, const QString &key)
+{
+    carriers.findNearest({key});
+    for (; !carriers.eof(); carriers.next()) {
+        const QString found = carriers.text(QStringLiteral("CARRIER"));
+        if (found == key)
+            return true;
+        if (!found.startsWith(key))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool OpenDataTable(dbf::Table &table, const QString &fileName)
+{
+    try {
+        table.close();
+        table.open(dataPath(fileName));
+        return true;
+    } catch (const std::exception &) {
+        try {
+            table.close();
+        } catch (const std::exception &) {
+        }
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName));
+        return false;
+    }
+}
+
+void PackDataTable(dbf::Table &table, const QString &fileName)
+{
+    try {
+        table.close();
+        table.open(dataPath(fileName), true);
+        table.pack();
+    } catch (const std::exception &) {
+        // Another workstation has the table open: the pack waits for a later start.
+    }
+    try {
+        table.close();
+    } catch (const std::exception &) {
+    }
+}
+
+void ClearMdxFlag(const QString &dbfPath) { dbf::clearMdxFlag(dbfPath); }
+
+void CopyRecordFields(const dbf::Table &source, dbf::Table &target) { target.copyFieldsFrom(source); }
+
+bool CopyFileTo(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+void RebuildAccountsIndexes(const QString &group, dbf::Table &cursor)
+{
+    rebuildGroupTable(group, GroupTable::Accounts, cursor);
+}
+
+void RebuildNotesIndexes(const QString &group, dbf::Table &cursor) { rebuildGroupTable(group, GroupTable::Notes, cursor); }
+
+void RebuildFieldsIndexes(const QString &group, dbf::Table &cursor)
+{
+    rebuildGroupTable(group, GroupTable::Fields, cursor);
+}
+
+void RebuildLettersIndexes(const QString &group, dbf::Table &cursor)
+{
+    rebuildGroupTable(group, GroupTable::Letters, cursor);
+}
+
+void RepairGroupTables(const QString &group, dbf::Table &accounts, dbf::Table &notes, dbf::Table &fields,
+                       dbf::Table &letters)
+{
+    RebuildAccountsIndexes(group, accounts);
+    RebuildNotesIndexes(group, notes);
+    RebuildFieldsIndexes(group, fields);
+    RebuildLettersIndexes(group, letters);
+}
+
+void RebuildPreV2AccountsIndexes(const QString &group, dbf::Table &cursor)
+{
+    addLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV2Accounts().tags, cursor);
+}
+
+void RebuildPreV5AccountsIndexes(const QString &group, dbf::Table &cursor)
+{
+    addLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV5Accounts().tags, cursor);
+}
+
+void LoadStatusTypes(QStringList &list, bool withNumbers)
+{
+    loadNames(QStringLiteral("stattype.dbf"), QStringLiteral("STATTYPE"), list, withNumbers);
+}
+
+void LoadPriorityLevels(QStringList &list, bool withNumbers)
+{
+    loadNames(QStringLiteral("plevels.dbf"), QStringLiteral("LEVEL"), list, withNumbers);
+}
+
+QString UniqueCarrierKey(dbf::Table &carriers, const QString &name)
+{
+    const QString previousTag = carriers.currentTag();
+    carriers.setCurrentTag(QStringLiteral("CARRIER"));
+    int width = 80;
+    for (const dbf::FieldDef &f : carriers.fields())
+        if (f.name == QLatin1String("CARRIER"))
+            width = f.length;
+    QString key;
+    for (int n = 1;; ++n) {
+        const QString number = QString::number(n);
+        // A key cut by the field would lose its number and could name an existing carrier.
+        key = name.left(width - number.size()) + number;
+        if (!carrierKeyExists(carriers, key))
+            break;
+    }
+    carriers.setCurrentTag(previousTag);
+    return key;
+}
+
+} // namespace qmk
