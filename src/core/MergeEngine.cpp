@@ -4,12 +4,8 @@
 #include "core/DateFormat.h"
 #include "core/KeywordFormat.h"
 #include "platform/dbf/Table.h"
+#include "platform/richtext/KeywordReplacer.h"
 
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-
-#include <functional>
 #include <optional>
 
 namespace qmk {
@@ -73,80 +69,6 @@ QString unwrapToken(const QString &keyword)
     if (caption.endsWith(kClose))
         caption.chop(2);
     return caption;
-}
-
-// ---- one-pass replacement in the document model ----
-
-using Lookup = std::function<std::optional<QString>(const QString &caption)>;
-
-struct Token
-{
-    int start = 0;  // document position of "["
-    int length = 0; // of the whole token
-    QString value;
-};
-
-// Line breaks of a value become line breaks inside the token's paragraph, so a
-// multi-line address keeps the paragraph's format and stays in its table cell.
-QString plainValue(QString value)
-{
-    value.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    for (const QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(QChar::ParagraphSeparator)})
-        value.replace(c, QChar::LineSeparator);
-    // Characters that stand for structure inside a text document would break it.
-    for (const QChar c : {QChar(0xFDD0), QChar(0xFDD1), QChar(QChar::ObjectReplacementCharacter)})
-        value.replace(c, QChar(0xFFFD));
-    return value;
-}
-
-int replaceTokens(QTextDocument *document, const Lookup &lookup)
-{
-    if (!document)
-        return 0;
-    // Collect first, from the original text only: nothing inserted is ever looked at.
-    QList<Token> tokens;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        qsizetype from = 0;
-        while (true) {
-            const qsizetype open = text.indexOf(kOpen, from);
-            if (open < 0)
-                break;
-            const qsizetype close = text.indexOf(kClose, open + 2);
-            if (close < 0)
-                break;
-            const std::optional<QString> value = lookup(text.mid(open + 2, close - open - 2));
-            if (value) {
-                tokens.append({block.position() + int(open), int(close + 2 - open), plainValue(*value)});
-                from = close + 2;
-            } else {
-                from = open + 1; // "[~[~Patient Name~]": the inner token still counts
-            }
-        }
-    }
-    if (tokens.isEmpty())
-        return 0;
-
-    const bool wasModified = document->isModified();
-    const bool undoWasOn = document->isUndoRedoEnabled();
-    // Switching undo off also drops the history, so undo cannot bring the tokens back.
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (qsizetype i = tokens.size() - 1; i >= 0; --i) { // from the end: earlier positions stay valid
-        const Token &t = tokens[i];
-        cursor.setPosition(t.start + 1);
-        const QTextCharFormat format = cursor.charFormat(); // that of the "["
-        cursor.setPosition(t.start);
-        cursor.setPosition(t.start + t.length, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        if (!t.value.isEmpty())
-            cursor.insertText(t.value, format);
-    }
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(undoWasOn);
-    document->setModified(wasModified);
-    return int(tokens.size());
 }
 
 // ---- reading the tables ----
@@ -220,7 +142,7 @@ int MergeEngine::PolicySlot(int slot, int letterPolicy)
 
 QString MergeEngine::KeywordToken(const QString &caption)
 {
-    return kOpen + caption + kClose;
+    return richtext::KeywordReplacer::token(caption);
 }
 
 QString MergeEngine::KeywordValue(int slot) const
@@ -373,7 +295,7 @@ int MergeEngine::ReplaceKeyword(QTextDocument *document, const QString &keyword,
     const QString caption = unwrapToken(keyword);
     if (caption.isEmpty())
         return 0; // "[~~]" names no keyword
-    return replaceTokens(document, [&](const QString &found) -> std::optional<QString> {
+    return richtext::KeywordReplacer::replace(document, [&](const QString &found) -> std::optional<QString> {
         if (found == caption)
             return value;
         return std::nullopt;
@@ -382,7 +304,7 @@ int MergeEngine::ReplaceKeyword(QTextDocument *document, const QString &keyword,
 
 int MergeEngine::MergeDocument(QTextDocument *document) const
 {
-    return replaceTokens(document, [this](const QString &caption) -> std::optional<QString> {
+    return richtext::KeywordReplacer::replace(document, [this](const QString &caption) -> std::optional<QString> {
         QString value;
         if (KeywordValueFor(caption, value))
             return value;
