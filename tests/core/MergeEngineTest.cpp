@@ -1,9 +1,11 @@
 #include "core/Clock.h"
+#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "core/KeywordFormat.h"
 #include "core/MergeEngine.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
+#include "platform/richtext/KeywordReplacer.h"
 #include "platform/richtext/Memo.h"
 #include "support/TestSupport.h"
 
@@ -18,8 +20,6 @@ using qmk::KeywordFormat;
 using qmk::MergeContext;
 using qmk::MergeEngine;
 
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kLine(QChar::LineSeparator);
@@ -31,34 +31,27 @@ QString plain(const QTextDocument &doc)
     return doc.toPlainText().replace(kLine, QStringLiteral("\n"));
 }
 
-// The tables a keyword load reads, made from the installation's layouts in a
-// temporary data folder: one group "Test", carriers, config.dbf and the group list.
+// The tables a keyword load reads. Made from the installation's layouts in a temporary
+// folder (one group "Test", carriers, config.dbf and the group list), or opened in a data
+// folder made like an installation's.
 class MergeTables
 {
 public:
     MergeTables()
+        : dir(folder.path())
+        , group("Test")
     {
         const auto &cat = qmk::TableCatalogue::instance();
         const auto make = [&](const QString &layout, const QString &file) {
             const qmk::TableLayout &t = cat.table(layout);
-            dbf::Table::create(folder.file(file), t.fields, t.tags);
+            dbf::Table::create(dir + file, t.fields, t.tags);
         };
         make("AccountGroups_Accounts", "Test_Accounts.dbf");
         make("AccountGroups_Fields", "Test_Fields.dbf");
         make("Carriers", "Carriers.dbf");
         make("config", "config.dbf");
         make("AccountGroups", "AccountGroups.dbf");
-        accounts.open(folder.file("Test_Accounts.dbf"));
-        accounts.setCurrentTag("ACTNUMBER");
-        fields.open(folder.file("Test_Fields.dbf"));
-        fields.setCurrentTag("ACTNUMBER");
-        fields.setMasterLink(&accounts, "ACTNUMBER");
-        carriers.open(folder.file("Carriers.dbf"));
-        carriers.setCurrentTag("NAME"); // as the main window keeps it
-        config.open(folder.file("config.dbf"));
-        groups.open(folder.file("AccountGroups.dbf"));
-        groups.setCurrentTag("ACTGRPORD");
-
+        open();
         config.append();
         setAll(config, {{"NAME", "Default Clinic"}, {"ADDRESS1", "1 Practice Way"}, {"CITY", "Springfield"},
                         {"STATE", "IL"}, {"ZIP", "62701"}, {"NUMBER", "DP-1"}, {"PHONE", "217-555-0100"},
@@ -69,6 +62,27 @@ public:
                              {"CITY", "Peoria"}, {"STATE", "IL"}, {"ZIP", "61602"}, {"NUMBER", "GP-2"},
                              {"PHONE", "309-555-0100"}, {"FAX", "309-555-0199"}});
         addGroup("Resolved", 3, {{"NAME", "Resolved Clinic"}});
+    }
+
+    MergeTables(const QString &dataFolder, const QString &groupName)
+        : dir(dataFolder)
+        , group(groupName)
+    {
+        open();
+    }
+
+    void open()
+    {
+        accounts.open(dir + group + "_Accounts.dbf");
+        accounts.setCurrentTag("ACTNUMBER");
+        fields.open(dir + group + "_Fields.dbf");
+        fields.setCurrentTag("ACTNUMBER");
+        fields.setMasterLink(&accounts, "ACTNUMBER");
+        carriers.open(dir + "Carriers.dbf");
+        carriers.setCurrentTag("NAME"); // as the main window keeps it
+        config.open(dir + "config.dbf");
+        groups.open(dir + "AccountGroups.dbf");
+        groups.setCurrentTag("ACTGRPORD");
     }
 
     static void setAll(dbf::Table &t, const QVariantMap &values)
@@ -109,17 +123,20 @@ public:
         }
     }
 
-    void load(const QString &number, const QString &group = "Test", bool useDefaultProvider = false)
+    void load(const QString &number, const QString &groupName = {}, bool useDefaultProvider = false)
     {
         ASSERT_TRUE(accounts.findKey({number})) << number.toStdString();
         MergeContext context;
         context.useDefaultProvider = useDefaultProvider;
         context.userName = "Dana Clerk";
         context.userTitle = "Billing Manager";
-        MergeEngine::instance().LoadKeywordValues(accounts, carriers, config, groups, fields, group, context);
+        MergeEngine::instance().LoadKeywordValues(accounts, carriers, config, groups, fields,
+                                                  groupName.isEmpty() ? group : groupName, context);
     }
 
     qmktest::TempFolder folder;
+    QString dir; // ends with "/"
+    QString group;
     dbf::Table accounts, fields, carriers, config, groups;
 };
 
@@ -312,7 +329,9 @@ TEST_F(MergeEngineTest, LetterUsingAllSixtyFiveKeywordsGetsEveryOneReplaced)
     }
     EXPECT_FALSE(doc.toPlainText().contains("[~"));
 
-    // The editor's own loop: every slot by number with an empty caption.
+    // The editor's own loop, keyword by keyword: every slot by number with an empty caption.
+    QTextDocument byLoop;
+    byLoop.setPlainText(lines.join('\n'));
     for (int n = 1; n <= MergeEngine::KeywordCount; ++n) {
         QString caption, value = "untouched";
         const bool found = engine().LookupKeyword(n, caption, value);
@@ -320,10 +339,12 @@ TEST_F(MergeEngineTest, LetterUsingAllSixtyFiveKeywordsGetsEveryOneReplaced)
         if (found) {
             EXPECT_EQ(caption, MergeEngine::KeywordCaption(n)) << n;
             EXPECT_EQ(value, engine().KeywordValue(n)) << n;
+            EXPECT_EQ(engine().ReplaceKeyword(&byLoop, caption, value), 1) << n;
         } else {
             EXPECT_EQ(value, "untouched") << n;
         }
     }
+    EXPECT_EQ(byLoop.toPlainText(), doc.toPlainText());
 }
 
 TEST_F(MergeEngineTest, LookupFindsByCaptionOrTokenAndLeavesTheValueWhenNothingMatches)
@@ -637,12 +658,12 @@ TEST_F(MergeEngineTest, MissingFieldStopsTheLoadKeepingWhatWasFilled)
     addFullAccount(t);
     t.load("A-1001");
     // A user fields table of an older layout without the numeric fields.
-    dbf::Table::create(t.folder.file("Old_Fields.dbf"),
+    dbf::Table::create(t.dir + "Old_Fields.dbf",
                        {{"ACTNUMBER", dbf::FieldType::Character, 80, 0},
                         {"STRING1", dbf::FieldType::Character, 50, 0}},
                        {{"ACTNUMBER", "ACTNUMBER"}});
     dbf::Table old;
-    old.open(t.folder.file("Old_Fields.dbf"));
+    old.open(t.dir + "Old_Fields.dbf");
     old.append();
     old.setText("ACTNUMBER", "A-1001");
     old.setText("STRING1", "old one");
@@ -698,4 +719,91 @@ TEST(KeywordFormat, DatesTimesAndNumbers)
     };
     for (const auto &c : numbers)
         EXPECT_EQ(KeywordFormat::formatNumber(c.value), QString(c.expected)) << c.value;
+}
+
+// The letters an installation delivers, each joined with the practice's header and footer as a
+// new letter is, merged for an account of the group "Working": every keyword they use is known
+// and gets the account's value, and the letter keeps its paragraphs and formats.
+TEST_F(MergeEngineTest, DeliveredLettersMergeWithTheAccountsValuesAndKeepTheirFormatting)
+{
+    qmktest::TempFolder folder;
+    qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), "not-a-real-hash");
+    MergeTables t(folder.path(), "Working");
+    addFullAccount(t);
+    t.groups.setCurrentTag("ACTGRPNAME");
+    ASSERT_TRUE(t.groups.findKey({"Working"}));
+    const bool useDefaultProvider = t.groups.boolean("DEFPROVIDE");
+    t.groups.setCurrentTag("ACTGRPORD");
+    t.load("A-1001", "Working", useDefaultProvider);
+
+    // The provider comes from the practice's settings or the group's row, as delivered.
+    t.config.first();
+    t.groups.setCurrentTag("ACTGRPNAME");
+    ASSERT_TRUE(t.groups.findKey({"Working"}));
+    const dbf::Table &provider = useDefaultProvider ? t.config : t.groups;
+    QMap<QString, QString> expected;
+    for (const auto &[caption, value] : fullAccountValues())
+        expected[caption] = value;
+    const auto providerText = [&](const char *field) { return provider.text(field); };
+    expected["Provider Number"] = providerText("NUMBER");
+    expected["Provider Name"] = providerText("NAME");
+    QString address = providerText("ADDRESS1");
+    for (const char *line : {"ADDRESS2", "ADDRESS3"})
+        if (!providerText(line).isEmpty())
+            address += "\n" + providerText(line);
+    expected["Provider Address"] = address;
+    expected["Provider City"] = providerText("CITY");
+    expected["Provider State"] = providerText("STATE");
+    expected["Provider Zip"] = providerText("ZIP");
+    expected["Provider Phone"] = providerText("PHONE");
+    expected["Provider Fax"] = providerText("FAX");
+    ASSERT_FALSE(expected["Provider Name"].isEmpty());
+    const QByteArray header = t.config.memoBytes("HEADER");
+    const QByteArray footer = t.config.memoBytes("FOOTER");
+
+    dbf::Table letters;
+    letters.open(folder.path() + "MasterLetters.dbf");
+    int letterCount = 0;
+    for (letters.first(); !letters.eof(); letters.next()) {
+        const std::string name = letters.text("LETTERNAME").toStdString();
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        richtext::Memo::insert(cursor, header);
+        richtext::Memo::insert(cursor, letters.memoBytes("LETTER"));
+        richtext::Memo::insert(cursor, footer);
+        doc.setModified(false);
+
+        const QStringList used = richtext::KeywordReplacer::captions(&doc);
+        EXPECT_FALSE(used.isEmpty()) << name;
+        for (const QString &caption : used)
+            EXPECT_NE(MergeEngine::KeywordSlot(caption), 0) << name << ": " << caption.toStdString();
+        struct Look { QTextBlockFormat block; QTextCharFormat first; QString text; };
+        QList<Look> before;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            before.append({b.blockFormat(), b.begin().fragment().charFormat(), b.text()});
+
+        EXPECT_GT(engine().MergeDocument(&doc), 0) << name;
+        EXPECT_FALSE(doc.isModified()) << name;
+        const QString text = plain(doc);
+        EXPECT_FALSE(text.contains("[~")) << name;
+        for (const QString &caption : used)
+            EXPECT_TRUE(text.contains(expected.value(caption))) << name << ": " << caption.toStdString();
+
+        ASSERT_EQ(doc.blockCount(), before.size()) << name;
+        int i = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next(), ++i) {
+            EXPECT_EQ(b.blockFormat(), before[i].block) << name << " paragraph " << i;
+            if (!before[i].text.isEmpty()) {
+                EXPECT_EQ(b.begin().fragment().charFormat(), before[i].first)
+                    << name << " paragraph " << i << ": " << b.text().toStdString();
+            }
+        }
+
+        // Stored and opened again, the merged letter reads the same.
+        QTextDocument reread;
+        richtext::Memo::load(richtext::Memo::save(&doc), &reread);
+        EXPECT_EQ(plain(reread), text) << name;
+        ++letterCount;
+    }
+    EXPECT_GT(letterCount, 10);
 }
