@@ -16,27 +16,11 @@ namespace {
 
 QString dataPath(const QString &fileName) { return appState().DataFolder + fileName; }
 
-// Gives the table its tags when its production index is missing; the cursor is left closed.
-// Returns true when the tags were added.
-bool addLostTags(const QString &tableName, const QList<dbf::TagDef> &tags, dbf::Table &cursor)
-{
-    const QString dbfPath = dbf::FileResolver::resolve(dataPath(tableName + QStringLiteral(".dbf")));
-    if (dbf::hasProductionIndex(dbfPath))
-        return false;
-    ClearMdxFlag(dbfPath);
-    cursor.close();
-    cursor.open(dbfPath);
-    for (const dbf::TagDef &tag : tags)
-        cursor.addTag(tag.name, tag.expression);
-    cursor.close();
-    return true;
-}
-
 void rebuildGroupTable(const QString &group, GroupTable kind, dbf::Table &cursor)
 {
     const QString tableName = group + TableCatalogue::groupSuffix(kind);
     AppState &state = appState();
-    if (addLostTags(tableName, TableCatalogue::instance().groupTemplate(kind).tags, cursor))
+    if (RestoreLostTags(tableName, TableCatalogue::instance().groupTemplate(kind).tags, cursor))
         state.PackPending = true;
     if (state.PackPending) {
         PackDataTable(cursor, tableName + QStringLiteral(".dbf"));
@@ -80,6 +64,25 @@ bool carrierKeyExists(dbf::Table &carriers, const QString &key)
 }
 
 } // namespace
+
+bool RestoreLostTags(const QString &tableName, const QList<dbf::TagDef> &tags, dbf::Table &cursor)
+{
+    const QString dbfPath = dbf::FileResolver::resolve(dataPath(tableName + QStringLiteral(".dbf")));
+    if (dbf::hasProductionIndex(dbfPath))
+        return false;
+    ClearMdxFlag(dbfPath);
+    cursor.close();
+    cursor.open(dbfPath);
+    for (const dbf::TagDef &tag : tags)
+        cursor.addTag(tag.name, tag.expression);
+    cursor.close();
+    return true;
+}
+
+bool RestoreLostTags(const QString &tableName, dbf::Table &cursor)
+{
+    return RestoreLostTags(tableName, TableCatalogue::instance().table(tableName).tags, cursor);
+}
 
 bool OpenDataTable(dbf::Table &table, const QString &fileName)
 {
@@ -169,12 +172,12 @@ void RepairGroupTables(const QString &group, dbf::Table &accounts, dbf::Table &n
 
 void RebuildPreV2AccountsIndexes(const QString &group, dbf::Table &cursor)
 {
-    addLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV2Accounts().tags, cursor);
+    RestoreLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV2Accounts().tags, cursor);
 }
 
 void RebuildPreV5AccountsIndexes(const QString &group, dbf::Table &cursor)
 {
-    addLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV5Accounts().tags, cursor);
+    RestoreLostTags(group + QStringLiteral("_Accounts"), TableCatalogue::instance().preV5Accounts().tags, cursor);
 }
 
 void LoadStatusTypes(QStringList &list, bool withNumbers)

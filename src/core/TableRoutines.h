@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/dbf/FieldDef.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +29,12 @@ void ClearMdxFlag(const QString &dbfPath);
 void CopyRecordFields(const dbf::Table &source, dbf::Table &target);
 // Copies a file byte for byte, replacing the target only once the copy is complete; false on any error.
 bool CopyFileTo(const QString &source, const QString &target);
+
+// When DataFolder + tableName + ".mdx" is missing or unusable: clears the table's index flag and
+// adds the tags (by default the catalogue's tags of that table), leaving the cursor closed; returns
+// true then. Returns false, touching nothing, when the index is there.
+bool RestoreLostTags(const QString &tableName, dbf::Table &cursor);
+bool RestoreLostTags(const QString &tableName, const QList<dbf::TagDef> &tags, dbf::Table &cursor);
 
 // Give a group's tables back their index tags when their .mdx is missing or unusable, then pack the
 // table when a pack is pending (see PackPending). Errors of ClearMdxFlag and of adding a tag reach

@@ -202,6 +202,22 @@ TEST_F(DataFolderTest, OlderAccountLayoutsGetTheirOwnTagsWithoutAPack)
     }
 }
 
+TEST_F(DataFolderTest, GlobalTableGetsItsCatalogueTagsBackOnlyWhenTheIndexIsLost)
+{
+    const qmk::TableLayout &menu = TableCatalogue::instance().table("Menu");
+    makeTable("Menu.dbf", menu);
+    const QByteArray before = readFile(path("Menu.mdx"));
+    dbf::Table cursor;
+    EXPECT_FALSE(qmk::RestoreLostTags("Menu", cursor));
+    EXPECT_EQ(readFile(path("Menu.mdx")), before);
+
+    QFile::remove(path("Menu.mdx"));
+    EXPECT_TRUE(qmk::RestoreLostTags("menu", cursor));
+    EXPECT_FALSE(cursor.isOpen());
+    EXPECT_EQ(tagNames("Menu.dbf"), QStringList({"KEY=MENU_KEY", "USED=MENU_USED"}));
+    EXPECT_EQ(physicalRecords(path("Menu.dbf")), 2u) << "no pack of its own";
+}
+
 TEST_F(DataFolderTest, ClearMdxFlagLetsATableOpenWithoutItsIndex)
 {
     makeTable("Menu.dbf", TableCatalogue::instance().table("Menu"));

@@ -1,5 +1,7 @@
 #include "core/DataFolderMaker.h"
+#include "core/AppState.h"
 #include "core/DeliveredData.h"
+#include "core/TableRoutines.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
 
@@ -333,6 +335,40 @@ TEST(QmkDataInit, TakesNoPasswordFromTheCommandLine)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("usage"));
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(DataFolderMaker, FolderWithoutAnyIndexFileGetsEveryTagBack)
+{
+    qmktest::TempFolder dir;
+    qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(dir.path(), "$argon2id$placeholder");
+    for (const QString &mdx : QDir(dir.path()).entryList({"*.mdx"}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(dir.file(mdx)));
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(dir.path());
+
+    dbf::Table cursor;
+    for (const QString &table : TableCatalogue::globalIndexedTables())
+        EXPECT_TRUE(qmk::RestoreLostTags(table, cursor)) << table.toStdString();
+    EXPECT_TRUE(qmk::RestoreLostTags("InUse", cursor));
+    for (const QString group : {"Working", "Resolved"}) {
+        dbf::Table accounts, notes, fields, letters;
+        qmk::RepairGroupTables(group, accounts, notes, fields, letters);
+    }
+    qmk::appState().reset();
+
+    for (const Expected &e : expectedTables()) {
+        if (!e.indexed)
+            continue;
+        dbf::Table table;
+        ASSERT_NO_THROW(table.open(dir.path() + e.file)) << e.file.toStdString();
+        QStringList got, want;
+        for (const dbf::TagDef &t : table.tags())
+            got << t.name + "=" + t.expression;
+        for (const dbf::TagDef &t : e.layout->tags)
+            want << t.name + "=" + t.expression;
+        EXPECT_EQ(got, want) << e.file.toStdString();
+        EXPECT_EQ(table.recordCount(), delivered().rows(e.rowsOf).size()) << e.file.toStdString();
+    }
 }
 
 TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)

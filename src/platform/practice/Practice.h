@@ -10,6 +10,9 @@
 //  - PracticeError: every failure (missing, damaged, truncated or encrypted table), with the
 //    file and the cause in its message.
 //  - dumpTable: prints a table's columns and rows.
+// Amounts are double columns, read as money (ten-thousandths) when wanted; memo, binary,
+// money and other column types are listed but reading them fails clearly. A table whose
+// records are not plain (an encrypted table, whatever marks it so) is refused when opened.
 
 #include "platform/practice/Column.h"
 #include "platform/practice/IndexCatalogue.h"

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -133,8 +134,18 @@ bool isText(FieldType t)
            || t == FieldType::UnicodeCharacter;
 }
 
-qint64 firstJulianDay() { return QDate(1, 1, 1).toJulianDay(); }
-qint64 lastJulianDay() { return QDate(9999, 12, 31).toJulianDay(); }
+// Computed once: every date read is checked against them.
+qint64 firstJulianDay()
+{
+    static const qint64 day = QDate(1, 1, 1).toJulianDay();
+    return day;
+}
+
+qint64 lastJulianDay()
+{
+    static const qint64 day = QDate(9999, 12, 31).toJulianDay();
+    return day;
+}
 
 // One part of an index key. Numbers, dates, times and logicals compare as integers.
 struct KeyPart
@@ -191,6 +202,17 @@ struct Table::Data
     qint64 recordLength = 0;
     std::vector<Column> columns;
     QHash<QString, int> columnByName; // lower-case name
+    mutable QHash<QString, int> spellings; // names as callers wrote them, to spare the lower-casing
+    // Names recently looked up, placed by the address of their characters: a caller reading
+    // field after field of row after row passes the same strings each time, so a lookup is
+    // mostly one comparison of a few characters.
+    struct Recent
+    {
+        const QChar *address = nullptr;
+        QString name; // a copy of its own, compared in full
+        int column = -1;
+    };
+    mutable std::array<Recent, 64> recent;
     std::vector<quint32> live;        // record numbers (0-based) not deleted, in record order
     std::map<QString, Index> indexes; // by upper-case name
     QString currentIndex;
@@ -201,6 +223,7 @@ struct Table::Data
     [[noreturn]] void fail(const QString &cause) const { throw PracticeError(fileName, cause); }
 
     void parse();
+    bool looksPlain() const;
     const char *current(int column) const;
     quint32 currentRecord() const { return (*order)[pos]; }
     [[noreturn]] void damaged(quint32 record, int column, const QString &what) const;
@@ -212,6 +235,8 @@ struct Table::Data
     KeyPart valueKey(const QVariant &value, int column) const;
     Index &indexNamed(const QString &name);
     void build(Index &index);
+    const Index &searchIndex(const QVariantList &values) const;
+    std::vector<KeyPart> probe(const Index &index, const QVariantList &values) const;
     size_t lowerBound(const Index &index, const std::vector<KeyPart> &probe) const;
 };
 
@@ -287,6 +312,48 @@ void Table::Data::parse()
                      .arg(r + 1).arg(mark, 2, 16, QLatin1Char('0')));
     }
     order = &live;
+    if (!looksPlain())
+        fail(QStringLiteral("the records do not hold plain values: the table is encrypted or damaged"));
+}
+
+// An encrypted table may keep its record marks; its dates and logical values then hold
+// noise, which a few records show at once (a random 32-bit day number is almost never a
+// date). One damaged value is not enough: most sampled records must fail.
+bool Table::Data::looksPlain() const
+{
+    constexpr size_t Sample = 16;
+    const size_t n = std::min(live.size(), Sample);
+    size_t checked = 0, implausible = 0;
+    for (size_t r = 0; r < n; ++r) {
+        const char *rec = records + qint64(live[r]) * recordLength;
+        bool any = false, bad = false;
+        for (const Column &col : columns) {
+            const char *p = rec + col.offset;
+            switch (col.type) {
+            case FieldType::Logical:
+                any = true;
+                // strchr also finds the terminating NUL: an empty logical is plain too.
+                bad = bad || std::strchr("TtYy1FfNn0 ?", *p) == nullptr;
+                break;
+            case FieldType::Date:
+            case FieldType::Timestamp: {
+                any = true;
+                const qint64 day = i32(p);
+                bad = bad || (day != 0 && (day < firstJulianDay() || day > lastJulianDay()));
+                if (col.type == FieldType::Timestamp) {
+                    const qint64 ms = i32(p + 4);
+                    bad = bad || ms < 0 || ms >= MsPerDay;
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        checked += any ? 1 : 0;
+        implausible += bad ? 1 : 0;
+    }
+    return checked == 0 || implausible * 2 <= checked;
 }
 
 const char *Table::Data::current(int column) const
@@ -443,18 +510,12 @@ KeyPart Table::Data::valueKey(const QVariant &value, int column) const
         break;
     }
     case FieldType::Character:
+    case FieldType::CiCharacter:
     case FieldType::UnicodeCharacter: {
         QString s = null ? QString() : value.toString();
         while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QChar(0)))
             s.chop(1);
-        k.s = s;
-        break;
-    }
-    case FieldType::CiCharacter: {
-        QString s = null ? QString() : value.toString();
-        while (!s.isEmpty() && (s.back() == QLatin1Char(' ') || s.back() == QChar(0)))
-            s.chop(1);
-        k.s = s.toUpper();
+        k.s = col.type == FieldType::CiCharacter ? s.toUpper() : s;
         break;
     }
     case FieldType::Unsupported:
@@ -531,6 +592,24 @@ void Table::Data::build(Index &index)
             index.keys[i * width + k] = std::move(keys[positions[i] * width + k]);
     }
     index.built = true;
+}
+
+const Index &Table::Data::searchIndex(const QVariantList &values) const
+{
+    if (!orderIndex)
+        fail(QStringLiteral("a key search needs an index"));
+    if (values.isEmpty() || size_t(values.size()) > orderIndex->keyColumns.size())
+        fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
+                 .arg(currentIndex).arg(orderIndex->keyColumns.size()).arg(values.size()));
+    return *orderIndex;
+}
+
+std::vector<KeyPart> Table::Data::probe(const Index &index, const QVariantList &values) const
+{
+    std::vector<KeyPart> parts;
+    for (qsizetype k = 0; k < values.size(); ++k)
+        parts.push_back(valueKey(values[k], index.keyColumns[size_t(k)]));
+    return parts;
 }
 
 // First position whose leading key parts are not less than the probe.
@@ -617,7 +696,22 @@ const Column &Table::column(int column) const
 
 int Table::columnIndex(const QString &name) const
 {
-    return d->columnByName.value(name.toLower(), -1);
+    Data::Recent &slot = d->recent[(quintptr(name.constData()) >> 4) % d->recent.size()];
+    if (slot.address == name.constData() && slot.name.size() == name.size()
+        && std::memcmp(slot.name.constData(), name.constData(), size_t(name.size()) * sizeof(QChar)) == 0)
+        return slot.column;
+    int c;
+    const auto known = d->spellings.constFind(name);
+    if (known != d->spellings.constEnd()) {
+        c = known.value();
+    } else {
+        c = d->columnByName.value(name.toLower(), -1);
+        if (c < 0)
+            return c;
+        d->spellings.insert(name, c);
+    }
+    slot = {name.constData(), QString(name.constData(), name.size()), c};
+    return c;
 }
 
 int Table::requireColumn(const QString &name) const
@@ -677,15 +771,8 @@ int Table::recordNumber() const
 
 bool Table::findKey(const QVariantList &values)
 {
-    if (!d->orderIndex)
-        d->fail(QStringLiteral("a key search needs an index"));
-    const Index &index = *d->orderIndex;
-    if (values.isEmpty() || size_t(values.size()) > index.keyColumns.size())
-        d->fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
-                    .arg(d->currentIndex).arg(index.keyColumns.size()).arg(values.size()));
-    std::vector<KeyPart> probe;
-    for (qsizetype k = 0; k < values.size(); ++k)
-        probe.push_back(d->valueKey(values[k], index.keyColumns[size_t(k)]));
+    const Index &index = d->searchIndex(values);
+    const std::vector<KeyPart> probe = d->probe(index, values);
     const size_t at = d->lowerBound(index, probe);
     if (at >= index.rows.size())
         return false;
@@ -700,15 +787,8 @@ bool Table::findKey(const QVariantList &values)
 
 bool Table::findNearest(const QVariantList &values)
 {
-    if (!d->orderIndex)
-        d->fail(QStringLiteral("a key search needs an index"));
-    const Index &index = *d->orderIndex;
-    if (values.isEmpty() || size_t(values.size()) > index.keyColumns.size())
-        d->fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
-                    .arg(d->currentIndex).arg(index.keyColumns.size()).arg(values.size()));
-    std::vector<KeyPart> probe;
-    for (qsizetype k = 0; k < values.size(); ++k)
-        probe.push_back(d->valueKey(values[k], index.keyColumns[size_t(k)]));
+    const Index &index = d->searchIndex(values);
+    const std::vector<KeyPart> probe = d->probe(index, values);
     d->pos = d->lowerBound(index, probe);
     return !eof();
 }
@@ -870,14 +950,18 @@ QTime Table::asTime(int column) const
 
 QDateTime Table::asDateTime(int column) const
 {
+    const char *p = d->current(column);
     const FieldType t = d->columns[size_t(column)].type;
     if (t != FieldType::Date && t != FieldType::Timestamp)
         d->wrongType(column, "a date and time");
-    const QDate date = asDate(column);
-    if (!date.isValid())
+    const qint64 day = d->julianDay(d->currentRecord(), column, p);
+    if (day == 0)
         return {};
-    const QTime time = t == FieldType::Timestamp ? asTime(column) : QTime(0, 0);
-    return QDateTime(date, time);
+    const qint64 ms = t == FieldType::Timestamp ? d->milliseconds(d->currentRecord(), column, p + 4) : 0;
+    // The stored wall-clock value exactly: as local time it could shift across a
+    // daylight-saving change.
+    constexpr qint64 UnixEpochDay = 2440588;
+    return QDateTime::fromMSecsSinceEpoch((day - UnixEpochDay) * MsPerDay + ms, Qt::UTC);
 }
 
 bool Table::asBool(int column) const

@@ -19,7 +19,8 @@ namespace practice {
 // Rows are visited in record order, or in an index order built in memory by a stable sort
 // on the index's key fields (the .ADI files are not read). The current row is read field by
 // field; fields are named without regard to case. Deleted records are never visited.
-// Every failure throws PracticeError naming the file and the cause.
+// Every failure throws PracticeError naming the file and the cause. Use a table from one
+// thread at a time.
 class Table
 {
 public:
@@ -44,6 +45,7 @@ public:
 
     // Index orders. The practice system's own indexes (for example PRIMARY of MWCLA.ADT) are
     // known by name; defineIndex adds or replaces one. An empty name means record order.
+    // Setting an index puts the table on its first row.
     void defineIndex(const QString &name, const QStringList &keyFields);
     void setIndex(const QString &name);
     QString index() const;
@@ -62,7 +64,8 @@ public:
     bool findNearest(const QVariantList &values);
 
     // Reads of the current row. Text is right-trimmed; empty dates read as a null QDate and
-    // empty integers as 0; money is in ten-thousandths.
+    // empty integers as 0; money is in ten-thousandths; a timestamp reads as its stored
+    // wall-clock value with the time spec UTC (no daylight-saving shift).
     bool isEmpty(int column) const;
     qint64 asInteger(int column) const;
     double asFloat(int column) const;

@@ -476,6 +476,16 @@ void ReportCanvas::drawLine(double x1, double y1, double x2, double y2)
 
 void ReportCanvas::rectangle(double x1, double y1, double x2, double y2)
 {
+    addRect(x1, y1, x2, y2, true, 0);
+}
+
+void ReportCanvas::fillRect(double x1, double y1, double x2, double y2, const QColor &colour)
+{
+    addRect(x1, y1, x2, y2, false, colour.rgba());
+}
+
+void ReportCanvas::addRect(double x1, double y1, double x2, double y2, bool stroked, QRgb fill)
+{
     checkStep();
     ReportRect r;
     r.left = qMin(x1, x2);
@@ -484,20 +494,9 @@ void ReportCanvas::rectangle(double x1, double y1, double x2, double y2)
     r.height = std::abs(y2 - y1);
     r.penWidth = mPenWidth;
     r.pen = mPenColour;
-    page().rects.push_back(r);
-}
-
-void ReportCanvas::fillRect(double x1, double y1, double x2, double y2, const QColor &colour)
-{
-    checkStep();
-    ReportRect r;
-    r.left = qMin(x1, x2);
-    r.top = qMin(y1, y2);
-    r.width = std::abs(x2 - x1);
-    r.height = std::abs(y2 - y1);
-    r.stroked = false;
-    r.filled = true;
-    r.fill = colour.rgba();
+    r.stroked = stroked;
+    r.filled = !stroked;
+    r.fill = stroked ? r.fill : fill;
     page().rects.push_back(r);
 }
 

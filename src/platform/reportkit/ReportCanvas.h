@@ -174,6 +174,7 @@ private:
     void addText(double x, const QString &text);
     void addText(double x, double y, const QString &text);
     void moveOntoTab();
+    void addRect(double x1, double y1, double x2, double y2, bool stroked, QRgb fill);
     void startPage();
     void endPage();
     double baselineOffset() const;

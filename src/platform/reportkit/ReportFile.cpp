@@ -264,7 +264,7 @@ QByteArray ReportFile::toBytes(const ReportRecording &recording)
     return out;
 }
 
-ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &name)
+ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &name, Checksums checksums)
 {
     Reader r(bytes.constData(), quint64(bytes.size()), name);
     if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
@@ -282,7 +282,8 @@ ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &na
     if (headSize > r.left())
         r.fail(QStringLiteral("it ends inside the header"));
     const char *headData = bytes.constData() + r.pos();
-    if (crc32(headData, headSize) != headCrc)
+    const bool verify = checksums == Checksums::Verify;
+    if (verify && crc32(headData, headSize) != headCrc)
         r.fail(QStringLiteral("the header's checksum does not match"));
 
     Reader h(headData, headSize, name);
@@ -324,7 +325,7 @@ ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &na
                                   .arg(name)
                                   .arg(i + 1));
         const char *pageData = bytes.constData() + offset;
-        if (crc32(pageData, length) != crc)
+        if (verify && crc32(pageData, length) != crc)
             throw ReportError(QStringLiteral("The report file %1 is damaged: the checksum of page %2 does "
                                              "not match.")
                                   .arg(name)

@@ -28,8 +28,11 @@ public:
     static ReportRecording read(const QString &path);
 
     static QByteArray toBytes(const ReportRecording &recording);
-    // name is used in messages only.
-    static ReportRecording fromBytes(const QByteArray &bytes, const QString &name);
+    // name is used in messages only. The fuzz test skips the checksums to
+    // reach the structure checks behind them; the program always verifies.
+    enum class Checksums { Verify, Skip };
+    static ReportRecording fromBytes(const QByteArray &bytes, const QString &name,
+                                     Checksums checksums = Checksums::Verify);
 };
 
 } // namespace reportkit

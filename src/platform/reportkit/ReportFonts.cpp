@@ -1,5 +1,8 @@
 #include "platform/reportkit/ReportFonts.h"
 
+#include "platform/reportkit/ReportError.h"
+
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
@@ -100,6 +103,9 @@ const Face &faceFor(const ReportFont &font)
     auto key = std::make_tuple(font.name, font.bold, font.italic);
     auto it = gFaces.find(key);
     if (it == gFaces.end()) {
+        // Fonts need the application's font database; without it Qt would abort.
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            throw ReportError(QStringLiteral("Reports can only be laid out while the program runs."));
         ReportFonts::installSubstitutions();
         auto face = std::make_unique<Face>(ReportFonts::drawingFont(font, kEm));
         it = gFaces.emplace(key, std::move(face)).first;

@@ -8,7 +8,8 @@
 //  - ReportLabelSheet: where the labels of a label sheet lie.
 //  - ReportRecording: the recorded pages; ReportFile keeps them on disk.
 //  - ReportRenderer: replays pages to an image, a printer or a PDF file.
-//  - ReportPreview: a widget showing a recording page by page with zoom.
+//  - ReportPreview: a widget showing a recording or report file page by
+//    page, with zoom (fit width, whole page, percent) and page navigation.
 //  - ReportFonts: the one metric source; maps Arial, Times New Roman and
 //    Courier New to the Liberation faces. Failures raise ReportError.
 
@@ -18,6 +19,7 @@
 #include "platform/reportkit/ReportFonts.h"
 #include "platform/reportkit/ReportLabelSheet.h"
 #include "platform/reportkit/ReportMemoBuffer.h"
+#include "platform/reportkit/ReportPreview.h"
 #include "platform/reportkit/ReportRecording.h"
 #include "platform/reportkit/ReportRenderer.h"
 #include "platform/reportkit/ReportTab.h"

@@ -21,13 +21,14 @@ namespace {
 constexpr double kUnitsPerInch = 7200;
 constexpr double kUnitsPerPoint = kUnitsPerInch / 72;
 
-QPageLayout pageLayoutFor(const ReportRecording &recording)
+QPageSize pageSizeFor(const ReportRecording &recording)
 {
-    QPageSize size(recording.paperSize, QPageSize::Inch, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size,
-                       recording.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                        : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    return QPageSize(recording.paperSize, QPageSize::Inch, QString(), QPageSize::ExactMatch);
+}
+
+QPageLayout::Orientation orientationFor(const ReportRecording &recording)
+{
+    return recording.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
 QPen penFor(QRgb colour, double widthInches)
@@ -111,8 +112,13 @@ void ReportRenderer::print(const ReportRecording &recording, QPrinter &printer, 
     int to = qMin(recording.pageCount(), toPage);
     if (from > to)
         return;
+    // Pages are drawn from the paper's corner. Size, orientation and margins
+    // are set one by one so a printer that refuses zero margins still gets
+    // the paper right.
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutFor(recording));
+    printer.setPageSize(pageSizeFor(recording));
+    printer.setPageOrientation(orientationFor(recording));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
     // Copies are made here, collated, so a driver that also makes copies
     // cannot multiply them.
     printer.setCopyCount(1);
@@ -148,7 +154,8 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
         writer.setResolution(1200);
         writer.setTitle(recording.title);
         writer.setCreator(QStringLiteral("Quillmark"));
-        writer.setPageLayout(pageLayoutFor(recording));
+        writer.setPageLayout(QPageLayout(pageSizeFor(recording), orientationFor(recording),
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
         QPainter painter;
         if (!painter.begin(&writer))
             throw ReportError(QStringLiteral("The PDF file %1 could not be started.").arg(path));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
 #include <cstring>
 #include <functional>
 
@@ -115,7 +116,7 @@ TEST(PracticeTable, ReadsEveryFieldType)
                  {"Paid", 1, 1},
                  {"Name", 20, 12},
                  {"Wide", 26, 10}});
-    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 7, 250), Qt::UTC);
     w.addRow({QString::fromUtf8("Ré€ "), QDate(2024, 3, 1), stamp, QTime(8, 30), -7, 4000000000LL,
               19.99, -42, true, QByteArray("Smith\0\0\0", 8), QString::fromUtf8("Zoë")});
     w.addRow({});
@@ -156,6 +157,27 @@ TEST(PracticeTable, ReadsEveryFieldType)
     EXPECT_TRUE(t.asBool("Paid"));
     t.next();
     EXPECT_TRUE(t.eof());
+}
+
+TEST(PracticeTable, TimestampsKeepTheirStoredClockTimeAcrossDaylightSaving)
+{
+    // 2:30 on the night clocks jump from 2:00 to 3:00 does not exist as local time; the
+    // stored value must still read back unchanged.
+    const QByteArray previous = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    AdtWriter w({{"Stamp", 14, 8}});
+    w.addRow({QDateTime(QDate(2024, 3, 10), QTime(2, 30), Qt::UTC)});
+    Table t = Table::fromBytes(w.bytes(), "dst.ADT");
+    t.first();
+    const QDateTime read = t.asDateTime("Stamp");
+    if (previous.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", previous);
+    tzset();
+    EXPECT_EQ(read.date(), QDate(2024, 3, 10));
+    EXPECT_EQ(read.time(), QTime(2, 30));
 }
 
 TEST(PracticeTable, SkipsDeletedRecordsInEveryOrder)
@@ -252,6 +274,26 @@ TEST(PracticeTable, EncryptedRecordsAreRefused)
     for (qsizetype i = AdtWriter::firstRecordOffset(2); i < bytes.size(); ++i)
         bytes[i] = char(bytes[i] ^ 0x5A);
     expectError([&] { Table::fromBytes(bytes, "MWPAT.ADT"); }, "MWPAT.ADT", "encrypted or damaged");
+
+    // Scrambled values behind plain record marks.
+    bytes = w.bytes();
+    for (int r = 0; r < 5; ++r) {
+        for (int i = 5; i < w.recordLength(); ++i) {
+            const qsizetype at = AdtWriter::firstRecordOffset(2) + r * w.recordLength() + i;
+            bytes[at] = char(bytes[at] ^ (0x5A + 31 * i));
+        }
+    }
+    expectError([&] { Table::fromBytes(bytes, "MWPAT.ADT"); }, "MWPAT.ADT", "encrypted or damaged");
+
+    // One damaged date among plain records still opens; reading it is what fails.
+    bytes = w.bytes();
+    put32(bytes, AdtWriter::firstRecordOffset(2) + 2 * w.recordLength() + 5 + 8, 7);
+    Table t = Table::fromBytes(bytes, "MWPAT.ADT");
+    t.first();
+    EXPECT_EQ(t.asDate("Date From"), QDate(2020, 1, 1));
+    t.next();
+    t.next();
+    expectError([&] { t.asDate("Date From"); }, "MWPAT.ADT", "record 3, field Date From holds no valid date");
 }
 
 TEST(PracticeTable, ImpossibleValuesAreReportedNotReturned)

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QFile>
 #include <QLabel>
+#include <QPrinter>
 #include <QTimer>
 
 #include "support/TestSupport.h"
@@ -49,6 +51,11 @@ struct FontCase
     const char *name;
     const char *family;
 };
+
+static void PrintTo(const FontCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReportFontsMapping : public ::testing::TestWithParam<FontCase>
 {
@@ -95,6 +102,11 @@ struct PrimitiveCase
     std::function<void(ReportCanvas &)> draw;
     std::function<void(const ReportRecording &)> check;
 };
+
+static void PrintTo(const PrimitiveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReportCanvasPrimitive : public ::testing::TestWithParam<PrimitiveCase>
 {
@@ -442,6 +454,11 @@ struct AbortCase
     QStringList events;
 };
 
+static void PrintTo(const AbortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReportCanvasAbort : public ::testing::TestWithParam<AbortCase>
 {
 };
@@ -456,8 +473,12 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
         previous.write("previous report");
     }
     QStringList events;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.file("printed.pdf"));
     ReportCanvas c;
     c.setFileName(file);
+    c.setPrinter(&printer);
     c.setOnBeforePrint([&](ReportCanvas &canvas) {
         events << QStringLiteral("before");
         if (GetParam().beforePrint)
@@ -476,6 +497,7 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
     QFile previous(file);
     ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
     EXPECT_EQ(previous.readAll(), QByteArray("previous report"));
+    EXPECT_FALSE(QFile::exists(folder.file("printed.pdf"))); // nothing printed
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,17 +17,6 @@ using namespace reportkit;
 
 namespace {
 
-ReportRecording sampleRecording(int rows)
-{
-    ReportCanvas canvas;
-    SampleReport sample;
-    sample.rows = rows;
-    sample.attach(canvas);
-    canvas.setTitle(QStringLiteral("Quillmark Report"));
-    EXPECT_TRUE(canvas.execute());
-    return canvas.takeRecording();
-}
-
 // A small recording that uses every kind of item and setting.
 ReportRecording smallRecording()
 {
@@ -61,7 +50,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 TEST(ReportFile, ReadsBackWhatWasDrawn)
 {
     qmktest::TempFolder folder;
-    for (const ReportRecording &rec : {sampleRecording(130), smallRecording(), ReportRecording{}}) {
+    for (const ReportRecording &rec : {SampleReport::record(130), smallRecording(), ReportRecording{}}) {
         const QString path = folder.file("001RP.RPT");
         ReportFile::write(rec, path);
         ReportRecording back = ReportFile::read(path);
@@ -121,6 +110,11 @@ struct DamageCase
     const char *cause;
 };
 
+static void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReportFileDamage : public ::testing::TestWithParam<DamageCase>
 {
 };
@@ -129,7 +123,7 @@ TEST_P(ReportFileDamage, GivesAClearError)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("001RP.RPT");
-    QByteArray bytes = ReportFile::toBytes(sampleRecording(40));
+    QByteArray bytes = ReportFile::toBytes(SampleReport::record(40));
     GetParam().damage(bytes);
     writeBytes(path, bytes);
     try {

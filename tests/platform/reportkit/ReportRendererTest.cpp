@@ -20,16 +20,6 @@ using namespace reportkit;
 
 namespace {
 
-ReportRecording sampleRecording(int rows)
-{
-    ReportCanvas canvas;
-    SampleReport sample;
-    sample.rows = rows;
-    sample.attach(canvas);
-    EXPECT_TRUE(canvas.execute());
-    return canvas.takeRecording();
-}
-
 QByteArray runTool(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -79,7 +69,7 @@ int inkRight(const QImage &image)
 TEST(ReportRenderer, PdfTextIsTheRecordedText)
 {
     qmktest::TempFolder folder;
-    ReportRecording rec = sampleRecording(130);
+    ReportRecording rec = SampleReport::record(130);
     const QString pdf = folder.file("001RP.PDF");
     ReportRenderer::savePdf(rec, pdf);
     std::vector<QStringList> pages = pdfWords(pdf);
@@ -94,7 +84,7 @@ TEST(ReportRenderer, PdfTextIsTheRecordedText)
 TEST(ReportRenderer, PrintsAPageRangeWithCopies)
 {
     qmktest::TempFolder folder;
-    ReportRecording rec = sampleRecording(130);
+    ReportRecording rec = SampleReport::record(130);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.file("printed.pdf"));
@@ -131,6 +121,11 @@ struct InkCase
     const char *font;
     Justify justify;
 };
+
+static void PrintTo(const InkCase &c, std::ostream *os)
+{
+    *os << c.font;
+}
 
 class ReportRendererInk : public ::testing::TestWithParam<InkCase>
 {
@@ -171,7 +166,12 @@ TEST_P(ReportRendererInk, DrawnTextEndsWhereTheLayoutPutIt)
 
 INSTANTIATE_TEST_SUITE_P(Fonts, ReportRendererInk,
                          ::testing::Values(InkCase{"Arial", Justify::Right}, InkCase{"Times New Roman", Justify::Right},
-                                           InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}));
+                                           InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}),
+                         [](const auto &info) {
+                             QString name = QString::fromLatin1(info.param.font).remove(QLatin1Char(' '));
+                             name += info.param.justify == Justify::Right ? QStringLiteral("Right") : QStringLiteral("Centre");
+                             return name.toStdString();
+                         });
 
 TEST(ReportRenderer, LandscapePagesKeepTheirPaper)
 {
@@ -193,7 +193,7 @@ TEST(ReportRenderer, LandscapePagesKeepTheirPaper)
 TEST(ReportRenderer, PdfIntoAMissingFolderIsReported)
 {
     qmktest::TempFolder folder;
-    EXPECT_THROW(ReportRenderer::savePdf(sampleRecording(3), folder.file("gone/Report.pdf")), ReportError);
+    EXPECT_THROW(ReportRenderer::savePdf(SampleReport::record(3), folder.file("gone/Report.pdf")), ReportError);
 }
 
 // The finished report: three pages drawn through the canvas preview, print to

@@ -89,3 +89,14 @@ void SampleReport::attach(ReportCanvas &canvas)
             c.setMarginBottom(0.5);
     });
 }
+
+ReportRecording SampleReport::record(int rows)
+{
+    ReportCanvas canvas;
+    SampleReport sample;
+    sample.rows = rows;
+    sample.attach(canvas);
+    canvas.setTitle(QStringLiteral("Quillmark Report"));
+    canvas.execute();
+    return canvas.takeRecording();
+}

@@ -22,6 +22,8 @@ struct SampleReport
     QStringList events; // handler calls in order, with the page number
 
     void attach(reportkit::ReportCanvas &canvas);
+    // The recording of a run with the given number of rows (130 make three pages).
+    static reportkit::ReportRecording record(int rows);
     static QString accountNumber(int row);
     static QString accountName(int row);
     static QString balance(int row);

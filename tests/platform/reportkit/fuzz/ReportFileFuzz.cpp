@@ -8,14 +8,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    using reportkit::ReportFile;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    try {
-        reportkit::ReportRecording rec = reportkit::ReportFile::fromBytes(bytes, QStringLiteral("fuzz.rpt"));
-        // What was read must write back and read again to the same pages.
-        QByteArray again = reportkit::ReportFile::toBytes(rec);
-        if (!(reportkit::ReportFile::fromBytes(again, QStringLiteral("again.rpt")) == rec))
-            __builtin_trap();
-    } catch (const reportkit::ReportError &) {
+    // Once as the program reads, once past the checksums so that mutated
+    // inputs reach the checks of counts, offsets and values.
+    for (ReportFile::Checksums checks : {ReportFile::Checksums::Verify, ReportFile::Checksums::Skip}) {
+        try {
+            reportkit::ReportRecording rec = ReportFile::fromBytes(bytes, QStringLiteral("fuzz.rpt"), checks);
+            // What was read must write back and read again to the same pages.
+            QByteArray again = ReportFile::toBytes(rec);
+            if (!(ReportFile::fromBytes(again, QStringLiteral("again.rpt")) == rec))
+                __builtin_trap();
+        } catch (const reportkit::ReportError &) {
+        }
     }
     return 0;
 }
