@@ -1,5 +1,6 @@
 #include "core/MergeEngine.h"
 
+#include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 #include "core/KeywordFormat.h"
@@ -260,6 +261,17 @@ void MergeEngine::LoadKeywordValues(dbf::Table &accounts, dbf::Table &carriers, 
         SetKeywordValue(57 + n, fields.text(QStringLiteral("LONG%1").arg(n)));
     for (int n = 1; n <= 5; ++n)
         SetKeywordValue(60 + n, generalNumber(fields, QStringLiteral("NUM%1").arg(n)));
+}
+
+void MergeEngine::LoadKeywordValues(dbf::Table &accounts, dbf::Table &carriers, dbf::Table &config,
+                                    dbf::Table &accountGroups, dbf::Table &fields, const QString &groupName)
+{
+    const AppState &state = appState();
+    MergeContext context;
+    context.useDefaultProvider = state.UseDefaultProvider;
+    context.userName = state.CurrentUserName;
+    context.userTitle = state.CurrentUserTitle;
+    LoadKeywordValues(accounts, carriers, config, accountGroups, fields, groupName, context);
 }
 
 bool MergeEngine::LookupKeyword(int index, QString &caption, QString &value) const

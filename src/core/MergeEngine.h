@@ -74,6 +74,9 @@ public:
     void LoadKeywordValues(dbf::Table &accounts, dbf::Table &carriers, dbf::Table &config,
                            dbf::Table &accountGroups, dbf::Table &fields, const QString &groupName,
                            const MergeContext &context);
+    // The same for the running program: its provider choice and the signed-in user (AppState).
+    void LoadKeywordValues(dbf::Table &accounts, dbf::Table &carriers, dbf::Table &config,
+                           dbf::Table &accountGroups, dbf::Table &fields, const QString &groupName);
 
     // Finds the first captioned slot, in slot order, whose caption equals the given one or
     // whose number equals index. An empty caption never matches by caption; a caption

@@ -1,3 +1,4 @@
+#include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
@@ -266,6 +267,7 @@ protected:
         KeywordFormat::setLongTimeFormat(QString());
         qmk::DateFormat::setShortFormat(QString());
         qmk::Clock::reset();
+        qmk::appState().reset();
     }
     static MergeEngine &engine() { return MergeEngine::instance(); }
 };
@@ -500,6 +502,23 @@ TEST_F(MergeEngineTest, ProviderComesFromConfigOrFromTheGroup)
         EXPECT_EQ(valueOf("Provider City"), QString(c.city)) << what;
         EXPECT_EQ(valueOf("Provider Fax"), QString(c.fax)) << what;
         EXPECT_EQ(t.groups.currentTag(), "ACTGRPORD") << what;
+    }
+}
+
+TEST_F(MergeEngineTest, RunningProgramGivesTheSignedInUserAndItsProviderChoice)
+{
+    MergeTables t;
+    t.addAccount("A", {});
+    qmk::AppState &state = qmk::appState();
+    for (const bool useDefault : {false, true}) {
+        state.setCurrentUser("007", 5, "Robin Banks", "Appeals Lead");
+        state.UseDefaultProvider = useDefault;
+        ASSERT_TRUE(t.accounts.findKey({"A"}));
+        engine().LoadKeywordValues(t.accounts, t.carriers, t.config, t.groups, t.fields, "Test");
+        EXPECT_EQ(valueOf("User Name"), "Robin Banks");
+        EXPECT_EQ(valueOf("User Title"), "Appeals Lead");
+        EXPECT_EQ(valueOf("Provider Name"), useDefault ? "Default Clinic" : "Group Clinic");
+        EXPECT_EQ(valueOf("Current Date"), "December 14, 2026");
     }
 }
 
