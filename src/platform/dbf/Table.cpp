@@ -349,7 +349,8 @@ void Table::Impl::loadLayout()
         fail(QStringLiteral("the record length in the header (%1) does not match its fields (%2)")
                  .arg(recordLen)
                  .arg(offset));
-    if (qint64(headerLen) + qint64(knownCount) * recordLen > size)
+    // Rows are written before the header counts them, so the size is taken after the header.
+    if (qint64(headerLen) + qint64(knownCount) * recordLen > dbf.size())
         fail(QStringLiteral("the file is shorter than its header says (%1 records); it was cut short or damaged")
                  .arg(knownCount));
     blankRow = QByteArray(recordLen, ' ');
@@ -434,8 +435,8 @@ void Table::Impl::catchUp()
     const bool changed = count != knownCount || gen != knownGen;
     header = h;
     if (qint64(headerLen) + qint64(count) * recordLen > dbf.size())
-        fail(QStringLiteral("the file is shorter than its header says (%1 records); it was cut short or damaged")
-                 .arg(count));
+        fail(QStringLiteral("the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
+                 .arg(count).arg(dbf.size()));
     if (changed)
         invalidateCaches();
     if (!hasMdx && h[kMdxFlagOffset]) // another workstation added the first tag

@@ -1,0 +1,114 @@
+// A second workstation for the sharing tests: runs table operations in its own process.
+//   dbf_worker append <table> <worker> <rows>   append rows, edit each once, bump the shared counter
+//   dbf_worker writer <table> <worker>          append until killed, printing each posted row
+//   dbf_worker hold <table> <recno>             keep a row in edit state until killed
+#include "platform/dbf/Table.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+
+using dbf::DbfError;
+using dbf::Table;
+
+namespace {
+
+void bumpCounter(Table &t)
+{
+    // Row 1 is shared by every worker: take its lock, read the count fresh, write it back.
+    for (;;) {
+        t.setCurrentTag(QString());
+        t.first();
+        try {
+            t.edit();
+        } catch (const DbfError &e) {
+            if (!e.isLockConflict())
+                throw;
+            QThread::usleep(200);
+            continue;
+        }
+        t.setInteger("COUNT", t.integer("COUNT") + 1);
+        t.post();
+        return;
+    }
+}
+
+int append(const QString &path, const QString &worker, int rows)
+{
+    Table t;
+    t.open(path);
+    for (int i = 0; i < rows; ++i) {
+        const QString act = QString("%1-%2").arg(worker).arg(i, 4, 10, QChar('0'));
+        t.append();
+        t.setText("ACTNUMBER", act);
+        t.setText("NOTEDESC", "new");
+        t.setNumber("AMOUNT", (i * 37) % 101);
+        t.setMemo("NOTE", QString("memo %1 ").arg(act).repeated(1 + i % 7));
+        t.post();
+        if (i % 3 == 0)
+            bumpCounter(t);
+        // Edit a row of this worker posted earlier, found through a tag another process also changes.
+        t.setCurrentTag("ACTNUMBER");
+        const QString earlier = QString("%1-%2").arg(worker).arg(i / 2, 4, 10, QChar('0'));
+        if (!t.findKey({earlier}))
+            return 3;
+        t.edit();
+        t.setText("NOTEDESC", "edited");
+        t.setMemo("NOTE", QString("edited %1").arg(earlier));
+        t.post();
+        t.setCurrentTag(QString());
+    }
+    t.close();
+    return 0;
+}
+
+int writer(const QString &path, const QString &worker)
+{
+    Table t;
+    t.open(path);
+    for (int i = 0;; ++i) {
+        t.append();
+        t.setText("ACTNUMBER", QString("%1-%2").arg(worker).arg(i, 6, 10, QChar('0')));
+        t.setNumber("AMOUNT", i % 50);
+        t.setMemo("NOTE", QString("row %1").arg(i));
+        t.post();
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
+int hold(const QString &path, quint32 recno)
+{
+    Table t;
+    t.open(path);
+    if (!t.gotoBookmark(recno))
+        return 4;
+    t.edit();
+    std::printf("locked\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    try {
+        if (a.size() == 5 && a[1] == "append")
+            return append(a[2], a[3], a[4].toInt());
+        if (a.size() == 4 && a[1] == "writer")
+            return writer(a[2], a[3]);
+        if (a.size() == 4 && a[1] == "hold")
+            return hold(a[2], a[3].toUInt());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    std::fprintf(stderr, "usage: dbf_worker append|writer|hold ...\n");
+    return 1;
+}

@@ -1,0 +1,286 @@
+#include "DbfTestSupport.h"
+
+#include "platform/dbf/Dbf.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace dbf;
+using namespace dbftest;
+
+namespace {
+
+bool smallRun()
+{
+    return qEnvironmentVariableIntValue("QMK_TEST_SMALL") == 1;
+}
+
+QList<FieldDef> sharedFields()
+{
+    return {{"ACTNUMBER", FieldType::Character, 12, 0},
+            {"NOTEDESC", FieldType::Character, 10, 0},
+            {"AMOUNT", FieldType::Numeric, 10, 2},
+            {"COUNT", FieldType::Numeric, 8, 0},
+            {"NOTE", FieldType::Memo, 10, 0}};
+}
+
+QList<TagDef> sharedTags()
+{
+    return {{"ACTNUMBER", "ACTNUMBER"}, {"AMOUNT", "AMOUNT"}, {"DESCACT", "NOTEDESC+ACTNUMBER"}};
+}
+
+// The order each tag must have, worked out here from the rows in record order.
+QList<quint32> expectedOrder(Table &t, const QString &tag)
+{
+    struct R { quint32 rec; QString text; double amount; };
+    QList<R> rows;
+    const QString keep = t.currentTag();
+    t.setCurrentTag(QString());
+    for (t.first(); !t.eof(); t.next()) {
+        const QString act = t.text("ACTNUMBER").leftJustified(12);
+        rows.append({t.recNo(), tag == "DESCACT" ? t.text("NOTEDESC").leftJustified(10) + act : act,
+                     t.number("AMOUNT")});
+    }
+    t.setCurrentTag(keep);
+    std::stable_sort(rows.begin(), rows.end(), [&](const R &a, const R &b) {
+        return tag == "AMOUNT" ? a.amount < b.amount : a.text < b.text;
+    });
+    QList<quint32> out;
+    for (const R &r : rows)
+        out << r.rec;
+    return out;
+}
+
+QList<quint32> tagOrder(Table &t, const QString &tag)
+{
+    t.setCurrentTag(tag);
+    QList<quint32> out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.recNo();
+    return out;
+}
+
+void createShared(const QString &path)
+{
+    Table::create(path, sharedFields(), sharedTags());
+    Table t;
+    t.open(path);
+    t.append();
+    t.setText("ACTNUMBER", "counter");
+    t.setInteger("COUNT", 0);
+    t.post();
+}
+
+std::unique_ptr<QProcess> startWorker(const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::SeparateChannels);
+    p->start(QStringLiteral(DBF_WORKER), args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    return p;
+}
+
+TEST(Sharing, RecordLockIsSeenByEveryOtherCursorAndSurvivesOtherHandlesClosing)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("InUse.dbf");
+    createShared(path);
+    Table a, b;
+    a.open(path);
+    b.open(path);
+    EXPECT_FALSE(b.isRecordLocked());
+    a.edit();
+    EXPECT_TRUE(a.holdsRecordLock());
+    EXPECT_FALSE(a.isRecordLocked()); // its own lock is not someone else's
+    EXPECT_TRUE(b.isRecordLocked());
+    EXPECT_TRUE(b.isRecordLocked()); // testing does not disturb the lock
+    {
+        Table c; // another handle of this process opening and closing the table keeps a's lock
+        c.open(path);
+        EXPECT_TRUE(c.isRecordLocked());
+    }
+    EXPECT_TRUE(b.isRecordLocked());
+    try {
+        b.edit();
+        FAIL() << "two cursors edited one row";
+    } catch (const DbfError &e) {
+        EXPECT_TRUE(e.isLockConflict());
+        EXPECT_TRUE(QString(e.what()).contains("InUse.dbf"));
+    }
+    EXPECT_EQ(b.state(), Table::State::Browse);
+    try {
+        b.deleteRecord();
+        FAIL() << "deleted a row another cursor holds";
+    } catch (const DbfError &e) {
+        EXPECT_TRUE(e.isLockConflict());
+    }
+    a.setInteger("COUNT", 5);
+    a.post();
+    EXPECT_FALSE(b.isRecordLocked());
+    b.edit(); // reads the row fresh under its lock
+    EXPECT_EQ(b.integer("COUNT"), 5);
+    b.cancel();
+}
+
+TEST(Sharing, AnotherProcessesLockIsSeenAndVanishesWhenItIsKilled)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("InUse.dbf");
+    createShared(path);
+    auto holder = startWorker({"hold", path, "1"});
+    ASSERT_TRUE(holder->waitForReadyRead(10000));
+    EXPECT_EQ(holder->readLine().trimmed(), "locked");
+    Table t;
+    t.open(path);
+    EXPECT_TRUE(t.isRecordLocked());
+    EXPECT_THROW(t.edit(), DbfError);
+    Table x;
+    EXPECT_THROW(x.open(path, true), DbfError); // exclusive fails at once while another has it open
+    ::kill(pid_t(holder->processId()), SIGKILL);
+    holder->waitForFinished(10000);
+    EXPECT_FALSE(t.isRecordLocked());
+    t.edit();
+    t.cancel();
+    t.close();
+    x.open(path, true);
+}
+
+TEST(Sharing, EightWorkstationsAppendAndEditAtOnce)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("G_Notes.dbf");
+    createShared(path);
+    const int workers = 8;
+    const int rows = smallRun() ? 25 : 120;
+
+    Table watcher; // stays open through the run with every tag in use, patched from the log
+    watcher.open(path);
+    for (const TagDef &tag : sharedTags())
+        tagOrder(watcher, tag.name);
+
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int w = 0; w < workers; ++w)
+        procs.push_back(startWorker({"append", path, QString("w%1").arg(w), QString::number(rows)}));
+    bool running = true;
+    while (running) { // read while they write
+        running = false;
+        for (auto &p : procs) {
+            p->waitForFinished(1);
+            running = running || p->state() != QProcess::NotRunning;
+        }
+        watcher.setCurrentTag("AMOUNT");
+        watcher.recordCount();
+        QThread::msleep(20);
+    }
+    for (auto &p : procs) {
+        p->waitForFinished(60000);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+    }
+
+    Table fresh;
+    fresh.open(path);
+    EXPECT_EQ(fresh.recordCount(), 1 + workers * rows);
+    QSet<QString> seen;
+    fresh.first();
+    EXPECT_EQ(fresh.integer("COUNT"), workers * ((rows + 2) / 3)); // no lost update on the shared row
+    for (fresh.next(); !fresh.eof(); fresh.next()) {
+        const QString act = fresh.text("ACTNUMBER");
+        EXPECT_FALSE(seen.contains(act)) << act.toStdString();
+        seen.insert(act);
+        const int i = act.section('-', 1).toInt();
+        const bool edited = i < (rows + 1) / 2;
+        EXPECT_EQ(fresh.text("NOTEDESC"), edited ? "edited" : "new") << act.toStdString();
+        EXPECT_EQ(fresh.memo("NOTE"), edited ? QString("edited %1").arg(act)
+                                             : QString("memo %1 ").arg(act).repeated(1 + i % 7));
+    }
+    EXPECT_EQ(seen.size(), workers * rows);
+    for (const TagDef &tag : sharedTags()) {
+        SCOPED_TRACE(tag.name.toStdString());
+        const QList<quint32> expected = expectedOrder(fresh, tag.name);
+        EXPECT_EQ(tagOrder(fresh, tag.name), expected);
+        EXPECT_EQ(tagOrder(watcher, tag.name), expected);
+    }
+
+    int code = 0;
+    const QByteArray out = qmktest::runPython(R"PY(
+import sys, json
+from dbfread import DBF
+rows = list(DBF(sys.argv[1]))
+print(json.dumps([[r['ACTNUMBER'], r['NOTE']] for r in rows]))
+)PY", {path}, &code);
+    ASSERT_EQ(code, 0);
+    const QJsonArray py = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(py.size(), 1 + workers * rows);
+    QSet<QString> pySeen;
+    for (const auto &r : py)
+        pySeen.insert(r.toArray()[0].toString());
+    pySeen.remove("counter");
+    EXPECT_EQ(pySeen, seen);
+}
+
+TEST(Sharing, KilledWriterLosesNothingItPostedAndTagsStayExact)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("G_Accounts.dbf");
+    createShared(path);
+    Table watcher;
+    watcher.open(path);
+    tagOrder(watcher, "ACTNUMBER");
+    const int wanted = smallRun() ? 20 : 150;
+    auto w = startWorker({"writer", path, "k"});
+    int posted = -1;
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    while (posted < wanted && clock.elapsed() < 60000) {
+        w->waitForReadyRead(1000);
+        pending += w->readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const int nl = int(pending.indexOf('\n'));
+            posted = pending.left(nl).toInt();
+            pending.remove(0, nl + 1);
+        }
+    }
+    ::kill(pid_t(w->processId()), SIGKILL);
+    w->waitForFinished(10000);
+    pending += w->readAllStandardOutput();
+    for (const QByteArray &line : pending.split('\n'))
+        if (!line.trimmed().isEmpty())
+            posted = line.toInt();
+    ASSERT_GE(posted, wanted);
+
+    Table t;
+    t.open(path);
+    t.setCurrentTag("ACTNUMBER");
+    for (int i = 0; i <= posted; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(t.findKey({QString("k-%1").arg(i, 6, 10, QChar('0'))}));
+        EXPECT_EQ(t.memo("NOTE"), QString("row %1").arg(i));
+        EXPECT_DOUBLE_EQ(t.number("AMOUNT"), i % 50);
+    }
+    for (const TagDef &tag : sharedTags()) {
+        SCOPED_TRACE(tag.name.toStdString());
+        const QList<quint32> expected = expectedOrder(t, tag.name);
+        EXPECT_EQ(tagOrder(t, tag.name), expected);
+        EXPECT_EQ(tagOrder(watcher, tag.name), expected);
+    }
+    // The writer held no lock that outlives it: the table can be packed.
+    t.close();
+    watcher.close();
+    Table x;
+    x.open(path, true);
+    x.pack();
+}
+
+} // namespace
