@@ -590,6 +590,7 @@ bool TMainForm::locateDataFolder()
 
 void TMainForm::FormCreate()
 {
+    mCreated = true;
     qmk::AppState &st = qmk::appState();
     qmk::SharedTables &tables = qmk::SharedTables::instance();
     qmk::EngineSettings::apply();
@@ -679,6 +680,9 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormShow()
 {
+    // A window that never ran the start-up sequence, or is already closing, signs nobody in.
+    if (!mCreated || mClosed)
+        return;
     qmk::AppState &st = qmk::appState();
     emit splashDone();
     if (st.TableOpenFailed) {
@@ -773,6 +777,10 @@ void TMainForm::ShowWelcomeScreen()
 
 void TMainForm::FormClose()
 {
+    if (!mCreated) {
+        mMdi->closeAllSubWindows();
+        return;
+    }
     qmk::AppState &st = qmk::appState();
     qmk::SharedTables &tables = qmk::SharedTables::instance();
     int lastBackup = 1;
@@ -829,7 +837,7 @@ void TMainForm::FormClose()
 void TMainForm::FormDestroy()
 {
     qmk::AppState &st = qmk::appState();
-    if (!st.TableOpenFailed && mShown)
+    if (!st.TableOpenFailed && mShown && mCreated)
         Placement1->SavePlacement();
     if (RepairRequested) {
         qmk::SharedTables::instance().closeAll();

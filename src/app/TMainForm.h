@@ -166,6 +166,7 @@ private:
     bool RepairRequested = false;
     int MaxInactiveMinutes = 15;
     bool mShown = false;
+    bool mCreated = false;
     bool mClosed = false;
     std::function<void()> mRestart;
     std::function<QWidget *(const QString &)> mGroupWindowFactory;

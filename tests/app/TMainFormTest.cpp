@@ -1,10 +1,13 @@
 #include "app/TMainForm.h"
 
+#include "support/TestSupport.h"
+
 #include <QMdiArea>
 #include <gtest/gtest.h>
 
 TEST(MainForm, OpensAndClosesWithItsMdiArea)
 {
+    qmktest::TempIni ini;
     TMainForm form;
     form.show();
     EXPECT_TRUE(form.isVisible());
