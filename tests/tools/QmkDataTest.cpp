@@ -390,3 +390,11 @@ TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)
 }
 
 } // namespace
+
+TEST(QmkDataDump, DumpsAPracticeSystemTable)
+{
+    const RunResult r = qmkdata({QStringLiteral("dump"), qmktest::sharedPath(QStringLiteral("fixtures/AbrGru.ADT"))});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("columns 20, records 9")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("WGK")));
+}

@@ -4,6 +4,8 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 
+#include "platform/practice/TableDump.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +22,7 @@ namespace {
 
 const char *Usage = "usage: qmkdata init [--data DIR] FOLDER\n"
                     "       qmkdata dump [--tags] TABLE.dbf\n"
+                    "       qmkdata dump TABLE.ADT  (a practice-system table)\n"
                     "       qmkdata dump [--tags] --folder FOLDER TABLE\n"
                     "The administrator password of init is read from standard input (one line),\n"
                     "or asked at the terminal.\n";
@@ -146,6 +149,11 @@ int dump(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     try {
         const QString path = dbf::FileResolver::resolve(table);
+        // Tables of the practice-management system are dumped by their own reader.
+        if (path.endsWith(QLatin1String(".adt"), Qt::CaseInsensitive)) {
+            practice::dumpTable(path, out);
+            return 0;
+        }
         if (tags)
             TableDump::tags(path, out);
         else
