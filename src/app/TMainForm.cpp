@@ -121,6 +121,10 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    // The status bar and the MDI area outlive this part of the window while it is
+    // taken down; their last signals must not reach it.
+    disconnect(statusBar(), nullptr, this, nullptr);
+    disconnect(mMdi, nullptr, this, nullptr);
 }
 
 QAction *TMainForm::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
