@@ -14,6 +14,7 @@
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
 #include "core/TFrmLogin.h"
+#include "core/TFrmOpenFile.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "core/TextRoutines.h"
@@ -434,7 +435,26 @@ void TMainForm::showHelpTopic(int topic)
 // Commands whose windows are not part of the program yet check their option key
 // and do nothing else.
 void TMainForm::FileNewGroupClick() { CheckMenuAccess(QStringLiteral("8")); }
-void TMainForm::FileOpenGroupClick() {}
+void TMainForm::FileOpenGroupClick()
+{
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen())
+        return;
+    QString chosen;
+    int result = QDialog::Rejected;
+    {
+        TFrmOpenFile picker(groups, this);
+        result = picker.exec();
+        chosen = picker.chosenGroup();
+    }
+    if (result == QDialog::Accepted && !chosen.isEmpty()) {
+        const QString name = chosen.left(50);
+        qmk::appState().setCurrentGroupName(name);
+        OpenAccountGroup(name);
+    } else if (result == TFrmOpenFile::ResultNew) {
+        FileNewGroupClick();
+    }
+}
 void TMainForm::BackupRestore1Click() {}
 void TMainForm::ImportData1Click() { CheckMenuAccess(QStringLiteral("3")); }
 void TMainForm::ExportData1Click() { CheckMenuAccess(QStringLiteral("4")); }
@@ -535,7 +555,7 @@ void TMainForm::OpenSelectedGroup1Click()
     if (!item || item == groupRoot())
         return;
     const QString name = item->text(0).left(50);
-    qmk::appState().CurrentGroupName = name;
+    qmk::appState().setCurrentGroupName(name);
     OpenAccountGroup(name);
 }
 

@@ -1,8 +1,10 @@
+#include "app/TFrmWelcome.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TFrmLogin.h"
+#include "core/TFrmOpenFile.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -14,7 +16,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QTableView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -305,6 +310,114 @@ TEST_F(Workstation, GroupSystemFilesAreMadeWhenMissing)
     form.FormCreate();
     EXPECT_TRUE(QFile::exists(folder + "Working_Accounts.dbf"));
     EXPECT_TRUE(QFile::exists(folder + "Working_Notes.dbf")) << "an existing table is left as it is";
+}
+
+} // namespace
+
+namespace {
+
+// The account-group window stands in as a plain widget named as it is.
+QWidget *fakeGroupWindow(const QString &name, QStringList *opened)
+{
+    opened->append(name);
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("FrmAccounts"));
+    w->setWindowTitle(name);
+    return w;
+}
+
+TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
+{
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    QStringList opened;
+    form->setGroupWindowFactory([&opened](const QString &name) { return fakeGroupWindow(name, &opened); });
+
+    // The root node, or no node, opens nothing.
+    form->groupTree()->setCurrentItem(form->groupRoot());
+    form->OpenSelectedGroup1Click();
+    EXPECT_TRUE(opened.isEmpty());
+
+    form->groupTree()->setCurrentItem(form->groupRoot()->child(1));
+    form->OpenSelectedGroup1Click();
+    EXPECT_EQ(opened, QStringList{"Working"});
+    EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working"));
+    EXPECT_TRUE(form->action("TBNewAcct")->isEnabled());
+    EXPECT_TRUE(form->action("WindowTileItem")->isEnabled());
+
+    // The picker: a double click on "Resolved" ends it as OK; the first window closes first.
+    QTimer::singleShot(50, [&]() {
+        auto *picker = qobject_cast<TFrmOpenFile *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        const QModelIndex first = picker->DBGrid1->model()->index(0, 0);
+        EXPECT_EQ(first.data().toString(), QStringLiteral("Resolved"));
+        picker->DBGrid1->setCurrentIndex(first);
+        picker->DBGrid1DblClick();
+    });
+    form->FileOpenGroupClick();
+    EXPECT_EQ(opened, (QStringList{"Working", "Resolved"}));
+    QTest::qWait(20);
+    int groupWindows = 0;
+    for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+        groupWindows += sub->widget() && sub->widget()->objectName() == QLatin1String("FrmAccounts");
+    EXPECT_EQ(groupWindows, 1);
+
+    // At exit the open group is remembered and reopened at the next start.
+    form->close();
+    form.reset();
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readString("OpenAccounts", "Open1"), QStringLiteral("Resolved"));
+    EXPECT_TRUE(ini::IniFile(qmkIni.path()).readString("OpenAccounts", "Open2").isEmpty());
+}
+
+TEST_F(Workstation, WindowCommandsFollowTheChildWindowsAndHelpOpensItsPages)
+{
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+        sub->close();
+    QTest::qWait(20);
+    EXPECT_FALSE(form->action("WindowCascadeItem")->isEnabled());
+    form->ShowWelcomeScreen1Click();
+    form->ShowWelcomeScreen1Click();
+    EXPECT_EQ(form->mdiArea()->subWindowList().size(), 1) << "the welcome window exists once";
+    EXPECT_TRUE(form->action("WindowCascadeItem")->isEnabled());
+
+    form->action("Services1")->trigger();
+    form->action("Contents1")->trigger();
+    const auto docs = dialogs.calls(ui::DialogCall::Kind::Document);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_TRUE(docs[0].text.endsWith(QStringLiteral("/1168.html")));
+    EXPECT_TRUE(docs[1].text.endsWith(QStringLiteral("/index.html")));
+    EXPECT_TRUE(QFile::exists(docs[0].text));
+}
+
+TEST_F(Workstation, GuardedCommandIsRefusedBelowItsLevel)
+{
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    qmk::appState().CurrentUserLevel = 1;
+    dialogs.clear();
+    form->action("RepairDatabaseFiles1")->trigger();
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("You do not have the required access level for this option.")});
+    EXPECT_FALSE(form->repairRequested());
+}
+
+struct WelcomeCase
+{
+    QSize free;
+    QPoint at;
+};
+
+TEST(WelcomeWindow, SitsInTheMiddleOfTheFreeAreaOrAtItsEdge)
+{
+    const WelcomeCase cases[] = {{{1000, 800}, {267, 202}}, {{466, 800}, {0, 202}}, {{467, 396}, {0, 0}},
+                                 {{468, 398}, {1, 1}}};
+    for (const WelcomeCase &c : cases)
+        EXPECT_EQ(TFrmWelcome::centredPosition(c.free), c.at) << c.free.width() << "x" << c.free.height();
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+#include "core/TFrmOpenFile.h"
+
+#include "platform/dbf/Table.h"
+#include "platform/dbf/TableModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
+    : QDialog(parent)
+    , mGroups(groups)
+{
+    setObjectName(QStringLiteral("FrmOpenFile"));
+    setWindowTitle(QStringLiteral("Open Account Group"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto *layout = new QVBoxLayout(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    mModel = new dbf::TableModel(&mGroups, this);
+    mModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
+    DBGrid1->setModel(mModel);
+    layout->addWidget(DBGrid1);
+
+    auto *buttons = new QHBoxLayout;
+    BtnNew = new QPushButton(QStringLiteral("&New"), this);
+    BtnNew->setObjectName(QStringLiteral("BtnNew"));
+    BtnOpen = new QPushButton(QStringLiteral("OK"), this);
+    BtnOpen->setObjectName(QStringLiteral("BtnOpen"));
+    BtnOpen->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    buttons->addWidget(BtnNew);
+    buttons->addStretch();
+    buttons->addWidget(BtnOpen);
+    buttons->addWidget(BtnCancel);
+    layout->addLayout(buttons);
+
+    connect(BtnNew, &QPushButton::clicked, this, [this]() { done(ResultNew); });
+    connect(BtnOpen, &QPushButton::clicked, this, [this]() {
+        syncCursor();
+        accept();
+    });
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFrmOpenFile::DBGrid1DblClick);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this]() { syncCursor(); });
+
+    const int row = mModel->rowOfCursor();
+    if (row >= 0)
+        DBGrid1->selectRow(row);
+    resize(300, 320);
+}
+
+TFrmOpenFile::~TFrmOpenFile() = default;
+
+void TFrmOpenFile::syncCursor()
+{
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (current.isValid())
+        mModel->moveCursorTo(current.row());
+}
+
+QString TFrmOpenFile::chosenGroup() const
+{
+    if (!mGroups.isOpen() || mGroups.eof() || mGroups.bof())
+        return {};
+    return mGroups.text(QStringLiteral("ACTGRPNAME"));
+}
+
+void TFrmOpenFile::DBGrid1DblClick()
+{
+    syncCursor();
+    accept();
+}
+
+void TFrmOpenFile::WMForceClose()
+{
+    syncCursor();
+    accept();
+}
