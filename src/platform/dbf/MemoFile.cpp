@@ -108,6 +108,15 @@ QByteArray MemoFile::read(quint32 block)
             mFile.fail(QStringLiteral("a memo points to block %1, past the end of the memo file").arg(block));
     }
     const qint64 size = fileSize(false);
+    // Most memos lie inside the cached window: take the body straight from it.
+    if (mCacheOffset >= 0 && start >= mCacheOffset && start + 8 <= mCacheOffset + mCache.size()) {
+        const char *h = mCache.constData() + (start - mCacheOffset);
+        if (quint8(h[0]) == 0xff && quint8(h[1]) == 0xff && h[2] == 0x08 && h[3] == 0x00) {
+            const qint64 length = le32(h + 4);
+            if (length >= 8 && start + length <= size && start + length <= mCacheOffset + mCache.size())
+                return QByteArray(h + 8, length - 8);
+        }
+    }
     QByteArray head = readAt(start, qMin<qint64>(mBlockSize, size - start));
     if (head.size() >= 8 && quint8(head[0]) == 0xff && quint8(head[1]) == 0xff && head[2] == 0x08
         && head[3] == 0x00) {

@@ -69,7 +69,14 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 QString decodeText(const char *p, qsizetype n)
 {
     QString s = QString::fromLatin1(p, n);
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) { // plain ASCII needs no second look
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < n; ++i) {
         const quint8 c = quint8(p[i]);
         if (c >= 0x80 && c < 0xa0)
             s[i] = QChar(kCp1252High[c - 0x80]);
@@ -105,6 +112,44 @@ qsizetype trimmedLength(const char *p, qsizetype n)
     return n;
 }
 
+// Reads the number of a numeric field (blank padded, optional sign and decimals) without
+// allocating; exotic forms (exponents) go to the general converter.
+double parseNumber(const char *p, int n, bool *ok)
+{
+    int i = 0;
+    while (i < n && p[i] == ' ')
+        ++i;
+    int end = n;
+    while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+        --end;
+    bool negative = false;
+    if (i < end && (p[i] == '-' || p[i] == '+'))
+        negative = p[i++] == '-';
+    quint64 mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (int k = i; k < end; ++k) {
+        const char c = p[k];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return QByteArray(p + i, end - i).toDouble(ok) * (negative ? -1 : 1);
+            mantissa = mantissa * 10 + quint64(c - '0');
+            if (point)
+                ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return QByteArray(p, n).trimmed().toDouble(ok);
+        }
+    }
+    *ok = digits > 0;
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Both operands are exact, so the quotient is the correctly rounded value of the text.
+    const double v = double(mantissa) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
 bool isBlank(const char *p, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -126,11 +171,38 @@ bool validFieldName(const QString &name)
     return true;
 }
 
+using KeyChanges = std::vector<std::pair<quint32, std::optional<QByteArray>>>;
+
 struct Tag
 {
     TagDef def;
     KeyExpression expr;
     std::unique_ptr<TagIndex> index; // built when first needed
+    // Changes to tags the cursor is not moving on wait here and are sorted in as one batch when
+    // the tag is next used, so a long run of appends does not reorder every tag on every row.
+    KeyChanges pending;
+
+    void change(KeyChanges changes, bool now)
+    {
+        if (!index)
+            return;
+        if (now) {
+            settle();
+            index->update(changes);
+            return;
+        }
+        pending.insert(pending.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+        if (pending.size() > 4096 && pending.size() > size_t(index->size()) * 2) {
+            index.reset(); // cheaper to compute again than to patch
+            pending.clear();
+        }
+    }
+    void settle()
+    {
+        if (index && !pending.empty())
+            index->update(pending);
+        pending.clear();
+    }
 };
 
 } // namespace
@@ -276,6 +348,12 @@ struct Table::Impl
     void patchOwnTags(quint32 recno, const char *rec);
     void lockRecord(quint32 r);
     void unlockRecord();
+    // A scan in record order reads rows in blocks; the rows of a block already read come from it
+    // without asking the file again whether anything changed. Every other move asks first.
+    bool readAheadHolds(quint32 r) const
+    {
+        return cur < 0 && rec && r && cacheCount > 1 && r >= cacheFirst && r < cacheFirst + cacheCount;
+    }
     void invalidateCaches()
     {
         cache.clear();
@@ -420,8 +498,10 @@ void Table::Impl::sync()
 
 void Table::Impl::dropIndexes()
 {
-    for (Tag &t : tags)
+    for (Tag &t : tags) {
         t.index.reset();
+        t.pending.clear();
+    }
     cachedPos = -1;
 }
 
@@ -497,22 +577,25 @@ void Table::Impl::applyChanges(const QList<quint32> &recnos)
         seen.insert(r);
         rows.emplace_back(r, r <= knownCount ? readRecordFresh(r) : QByteArray());
     }
-    for (Tag &t : tags) {
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
         if (!t.index)
             continue;
-        std::vector<std::pair<quint32, std::optional<QByteArray>>> changes;
+        KeyChanges changes;
         changes.reserve(rows.size());
         for (const auto &[r, bytes] : rows)
             changes.emplace_back(r, bytes.isEmpty() ? std::nullopt : keyOfRecord(t, bytes.constData()));
-        t.index->update(changes);
+        t.change(std::move(changes), int(i) == cur);
     }
 }
 
 void Table::Impl::ensureTag(int t)
 {
     Tag &tag = tags[size_t(t)];
-    if (tag.index && !mdxDamaged)
+    if (tag.index && !mdxDamaged) {
+        tag.settle();
         return;
+    }
     const bool locked = !exclusive;
     if (locked)
         dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
@@ -580,15 +663,31 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
         const quint32 b = le32(d);
         return b ? memo.read(b) : QByteArray();
     }
-    QByteArray digits = QByteArray(d, len).trimmed();
-    while (!digits.isEmpty() && digits.endsWith('\0'))
-        digits.chop(1);
-    if (digits.isEmpty())
-        return {};
-    bool ok = false;
-    const qulonglong block = digits.toULongLong(&ok);
-    if (!ok || block > 0xffffffffULL)
+    // The block number: digits, blank padded (some writers pad with zeros or NULs).
+    qulonglong block = 0;
+    bool digits = false;
+    bool ok = true;
+    for (int i = 0; i < len; ++i) {
+        const char c = d[i];
+        if (c >= '0' && c <= '9') {
+            block = block * 10 + qulonglong(c - '0');
+            digits = true;
+            if (block > 0xffffffffULL)
+                ok = false;
+        } else if ((c == ' ' || c == '\0') && !digits) {
+            continue;
+        } else if (c == ' ' || c == '\0') {
+            for (int k = i; k < len; ++k)
+                ok = ok && (d[k] == ' ' || d[k] == '\0');
+            break;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok)
         fail(QStringLiteral("field %1 holds a damaged memo pointer").arg(defs[f].name));
+    if (!digits)
+        return {};
     if (block == 0)
         return {};
     if (!memo.isOpen())
@@ -618,7 +717,7 @@ QVariant Table::Impl::typed(const char *p, int f, bool forFilter)
         if (isBlank(d, n))
             return {};
         bool ok = false;
-        const double v = QByteArray::fromRawData(d, n).trimmed().toDouble(&ok);
+        const double v = parseNumber(d, n, &ok);
         if (!ok)
             return {};
         if (def.decimals == 0 && !forFilter && std::fabs(v) < 2147483647.0)
@@ -977,10 +1076,10 @@ void Table::Impl::logChange(quint32 recno)
 
 void Table::Impl::patchOwnTags(quint32 recno, const char *p)
 {
-    for (Tag &t : tags) {
-        if (!t.index)
-            continue;
-        t.index->update({{recno, keyOfRecord(t, p)}});
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
+        if (t.index)
+            t.change({{recno, keyOfRecord(t, p)}}, int(i) == cur);
     }
     if (cur >= 0 && recno == rec)
         curKey = keyOfRecord(tags[size_t(cur)], p).value_or(QByteArray());
@@ -1227,7 +1326,8 @@ void Table::last()
 void Table::next()
 {
     d->requireOpen();
-    d->sync();
+    if (!d->readAheadHolds(d->rec + 1))
+        d->sync();
     if (!d->syncMaster())
         d->moveNext();
 }
@@ -1235,7 +1335,8 @@ void Table::next()
 void Table::prior()
 {
     d->requireOpen();
-    d->sync();
+    if (!d->readAheadHolds(d->rec - 1))
+        d->sync();
     if (!d->syncMaster())
         d->movePrior();
 }
