@@ -9,7 +9,7 @@ namespace dbf {
 namespace {
 
 constexpr int kDefaultBlock = 512;
-constexpr qint64 kCacheWindow = 64 * 1024;
+constexpr qint64 kCacheWindow = 256 * 1024;
 
 quint32 le32(const char *p)
 {
@@ -95,7 +95,10 @@ QByteArray MemoFile::readAt(qint64 offset, qint64 length)
         return mCache.mid(int(offset - mCacheOffset), int(length));
     if (length > kCacheWindow / 2)
         return mFile.readAt(offset, length);
-    mCache = mFile.readAt(offset, kCacheWindow);
+    // Reading on from the last window (a scan) reads far ahead; a jump reads a few blocks.
+    const bool onward = mCacheOffset >= 0 && offset >= mCacheOffset + mCache.size()
+                        && offset < mCacheOffset + mCache.size() + 8 * 1024;
+    mCache = mFile.readAt(offset, onward ? kCacheWindow : qMax<qint64>(length, 4096));
     mCacheOffset = offset;
     return mCache.mid(0, int(length));
 }

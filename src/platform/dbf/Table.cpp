@@ -34,7 +34,7 @@ constexpr int kChangeCounterOffset = 16;
 constexpr int kMdxFlagOffset = 28;
 constexpr int kLanguageDriverOffset = 29;
 constexpr char kLanguageDriverAnsi = 0x03; // Windows ANSI (code page 1252)
-constexpr qint64 kReadWindow = 64 * 1024;
+constexpr qint64 kReadWindow = 256 * 1024;
 
 quint32 le32(const char *p)
 {
@@ -107,6 +107,14 @@ QByteArray encodeText(const QString &s)
 
 qsizetype trimmedLength(const char *p, qsizetype n)
 {
+    // Wide text fields are mostly blank: skip blanks eight at a time.
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + n - 8, 8);
+        if (w != 0x2020202020202020ULL)
+            break;
+        n -= 8;
+    }
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
         --n;
     return n;
@@ -152,6 +160,8 @@ double parseNumber(const char *p, int n, bool *ok)
 
 bool isBlank(const char *p, int n)
 {
+    if (n > 0 && p[n - 1] != ' ' && p[n - 1] != '\0')
+        return false;
     for (int i = 0; i < n; ++i)
         if (p[i] != ' ' && p[i] != '\0')
             return false;
@@ -242,6 +252,7 @@ struct Table::Impl
     // Current row
     quint32 rec = 0;
     QByteArray row;
+    QByteArray rowHold; // keeps the read-ahead block that row points into alive
     QByteArray curKey;
     bool atEof = true;
     bool atBof = true;
@@ -766,7 +777,13 @@ bool Table::Impl::visible(const char *p)
 void Table::Impl::setRow(quint32 r, const char *p)
 {
     rec = r;
-    row = QByteArray(p, recordLen);
+    if (cacheCount && p >= cache.constData() && p + recordLen <= cache.constData() + cache.size()) {
+        rowHold = cache; // shares the block; row is a view into it
+        row = QByteArray::fromRawData(p, recordLen);
+    } else {
+        rowHold.clear();
+        row = QByteArray(p, recordLen);
+    }
     if (cur >= 0 && tags[size_t(cur)].index && tags[size_t(cur)].index->contains(r))
         curKey = tags[size_t(cur)].index->keyOf(r);
     else if (cur >= 0)
