@@ -277,6 +277,7 @@ struct Table::Impl
 
     // Range, master link, filter
     bool ranged = false;
+    bool rangeEmpty = false;
     QByteArray rangeKey;
     Table *master = nullptr;
     QString masterField;
@@ -469,7 +470,11 @@ void Table::Impl::attachIndex(bool mustExist)
     ProductionIndex::Header h;
     bool ok = ProductionIndex::isUsable(mdxPath);
     if (ok) {
-        mdx.open(mdxPath, true);
+        try {
+            mdx.open(mdxPath, true);
+        } catch (const DbfError &) {
+            mdx.open(mdxPath, false);
+        }
         ok = mdx.readHeader(&h);
     }
     if (!ok) {
@@ -798,19 +803,17 @@ bool Table::Impl::syncMaster()
 {
     if (!master)
         return false;
-    QVariant v;
-    if (master->isOpen() && !master->eof() && !master->bof() && master->recNo())
-        v = master->value(masterField);
-    else if (master->isOpen() && master->recNo())
-        v = master->value(masterField);
+    const bool hasRow = master->isOpen() && master->recNo();
+    const QVariant v = hasRow ? master->value(masterField) : QVariant();
     const QVariant key = v.isValid() ? v : QVariant(QString());
-    if (masterApplied && key == masterValue)
+    if (masterApplied && key == masterValue && hasRow == !rangeEmpty)
         return false;
     masterApplied = true;
     masterValue = key;
     if (cur < 0)
         return false; // the link waits for the cursor's tag
     rangeKey = searchKey({key}, true);
+    rangeEmpty = !hasRow; // a master without rows has no detail rows
     ranged = true;
     cachedPos = -1;
     moveFirst();
@@ -820,7 +823,9 @@ bool Table::Impl::syncMaster()
 void Table::Impl::rangeBounds(int *lo, int *hi)
 {
     TagIndex &ix = *tags[size_t(cur)].index;
-    if (ranged) {
+    if (ranged && rangeEmpty) {
+        *lo = *hi = 0;
+    } else if (ranged) {
         *lo = ix.lowerBound(rangeKey);
         *hi = ix.prefixEnd(rangeKey);
     } else {
@@ -1251,7 +1256,11 @@ void Table::open(const QString &path, bool exclusive)
     if (!QFileInfo::exists(m.path))
         throw DbfError(m.path, QStringLiteral("the table file does not exist"));
     try {
-        m.dbf.open(m.path, true);
+        try {
+            m.dbf.open(m.path, true);
+        } catch (const DbfError &) {
+            m.dbf.open(m.path, false); // a read-only file still reads; a write then fails clearly
+        }
         if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
             throw DbfError::lockConflict(m.path, exclusive ? QStringLiteral("the table is in use by another workstation or window")
                                                            : QStringLiteral("the table is opened exclusively elsewhere"));
@@ -1262,7 +1271,12 @@ void Table::open(const QString &path, bool exclusive)
             const QString dbtPath = FileResolver::sibling(m.path, QStringLiteral(".dbt"));
             if (!QFileInfo::exists(dbtPath))
                 m.fail(QStringLiteral("its memo file %1 is missing").arg(QFileInfo(dbtPath).fileName()));
-            m.memo.open(dbtPath, m.version == 0x83 ? MemoFile::Style::DBase3 : MemoFile::Style::DBase4, true);
+            const auto style = m.version == 0x83 ? MemoFile::Style::DBase3 : MemoFile::Style::DBase4;
+            try {
+                m.memo.open(dbtPath, style, true);
+            } catch (const DbfError &) {
+                m.memo.open(dbtPath, style, false);
+            }
         }
         if (m.header[kMdxFlagOffset])
             m.attachIndex(true);
@@ -1426,7 +1440,7 @@ bool Table::gotoBookmark(Bookmark bookmark)
         TagIndex &ix = *m.tags[size_t(m.cur)].index;
         if (!ix.contains(bookmark))
             return false;
-        if (m.ranged && !ix.keyOf(bookmark).startsWith(m.rangeKey))
+        if (m.ranged && (m.rangeEmpty || !ix.keyOf(bookmark).startsWith(m.rangeKey)))
             return false;
     }
     m.setRow(bookmark, r.constData());
@@ -1934,6 +1948,7 @@ void Table::setRange(const QVariantList &values)
     m.ensureTag(m.cur);
     m.rangeKey = m.searchKey(values, true);
     m.ranged = true;
+    m.rangeEmpty = false;
     m.cachedPos = -1;
     m.moveFirst();
 }
@@ -1942,6 +1957,7 @@ void Table::cancelRange()
 {
     Impl &m = *d;
     m.ranged = false;
+    m.rangeEmpty = false;
     m.master = nullptr;
     m.masterApplied = false;
     if (m.state != State::Inactive) {

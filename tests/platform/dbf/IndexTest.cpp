@@ -313,6 +313,11 @@ TEST_F(IndexTest, DetailFollowsItsMaster)
     EXPECT_EQ(names(t, "NOTEDESC"), QStringList({"three-1"}));
     t.setMasterLink(nullptr, {});
     EXPECT_EQ(t.recordCount(), 4);
+    accounts.close(); // a master without a row shows no detail rows, not those with a blank key
+    add("", QDate(2020, 1, 4), "orphan", 0);
+    t.setMasterLink(&accounts, "ACTNUMBER");
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_TRUE(t.eof());
 }
 
 TEST_F(IndexTest, FilterSwitchesOnAndOffAsAWhole)
