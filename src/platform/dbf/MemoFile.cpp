@@ -202,12 +202,28 @@ QByteArray MemoFile::encode(const QByteArray &data) const
 
 quint32 MemoFile::append(const QByteArray &data)
 {
-    const quint32 block = nextFreeBlock();
-    QByteArray body = encode(data);
-    mFile.writeAt(qint64(block) * mBlockSize, body);
-    writeNextFree(block + quint32(body.size() / mBlockSize));
+    return appendAll({data}).first();
+}
+
+QList<quint32> MemoFile::appendAll(const QList<QByteArray> &memos)
+{
+    QList<quint32> blocks;
+    if (memos.isEmpty())
+        return blocks;
+    const quint32 first = nextFreeBlock();
+    quint32 next = first;
+    QByteArray bodies;
+    for (const QByteArray &m : memos) {
+        const QByteArray body = encode(m);
+        blocks.append(next);
+        next += quint32(body.size() / mBlockSize);
+        bodies += body;
+    }
+    // The bodies go first: a crash before the header moves on leaves them as unused space.
+    mFile.writeAt(qint64(first) * mBlockSize, bodies);
+    writeNextFree(next);
     invalidate();
-    return block;
+    return blocks;
 }
 
 void MemoFile::sync()

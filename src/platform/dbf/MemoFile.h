@@ -33,6 +33,8 @@ public:
     QByteArray read(quint32 block);
     // Appends a memo and returns its first block. The caller holds the table's write lock.
     quint32 append(const QByteArray &data);
+    // Appends several memos with one write; returns their first blocks in order.
+    QList<quint32> appendAll(const QList<QByteArray> &memos);
     // Forgets cached blocks (another workstation may have written).
     void invalidate();
     void sync();

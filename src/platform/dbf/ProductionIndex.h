@@ -38,6 +38,8 @@ public:
 
     // False when the header is not ours or damaged.
     bool readHeader(Header *header) const;
+    // Reads only the epoch and the log count (no tags); false when the file is not ours.
+    bool readCounters(Header *header) const;
     // Record numbers logged at entries [from, to); false when the log is cut short.
     bool readLog(quint32 from, quint32 to, QList<quint32> *recnos) const;
     // Logs a changed record after the given count of entries; returns the new count, or 0 when

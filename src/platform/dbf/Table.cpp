@@ -530,7 +530,7 @@ void Table::Impl::catchUp()
     const quint32 oldCount = knownCount;
     const bool changed = count != knownCount || gen != knownGen;
     header = h;
-    if (qint64(headerLen) + qint64(count) * recordLen > dbf.size())
+    if (count > knownCount && qint64(headerLen) + qint64(count) * recordLen > dbf.size())
         fail(QStringLiteral("the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
                  .arg(count).arg(dbf.size()));
     if (changed)
@@ -541,7 +541,9 @@ void Table::Impl::catchUp()
     bool rebuild = count < oldCount;
     if (hasMdx) {
         ProductionIndex::Header mh;
-        if (!mdx.readHeader(&mh)) {
+        // The tag definitions are read again only when the index was rewritten (new epoch).
+        const bool quick = mdx.readCounters(&mh) && mh.epoch == mdxEpoch && !mdxDamaged;
+        if (!quick && !mdx.readHeader(&mh)) {
             mdxDamaged = true;
             rebuild = true;
         } else if (mh.epoch != mdxEpoch) {
@@ -1646,17 +1648,24 @@ void Table::post()
     try {
         m.catchUp();
         recno = appending ? m.knownCount + 1 : m.rec;
+        QList<int> memoFields;
+        QList<QByteArray> memoBodies;
         for (auto it = m.pendingMemo.constBegin(); it != m.pendingMemo.constEnd(); ++it) {
-            char *p = m.buf.data() + m.offsets[size_t(it.key())];
-            const int len = m.defs[it.key()].length;
-            std::memset(p, ' ', size_t(len));
+            std::memset(m.buf.data() + m.offsets[size_t(it.key())], ' ', size_t(m.defs[it.key()].length));
             if (it->isEmpty())
                 continue;
-            if (!m.memo.isOpen())
-                m.fail(QStringLiteral("the table has no memo file"));
-            const QByteArray block = QByteArray::number(m.memo.append(*it));
+            memoFields.append(it.key());
+            memoBodies.append(*it);
+        }
+        if (!memoBodies.isEmpty() && !m.memo.isOpen())
+            m.fail(QStringLiteral("the table has no memo file"));
+        const QList<quint32> blocks = m.memo.appendAll(memoBodies);
+        for (int i = 0; i < blocks.size(); ++i) {
+            char *p = m.buf.data() + m.offsets[size_t(memoFields[i])];
+            const int len = m.defs[memoFields[i]].length;
+            const QByteArray block = QByteArray::number(blocks[i]);
             if (len == 4)
-                putLe32(p, block.toUInt());
+                putLe32(p, blocks[i]);
             else
                 std::memcpy(p + (len - block.size()), block.constData(), size_t(block.size()));
         }
