@@ -95,12 +95,18 @@ QByteArray MemoFile::readAt(qint64 offset, qint64 length)
         return mCache.mid(int(offset - mCacheOffset), int(length));
     if (length > kCacheWindow / 2)
         return mFile.readAt(offset, length);
-    // Reading on from the last window (a scan) reads far ahead; a jump reads a few blocks.
-    const bool onward = mCacheOffset >= 0 && offset >= mCacheOffset + mCache.size()
-                        && offset < mCacheOffset + mCache.size() + 8 * 1024;
-    mCache = mFile.readAt(offset, onward ? kCacheWindow : qMax<qint64>(length, 4096));
-    mCacheOffset = offset;
-    return mCache.mid(0, int(length));
+    // Reading near the last window (a scan, whose rows keep their memos close together) reads
+    // far ahead, starting a little before so the memos of one row stay in one window; a jump
+    // elsewhere reads a few blocks.
+    const qint64 slack = 64 * 1024;
+    const bool near = mCacheOffset >= 0 && offset >= mCacheOffset - slack
+                      && offset < mCacheOffset + mCache.size() + slack;
+    const qint64 start = near ? qMax<qint64>(0, offset - 16 * 1024) : offset;
+    const qint64 want = near ? kCacheWindow : qMax<qint64>(length, 4096);
+    mCache.resize(want); // keeps the buffer of the last window
+    mCache.resize(mFile.readInto(start, mCache.data(), want));
+    mCacheOffset = start;
+    return mCache.mid(int(offset - start), int(length));
 }
 
 QByteArray MemoFile::read(quint32 block)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <cmath>
@@ -244,6 +245,7 @@ struct Table::Impl
 
     // Read-ahead of records, valid until the change counter moves
     QByteArray cache;
+    QByteArray spare;
     quint32 cacheFirst = 0;
     quint32 cacheCount = 0;
     quint32 lastFetched = 0;
@@ -261,7 +263,7 @@ struct Table::Impl
 
     // Edit buffer
     QByteArray buf;
-    QHash<int, QByteArray> pendingMemo;
+    QMap<int, QByteArray> pendingMemo; // by field: memos are written in field order
     bool lockHeld = false;
     quint32 lockedRec = 0;
     QByteArray keyBuf;
@@ -665,8 +667,17 @@ const char *Table::Impl::record(quint32 r)
     quint32 n = 1;
     if (r == lastFetched + 1 || r == 1) // reading in record order: read ahead
         n = quint32(qMin<qint64>(qMax<qint64>(1, kReadWindow / recordLen), knownCount - r + 1));
-    cache = dbf.readExactly(headerLen + qint64(r - 1) * recordLen, qint64(n) * recordLen,
-                            QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
+    // Large blocks are read into the previous block's buffer once no row points into it any
+    // more: fresh memory for every block costs more than reading it.
+    const qint64 bytes = qint64(n) * recordLen;
+    QByteArray block;
+    if (n > 1 && spare.isDetached() && spare.capacity() >= bytes)
+        block = std::move(spare);
+    spare = std::move(cache);
+    block.resize(bytes);
+    if (dbf.readInto(headerLen + qint64(r - 1) * recordLen, block.data(), bytes) != bytes)
+        fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
+    cache = std::move(block);
     cacheFirst = r;
     cacheCount = n;
     lastFetched = r + n - 1;
