@@ -188,6 +188,9 @@ int main(int argc, char **argv)
     Table t;
     t.open(path);
     const int fields = t.fieldCount();
+    std::vector<FieldType> types;
+    for (const FieldDef &f : t.fields())
+        types.push_back(f.type);
     qint64 sink = 0;
     double scanTime = 1e9;
     const int passes = qEnvironmentVariableIntValue("BENCH_SCAN_PASSES") > 0 ? qEnvironmentVariableIntValue("BENCH_SCAN_PASSES") : 3;
@@ -195,8 +198,15 @@ int main(int argc, char **argv)
         clock.restart();
         int seen = 0;
         for (t.first(); !t.eof(); t.next()) {
-            for (int f = 0; f < fields; ++f)
-                sink += t.value(f).isValid();
+            for (int f = 0; f < fields; ++f) {
+                switch (types[size_t(f)]) {
+                case FieldType::Character:
+                case FieldType::Memo: sink += t.text(f).size(); break;
+                case FieldType::Numeric: sink += qint64(t.number(f)); break;
+                case FieldType::Date: sink += t.date(f).day(); break;
+                case FieldType::Logical: sink += t.boolean(f); break;
+                }
+            }
             ++seen;
         }
         scanTime = std::min(scanTime, seconds(clock));

@@ -344,6 +344,16 @@ struct Table::Impl
     QByteArray readRecordFresh(quint32 r) const;
     bool visible(const char *rec);
     QVariant typed(const char *rec, int f, bool forFilter);
+    QString textOf(const char *rec, int f);
+    std::optional<double> numberOf(const char *rec, int f) const;
+    QDate dateOf(const char *rec, int f) const;
+    std::optional<bool> logicalOf(const char *rec, int f) const;
+    int checked(int f) const
+    {
+        if (f < 0 || f >= defs.size())
+            fail(QStringLiteral("field number %1 does not exist").arg(f));
+        return f;
+    }
     QByteArray memoBody(const char *rec, int f);
     void setRow(quint32 r, const char *p);
     bool syncMaster();
@@ -724,60 +734,91 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
     return memo.read(quint32(block));
 }
 
+QString Table::Impl::textOf(const char *p, int f)
+{
+    if (defs[f].type == FieldType::Memo) {
+        if (state == State::Edit || state == State::Append) {
+            auto it = pendingMemo.constFind(f);
+            if (it != pendingMemo.constEnd() && p == buf.constData())
+                return decodeText(it->constData(), it->size());
+        }
+        const QByteArray m = memoBody(p, f);
+        return decodeText(m.constData(), m.size());
+    }
+    const char *d = p + offsets[size_t(f)];
+    return decodeText(d, trimmedLength(d, defs[f].length));
+}
+
+std::optional<double> Table::Impl::numberOf(const char *p, int f) const
+{
+    const char *d = p + offsets[size_t(f)];
+    const int n = defs[f].length;
+    if (isBlank(d, n))
+        return std::nullopt;
+    bool ok = false;
+    const double v = parseNumber(d, n, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QDate Table::Impl::dateOf(const char *p, int f) const
+{
+    const char *d = p + offsets[size_t(f)];
+    if (defs[f].length != 8 || isBlank(d, 8))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    int pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < widths[i]; ++k, ++pos) {
+            if (d[pos] < '0' || d[pos] > '9')
+                return {};
+            parts[i] = parts[i] * 10 + (d[pos] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid (null) for a damaged date
+}
+
+std::optional<bool> Table::Impl::logicalOf(const char *p, int f) const
+{
+    switch (p[offsets[size_t(f)]]) {
+    case 'T': case 't': case 'Y': case 'y': return true;
+    case 'F': case 'f': case 'N': case 'n': return false;
+    default: return std::nullopt;
+    }
+}
+
 QVariant Table::Impl::typed(const char *p, int f, bool forFilter)
 {
     const FieldDef &def = defs[f];
-    const char *d = p + offsets[size_t(f)];
-    const int n = def.length;
     switch (def.type) {
-    case FieldType::Character: {
-        const qsizetype t = trimmedLength(d, n);
-        if (t == 0 && !forFilter)
-            return {};
-        return decodeText(d, t);
-    }
+    case FieldType::Character:
     case FieldType::Memo: {
-        const QByteArray m = memoBody(p, f);
-        if (m.isEmpty() && !forFilter)
+        QString t = textOf(p, f);
+        if (t.isEmpty() && !forFilter)
             return {};
-        return decodeText(m.constData(), m.size());
+        return t;
     }
     case FieldType::Numeric: {
-        if (isBlank(d, n))
+        const std::optional<double> v = numberOf(p, f);
+        if (!v)
             return {};
-        bool ok = false;
-        const double v = parseNumber(d, n, &ok);
-        if (!ok)
-            return {};
-        if (def.decimals == 0 && !forFilter && std::fabs(v) < 2147483647.0)
-            return int(std::llround(v));
-        return v;
+        if (def.decimals == 0 && !forFilter && std::fabs(*v) < 2147483647.0)
+            return int(std::llround(*v));
+        return *v;
     }
     case FieldType::Date: {
-        if (isBlank(d, n))
-            return forFilter ? QVariant(QDate()) : QVariant();
-        bool ok = true;
-        int parts[3] = {0, 0, 0};
-        const int widths[3] = {4, 2, 2};
-        int pos = 0;
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < widths[i]; ++k, ++pos) {
-                if (d[pos] < '0' || d[pos] > '9')
-                    ok = false;
-                parts[i] = parts[i] * 10 + (d[pos] - '0');
-            }
-        }
-        QDate date = ok ? QDate(parts[0], parts[1], parts[2]) : QDate();
+        const QDate date = dateOf(p, f);
         if (!date.isValid())
             return forFilter ? QVariant(QDate()) : QVariant();
         return date;
     }
     case FieldType::Logical: {
-        switch (d[0]) {
-        case 'T': case 't': case 'Y': case 'y': return true;
-        case 'F': case 'f': case 'N': case 'n': return false;
-        default: return forFilter ? QVariant(false) : QVariant();
-        }
+        const std::optional<bool> b = logicalOf(p, f);
+        if (!b)
+            return forFilter ? QVariant(false) : QVariant();
+        return *b;
     }
     }
     return {};
@@ -1491,50 +1532,78 @@ void Table::refresh()
 QVariant Table::value(int f) const
 {
     Impl &m = *d;
-    if (f < 0 || f >= m.defs.size())
-        m.fail(QStringLiteral("field number %1 does not exist").arg(f));
-    if (m.defs[f].type == FieldType::Memo && (m.state == State::Edit || m.state == State::Append)) {
-        auto it = m.pendingMemo.constFind(f);
-        if (it != m.pendingMemo.constEnd())
-            return it->isEmpty() ? QVariant() : QVariant(decodeText(it->constData(), it->size()));
-    }
-    return m.typed(m.active().constData(), f, false);
+    return m.typed(m.active().constData(), m.checked(f), false);
 }
 
 QVariant Table::value(const QString &field) const { return value(d->field(field)); }
 
-QString Table::text(const QString &field) const
+QString Table::text(int f) const
 {
-    const int f = d->field(field);
-    const QVariant v = value(f);
-    if (!v.isValid())
-        return {};
-    switch (d->defs[f].type) {
-    case FieldType::Date: return v.toDate().toString(QStringLiteral("yyyyMMdd"));
-    case FieldType::Logical: return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
-    case FieldType::Numeric: {
-        const QByteArray &r = d->active();
-        return QString::fromLatin1(r.mid(d->offsets[size_t(f)], d->defs[f].length).trimmed());
+    Impl &m = *d;
+    const char *p = m.active().constData();
+    switch (m.defs[m.checked(f)].type) {
+    case FieldType::Character:
+    case FieldType::Memo:
+        return m.textOf(p, f);
+    case FieldType::Date: {
+        const QDate date = m.dateOf(p, f);
+        return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
     }
-    default: return v.toString();
+    case FieldType::Logical: {
+        const std::optional<bool> b = m.logicalOf(p, f);
+        return b ? (*b ? QStringLiteral("T") : QStringLiteral("F")) : QString();
+    }
+    case FieldType::Numeric:
+        return QString::fromLatin1(QByteArray(p + m.offsets[size_t(f)], m.defs[f].length).trimmed());
+    }
+    return {};
+}
+
+QString Table::text(const QString &field) const { return text(d->field(field)); }
+
+double Table::number(int f) const
+{
+    Impl &m = *d;
+    const char *p = m.active().constData();
+    switch (m.defs[m.checked(f)].type) {
+    case FieldType::Numeric: return m.numberOf(p, f).value_or(0.0);
+    case FieldType::Logical: return m.logicalOf(p, f).value_or(false) ? 1 : 0;
+    default: return text(f).trimmed().toDouble();
     }
 }
 
-int Table::integer(const QString &field) const
+double Table::number(const QString &field) const { return number(d->field(field)); }
+
+int Table::integer(int f) const
 {
-    const QVariant v = value(field);
-    if (v.typeId() == QMetaType::Double)
-        return int(std::llround(v.toDouble()));
-    return v.toInt();
+    return int(std::llround(number(f)));
 }
 
-double Table::number(const QString &field) const { return value(field).toDouble(); }
-QDate Table::date(const QString &field) const { return value(field).toDate(); }
-bool Table::boolean(const QString &field) const { return value(field).toBool(); }
+int Table::integer(const QString &field) const { return integer(d->field(field)); }
+
+QDate Table::date(int f) const
+{
+    Impl &m = *d;
+    if (m.defs[m.checked(f)].type != FieldType::Date)
+        return value(f).toDate();
+    return m.dateOf(m.active().constData(), f);
+}
+
+QDate Table::date(const QString &field) const { return date(d->field(field)); }
+
+bool Table::boolean(int f) const
+{
+    Impl &m = *d;
+    if (m.defs[m.checked(f)].type != FieldType::Logical)
+        return value(f).toBool();
+    return m.logicalOf(m.active().constData(), f).value_or(false);
+}
+
+bool Table::boolean(const QString &field) const { return boolean(d->field(field)); }
 
 QString Table::memo(const QString &field) const
 {
-    return value(field).toString();
+    return text(d->field(field));
 }
 
 QByteArray Table::memoBytes(const QString &field) const

@@ -75,6 +75,12 @@ public:
     double number(const QString &field) const;
     QDate date(const QString &field) const; // null when blank
     bool boolean(const QString &field) const;
+    // The same by field number (fieldIndex()), for loops over every field.
+    QString text(int fieldIndex) const;
+    int integer(int fieldIndex) const;
+    double number(int fieldIndex) const;
+    QDate date(int fieldIndex) const;
+    bool boolean(int fieldIndex) const;
     QString memo(const QString &field) const;
     QByteArray memoBytes(const QString &field) const;
     bool isNull(const QString &field) const; // blank field, empty memo
