@@ -18,8 +18,10 @@ using Bookmark = quint32;
 
 // One cursor on a shared dBASE table. Several cursors, in one process or in several, may have the
 // same table open; each reads through to the files, so a change posted by any of them is seen by
-// the others at their next move. A row in edit state holds a record lock that every other cursor
-// can test. Errors are raised as DbfError naming the file and the cause.
+// the others at their next move (first, last, find, goto, refresh, edit, record count; next and
+// prior in record order read rows in blocks and look again when they leave a block). Index tags
+// follow those changes too. A row in edit state holds a record lock that every other cursor can
+// test. Errors are raised as DbfError naming the file and the cause.
 class Table
 {
 public:
