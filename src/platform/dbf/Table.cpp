@@ -1468,6 +1468,14 @@ int Table::recordCount() const
     }
     if (m.visibleCount >= 0)
         return m.visibleCount;
+    if (!(m.filtered && m.hasFilter)) {
+        for (Tag &tag : m.tags) { // any tag in memory lists exactly the rows not deleted
+            if (tag.index) {
+                tag.settle();
+                return m.visibleCount = tag.index->size();
+            }
+        }
+    }
     int n = 0;
     for (quint32 r = 1; r <= m.knownCount; ++r)
         n += m.visible(m.record(r)) ? 1 : 0;

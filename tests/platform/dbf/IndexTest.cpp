@@ -124,6 +124,9 @@ TEST_F(IndexTest, EveryTagListsTheRowsInKeyOrderThroughEditsAndDeletes)
         EXPECT_EQ(order(fresh), order(t));
         keeper.setCurrentTag(tag);
         EXPECT_EQ(order(keeper), order(t));
+        keeper.setCurrentTag(QString()); // counted from a tag in memory, in record order
+        EXPECT_EQ(keeper.recordCount(), order(keeper).size());
+        EXPECT_EQ(keeper.recordCount(), order(fresh).size());
         QList<quint32> backwards;
         for (t.last(); !t.bof(); t.prior())
             backwards.prepend(t.recNo());
