@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -1940,6 +1941,34 @@ void Table::setCurrentTag(const QString &name)
         if (m.rec && m.tags[size_t(found)].index->contains(m.rec))
             m.curKey = m.tags[size_t(found)].index->keyOf(m.rec);
     }
+}
+
+void Table::setOrderByFields(const QString &fieldList)
+{
+    Impl &m = *d;
+    m.requireOpen();
+    QList<int> wanted;
+    const QStringList names = fieldList.split(QRegularExpression(QStringLiteral("[;+,]")), Qt::SkipEmptyParts);
+    for (const QString &name : names)
+        wanted.append(m.field(name.trimmed()));
+    if (wanted.isEmpty()) {
+        setCurrentTag(QString());
+        return;
+    }
+    // A tag on exactly these fields, a plain one (field names joined by +) first.
+    QString best;
+    for (const Tag &t : m.tags) {
+        if (t.expr.fieldIndexes() != wanted)
+            continue;
+        const bool plain = !t.def.expression.contains('(');
+        if (best.isEmpty() || plain)
+            best = t.def.name;
+        if (plain)
+            break;
+    }
+    if (best.isEmpty())
+        m.fail(QStringLiteral("no index tag orders the table by %1").arg(fieldList));
+    setCurrentTag(best);
 }
 
 QString Table::currentTag() const

@@ -125,6 +125,9 @@ public:
     void addTag(const QString &name, const QString &expression);
     void setCurrentTag(const QString &name); // empty: record order
     QString currentTag() const;
+    // Orders by the tag keyed on these fields ("ACTNUMBER", "CATIDENT;SUBIDENT"); empty: record
+    // order. A DbfError when no tag has that key.
+    void setOrderByFields(const QString &fieldList);
     // Exact match on the current tag; the cursor stays put and false is returned on no match.
     // One value per leading key field (fewer values match on the leading fields only).
     bool findKey(const QVariantList &values);

@@ -207,7 +207,9 @@ TEST_F(IndexTest, SetKeyWithSeveralKeyFields)
         l.setText("LETTERNAME", p[2]);
         l.post();
     }
-    l.setCurrentTag("CATSUBLET");
+    l.setOrderByFields("CATIDENT;SUBIDENT;LETTERNAME");
+    EXPECT_EQ(l.currentTag(), "CATSUBLET");
+    EXPECT_THROW(l.setOrderByFields("LETTERNAME"), DbfError);
     EXPECT_EQ(names(l, "LETTERNAME"), QStringList({"alpha", "gamma", "beta", "eta", "zeta"}));
     l.setKey();
     l.setText("CATIDENT", "A");
