@@ -238,22 +238,18 @@ void MemoFile::sync()
         mFile.sync();
 }
 
-QList<quint32> MemoFile::rewrite(const QList<QByteArray> &memos)
+QByteArray MemoFile::image(const QList<QByteArray> &memos, QList<quint32> *blocks) const
 {
-    QList<quint32> blocks;
+    blocks->clear();
     QByteArray all;
     quint32 next = 1;
     for (const QByteArray &m : memos) {
-        QByteArray body = encode(m);
-        blocks.append(next);
+        const QByteArray body = encode(m);
+        blocks->append(next);
         next += quint32(body.size() / mBlockSize);
         all += body;
     }
-    mFile.writeAt(0, headerBlock(next));
-    mFile.writeAt(mBlockSize, all);
-    mFile.truncate(qint64(next) * mBlockSize);
-    invalidate();
-    return blocks;
+    return headerBlock(next) + all;
 }
 
 } // namespace dbf

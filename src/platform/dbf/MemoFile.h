@@ -38,8 +38,8 @@ public:
     // Forgets cached blocks (another workstation may have written).
     void invalidate();
     void sync();
-    // Replaces the whole file by the given memos (pack): returns each memo's new block.
-    QList<quint32> rewrite(const QList<QByteArray> &memos);
+    // The whole content of a memo file holding just the given memos (pack), and each memo's block.
+    QByteArray image(const QList<QByteArray> &memos, QList<quint32> *blocks) const;
 
 private:
     QByteArray readAt(qint64 offset, qint64 length);

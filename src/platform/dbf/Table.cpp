@@ -17,6 +17,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace dbf {
@@ -181,6 +183,69 @@ bool validFieldName(const QString &name)
             return false;
     }
     return true;
+}
+
+// A pack writes the new table and memo file beside the old ones first, then a mark, then
+// copies them over the old files; the mark says the copies are complete.
+struct PackFiles
+{
+    QString table, memo, newTable, newMemo, mark;
+};
+
+PackFiles packFiles(const QString &tablePath, const QString &memoPath)
+{
+    PackFiles f;
+    f.table = tablePath;
+    f.memo = memoPath;
+    f.newTable = tablePath + QStringLiteral(".packing");
+    f.newMemo = memoPath.isEmpty() ? QString() : memoPath + QStringLiteral(".packing");
+    f.mark = tablePath + QStringLiteral(".packed");
+    return f;
+}
+
+void writeWholeFile(const QString &path, const QByteArray &data)
+{
+    PosixFile f;
+    f.open(path, true, true);
+    f.writeAt(0, data);
+    f.sync();
+}
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the packed files over the table's files (the caller has the table alone) and removes
+// them and the mark. Running it again after a crash gives the same result.
+void finishPack(PosixFile &table, const PackFiles &files)
+{
+    if (!files.newMemo.isEmpty() && QFileInfo::exists(files.newMemo)) {
+        PosixFile source;
+        source.open(files.newMemo, false);
+        const QByteArray image = source.readAt(0, source.size());
+        PosixFile memo;
+        memo.open(files.memo, true);
+        memo.writeAt(0, image);
+        memo.truncate(image.size());
+        memo.sync();
+    }
+    PosixFile source;
+    source.open(files.newTable, false);
+    const QByteArray image = source.readAt(0, source.size());
+    source.close();
+    table.writeAt(0, image);
+    table.truncate(image.size());
+    table.sync();
+    QFile::remove(files.mark);
+    syncFolder(files.table);
+    QFile::remove(files.newTable);
+    if (!files.newMemo.isEmpty())
+        QFile::remove(files.newMemo);
 }
 
 using KeyChanges = std::vector<std::pair<quint32, std::optional<QByteArray>>>;
@@ -1316,6 +1381,15 @@ void Table::open(const QString &path, bool exclusive)
         } catch (const DbfError &) {
             m.dbf.open(m.path, false); // a read-only file still reads; a write then fails clearly
         }
+        const PackFiles pack = packFiles(m.path, FileResolver::sibling(m.path, QStringLiteral(".dbt")));
+        if (QFileInfo::exists(pack.mark)) {
+            // A pack stopped while copying its finished files over this table: finish it first.
+            if (!QFileInfo::exists(pack.newTable))
+                m.fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
+            if (!m.dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive))
+                throw DbfError::lockConflict(m.path, QStringLiteral("the table is being packed by another workstation"));
+            finishPack(m.dbf, pack);
+        }
         if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
             throw DbfError::lockConflict(m.path, exclusive ? QStringLiteral("the table is in use by another workstation or window")
                                                            : QStringLiteral("the table is opened exclusively elsewhere"));
@@ -2176,8 +2250,10 @@ void Table::pack()
         }
         kept.append(rec);
     }
+    QByteArray memoImage;
     if (m.memo.isOpen()) {
-        const QList<quint32> blocks = m.memo.rewrite(memos);
+        QList<quint32> blocks;
+        memoImage = m.memo.image(memos, &blocks);
         for (int i = 0; i < blocks.size(); ++i) {
             QByteArray &rec = kept[memoSlots[i].first];
             const int f = memoSlots[i].second;
@@ -2191,14 +2267,34 @@ void Table::pack()
             }
         }
     }
-    QByteArray all;
-    all.reserve(qsizetype(kept.size()) * m.recordLen + 1);
+    QByteArray table = m.dbf.readExactly(0, m.headerLen, QStringLiteral("the table header is cut short"));
+    const QDate today = QDate::currentDate();
+    table[1] = char(today.year() - 1900);
+    table[2] = char(today.month());
+    table[3] = char(today.day());
+    putLe32(table.data() + 4, quint32(kept.size()));
+    putLe32(table.data() + kChangeCounterOffset, m.knownGen + 1);
+    table.reserve(m.headerLen + qsizetype(kept.size()) * m.recordLen + 1);
     for (const QByteArray &rec : kept)
-        all += rec;
-    all.append('\x1a');
-    m.dbf.writeAt(m.headerLen, all);
-    m.dbf.truncate(m.headerLen + all.size());
-    m.writeHeaderCounters(quint32(kept.size()), m.knownGen + 1);
+        table += rec;
+    table.append('\x1a');
+
+    // The packed files are complete on disk, with a mark saying so, before the table is
+    // overwritten: a crash while overwriting is finished by the next open (finishPack).
+    const PackFiles files = packFiles(m.path, m.memo.isOpen() ? m.memo.path() : QString());
+    writeWholeFile(files.newTable, table);
+    if (!files.newMemo.isEmpty())
+        writeWholeFile(files.newMemo, memoImage);
+    writeWholeFile(files.mark, QByteArray("packed\n"));
+    syncFolder(m.path);
+    m.memo.close();
+    finishPack(m.dbf, files);
+
+    m.knownCount = quint32(kept.size());
+    m.knownGen += 1;
+    m.header = table.left(32);
+    if (!files.newMemo.isEmpty())
+        m.memo.open(files.memo, m.memo.style(), true);
     if (m.hasMdx) {
         QList<TagDef> list = tags();
         m.mdx.writeHeader(list, ++m.mdxEpoch);
