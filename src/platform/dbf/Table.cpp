@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <cstring>
 
@@ -248,6 +249,22 @@ void finishPack(PosixFile &table, const PackFiles &files)
         QFile::remove(files.newMemo);
 }
 
+bool onNetworkFileSystem(const QString &path)
+{
+    struct statfs fs;
+    if (::statfs(path.toLocal8Bit().constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
 using KeyChanges = std::vector<std::pair<quint32, std::optional<QByteArray>>>;
 
 struct Tag
@@ -291,6 +308,7 @@ struct Table::Impl
     ProductionIndex mdx;
     QString path;
     bool exclusive = false;
+    bool networkFolder = false;
     State state = State::Inactive;
 
     // Layout
@@ -576,6 +594,19 @@ void Table::Impl::sync()
 {
     if (exclusive)
         return;
+    if (networkFolder) {
+        // NFS and SMB clients keep file data in their own cache; taking a lock makes them drop
+        // it, so every look at the table goes through the lock there.
+        dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+        try {
+            catchUp();
+        } catch (...) {
+            dbf.unlock(kWriteLock, 1);
+            throw;
+        }
+        dbf.unlock(kWriteLock, 1);
+        return;
+    }
     QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
     if (le32(h.constData() + 4) == knownCount && le32(h.constData() + kChangeCounterOffset) == knownGen
         && bool(h[kMdxFlagOffset]) == hasMdx)
@@ -1395,6 +1426,7 @@ void Table::open(const QString &path, bool exclusive)
                                                            : QStringLiteral("the table is opened exclusively elsewhere"));
         }
         m.exclusive = exclusive;
+        m.networkFolder = onNetworkFileSystem(m.path);
         m.loadLayout();
         if (m.hasMemoFields) {
             const QString dbtPath = FileResolver::sibling(m.path, QStringLiteral(".dbt"));
