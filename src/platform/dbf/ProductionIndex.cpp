@@ -180,9 +180,19 @@ bool ProductionIndex::readLog(quint32 from, quint32 to, QList<quint32> *recnos) 
     return true;
 }
 
+quint32 ProductionIndex::logLimit()
+{
+    static const quint32 limit = [] {
+        bool ok = false;
+        const uint v = qEnvironmentVariable("QMK_DBF_MDX_LOG_LIMIT").toUInt(&ok);
+        return ok && v > 0 && v < MaxLogEntries ? quint32(v) : MaxLogEntries;
+    }();
+    return limit;
+}
+
 quint32 ProductionIndex::appendLog(quint32 logCount, quint32 recno, quint32 *epoch)
 {
-    if (logCount >= MaxLogEntries) {
+    if (logCount >= logLimit()) {
         Header h;
         if (!readHeader(&h))
             mFile.fail(QStringLiteral("the production index header is damaged"));

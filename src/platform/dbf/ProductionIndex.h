@@ -19,6 +19,9 @@ public:
     static constexpr qint64 HeaderSize = 4096;
     // Past this many entries the log starts over (a new epoch); cursors then recompute their tags.
     static constexpr quint32 MaxLogEntries = 1u << 16;
+    // The limit in force: MaxLogEntries, or a smaller one from QMK_DBF_MDX_LOG_LIMIT (tests use it
+    // to make the log start over often).
+    static quint32 logLimit();
 
     struct Header
     {

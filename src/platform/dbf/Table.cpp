@@ -718,17 +718,24 @@ void Table::Impl::applyChanges(const QList<quint32> &recnos)
 
 void Table::Impl::ensureTag(int t)
 {
-    Tag &tag = tags[size_t(t)];
-    if (tag.index && !mdxDamaged) {
-        tag.settle();
+    if (tags[size_t(t)].index && !mdxDamaged) {
+        tags[size_t(t)].settle();
         return;
     }
+    const QString name = tags[size_t(t)].def.name;
     const bool locked = !exclusive;
     if (locked)
         dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
     try {
         if (locked)
-            catchUp();
+            catchUp(); // may read the tag list again (another workstation rewrote the index)
+        int now = -1;
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (tags[i].def.name == name)
+                now = int(i);
+        if (now < 0)
+            fail(QStringLiteral("index tag %1 was removed by another workstation").arg(name));
+        Tag &tag = tags[size_t(now)];
         if (!tag.index) {
             std::vector<TagIndex::Entry> entries;
             entries.reserve(knownCount);
@@ -2027,6 +2034,7 @@ void Table::setCurrentTag(const QString &name)
 {
     Impl &m = *d;
     m.requireOpen();
+    m.sync(); // the tag list may have changed on another workstation
     int found = -1;
     if (!name.isEmpty()) {
         for (size_t i = 0; i < m.tags.size(); ++i)
@@ -2041,11 +2049,11 @@ void Table::setCurrentTag(const QString &name)
     m.ranged = false;
     m.masterApplied = false;
     m.cachedPos = -1;
-    m.sync();
-    if (found >= 0) {
-        m.ensureTag(found);
-        if (m.rec && m.tags[size_t(found)].index->contains(m.rec))
-            m.curKey = m.tags[size_t(found)].index->keyOf(m.rec);
+    if (m.cur >= 0) {
+        m.ensureTag(m.cur);
+        const TagIndex &ix = *m.tags[size_t(m.cur)].index;
+        if (m.rec && ix.contains(m.rec))
+            m.curKey = ix.keyOf(m.rec);
     }
 }
 
