@@ -203,7 +203,7 @@ int main(int argc, char **argv)
                 case FieldType::Character:
                 case FieldType::Memo: sink += t.text(f).size(); break;
                 case FieldType::Numeric: sink += qint64(t.number(f)); break;
-                case FieldType::Date: sink += t.date(f).day(); break;
+                case FieldType::Date: sink += t.date(f).toJulianDay(); break;
                 case FieldType::Logical: sink += t.boolean(f); break;
                 }
             }

@@ -21,6 +21,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <cstring>
+#include <utility>
 
 namespace dbf {
 
@@ -840,7 +841,7 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
 
 QString Table::Impl::textOf(const char *p, int f)
 {
-    if (defs[f].type == FieldType::Memo) {
+    if (std::as_const(defs)[f].type == FieldType::Memo) {
         if (state == State::Edit || state == State::Append) {
             auto it = pendingMemo.constFind(f);
             if (it != pendingMemo.constEnd() && p == buf.constData())
@@ -850,13 +851,13 @@ QString Table::Impl::textOf(const char *p, int f)
         return decodeText(m.constData(), m.size());
     }
     const char *d = p + offsets[size_t(f)];
-    return decodeText(d, trimmedLength(d, defs[f].length));
+    return decodeText(d, trimmedLength(d, std::as_const(defs)[f].length));
 }
 
 std::optional<double> Table::Impl::numberOf(const char *p, int f) const
 {
     const char *d = p + offsets[size_t(f)];
-    const int n = defs[f].length;
+    const int n = std::as_const(defs)[f].length;
     if (isBlank(d, n))
         return std::nullopt;
     bool ok = false;
@@ -869,7 +870,7 @@ std::optional<double> Table::Impl::numberOf(const char *p, int f) const
 QDate Table::Impl::dateOf(const char *p, int f) const
 {
     const char *d = p + offsets[size_t(f)];
-    if (defs[f].length != 8 || isBlank(d, 8))
+    if (std::as_const(defs)[f].length != 8 || isBlank(d, 8))
         return {};
     int parts[3] = {0, 0, 0};
     const int widths[3] = {4, 2, 2};
@@ -895,7 +896,7 @@ std::optional<bool> Table::Impl::logicalOf(const char *p, int f) const
 
 QVariant Table::Impl::typed(const char *p, int f, bool forFilter)
 {
-    const FieldDef &def = defs[f];
+    const FieldDef &def = std::as_const(defs)[f];
     switch (def.type) {
     case FieldType::Character:
     case FieldType::Memo: {
@@ -1663,7 +1664,7 @@ QString Table::text(int f) const
 {
     Impl &m = *d;
     const char *p = m.active().constData();
-    switch (m.defs[m.checked(f)].type) {
+    switch (std::as_const(m.defs)[m.checked(f)].type) {
     case FieldType::Character:
     case FieldType::Memo:
         return m.textOf(p, f);
@@ -1676,7 +1677,7 @@ QString Table::text(int f) const
         return b ? (*b ? QStringLiteral("T") : QStringLiteral("F")) : QString();
     }
     case FieldType::Numeric:
-        return QString::fromLatin1(QByteArray(p + m.offsets[size_t(f)], m.defs[f].length).trimmed());
+        return QString::fromLatin1(QByteArray(p + m.offsets[size_t(f)], std::as_const(m.defs)[f].length).trimmed());
     }
     return {};
 }
@@ -1687,7 +1688,7 @@ double Table::number(int f) const
 {
     Impl &m = *d;
     const char *p = m.active().constData();
-    switch (m.defs[m.checked(f)].type) {
+    switch (std::as_const(m.defs)[m.checked(f)].type) {
     case FieldType::Numeric: return m.numberOf(p, f).value_or(0.0);
     case FieldType::Logical: return m.logicalOf(p, f).value_or(false) ? 1 : 0;
     default: return text(f).trimmed().toDouble();
@@ -1706,7 +1707,7 @@ int Table::integer(const QString &field) const { return integer(d->field(field))
 QDate Table::date(int f) const
 {
     Impl &m = *d;
-    if (m.defs[m.checked(f)].type != FieldType::Date)
+    if (std::as_const(m.defs)[m.checked(f)].type != FieldType::Date)
         return value(f).toDate();
     return m.dateOf(m.active().constData(), f);
 }
@@ -1716,7 +1717,7 @@ QDate Table::date(const QString &field) const { return date(d->field(field)); }
 bool Table::boolean(int f) const
 {
     Impl &m = *d;
-    if (m.defs[m.checked(f)].type != FieldType::Logical)
+    if (std::as_const(m.defs)[m.checked(f)].type != FieldType::Logical)
         return value(f).toBool();
     return m.logicalOf(m.active().constData(), f).value_or(false);
 }
