@@ -960,7 +960,8 @@ void Table::Impl::setRow(quint32 r, const char *p)
 
 bool Table::Impl::syncMaster()
 {
-    if (!master)
+    // A row being edited or added stays put; the detail follows its master once it is posted.
+    if (!master || state != State::Browse)
         return false;
     const bool hasRow = master->isOpen() && master->recNo();
     const QVariant v = hasRow ? master->value(masterField) : QVariant();
@@ -1507,8 +1508,26 @@ bool Table::hasField(const QString &name) const { return fieldIndex(name) >= 0; 
 
 // ---- navigation ----
 
+// Moving away from a row that is being edited or added posts it first, as the grids expect; a
+// search key being typed is dropped.
+static void leaveEditing(Table &t)
+{
+    switch (t.state()) {
+    case Table::State::Edit:
+    case Table::State::Append:
+        t.post();
+        break;
+    case Table::State::SetKey:
+        t.cancel();
+        break;
+    default:
+        break;
+    }
+}
+
 void Table::first()
 {
+    leaveEditing(*this);
     d->requireOpen();
     d->sync();
     if (!d->syncMaster())
@@ -1517,6 +1536,7 @@ void Table::first()
 
 void Table::last()
 {
+    leaveEditing(*this);
     d->requireOpen();
     d->sync();
     d->syncMaster();
@@ -1525,6 +1545,7 @@ void Table::last()
 
 void Table::next()
 {
+    leaveEditing(*this);
     d->requireOpen();
     if (!d->readAheadHolds(d->rec + 1))
         d->sync();
@@ -1534,6 +1555,7 @@ void Table::next()
 
 void Table::prior()
 {
+    leaveEditing(*this);
     d->requireOpen();
     if (!d->readAheadHolds(d->rec - 1))
         d->sync();
@@ -1603,6 +1625,7 @@ Bookmark Table::bookmark() const { return d->rec; }
 
 bool Table::gotoBookmark(Bookmark bookmark)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     m.sync();
@@ -2033,6 +2056,7 @@ void Table::addTag(const QString &name, const QString &expression)
 
 void Table::setCurrentTag(const QString &name)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     m.sync(); // the tag list may have changed on another workstation
@@ -2093,6 +2117,7 @@ QString Table::currentTag() const
 
 bool Table::findKey(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -2119,6 +2144,7 @@ bool Table::findKey(const QVariantList &values)
 
 void Table::findNearest(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -2181,6 +2207,7 @@ void Table::gotoNearest()
 
 void Table::setRange(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -2196,6 +2223,7 @@ void Table::setRange(const QVariantList &values)
 
 void Table::cancelRange()
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.ranged = false;
     m.rangeEmpty = false;
@@ -2209,6 +2237,7 @@ void Table::cancelRange()
 
 void Table::setMasterLink(Table *master, const QString &masterField)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (!master) {
@@ -2228,6 +2257,7 @@ void Table::setMasterLink(Table *master, const QString &masterField)
 
 void Table::setFilter(const QString &text, std::function<QDate(const QString &)> parseDate)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (text.trimmed().isEmpty()) {
