@@ -9,7 +9,7 @@ namespace dbf {
 namespace {
 
 constexpr int kDefaultBlock = 512;
-constexpr qint64 kCacheWindow = 64 * 1024;
+constexpr qint64 kCacheWindow = 256 * 1024;
 
 quint32 le32(const char *p)
 {
@@ -95,9 +95,18 @@ QByteArray MemoFile::readAt(qint64 offset, qint64 length)
         return mCache.mid(int(offset - mCacheOffset), int(length));
     if (length > kCacheWindow / 2)
         return mFile.readAt(offset, length);
-    mCache = mFile.readAt(offset, kCacheWindow);
-    mCacheOffset = offset;
-    return mCache.mid(0, int(length));
+    // Reading near the last window (a scan, whose rows keep their memos close together) reads
+    // far ahead, starting a little before so the memos of one row stay in one window; a jump
+    // elsewhere reads a few blocks.
+    const qint64 slack = 64 * 1024;
+    const bool near = mCacheOffset >= 0 && offset >= mCacheOffset - slack
+                      && offset < mCacheOffset + mCache.size() + slack;
+    const qint64 start = near ? qMax<qint64>(0, offset - 16 * 1024) : offset;
+    const qint64 want = near ? kCacheWindow : qMax<qint64>(length, 4096);
+    mCache.resize(want); // keeps the buffer of the last window
+    mCache.resize(mFile.readInto(start, mCache.data(), want));
+    mCacheOffset = start;
+    return mCache.mid(int(offset - start), int(length));
 }
 
 QByteArray MemoFile::read(quint32 block)
@@ -108,6 +117,15 @@ QByteArray MemoFile::read(quint32 block)
             mFile.fail(QStringLiteral("a memo points to block %1, past the end of the memo file").arg(block));
     }
     const qint64 size = fileSize(false);
+    // Most memos lie inside the cached window: take the body straight from it.
+    if (mCacheOffset >= 0 && start >= mCacheOffset && start + 8 <= mCacheOffset + mCache.size()) {
+        const char *h = mCache.constData() + (start - mCacheOffset);
+        if (quint8(h[0]) == 0xff && quint8(h[1]) == 0xff && h[2] == 0x08 && h[3] == 0x00) {
+            const qint64 length = le32(h + 4);
+            if (length >= 8 && start + length <= size && start + length <= mCacheOffset + mCache.size())
+                return QByteArray(h + 8, length - 8);
+        }
+    }
     QByteArray head = readAt(start, qMin<qint64>(mBlockSize, size - start));
     if (head.size() >= 8 && quint8(head[0]) == 0xff && quint8(head[1]) == 0xff && head[2] == 0x08
         && head[3] == 0x00) {
@@ -190,12 +208,28 @@ QByteArray MemoFile::encode(const QByteArray &data) const
 
 quint32 MemoFile::append(const QByteArray &data)
 {
-    const quint32 block = nextFreeBlock();
-    QByteArray body = encode(data);
-    mFile.writeAt(qint64(block) * mBlockSize, body);
-    writeNextFree(block + quint32(body.size() / mBlockSize));
+    return appendAll({data}).first();
+}
+
+QList<quint32> MemoFile::appendAll(const QList<QByteArray> &memos)
+{
+    QList<quint32> blocks;
+    if (memos.isEmpty())
+        return blocks;
+    const quint32 first = nextFreeBlock();
+    quint32 next = first;
+    QByteArray bodies;
+    for (const QByteArray &m : memos) {
+        const QByteArray body = encode(m);
+        blocks.append(next);
+        next += quint32(body.size() / mBlockSize);
+        bodies += body;
+    }
+    // The bodies go first: a crash before the header moves on leaves them as unused space.
+    mFile.writeAt(qint64(first) * mBlockSize, bodies);
+    writeNextFree(next);
     invalidate();
-    return block;
+    return blocks;
 }
 
 void MemoFile::sync()
@@ -204,22 +238,18 @@ void MemoFile::sync()
         mFile.sync();
 }
 
-QList<quint32> MemoFile::rewrite(const QList<QByteArray> &memos)
+QByteArray MemoFile::image(const QList<QByteArray> &memos, QList<quint32> *blocks) const
 {
-    QList<quint32> blocks;
+    blocks->clear();
     QByteArray all;
     quint32 next = 1;
     for (const QByteArray &m : memos) {
-        QByteArray body = encode(m);
-        blocks.append(next);
+        const QByteArray body = encode(m);
+        blocks->append(next);
         next += quint32(body.size() / mBlockSize);
         all += body;
     }
-    mFile.writeAt(0, headerBlock(next));
-    mFile.writeAt(mBlockSize, all);
-    mFile.truncate(qint64(next) * mBlockSize);
-    invalidate();
-    return blocks;
+    return headerBlock(next) + all;
 }
 
 } // namespace dbf

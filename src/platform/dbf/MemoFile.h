@@ -33,11 +33,13 @@ public:
     QByteArray read(quint32 block);
     // Appends a memo and returns its first block. The caller holds the table's write lock.
     quint32 append(const QByteArray &data);
+    // Appends several memos with one write; returns their first blocks in order.
+    QList<quint32> appendAll(const QList<QByteArray> &memos);
     // Forgets cached blocks (another workstation may have written).
     void invalidate();
     void sync();
-    // Replaces the whole file by the given memos (pack): returns each memo's new block.
-    QList<quint32> rewrite(const QList<QByteArray> &memos);
+    // The whole content of a memo file holding just the given memos (pack), and each memo's block.
+    QByteArray image(const QList<QByteArray> &memos, QList<quint32> *blocks) const;
 
 private:
     QByteArray readAt(qint64 offset, qint64 length);

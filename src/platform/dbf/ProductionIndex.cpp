@@ -154,6 +154,16 @@ bool ProductionIndex::readHeader(Header *header) const
     return decodeHeader(mFile.readAt(0, HeaderSize), header);
 }
 
+bool ProductionIndex::readCounters(Header *header) const
+{
+    const QByteArray h = mFile.readAt(0, 20);
+    if (h.size() < 20 || std::memcmp(h.constData(), kSignature, 8) != 0 || le32(h.constData() + 8) != kVersion)
+        return false;
+    header->epoch = le32(h.constData() + 12);
+    header->logCount = le32(h.constData() + 16);
+    return true;
+}
+
 bool ProductionIndex::readLog(quint32 from, quint32 to, QList<quint32> *recnos) const
 {
     recnos->clear();
@@ -170,9 +180,19 @@ bool ProductionIndex::readLog(quint32 from, quint32 to, QList<quint32> *recnos) 
     return true;
 }
 
+quint32 ProductionIndex::logLimit()
+{
+    static const quint32 limit = [] {
+        bool ok = false;
+        const uint v = qEnvironmentVariable("QMK_DBF_MDX_LOG_LIMIT").toUInt(&ok);
+        return ok && v > 0 && v < MaxLogEntries ? quint32(v) : MaxLogEntries;
+    }();
+    return limit;
+}
+
 quint32 ProductionIndex::appendLog(quint32 logCount, quint32 recno, quint32 *epoch)
 {
-    if (logCount >= MaxLogEntries) {
+    if (logCount >= logLimit()) {
         Header h;
         if (!readHeader(&h))
             mFile.fail(QStringLiteral("the production index header is damaged"));

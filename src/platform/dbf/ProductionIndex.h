@@ -19,6 +19,9 @@ public:
     static constexpr qint64 HeaderSize = 4096;
     // Past this many entries the log starts over (a new epoch); cursors then recompute their tags.
     static constexpr quint32 MaxLogEntries = 1u << 16;
+    // The limit in force: MaxLogEntries, or a smaller one from QMK_DBF_MDX_LOG_LIMIT (tests use it
+    // to make the log start over often).
+    static quint32 logLimit();
 
     struct Header
     {
@@ -38,6 +41,8 @@ public:
 
     // False when the header is not ours or damaged.
     bool readHeader(Header *header) const;
+    // Reads only the epoch and the log count (no tags); false when the file is not ours.
+    bool readCounters(Header *header) const;
     // Record numbers logged at entries [from, to); false when the log is cut short.
     bool readLog(quint32 from, quint32 to, QList<quint32> *recnos) const;
     // Logs a changed record after the given count of entries; returns the new count, or 0 when

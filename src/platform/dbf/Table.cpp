@@ -12,10 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 #include <cstring>
+#include <utility>
 
 namespace dbf {
 
@@ -34,7 +40,7 @@ constexpr int kChangeCounterOffset = 16;
 constexpr int kMdxFlagOffset = 28;
 constexpr int kLanguageDriverOffset = 29;
 constexpr char kLanguageDriverAnsi = 0x03; // Windows ANSI (code page 1252)
-constexpr qint64 kReadWindow = 64 * 1024;
+constexpr qint64 kReadWindow = 256 * 1024;
 
 quint32 le32(const char *p)
 {
@@ -69,7 +75,14 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 QString decodeText(const char *p, qsizetype n)
 {
     QString s = QString::fromLatin1(p, n);
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) { // plain ASCII needs no second look
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+    }
+    for (; i < n; ++i) {
         const quint8 c = quint8(p[i]);
         if (c >= 0x80 && c < 0xa0)
             s[i] = QChar(kCp1252High[c - 0x80]);
@@ -100,13 +113,61 @@ QByteArray encodeText(const QString &s)
 
 qsizetype trimmedLength(const char *p, qsizetype n)
 {
+    // Wide text fields are mostly blank: skip blanks eight at a time.
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + n - 8, 8);
+        if (w != 0x2020202020202020ULL)
+            break;
+        n -= 8;
+    }
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
         --n;
     return n;
 }
 
+// Reads the number of a numeric field (blank padded, optional sign and decimals) without
+// allocating; exotic forms (exponents) go to the general converter.
+double parseNumber(const char *p, int n, bool *ok)
+{
+    int i = 0;
+    while (i < n && p[i] == ' ')
+        ++i;
+    int end = n;
+    while (end > i && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+        --end;
+    bool negative = false;
+    if (i < end && (p[i] == '-' || p[i] == '+'))
+        negative = p[i++] == '-';
+    quint64 mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (int k = i; k < end; ++k) {
+        const char c = p[k];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return QByteArray(p + i, end - i).toDouble(ok) * (negative ? -1 : 1);
+            mantissa = mantissa * 10 + quint64(c - '0');
+            if (point)
+                ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return QByteArray(p, n).trimmed().toDouble(ok);
+        }
+    }
+    *ok = digits > 0;
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Both operands are exact, so the quotient is the correctly rounded value of the text.
+    const double v = double(mantissa) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
 bool isBlank(const char *p, int n)
 {
+    if (n > 0 && p[n - 1] != ' ' && p[n - 1] != '\0')
+        return false;
     for (int i = 0; i < n; ++i)
         if (p[i] != ' ' && p[i] != '\0')
             return false;
@@ -126,11 +187,117 @@ bool validFieldName(const QString &name)
     return true;
 }
 
+// A pack writes the new table and memo file beside the old ones first, then a mark, then
+// copies them over the old files; the mark says the copies are complete.
+struct PackFiles
+{
+    QString table, memo, newTable, newMemo, mark;
+};
+
+PackFiles packFiles(const QString &tablePath, const QString &memoPath)
+{
+    PackFiles f;
+    f.table = tablePath;
+    f.memo = memoPath;
+    f.newTable = tablePath + QStringLiteral(".packing");
+    f.newMemo = memoPath.isEmpty() ? QString() : memoPath + QStringLiteral(".packing");
+    f.mark = tablePath + QStringLiteral(".packed");
+    return f;
+}
+
+void writeWholeFile(const QString &path, const QByteArray &data)
+{
+    PosixFile f;
+    f.open(path, true, true);
+    f.writeAt(0, data);
+    f.sync();
+}
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the packed files over the table's files (the caller has the table alone) and removes
+// them and the mark. Running it again after a crash gives the same result.
+void finishPack(PosixFile &table, const PackFiles &files)
+{
+    if (!files.newMemo.isEmpty() && QFileInfo::exists(files.newMemo)) {
+        PosixFile source;
+        source.open(files.newMemo, false);
+        const QByteArray image = source.readAt(0, source.size());
+        PosixFile memo;
+        memo.open(files.memo, true);
+        memo.writeAt(0, image);
+        memo.truncate(image.size());
+        memo.sync();
+    }
+    PosixFile source;
+    source.open(files.newTable, false);
+    const QByteArray image = source.readAt(0, source.size());
+    source.close();
+    table.writeAt(0, image);
+    table.truncate(image.size());
+    table.sync();
+    QFile::remove(files.mark);
+    syncFolder(files.table);
+    QFile::remove(files.newTable);
+    if (!files.newMemo.isEmpty())
+        QFile::remove(files.newMemo);
+}
+
+bool onNetworkFileSystem(const QString &path)
+{
+    struct statfs fs;
+    if (::statfs(path.toLocal8Bit().constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+        return true;
+    default:
+        return false;
+    }
+}
+
+using KeyChanges = std::vector<std::pair<quint32, std::optional<QByteArray>>>;
+
 struct Tag
 {
     TagDef def;
     KeyExpression expr;
     std::unique_ptr<TagIndex> index; // built when first needed
+    // Changes to tags the cursor is not moving on wait here and are sorted in as one batch when
+    // the tag is next used, so a long run of appends does not reorder every tag on every row.
+    KeyChanges pending;
+
+    void change(KeyChanges changes, bool now)
+    {
+        if (!index)
+            return;
+        if (now) {
+            settle();
+            index->update(changes);
+            return;
+        }
+        pending.insert(pending.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+        if (pending.size() > 4096 && pending.size() > size_t(index->size()) * 2) {
+            index.reset(); // cheaper to compute again than to patch
+            pending.clear();
+        }
+    }
+    void settle()
+    {
+        if (index && !pending.empty())
+            index->update(pending);
+        pending.clear();
+    }
 };
 
 } // namespace
@@ -142,6 +309,7 @@ struct Table::Impl
     ProductionIndex mdx;
     QString path;
     bool exclusive = false;
+    bool networkFolder = false;
     State state = State::Inactive;
 
     // Layout
@@ -162,6 +330,7 @@ struct Table::Impl
 
     // Read-ahead of records, valid until the change counter moves
     QByteArray cache;
+    QByteArray spare;
     quint32 cacheFirst = 0;
     quint32 cacheCount = 0;
     quint32 lastFetched = 0;
@@ -170,6 +339,7 @@ struct Table::Impl
     // Current row
     quint32 rec = 0;
     QByteArray row;
+    QByteArray rowHold; // keeps the read-ahead block that row points into alive
     QByteArray curKey;
     bool atEof = true;
     bool atBof = true;
@@ -178,7 +348,7 @@ struct Table::Impl
 
     // Edit buffer
     QByteArray buf;
-    QHash<int, QByteArray> pendingMemo;
+    QMap<int, QByteArray> pendingMemo; // by field: memos are written in field order
     bool lockHeld = false;
     quint32 lockedRec = 0;
     QByteArray keyBuf;
@@ -194,6 +364,7 @@ struct Table::Impl
 
     // Range, master link, filter
     bool ranged = false;
+    bool rangeEmpty = false;
     QByteArray rangeKey;
     Table *master = nullptr;
     QString masterField;
@@ -258,6 +429,16 @@ struct Table::Impl
     QByteArray readRecordFresh(quint32 r) const;
     bool visible(const char *rec);
     QVariant typed(const char *rec, int f, bool forFilter);
+    QString textOf(const char *rec, int f);
+    std::optional<double> numberOf(const char *rec, int f) const;
+    QDate dateOf(const char *rec, int f) const;
+    std::optional<bool> logicalOf(const char *rec, int f) const;
+    int checked(int f) const
+    {
+        if (f < 0 || f >= defs.size())
+            fail(QStringLiteral("field number %1 does not exist").arg(f));
+        return f;
+    }
     QByteArray memoBody(const char *rec, int f);
     void setRow(quint32 r, const char *p);
     bool syncMaster();
@@ -276,6 +457,12 @@ struct Table::Impl
     void patchOwnTags(quint32 recno, const char *rec);
     void lockRecord(quint32 r);
     void unlockRecord();
+    // A scan in record order reads rows in blocks; the rows of a block already read come from it
+    // without asking the file again whether anything changed. Every other move asks first.
+    bool readAheadHolds(quint32 r) const
+    {
+        return cur < 0 && rec && r && cacheCount > 1 && r >= cacheFirst && r < cacheFirst + cacheCount;
+    }
     void invalidateCaches()
     {
         cache.clear();
@@ -380,7 +567,11 @@ void Table::Impl::attachIndex(bool mustExist)
     ProductionIndex::Header h;
     bool ok = ProductionIndex::isUsable(mdxPath);
     if (ok) {
-        mdx.open(mdxPath, true);
+        try {
+            mdx.open(mdxPath, true);
+        } catch (const DbfError &) {
+            mdx.open(mdxPath, false);
+        }
         ok = mdx.readHeader(&h);
     }
     if (!ok) {
@@ -404,6 +595,19 @@ void Table::Impl::sync()
 {
     if (exclusive)
         return;
+    if (networkFolder) {
+        // NFS and SMB clients keep file data in their own cache; taking a lock makes them drop
+        // it, so every look at the table goes through the lock there.
+        dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+        try {
+            catchUp();
+        } catch (...) {
+            dbf.unlock(kWriteLock, 1);
+            throw;
+        }
+        dbf.unlock(kWriteLock, 1);
+        return;
+    }
     QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
     if (le32(h.constData() + 4) == knownCount && le32(h.constData() + kChangeCounterOffset) == knownGen
         && bool(h[kMdxFlagOffset]) == hasMdx)
@@ -420,8 +624,10 @@ void Table::Impl::sync()
 
 void Table::Impl::dropIndexes()
 {
-    for (Tag &t : tags)
+    for (Tag &t : tags) {
         t.index.reset();
+        t.pending.clear();
+    }
     cachedPos = -1;
 }
 
@@ -434,7 +640,7 @@ void Table::Impl::catchUp()
     const quint32 oldCount = knownCount;
     const bool changed = count != knownCount || gen != knownGen;
     header = h;
-    if (qint64(headerLen) + qint64(count) * recordLen > dbf.size())
+    if (count > knownCount && qint64(headerLen) + qint64(count) * recordLen > dbf.size())
         fail(QStringLiteral("the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
                  .arg(count).arg(dbf.size()));
     if (changed)
@@ -445,7 +651,9 @@ void Table::Impl::catchUp()
     bool rebuild = count < oldCount;
     if (hasMdx) {
         ProductionIndex::Header mh;
-        if (!mdx.readHeader(&mh)) {
+        // The tag definitions are read again only when the index was rewritten (new epoch).
+        const bool quick = mdx.readCounters(&mh) && mh.epoch == mdxEpoch && !mdxDamaged;
+        if (!quick && !mdx.readHeader(&mh)) {
             mdxDamaged = true;
             rebuild = true;
         } else if (mh.epoch != mdxEpoch) {
@@ -497,28 +705,38 @@ void Table::Impl::applyChanges(const QList<quint32> &recnos)
         seen.insert(r);
         rows.emplace_back(r, r <= knownCount ? readRecordFresh(r) : QByteArray());
     }
-    for (Tag &t : tags) {
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
         if (!t.index)
             continue;
-        std::vector<std::pair<quint32, std::optional<QByteArray>>> changes;
+        KeyChanges changes;
         changes.reserve(rows.size());
         for (const auto &[r, bytes] : rows)
             changes.emplace_back(r, bytes.isEmpty() ? std::nullopt : keyOfRecord(t, bytes.constData()));
-        t.index->update(changes);
+        t.change(std::move(changes), int(i) == cur);
     }
 }
 
 void Table::Impl::ensureTag(int t)
 {
-    Tag &tag = tags[size_t(t)];
-    if (tag.index && !mdxDamaged)
+    if (tags[size_t(t)].index && !mdxDamaged) {
+        tags[size_t(t)].settle();
         return;
+    }
+    const QString name = tags[size_t(t)].def.name;
     const bool locked = !exclusive;
     if (locked)
         dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
     try {
         if (locked)
-            catchUp();
+            catchUp(); // may read the tag list again (another workstation rewrote the index)
+        int now = -1;
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (tags[i].def.name == name)
+                now = int(i);
+        if (now < 0)
+            fail(QStringLiteral("index tag %1 was removed by another workstation").arg(name));
+        Tag &tag = tags[size_t(now)];
         if (!tag.index) {
             std::vector<TagIndex::Entry> entries;
             entries.reserve(knownCount);
@@ -564,8 +782,17 @@ const char *Table::Impl::record(quint32 r)
     quint32 n = 1;
     if (r == lastFetched + 1 || r == 1) // reading in record order: read ahead
         n = quint32(qMin<qint64>(qMax<qint64>(1, kReadWindow / recordLen), knownCount - r + 1));
-    cache = dbf.readExactly(headerLen + qint64(r - 1) * recordLen, qint64(n) * recordLen,
-                            QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
+    // Large blocks are read into the previous block's buffer once no row points into it any
+    // more: fresh memory for every block costs more than reading it.
+    const qint64 bytes = qint64(n) * recordLen;
+    QByteArray block;
+    if (n > 1 && spare.isDetached() && spare.capacity() >= bytes)
+        block = std::move(spare);
+    spare = std::move(cache);
+    block.resize(bytes);
+    if (dbf.readInto(headerLen + qint64(r - 1) * recordLen, block.data(), bytes) != bytes)
+        fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
+    cache = std::move(block);
     cacheFirst = r;
     cacheCount = n;
     lastFetched = r + n - 1;
@@ -580,15 +807,31 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
         const quint32 b = le32(d);
         return b ? memo.read(b) : QByteArray();
     }
-    QByteArray digits = QByteArray(d, len).trimmed();
-    while (!digits.isEmpty() && digits.endsWith('\0'))
-        digits.chop(1);
-    if (digits.isEmpty())
-        return {};
-    bool ok = false;
-    const qulonglong block = digits.toULongLong(&ok);
-    if (!ok || block > 0xffffffffULL)
+    // The block number: digits, blank padded (some writers pad with zeros or NULs).
+    qulonglong block = 0;
+    bool digits = false;
+    bool ok = true;
+    for (int i = 0; i < len; ++i) {
+        const char c = d[i];
+        if (c >= '0' && c <= '9') {
+            block = block * 10 + qulonglong(c - '0');
+            digits = true;
+            if (block > 0xffffffffULL)
+                ok = false;
+        } else if ((c == ' ' || c == '\0') && !digits) {
+            continue;
+        } else if (c == ' ' || c == '\0') {
+            for (int k = i; k < len; ++k)
+                ok = ok && (d[k] == ' ' || d[k] == '\0');
+            break;
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok)
         fail(QStringLiteral("field %1 holds a damaged memo pointer").arg(defs[f].name));
+    if (!digits)
+        return {};
     if (block == 0)
         return {};
     if (!memo.isOpen())
@@ -596,60 +839,91 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
     return memo.read(quint32(block));
 }
 
-QVariant Table::Impl::typed(const char *p, int f, bool forFilter)
+QString Table::Impl::textOf(const char *p, int f)
 {
-    const FieldDef &def = defs[f];
-    const char *d = p + offsets[size_t(f)];
-    const int n = def.length;
-    switch (def.type) {
-    case FieldType::Character: {
-        const qsizetype t = trimmedLength(d, n);
-        if (t == 0 && !forFilter)
-            return {};
-        return decodeText(d, t);
-    }
-    case FieldType::Memo: {
+    if (std::as_const(defs)[f].type == FieldType::Memo) {
+        if (state == State::Edit || state == State::Append) {
+            auto it = pendingMemo.constFind(f);
+            if (it != pendingMemo.constEnd() && p == buf.constData())
+                return decodeText(it->constData(), it->size());
+        }
         const QByteArray m = memoBody(p, f);
-        if (m.isEmpty() && !forFilter)
-            return {};
         return decodeText(m.constData(), m.size());
     }
+    const char *d = p + offsets[size_t(f)];
+    return decodeText(d, trimmedLength(d, std::as_const(defs)[f].length));
+}
+
+std::optional<double> Table::Impl::numberOf(const char *p, int f) const
+{
+    const char *d = p + offsets[size_t(f)];
+    const int n = std::as_const(defs)[f].length;
+    if (isBlank(d, n))
+        return std::nullopt;
+    bool ok = false;
+    const double v = parseNumber(d, n, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QDate Table::Impl::dateOf(const char *p, int f) const
+{
+    const char *d = p + offsets[size_t(f)];
+    if (std::as_const(defs)[f].length != 8 || isBlank(d, 8))
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    int pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < widths[i]; ++k, ++pos) {
+            if (d[pos] < '0' || d[pos] > '9')
+                return {};
+            parts[i] = parts[i] * 10 + (d[pos] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid (null) for a damaged date
+}
+
+std::optional<bool> Table::Impl::logicalOf(const char *p, int f) const
+{
+    switch (p[offsets[size_t(f)]]) {
+    case 'T': case 't': case 'Y': case 'y': return true;
+    case 'F': case 'f': case 'N': case 'n': return false;
+    default: return std::nullopt;
+    }
+}
+
+QVariant Table::Impl::typed(const char *p, int f, bool forFilter)
+{
+    const FieldDef &def = std::as_const(defs)[f];
+    switch (def.type) {
+    case FieldType::Character:
+    case FieldType::Memo: {
+        QString t = textOf(p, f);
+        if (t.isEmpty() && !forFilter)
+            return {};
+        return t;
+    }
     case FieldType::Numeric: {
-        if (isBlank(d, n))
+        const std::optional<double> v = numberOf(p, f);
+        if (!v)
             return {};
-        bool ok = false;
-        const double v = QByteArray::fromRawData(d, n).trimmed().toDouble(&ok);
-        if (!ok)
-            return {};
-        if (def.decimals == 0 && !forFilter && std::fabs(v) < 2147483647.0)
-            return int(std::llround(v));
-        return v;
+        if (def.decimals == 0 && !forFilter && std::fabs(*v) < 2147483647.0)
+            return int(std::llround(*v));
+        return *v;
     }
     case FieldType::Date: {
-        if (isBlank(d, n))
-            return forFilter ? QVariant(QDate()) : QVariant();
-        bool ok = true;
-        int parts[3] = {0, 0, 0};
-        const int widths[3] = {4, 2, 2};
-        int pos = 0;
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < widths[i]; ++k, ++pos) {
-                if (d[pos] < '0' || d[pos] > '9')
-                    ok = false;
-                parts[i] = parts[i] * 10 + (d[pos] - '0');
-            }
-        }
-        QDate date = ok ? QDate(parts[0], parts[1], parts[2]) : QDate();
+        const QDate date = dateOf(p, f);
         if (!date.isValid())
             return forFilter ? QVariant(QDate()) : QVariant();
         return date;
     }
     case FieldType::Logical: {
-        switch (d[0]) {
-        case 'T': case 't': case 'Y': case 'y': return true;
-        case 'F': case 'f': case 'N': case 'n': return false;
-        default: return forFilter ? QVariant(false) : QVariant();
-        }
+        const std::optional<bool> b = logicalOf(p, f);
+        if (!b)
+            return forFilter ? QVariant(false) : QVariant();
+        return *b;
     }
     }
     return {};
@@ -667,7 +941,13 @@ bool Table::Impl::visible(const char *p)
 void Table::Impl::setRow(quint32 r, const char *p)
 {
     rec = r;
-    row = QByteArray(p, recordLen);
+    if (cacheCount && p >= cache.constData() && p + recordLen <= cache.constData() + cache.size()) {
+        rowHold = cache; // shares the block; row is a view into it
+        row = QByteArray::fromRawData(p, recordLen);
+    } else {
+        rowHold.clear();
+        row = QByteArray(p, recordLen);
+    }
     if (cur >= 0 && tags[size_t(cur)].index && tags[size_t(cur)].index->contains(r))
         curKey = tags[size_t(cur)].index->keyOf(r);
     else if (cur >= 0)
@@ -680,21 +960,20 @@ void Table::Impl::setRow(quint32 r, const char *p)
 
 bool Table::Impl::syncMaster()
 {
-    if (!master)
+    // A row being edited or added stays put; the detail follows its master once it is posted.
+    if (!master || state != State::Browse)
         return false;
-    QVariant v;
-    if (master->isOpen() && !master->eof() && !master->bof() && master->recNo())
-        v = master->value(masterField);
-    else if (master->isOpen() && master->recNo())
-        v = master->value(masterField);
+    const bool hasRow = master->isOpen() && master->recNo();
+    const QVariant v = hasRow ? master->value(masterField) : QVariant();
     const QVariant key = v.isValid() ? v : QVariant(QString());
-    if (masterApplied && key == masterValue)
+    if (masterApplied && key == masterValue && hasRow == !rangeEmpty)
         return false;
     masterApplied = true;
     masterValue = key;
     if (cur < 0)
         return false; // the link waits for the cursor's tag
     rangeKey = searchKey({key}, true);
+    rangeEmpty = !hasRow; // a master without rows has no detail rows
     ranged = true;
     cachedPos = -1;
     moveFirst();
@@ -704,7 +983,9 @@ bool Table::Impl::syncMaster()
 void Table::Impl::rangeBounds(int *lo, int *hi)
 {
     TagIndex &ix = *tags[size_t(cur)].index;
-    if (ranged) {
+    if (ranged && rangeEmpty) {
+        *lo = *hi = 0;
+    } else if (ranged) {
         *lo = ix.lowerBound(rangeKey);
         *hi = ix.prefixEnd(rangeKey);
     } else {
@@ -977,10 +1258,10 @@ void Table::Impl::logChange(quint32 recno)
 
 void Table::Impl::patchOwnTags(quint32 recno, const char *p)
 {
-    for (Tag &t : tags) {
-        if (!t.index)
-            continue;
-        t.index->update({{recno, keyOfRecord(t, p)}});
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
+        if (t.index)
+            t.change({{recno, keyOfRecord(t, p)}}, int(i) == cur);
     }
     if (cur >= 0 && recno == rec)
         curKey = keyOfRecord(tags[size_t(cur)], p).value_or(QByteArray());
@@ -1135,18 +1416,37 @@ void Table::open(const QString &path, bool exclusive)
     if (!QFileInfo::exists(m.path))
         throw DbfError(m.path, QStringLiteral("the table file does not exist"));
     try {
-        m.dbf.open(m.path, true);
+        try {
+            m.dbf.open(m.path, true);
+        } catch (const DbfError &) {
+            m.dbf.open(m.path, false); // a read-only file still reads; a write then fails clearly
+        }
+        const PackFiles pack = packFiles(m.path, FileResolver::sibling(m.path, QStringLiteral(".dbt")));
+        if (QFileInfo::exists(pack.mark)) {
+            // A pack stopped while copying its finished files over this table: finish it first.
+            if (!QFileInfo::exists(pack.newTable))
+                m.fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
+            if (!m.dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive))
+                throw DbfError::lockConflict(m.path, QStringLiteral("the table is being packed by another workstation"));
+            finishPack(m.dbf, pack);
+        }
         if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
             throw DbfError::lockConflict(m.path, exclusive ? QStringLiteral("the table is in use by another workstation or window")
                                                            : QStringLiteral("the table is opened exclusively elsewhere"));
         }
         m.exclusive = exclusive;
+        m.networkFolder = onNetworkFileSystem(m.path);
         m.loadLayout();
         if (m.hasMemoFields) {
             const QString dbtPath = FileResolver::sibling(m.path, QStringLiteral(".dbt"));
             if (!QFileInfo::exists(dbtPath))
                 m.fail(QStringLiteral("its memo file %1 is missing").arg(QFileInfo(dbtPath).fileName()));
-            m.memo.open(dbtPath, m.version == 0x83 ? MemoFile::Style::DBase3 : MemoFile::Style::DBase4, true);
+            const auto style = m.version == 0x83 ? MemoFile::Style::DBase3 : MemoFile::Style::DBase4;
+            try {
+                m.memo.open(dbtPath, style, true);
+            } catch (const DbfError &) {
+                m.memo.open(dbtPath, style, false);
+            }
         }
         if (m.header[kMdxFlagOffset])
             m.attachIndex(true);
@@ -1208,8 +1508,26 @@ bool Table::hasField(const QString &name) const { return fieldIndex(name) >= 0; 
 
 // ---- navigation ----
 
+// Moving away from a row that is being edited or added posts it first, as the grids expect; a
+// search key being typed is dropped.
+static void leaveEditing(Table &t)
+{
+    switch (t.state()) {
+    case Table::State::Edit:
+    case Table::State::Append:
+        t.post();
+        break;
+    case Table::State::SetKey:
+        t.cancel();
+        break;
+    default:
+        break;
+    }
+}
+
 void Table::first()
 {
+    leaveEditing(*this);
     d->requireOpen();
     d->sync();
     if (!d->syncMaster())
@@ -1218,6 +1536,7 @@ void Table::first()
 
 void Table::last()
 {
+    leaveEditing(*this);
     d->requireOpen();
     d->sync();
     d->syncMaster();
@@ -1226,16 +1545,20 @@ void Table::last()
 
 void Table::next()
 {
+    leaveEditing(*this);
     d->requireOpen();
-    d->sync();
+    if (!d->readAheadHolds(d->rec + 1))
+        d->sync();
     if (!d->syncMaster())
         d->moveNext();
 }
 
 void Table::prior()
 {
+    leaveEditing(*this);
     d->requireOpen();
-    d->sync();
+    if (!d->readAheadHolds(d->rec - 1))
+        d->sync();
     if (!d->syncMaster())
         d->movePrior();
 }
@@ -1282,6 +1605,14 @@ int Table::recordCount() const
     }
     if (m.visibleCount >= 0)
         return m.visibleCount;
+    if (!(m.filtered && m.hasFilter)) {
+        for (Tag &tag : m.tags) { // any tag in memory lists exactly the rows not deleted
+            if (tag.index) {
+                tag.settle();
+                return m.visibleCount = tag.index->size();
+            }
+        }
+    }
     int n = 0;
     for (quint32 r = 1; r <= m.knownCount; ++r)
         n += m.visible(m.record(r)) ? 1 : 0;
@@ -1294,6 +1625,7 @@ Bookmark Table::bookmark() const { return d->rec; }
 
 bool Table::gotoBookmark(Bookmark bookmark)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     m.sync();
@@ -1308,7 +1640,7 @@ bool Table::gotoBookmark(Bookmark bookmark)
         TagIndex &ix = *m.tags[size_t(m.cur)].index;
         if (!ix.contains(bookmark))
             return false;
-        if (m.ranged && !ix.keyOf(bookmark).startsWith(m.rangeKey))
+        if (m.ranged && (m.rangeEmpty || !ix.keyOf(bookmark).startsWith(m.rangeKey)))
             return false;
     }
     m.setRow(bookmark, r.constData());
@@ -1346,50 +1678,78 @@ void Table::refresh()
 QVariant Table::value(int f) const
 {
     Impl &m = *d;
-    if (f < 0 || f >= m.defs.size())
-        m.fail(QStringLiteral("field number %1 does not exist").arg(f));
-    if (m.defs[f].type == FieldType::Memo && (m.state == State::Edit || m.state == State::Append)) {
-        auto it = m.pendingMemo.constFind(f);
-        if (it != m.pendingMemo.constEnd())
-            return it->isEmpty() ? QVariant() : QVariant(decodeText(it->constData(), it->size()));
-    }
-    return m.typed(m.active().constData(), f, false);
+    return m.typed(m.active().constData(), m.checked(f), false);
 }
 
 QVariant Table::value(const QString &field) const { return value(d->field(field)); }
 
-QString Table::text(const QString &field) const
+QString Table::text(int f) const
 {
-    const int f = d->field(field);
-    const QVariant v = value(f);
-    if (!v.isValid())
-        return {};
-    switch (d->defs[f].type) {
-    case FieldType::Date: return v.toDate().toString(QStringLiteral("yyyyMMdd"));
-    case FieldType::Logical: return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
-    case FieldType::Numeric: {
-        const QByteArray &r = d->active();
-        return QString::fromLatin1(r.mid(d->offsets[size_t(f)], d->defs[f].length).trimmed());
+    Impl &m = *d;
+    const char *p = m.active().constData();
+    switch (std::as_const(m.defs)[m.checked(f)].type) {
+    case FieldType::Character:
+    case FieldType::Memo:
+        return m.textOf(p, f);
+    case FieldType::Date: {
+        const QDate date = m.dateOf(p, f);
+        return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
     }
-    default: return v.toString();
+    case FieldType::Logical: {
+        const std::optional<bool> b = m.logicalOf(p, f);
+        return b ? (*b ? QStringLiteral("T") : QStringLiteral("F")) : QString();
+    }
+    case FieldType::Numeric:
+        return QString::fromLatin1(QByteArray(p + m.offsets[size_t(f)], std::as_const(m.defs)[f].length).trimmed());
+    }
+    return {};
+}
+
+QString Table::text(const QString &field) const { return text(d->field(field)); }
+
+double Table::number(int f) const
+{
+    Impl &m = *d;
+    const char *p = m.active().constData();
+    switch (std::as_const(m.defs)[m.checked(f)].type) {
+    case FieldType::Numeric: return m.numberOf(p, f).value_or(0.0);
+    case FieldType::Logical: return m.logicalOf(p, f).value_or(false) ? 1 : 0;
+    default: return text(f).trimmed().toDouble();
     }
 }
 
-int Table::integer(const QString &field) const
+double Table::number(const QString &field) const { return number(d->field(field)); }
+
+int Table::integer(int f) const
 {
-    const QVariant v = value(field);
-    if (v.typeId() == QMetaType::Double)
-        return int(std::llround(v.toDouble()));
-    return v.toInt();
+    return int(std::llround(number(f)));
 }
 
-double Table::number(const QString &field) const { return value(field).toDouble(); }
-QDate Table::date(const QString &field) const { return value(field).toDate(); }
-bool Table::boolean(const QString &field) const { return value(field).toBool(); }
+int Table::integer(const QString &field) const { return integer(d->field(field)); }
+
+QDate Table::date(int f) const
+{
+    Impl &m = *d;
+    if (std::as_const(m.defs)[m.checked(f)].type != FieldType::Date)
+        return value(f).toDate();
+    return m.dateOf(m.active().constData(), f);
+}
+
+QDate Table::date(const QString &field) const { return date(d->field(field)); }
+
+bool Table::boolean(int f) const
+{
+    Impl &m = *d;
+    if (std::as_const(m.defs)[m.checked(f)].type != FieldType::Logical)
+        return value(f).toBool();
+    return m.logicalOf(m.active().constData(), f).value_or(false);
+}
+
+bool Table::boolean(const QString &field) const { return boolean(d->field(field)); }
 
 QString Table::memo(const QString &field) const
 {
-    return value(field).toString();
+    return text(d->field(field));
 }
 
 QByteArray Table::memoBytes(const QString &field) const
@@ -1514,17 +1874,24 @@ void Table::post()
     try {
         m.catchUp();
         recno = appending ? m.knownCount + 1 : m.rec;
+        QList<int> memoFields;
+        QList<QByteArray> memoBodies;
         for (auto it = m.pendingMemo.constBegin(); it != m.pendingMemo.constEnd(); ++it) {
-            char *p = m.buf.data() + m.offsets[size_t(it.key())];
-            const int len = m.defs[it.key()].length;
-            std::memset(p, ' ', size_t(len));
+            std::memset(m.buf.data() + m.offsets[size_t(it.key())], ' ', size_t(m.defs[it.key()].length));
             if (it->isEmpty())
                 continue;
-            if (!m.memo.isOpen())
-                m.fail(QStringLiteral("the table has no memo file"));
-            const QByteArray block = QByteArray::number(m.memo.append(*it));
+            memoFields.append(it.key());
+            memoBodies.append(*it);
+        }
+        if (!memoBodies.isEmpty() && !m.memo.isOpen())
+            m.fail(QStringLiteral("the table has no memo file"));
+        const QList<quint32> blocks = m.memo.appendAll(memoBodies);
+        for (int i = 0; i < blocks.size(); ++i) {
+            char *p = m.buf.data() + m.offsets[size_t(memoFields[i])];
+            const int len = m.defs[memoFields[i]].length;
+            const QByteArray block = QByteArray::number(blocks[i]);
             if (len == 4)
-                putLe32(p, block.toUInt());
+                putLe32(p, blocks[i]);
             else
                 std::memcpy(p + (len - block.size()), block.constData(), size_t(block.size()));
         }
@@ -1689,8 +2056,10 @@ void Table::addTag(const QString &name, const QString &expression)
 
 void Table::setCurrentTag(const QString &name)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
+    m.sync(); // the tag list may have changed on another workstation
     int found = -1;
     if (!name.isEmpty()) {
         for (size_t i = 0; i < m.tags.size(); ++i)
@@ -1705,12 +2074,40 @@ void Table::setCurrentTag(const QString &name)
     m.ranged = false;
     m.masterApplied = false;
     m.cachedPos = -1;
-    m.sync();
-    if (found >= 0) {
-        m.ensureTag(found);
-        if (m.rec && m.tags[size_t(found)].index->contains(m.rec))
-            m.curKey = m.tags[size_t(found)].index->keyOf(m.rec);
+    if (m.cur >= 0) {
+        m.ensureTag(m.cur);
+        const TagIndex &ix = *m.tags[size_t(m.cur)].index;
+        if (m.rec && ix.contains(m.rec))
+            m.curKey = ix.keyOf(m.rec);
     }
+}
+
+void Table::setOrderByFields(const QString &fieldList)
+{
+    Impl &m = *d;
+    m.requireOpen();
+    QList<int> wanted;
+    const QStringList names = fieldList.split(QRegularExpression(QStringLiteral("[;+,]")), Qt::SkipEmptyParts);
+    for (const QString &name : names)
+        wanted.append(m.field(name.trimmed()));
+    if (wanted.isEmpty()) {
+        setCurrentTag(QString());
+        return;
+    }
+    // A tag on exactly these fields, a plain one (field names joined by +) first.
+    QString best;
+    for (const Tag &t : m.tags) {
+        if (t.expr.fieldIndexes() != wanted)
+            continue;
+        const bool plain = !t.def.expression.contains('(');
+        if (best.isEmpty() || plain)
+            best = t.def.name;
+        if (plain)
+            break;
+    }
+    if (best.isEmpty())
+        m.fail(QStringLiteral("no index tag orders the table by %1").arg(fieldList));
+    setCurrentTag(best);
 }
 
 QString Table::currentTag() const
@@ -1720,6 +2117,7 @@ QString Table::currentTag() const
 
 bool Table::findKey(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -1746,6 +2144,7 @@ bool Table::findKey(const QVariantList &values)
 
 void Table::findNearest(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -1808,6 +2207,7 @@ void Table::gotoNearest()
 
 void Table::setRange(const QVariantList &values)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (m.cur < 0)
@@ -1816,14 +2216,17 @@ void Table::setRange(const QVariantList &values)
     m.ensureTag(m.cur);
     m.rangeKey = m.searchKey(values, true);
     m.ranged = true;
+    m.rangeEmpty = false;
     m.cachedPos = -1;
     m.moveFirst();
 }
 
 void Table::cancelRange()
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.ranged = false;
+    m.rangeEmpty = false;
     m.master = nullptr;
     m.masterApplied = false;
     if (m.state != State::Inactive) {
@@ -1834,6 +2237,7 @@ void Table::cancelRange()
 
 void Table::setMasterLink(Table *master, const QString &masterField)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (!master) {
@@ -1853,6 +2257,7 @@ void Table::setMasterLink(Table *master, const QString &masterField)
 
 void Table::setFilter(const QString &text, std::function<QDate(const QString &)> parseDate)
 {
+    leaveEditing(*this);
     Impl &m = *d;
     m.requireOpen();
     if (text.trimmed().isEmpty()) {
@@ -1916,8 +2321,10 @@ void Table::pack()
         }
         kept.append(rec);
     }
+    QByteArray memoImage;
     if (m.memo.isOpen()) {
-        const QList<quint32> blocks = m.memo.rewrite(memos);
+        QList<quint32> blocks;
+        memoImage = m.memo.image(memos, &blocks);
         for (int i = 0; i < blocks.size(); ++i) {
             QByteArray &rec = kept[memoSlots[i].first];
             const int f = memoSlots[i].second;
@@ -1931,14 +2338,34 @@ void Table::pack()
             }
         }
     }
-    QByteArray all;
-    all.reserve(qsizetype(kept.size()) * m.recordLen + 1);
+    QByteArray table = m.dbf.readExactly(0, m.headerLen, QStringLiteral("the table header is cut short"));
+    const QDate today = QDate::currentDate();
+    table[1] = char(today.year() - 1900);
+    table[2] = char(today.month());
+    table[3] = char(today.day());
+    putLe32(table.data() + 4, quint32(kept.size()));
+    putLe32(table.data() + kChangeCounterOffset, m.knownGen + 1);
+    table.reserve(m.headerLen + qsizetype(kept.size()) * m.recordLen + 1);
     for (const QByteArray &rec : kept)
-        all += rec;
-    all.append('\x1a');
-    m.dbf.writeAt(m.headerLen, all);
-    m.dbf.truncate(m.headerLen + all.size());
-    m.writeHeaderCounters(quint32(kept.size()), m.knownGen + 1);
+        table += rec;
+    table.append('\x1a');
+
+    // The packed files are complete on disk, with a mark saying so, before the table is
+    // overwritten: a crash while overwriting is finished by the next open (finishPack).
+    const PackFiles files = packFiles(m.path, m.memo.isOpen() ? m.memo.path() : QString());
+    writeWholeFile(files.newTable, table);
+    if (!files.newMemo.isEmpty())
+        writeWholeFile(files.newMemo, memoImage);
+    writeWholeFile(files.mark, QByteArray("packed\n"));
+    syncFolder(m.path);
+    m.memo.close();
+    finishPack(m.dbf, files);
+
+    m.knownCount = quint32(kept.size());
+    m.knownGen += 1;
+    m.header = table.left(32);
+    if (!files.newMemo.isEmpty())
+        m.memo.open(files.memo, m.memo.style(), true);
     if (m.hasMdx) {
         QList<TagDef> list = tags();
         m.mdx.writeHeader(list, ++m.mdxEpoch);

@@ -18,8 +18,10 @@ using Bookmark = quint32;
 
 // One cursor on a shared dBASE table. Several cursors, in one process or in several, may have the
 // same table open; each reads through to the files, so a change posted by any of them is seen by
-// the others at their next move. A row in edit state holds a record lock that every other cursor
-// can test. Errors are raised as DbfError naming the file and the cause.
+// the others at their next move (first, last, find, goto, refresh, edit, record count; next and
+// prior in record order read rows in blocks and look again when they leave a block). Index tags
+// follow those changes too. A row in edit state holds a record lock that every other cursor can
+// test. Errors are raised as DbfError naming the file and the cause.
 class Table
 {
 public:
@@ -75,6 +77,12 @@ public:
     double number(const QString &field) const;
     QDate date(const QString &field) const; // null when blank
     bool boolean(const QString &field) const;
+    // The same by field number (fieldIndex()), for loops over every field.
+    QString text(int fieldIndex) const;
+    int integer(int fieldIndex) const;
+    double number(int fieldIndex) const;
+    QDate date(int fieldIndex) const;
+    bool boolean(int fieldIndex) const;
     QString memo(const QString &field) const;
     QByteArray memoBytes(const QString &field) const;
     bool isNull(const QString &field) const; // blank field, empty memo
@@ -117,6 +125,9 @@ public:
     void addTag(const QString &name, const QString &expression);
     void setCurrentTag(const QString &name); // empty: record order
     QString currentTag() const;
+    // Orders by the tag keyed on these fields ("ACTNUMBER", "CATIDENT;SUBIDENT"); empty: record
+    // order. A DbfError when no tag has that key.
+    void setOrderByFields(const QString &fieldList);
     // Exact match on the current tag; the cursor stays put and false is returned on no match.
     // One value per leading key field (fewer values match on the leading fields only).
     bool findKey(const QVariantList &values);

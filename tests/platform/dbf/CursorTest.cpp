@@ -144,6 +144,28 @@ TEST_F(CursorTest, EditCancelPostAndMemoReplacement)
     EXPECT_EQ(other.memoBytes("NOTE"), binary);
 }
 
+TEST_F(CursorTest, MovingAwayFromAnEditedOrNewRowPostsIt)
+{
+    for (const char *n : {"a", "b"})
+        appendRow(table, n, 1);
+    Table other;
+    other.open(path);
+    table.first();
+    table.edit();
+    table.setText("NAME", "changed");
+    EXPECT_TRUE(other.isRecordLocked());
+    table.next(); // posts "changed" into row 1, not into row 2
+    EXPECT_EQ(table.state(), Table::State::Browse);
+    EXPECT_EQ(table.text("NAME"), "b");
+    EXPECT_FALSE(other.isRecordLocked());
+    EXPECT_EQ(names(other), QStringList({"changed", "b"}));
+
+    table.append();
+    table.setText("NAME", "c");
+    table.first();
+    EXPECT_EQ(names(other), QStringList({"changed", "b", "c"}));
+}
+
 TEST_F(CursorTest, BookmarksAndOneCursorOnAnothersRow)
 {
     for (const char *n : {"a", "b", "c"})

@@ -115,3 +115,61 @@ TEST(DamagedFiles, BadKeyExpressionInAnIndexIsAnErrorNotACrash)
 }
 
 } // namespace
+
+namespace {
+
+// A pack that stopped while copying its finished files over the table (a crash or power cut) is
+// finished by the next open; the half-copied table is never seen.
+TEST(DamagedFiles, InterruptedPackIsFinishedByTheNextOpen)
+{
+    qmktest::TempFolder folder;
+    qmktest::TempFolder scratch;
+    const QString path = folder.file("T.dbf");
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}});
+    {
+        Table t;
+        t.open(path);
+        for (int i = 0; i < 30; ++i)
+            appendRow(t, QString("row%1").arg(i, 2, 10, QChar('0')), i, QString("memo %1 ").arg(i).repeated(40));
+        t.first();
+        for (int i = 0; i < 30; ++i) {
+            if (i % 2)
+                t.deleteRecord();
+            else
+                t.next();
+        }
+    }
+    // What a finished pack writes, made on a copy.
+    for (const char *ext : {".dbf", ".dbt", ".mdx"})
+        ASSERT_TRUE(QFile::copy(folder.file(QString("T") + ext), scratch.file(QString("T") + ext)));
+    {
+        Table x;
+        x.open(scratch.file("T.dbf"), true);
+        x.pack();
+    }
+    ASSERT_TRUE(QFile::copy(scratch.file("T.dbf"), folder.file("T.dbf.packing")));
+    ASSERT_TRUE(QFile::copy(scratch.file("T.dbt"), folder.file("T.dbt.packing")));
+    QFile mark(folder.file("T.dbf.packed"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    cut(path, QFileInfo(path).size() / 2); // the copy over the table stopped half way
+    patch(folder.file("T.dbt"), 600, QByteArray(300, 'X'));
+
+    Table t;
+    t.open(path);
+    EXPECT_EQ(t.recordCount(), 15);
+    QStringList got;
+    for (t.first(); !t.eof(); t.next()) {
+        got << t.text("NAME");
+        EXPECT_EQ(t.memo("NOTE"), QString("memo %1 ").arg(t.integer("COUNT")).repeated(40));
+    }
+    EXPECT_EQ(got.size(), 15);
+    EXPECT_EQ(got.first(), "row00");
+    t.setCurrentTag("NAME");
+    EXPECT_EQ(names(t).size(), 15);
+    EXPECT_FALSE(QFile::exists(folder.file("T.dbf.packed")));
+    EXPECT_FALSE(QFile::exists(folder.file("T.dbf.packing")));
+    EXPECT_FALSE(QFile::exists(folder.file("T.dbt.packing")));
+}
+
+} // namespace

@@ -87,9 +87,21 @@ QList<quint32> expectedOrder(Table &t, const QString &tag)
 TEST_F(IndexTest, EveryTagListsTheRowsInKeyOrderThroughEditsAndDeletes)
 {
     QRandomGenerator rng(7);
-    for (int i = 0; i < 200; ++i)
+    Table keeper; // holds every tag while rows come and change: its tags are patched, not rebuilt
+    keeper.open(path);
+    for (const TagDef &tag : notesTags())
+        keeper.setCurrentTag(tag.name);
+    keeper.setCurrentTag(QString());
+    for (int i = 0; i < 200; ++i) {
+        if (i == 20) // this cursor's own tags, too, from here on take the changes in
+            for (const TagDef &tag : notesTags()) {
+                t.setCurrentTag(tag.name);
+                t.setCurrentTag("AMOUNT");
+            }
         add(QString::number(rng.bounded(40)), QDate(2020, 1, 1).addDays(rng.bounded(900)),
             QString("d%1").arg(rng.bounded(5)), rng.bounded(2000) / 4.0 - 200);
+    }
+    t.setCurrentTag(QString());
     t.first();
     for (int i = 0; i < 60; ++i) { // change keys of some rows, delete others
         if (i % 4 == 0) {
@@ -110,6 +122,11 @@ TEST_F(IndexTest, EveryTagListsTheRowsInKeyOrderThroughEditsAndDeletes)
         fresh.open(path);
         fresh.setCurrentTag(tag);
         EXPECT_EQ(order(fresh), order(t));
+        keeper.setCurrentTag(tag);
+        EXPECT_EQ(order(keeper), order(t));
+        keeper.setCurrentTag(QString()); // counted from a tag in memory, in record order
+        EXPECT_EQ(keeper.recordCount(), order(keeper).size());
+        EXPECT_EQ(keeper.recordCount(), order(fresh).size());
         QList<quint32> backwards;
         for (t.last(); !t.bof(); t.prior())
             backwards.prepend(t.recNo());
@@ -190,7 +207,9 @@ TEST_F(IndexTest, SetKeyWithSeveralKeyFields)
         l.setText("LETTERNAME", p[2]);
         l.post();
     }
-    l.setCurrentTag("CATSUBLET");
+    l.setOrderByFields("CATIDENT;SUBIDENT;LETTERNAME");
+    EXPECT_EQ(l.currentTag(), "CATSUBLET");
+    EXPECT_THROW(l.setOrderByFields("LETTERNAME"), DbfError);
     EXPECT_EQ(names(l, "LETTERNAME"), QStringList({"alpha", "gamma", "beta", "eta", "zeta"}));
     l.setKey();
     l.setText("CATIDENT", "A");
@@ -313,6 +332,11 @@ TEST_F(IndexTest, DetailFollowsItsMaster)
     EXPECT_EQ(names(t, "NOTEDESC"), QStringList({"three-1"}));
     t.setMasterLink(nullptr, {});
     EXPECT_EQ(t.recordCount(), 4);
+    accounts.close(); // a master without a row shows no detail rows, not those with a blank key
+    add("", QDate(2020, 1, 4), "orphan", 0);
+    t.setMasterLink(&accounts, "ACTNUMBER");
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_TRUE(t.eof());
 }
 
 TEST_F(IndexTest, FilterSwitchesOnAndOffAsAWhole)

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <cstring>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,6 +180,85 @@ TEST(Interop, DbfreadAgreesWithUsOnDbase4MemosAfterPack)
         EXPECT_EQ(o["NAME"].toString(), QString("row%1").arg(i));
         const QString note = QString("note %1 ").arg(i).repeated(i * 30);
         EXPECT_EQ(o["NOTE"].toString(), note);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A dBASE IV table as other dBASE IV programs write it, built byte by byte: memo blocks of the
+// size the memo header announces, each memo with its length header and an end mark after it.
+QByteArray dbase4Table()
+{
+    QByteArray h(32, '\0');
+    h[0] = char(0x8B);
+    h[4] = 2; // two rows
+    const int headerLen = 32 + 2 * 32 + 1;
+    h[8] = char(headerLen);
+    h[10] = char(1 + 8 + 10);
+    QByteArray f1(32, '\0');
+    std::memcpy(f1.data(), "NAME", 4);
+    f1[11] = 'C';
+    f1[16] = 8;
+    QByteArray f2(32, '\0');
+    std::memcpy(f2.data(), "TEXT", 4);
+    f2[11] = 'M';
+    f2[16] = 10;
+    QByteArray out = h + f1 + f2 + "\x0d";
+    out += QByteArray(" first   ") + QByteArray("         1");
+    out += QByteArray(" second  ") + QByteArray("         2");
+    out += '\x1a';
+    return out;
+}
+
+QByteArray dbase4Memo(int blockSize, const QList<QByteArray> &memos)
+{
+    QByteArray m(blockSize, '\0');
+    m[0] = char(1 + memos.size());
+    m[20] = char(blockSize & 0xff);
+    m[21] = char(blockSize >> 8);
+    for (const QByteArray &body : memos) {
+        QByteArray block("\xff\xff\x08\x00", 4);
+        const quint32 len = quint32(body.size() + 8);
+        for (int i = 0; i < 4; ++i)
+            block.append(char((len >> (8 * i)) & 0xff));
+        block += body + "\x1a\x1a";
+        block.append(QByteArray(blockSize - block.size() % blockSize, '\0'));
+        m += block;
+    }
+    return m;
+}
+
+TEST(Interop, WeReadDbase4MemosOfOtherWritersWhateverTheirBlockSize)
+{
+    for (int blockSize : {512, 1024}) {
+        SCOPED_TRACE(blockSize);
+        qmktest::TempFolder folder;
+        QFile dbfFile(folder.file("FOREIGN.DBF"));
+        ASSERT_TRUE(dbfFile.open(QIODevice::WriteOnly));
+        dbfFile.write(dbase4Table());
+        dbfFile.close();
+        QFile dbtFile(folder.file("FOREIGN.DBT"));
+        ASSERT_TRUE(dbtFile.open(QIODevice::WriteOnly));
+        dbtFile.write(dbase4Memo(blockSize, {"memo one\r\nline two", "second memo"}));
+        dbtFile.close();
+
+        Table t;
+        t.open(folder.file("foreign.dbf"));
+        EXPECT_EQ(t.text("NAME"), "first");
+        EXPECT_EQ(t.memo("TEXT"), "memo one\r\nline two");
+        t.next();
+        EXPECT_EQ(t.memo("TEXT"), "second memo");
+        t.edit(); // a memo we write into their file goes into a block of their size
+        t.setMemo("TEXT", "changed here");
+        t.post();
+        t.close();
+        t.open(folder.file("FOREIGN.DBF"));
+        t.last();
+        EXPECT_EQ(t.memo("TEXT"), "changed here");
+        t.first();
+        EXPECT_EQ(t.memo("TEXT"), "memo one\r\nline two");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -156,8 +157,19 @@ TEST(Sharing, AnotherProcessesLockIsSeenAndVanishesWhenItIsKilled)
     x.open(path, true);
 }
 
-TEST(Sharing, EightWorkstationsAppendAndEditAtOnce)
+class EightWorkstations : public ::testing::TestWithParam<const char *>
 {
+};
+
+// Run as it is, and with the index change log starting over every few posts, so cursors keep
+// switching between patching their tags and computing them again.
+INSTANTIATE_TEST_SUITE_P(Sharing, EightWorkstations, ::testing::Values("", "5"));
+
+TEST_P(EightWorkstations, AppendAndEditAtOnce)
+{
+    const QByteArray previous = qgetenv("QMK_DBF_MDX_LOG_LIMIT");
+    qputenv("QMK_DBF_MDX_LOG_LIMIT", GetParam()); // read by the workers started below
+    struct Restore { QByteArray v; ~Restore() { qputenv("QMK_DBF_MDX_LOG_LIMIT", v); } } restore{previous};
     qmktest::TempFolder folder;
     const QString path = folder.file("G_Notes.dbf");
     createShared(path);
@@ -210,6 +222,10 @@ TEST(Sharing, EightWorkstationsAppendAndEditAtOnce)
         const QList<quint32> expected = expectedOrder(fresh, tag.name);
         EXPECT_EQ(tagOrder(fresh, tag.name), expected);
         EXPECT_EQ(tagOrder(watcher, tag.name), expected);
+    }
+
+    if (QByteArray(GetParam()) == "5") { // the log did start over: it never holds more than five posts
+        EXPECT_LE(QFileInfo(folder.file("G_Notes.mdx")).size(), ProductionIndex::HeaderSize + 5 * 4);
     }
 
     int code = 0;
