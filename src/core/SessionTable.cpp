@@ -4,6 +4,7 @@
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 
@@ -14,7 +15,7 @@ void SessionTable::TidySessionTable()
     AppState &st = appState();
     dbf::Table &inUse = SharedTables::instance().TblInUse;
     const QString dbfPath = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("InUse.dbf"));
-    if (!dbf::FileResolver::exists(dbf::FileResolver::sibling(dbfPath, QStringLiteral(".mdx")))) {
+    if (!dbf::hasProductionIndex(dbfPath)) {
         ClearMdxFlag(dbfPath);
         if (inUse.isOpen())
             inUse.close();

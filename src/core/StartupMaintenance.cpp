@@ -4,6 +4,7 @@
 #include "core/TFrmStatus.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 
 #include <QApplication>
@@ -71,7 +72,7 @@ void removeDataFile(const QString &fileName)
 // An update table may arrive without its index: give it the tags of its permanent table.
 void ensureUpdateTags(const QString &base, std::initializer_list<TagSpec> tags)
 {
-    if (dataFileExists(base + ".mdx"))
+    if (dbf::hasProductionIndex(dataPath(base + ".dbf")))
         return;
     ClearMdxFlag(dataPath(base + ".dbf"));
     dbf::Table t;
@@ -117,7 +118,7 @@ void StartupMaintenance::RebuildGlobalIndexes()
     AppState &st = appState();
     for (const GlobalTable &g : kGlobalTables) {
         const QString base = QString::fromLatin1(g.name);
-        if (dataFileExists(base + ".mdx"))
+        if (dbf::hasProductionIndex(dataPath(base + ".dbf")))
             continue;
         ClearMdxFlag(dataPath(base + ".dbf"));
         dbf::Table t;

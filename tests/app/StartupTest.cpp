@@ -5,6 +5,8 @@
 #include "core/SharedTables.h"
 #include "core/TFrmLogin.h"
 #include "core/TFrmOpenFile.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -265,6 +267,21 @@ TEST_F(Workstation, DeletedIndexFilesComeBackAtStartUp)
             << table;
     }
     EXPECT_EQ(treeGroups(form), (QStringList{"Resolved", "Working"}));
+}
+
+TEST_F(Workstation, DamagedIndexFileIsRebuiltAtStartUp)
+{
+    for (const char *name : {"AccountGroups.mdx", "InUse.mdx", "users.mdx"}) {
+        const QString path = dbf::FileResolver::resolve(folder, QString::fromLatin1(name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
+        f.write(QByteArray(700, '\x5a'));
+    }
+    TMainForm form;
+    form.FormCreate();
+    ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_EQ(treeGroups(form), (QStringList{"Resolved", "Working"}));
+    EXPECT_TRUE(dbf::hasProductionIndex(dbf::FileResolver::resolve(folder, "AccountGroups.dbf")));
 }
 
 struct PackCase
