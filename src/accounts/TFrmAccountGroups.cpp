@@ -210,7 +210,7 @@ QStringList TFrmAccountGroups::openGroupWindowNames(const QMdiArea *area)
 
 void TFrmAccountGroups::BtnNewClick()
 {
-    if (!qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")))
+    if (mTableOpenFailed || !qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")))
         return;
     QString name;
     {
@@ -219,8 +219,6 @@ void TFrmAccountGroups::BtnNewClick()
             return;
         name = dialog.groupName();
     }
-    if (mTableOpenFailed)
-        return;
     if (!accounts::AccountGroupOps::createGroup(*TblAccountGroups, name))
         return;
     reload();

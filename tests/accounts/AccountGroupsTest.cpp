@@ -645,4 +645,35 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
     }
 }
 
+TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNoPlacement)
+{
+    groups.close();
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("AccountGroups.dbf"), folder + QStringLiteral("Groups.old")));
+    openWindow();
+    QPointer<TFrmAccountGroups> alive = window;
+    for (int i = 0; i < 50 && alive; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(alive.isNull()) << "the window closed itself";
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("Unable to open the file: ") + folder + QStringLiteral("AccountGroups.dbf")});
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    QFile saved(ini.path());
+    EXPECT_FALSE(saved.open(QIODevice::ReadOnly) && saved.readAll().contains("FrmAccountGroups"));
+}
+
+TEST_F(AccountGroupsWindowTest, PlacementIsKeptBetweenOpenings)
+{
+    openWindow();
+    QWidget *frame = window->parentWidget();
+    frame->setGeometry(30, 40, 500, 360);
+    window->BtnClose->click();
+    QTest::qWait(0);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    openWindow();
+    EXPECT_EQ(window->parentWidget()->geometry(), QRect(30, 40, 500, 360));
+    EXPECT_EQ(window->BtnClose->x(), window->width() - 87);
+    EXPECT_EQ(window->DBGrid1->height(), window->height() - 76);
+}
+
 } // namespace
