@@ -5,7 +5,9 @@
 #include "core/EditorGateway.h"
 #include "core/MergeEngine.h"
 #include "letters/EditorInstall.h"
+#include "letters/EditorFindDialog.h"
 #include "letters/EditorPageView.h"
+#include "letters/EditorRuler.h"
 #include "letters/EditorSpellDialog.h"
 #include "letters/EditorTextEdit.h"
 #include "letters/TFrmAddKeyword.h"
@@ -21,6 +23,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -71,9 +80,31 @@ int pdfPages(const QString &path)
 class EditorWindowTest : public ::testing::Test
 {
 protected:
+    // One installation folder made for the suite, copied for each test.
+    static void SetUpTestSuite()
+    {
+        made = new qmktest::TempFolder;
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "not-a-real-hash");
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+    }
+    static void copyFolder(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir())
+                copyFolder(entry.filePath(), to + "/" + entry.fileName());
+            else
+                QFile::copy(entry.filePath(), to + "/" + entry.fileName());
+        }
+    }
+
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(data.path(), "not-a-real-hash");
+        copyFolder(made->path(), data.path());
         qmk::appState().reset();
         qmk::appState().setDataFolder(data.path());
         letters.open(data.path() + "MasterLetters.dbf");
@@ -115,6 +146,7 @@ protected:
     }
     QString text(const TFrmEditor &editor) const { return editor.document()->toPlainText(); }
 
+    static inline qmktest::TempFolder *made = nullptr;
     qmktest::TempIni ini;
     qmktest::TempFolder data;
     ui::ScriptedDialogs dialogs;
@@ -401,6 +433,110 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
     second->FileCancelClick();
     TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
                                       richtext::SpellChecker::defaultExtraDictionaries()});
+}
+
+TEST_F(EditorWindowTest, PasteKeepsFormattingAndNewLetterKeepsItsMargins)
+{
+    storeLetter(QStringLiteral("{\\rtf1 Start\\par}"));
+    auto editor = std::make_unique<TFrmEditor>();
+    editor->bind(&letters);
+    editor->setEditorMode(EditorMode::NewAccountLetter);
+    editor->setLetterMargins({1.0, 1.0, 1.0, 1.0});
+    editor->show();
+    QTest::qWait(20);
+    // Another program's rich text: its bold survives the paste.
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p>plain <b>strong</b></p>"));
+    mime->setText(QStringLiteral("plain strong"));
+    QApplication::clipboard()->setMimeData(mime);
+    editor->textEdit()->moveCursor(QTextCursor::End);
+    richtext::PageSetup wide = richtext::PageSetup::of(editor->document());
+    wide.setMarginsInches(0.2, 0.2, 0.2, 0.2);
+    wide.applyTo(editor->document());
+    editor->findChild<QAction *>("EditPasteItem")->trigger();
+    EXPECT_TRUE(text(*editor).contains("plain strong"));
+    const int at = text(*editor).indexOf("strong") + 2;
+    QTextCursor probe(editor->document());
+    probe.setPosition(at);
+    EXPECT_TRUE(probe.charFormat().font().bold());
+    EXPECT_EQ(richtext::PageSetup::of(editor->document()).marginLeft, 1440); // margins put back
+    EXPECT_TRUE(editor->letterModified());
+
+    // Typing can be undone; the undo key is Ctrl+U.
+    const QString before = text(*editor);
+    QTest::keyClicks(editor->textEdit(), "zz");
+    EXPECT_EQ(editor->findChild<QAction *>("Undo1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    editor->findChild<QAction *>("Undo1")->trigger();
+    EXPECT_FALSE(text(*editor).contains("zz"));
+    editor->FileCancelClick();
+    EXPECT_EQ(storedLetter(), QByteArray("{\\rtf1 Start\\par}"));
+}
+
+TEST_F(EditorWindowTest, FormatsPicturesAndPageSetupSurviveSaving)
+{
+    storeLetter(QStringLiteral("{\\rtf1 First line\\par Second line\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto *edit = editor->textEdit();
+    edit->moveCursor(QTextCursor::Start);
+    edit->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor->findChild<QAction *>("WPBold")->trigger();
+    editor->findChild<QAction *>("WPCenter")->trigger();
+    auto *ruler = editor->findChild<letters::EditorRuler *>("Ruler");
+    ASSERT_NE(ruler, nullptr);
+    ruler->addTabStop(1.5);
+    EXPECT_EQ(ruler->tabStopsInches(), QList<double>({1.5}));
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(data.file("logo.png")));
+    edit->moveCursor(QTextCursor::End);
+    dialogs.pushFileName(data.file("logo.png"));
+    editor->findChild<QAction *>("InsertGraphicImage1")->trigger();
+
+    whenModal(QStringLiteral("PageSetupDialog"), [](QWidget *w) {
+        w->findChild<QDoubleSpinBox *>("EdLeft")->setValue(0.5);
+        w->findChild<QRadioButton *>("RbLandscape")->setChecked(true);
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    editor->findChild<QAction *>("PageSetup1")->trigger();
+    editor->findChild<QAction *>("FileSaveItem")->trigger();
+    ASSERT_EQ(editor->result(), QDialog::Accepted);
+
+    QTextDocument reread;
+    richtext::Memo::load(storedLetter(), &reread);
+    const richtext::PageSetup s = richtext::PageSetup::of(&reread);
+    EXPECT_EQ(s.marginLeft, 720);
+    EXPECT_TRUE(s.landscape);
+    const QTextBlock first = reread.begin();
+    EXPECT_TRUE(QTextCursor(first).charFormat().font().bold() || first.begin().fragment().charFormat().font().bold());
+    EXPECT_TRUE(first.blockFormat().alignment() & Qt::AlignHCenter);
+    ASSERT_EQ(first.blockFormat().tabPositions().size(), 1);
+    EXPECT_NEAR(first.blockFormat().tabPositions().first().position, 144.0, 0.5);
+    EXPECT_TRUE(storedLetter().contains("\\pngblip"));
+}
+
+TEST_F(EditorWindowTest, ReplaceAllDoesNotReplaceItsOwnResult)
+{
+    storeLetter(QStringLiteral("{\\rtf1 claim and claim\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    letters::EditorFindDialog find(editor->textEdit(), true);
+    find.setFindText(QStringLiteral("claim"));
+    find.setReplaceText(QStringLiteral("denied claim"));
+    EXPECT_EQ(find.replaceAll(), 2);
+    EXPECT_EQ(text(*editor), QStringLiteral("denied claim and denied claim"));
+    EXPECT_TRUE(editor->letterModified());
+    editor->textEdit()->undo(); // one step
+    EXPECT_EQ(text(*editor), QStringLiteral("claim and claim"));
+    editor->FileCancelClick();
+}
+
+TEST_F(EditorWindowTest, CancelledPrintInPrintModeStillCloses)
+{
+    dialogs.pushPrint(false);
+    auto editor = openEditor(EditorMode::PrintMasterLetter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 10000));
+    EXPECT_FALSE(editor->letterPrinted());
+    EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
 }
 
 TEST_F(EditorWindowTest, GatewayOpensTheEditor)
