@@ -1000,7 +1000,8 @@ qmk::EditorResult TFrmEditor::open(const qmk::EditorRequest &request, const std:
         editor.setLetterMargins(*margins);
     result.saved = editor.exec() == QDialog::Accepted;
     result.printed = editor.letterPrinted();
-    result.plainText = editor.document()->toPlainText();
+    // Line breaks inside a paragraph (merged addresses) read as new lines, as openers search by line.
+    result.plainText = editor.document()->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
     return result;
 }
 

@@ -166,7 +166,8 @@ TEST_F(EditorWindowTest, MasterLetterEditedSavedAndReopened)
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, "Kind regards");
     EXPECT_TRUE(editor->letterModified());
-    editor->findChild<QAction *>("FileSaveItem")->trigger();
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier); // Save Changes to Letter
+    EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(editor->result(), QDialog::Accepted);
     EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
     EXPECT_EQ(letters.text("MISCSTR2"), qmk::DateFormat::formatDate(QDate(2027, 3, 4)));
