@@ -5,7 +5,6 @@
 #include "core/TQMKPlace.h"
 #include "letters/TFrmNewCat.h"
 #include "letters/TFrmQckView.h"
-#include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -424,11 +423,8 @@ void TFrmMasterLetter::openEditor(qmk::EditorMode mode)
     request.caption = QStringLiteral("Master Appeal Letter: ") + mLibrary.TblLetters.text(QStringLiteral("LETTERNAME"));
     request.putInEdit = false;
     request.parent = this;
-    qmk::EditorResult result;
-    {
-        ui::BusyCursor busy;
-        result = qmk::EditorGateway::open(request);
-    }
+    // No hourglass around the editor: it is a modal window the user works in.
+    const qmk::EditorResult result = qmk::EditorGateway::open(request);
     dbf::Table &letters = mLibrary.TblLetters;
     // A letter left unsaved (Exit without changes, or a print) must not stay locked for the other
     // workstations.

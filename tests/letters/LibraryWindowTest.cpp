@@ -1,5 +1,6 @@
 #include "letters/TFrmMasterLetter.h"
 #include "letters/TFrmNewCat.h"
+#include "letters/TFrmQckView.h"
 
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -392,6 +394,78 @@ TEST_F(LibraryWindow, RemoveAsksFirstAndRefusesSystemRows)
     dbf::Table s, l;
     EXPECT_EQ(openTable(s, "SubCategories.dbf", "").recordCount(), 16);
     EXPECT_EQ(openTable(l, "MasterLetters.dbf", "").recordCount(), 18);
+}
+
+TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLetterBack)
+{
+    openWindow();
+    chooseCategory("General Appeals and Follow-up");
+    chooseSubcategory("Claim Status Inquiries");
+    ASSERT_FALSE(letters()->count() == 0);
+    const QString chosen = letters()->item(0)->text();
+    clickLetter(chosen);
+
+    // the library in category, subcategory and name order
+    QStringList expected;
+    {
+        dbf::Table t;
+        openTable(t, "MasterLetters.dbf", "CATSUBLET");
+        for (t.first(); !t.eof(); t.next())
+            expected << t.text("LETTERNAME");
+    }
+    const int start = int(expected.indexOf(chosen));
+    ASSERT_GE(start, 0);
+    QStringList shown;
+    auto *timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [&shown, timer, n = expected.size()] {
+        auto *viewer = qobject_cast<TFrmQckView *>(QApplication::activeModalWidget());
+        if (!viewer)
+            return;
+        timer->stop();
+        auto *name = viewer->findChild<QLabel *>("L1");
+        shown << name->text();
+        for (int i = 0; i < n; ++i) {
+            QTest::mouseClick(viewer->findChild<QPushButton *>("BtnNext"), Qt::LeftButton);
+            shown << name->text();
+        }
+        QTest::mouseClick(viewer->findChild<QPushButton *>("BtnOk"), Qt::LeftButton);
+    });
+    timer->start();
+    QTest::mouseClick(button("BtnQuickView"), Qt::LeftButton);
+
+    ASSERT_EQ(shown.size(), expected.size() + 1);
+    EXPECT_EQ(shown.mid(0, expected.size() - start), expected.mid(start));
+    EXPECT_EQ(shown.last(), expected.last()); // stays on the last letter
+    form->library().TblLetters.refresh();
+    EXPECT_EQ(form->library().TblLetters.text("LETTERNAME"), chosen);
+    EXPECT_EQ(form->library().TblLetters.currentTag().toUpper(), "SUBIDENT");
+}
+
+TEST_F(LibraryWindow, ALetterHeldByAnotherWorkstationIsReportedAndKept)
+{
+    openWindow();
+    chooseCategory("Timely Filing");
+    answerDialogs({{"Held Letter", ""}});
+    form->BtnNewLetterClick();
+    chooseSubcategory("Timely Filing Appeals");
+    clickLetter("Held Letter");
+
+    dbf::Table other;
+    openTable(other, "MasterLetters.dbf", "LETTERNAME");
+    ASSERT_TRUE(other.findKey({"Held Letter"}));
+    other.edit();
+    dialogs.clear();
+    dialogs.pushAnswer(ui::Answer::Yes);
+    form->BtnRemoveLetterClick();
+    ASSERT_EQ(dialogs.messageTexts().size(), 2);
+    EXPECT_EQ(dialogs.calls().at(1).box, ui::BoxKind::Error);
+    EXPECT_TRUE(dialogs.messageTexts().at(1).contains("MasterLetters", Qt::CaseInsensitive))
+        << dialogs.messageTexts().at(1).toStdString();
+    other.cancel();
+    dbf::Table check;
+    openTable(check, "MasterLetters.dbf", "LETTERNAME");
+    EXPECT_TRUE(check.findKey({"Held Letter"}));
 }
 
 TEST_F(LibraryWindow, AMissingTableClosesTheWindow)
