@@ -2,6 +2,8 @@
 
 #include "platform/dbf/Table.h"
 
+#include <QList>
+
 namespace qmk {
 
 bool AuditPurge::isBefore(const QDate &entryDate, const QDate &day)
@@ -11,14 +13,21 @@ bool AuditPurge::isBefore(const QDate &entryDate, const QDate &day)
 
 int AuditPurge::purge(dbf::Table &trail, bool all, const QDate &priorTo, const std::function<void()> &step)
 {
+    // The chosen entries are listed first and then deleted one by one, so that each entry is
+    // read once however the cursor moves after a deletion; entries other workstations append
+    // meanwhile were not chosen and stay.
+    QList<dbf::Bookmark> chosen;
+    for (trail.first(); !trail.eof(); trail.next()) {
+        if (all || isBefore(trail.date(QStringLiteral("TRDATE")), priorTo))
+            chosen << trail.bookmark();
+        if (step)
+            step();
+    }
     int deleted = 0;
-    trail.first();
-    while (!trail.eof()) {
-        if (all || isBefore(trail.date(QStringLiteral("TRDATE")), priorTo)) {
-            trail.deleteRecord(); // moves on to the next entry
+    for (const dbf::Bookmark b : chosen) {
+        if (trail.gotoBookmark(b)) { // an entry deleted elsewhere meanwhile is passed over
+            trail.deleteRecord();
             ++deleted;
-        } else {
-            trail.next();
         }
         if (step)
             step();

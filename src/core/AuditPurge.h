@@ -18,8 +18,9 @@ class AuditPurge
 public:
     // True when the entry's date lies before the day.
     static bool isBefore(const QDate &entryDate, const QDate &day);
-    // Walks the cursor from its first row to the end in its current order, deleting
-    // the chosen entries; `step` runs after each entry (lets the screen keep up).
+    // Walks the cursor from its first row to the end in its current order and deletes
+    // the chosen entries; `step` runs after each entry read and each deleted (lets the
+    // screen keep up).
     // Returns how many were deleted. A locked entry raises the engine's DbfError;
     // what was deleted before it stays deleted.
     static int purge(dbf::Table &trail, bool all, const QDate &priorTo,

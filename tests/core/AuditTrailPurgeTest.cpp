@@ -71,7 +71,7 @@ TEST(AuditTrailPurge, RemovesExactlyTheChosenEntries)
         t.setCurrentTag("TRUSER");
         int steps = 0;
         EXPECT_EQ(qmk::AuditPurge::purge(t, c.all, c.priorTo, [&steps] { ++steps; }), c.deleted);
-        EXPECT_GE(steps, 6); // at least once for every entry
+        EXPECT_EQ(steps, 6 + c.deleted); // each entry read once, each chosen one deleted once
         t.close();
         EXPECT_EQ(usersLeft(path), c.left);
     }
