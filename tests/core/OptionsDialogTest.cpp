@@ -9,6 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -244,6 +245,23 @@ TEST_F(OptionsDialog, ARowLockedElsewhereIsReportedAndNotChanged)
     EXPECT_TRUE(dlg.findChild<QLineEdit *>("EdSTATTYPE2")->isReadOnly());
     EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdNAME")->isReadOnly());
     other.cancel();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OptionsDialog, ATableThatFailsToOpenIsReportedAndItsBoxesTakeNoInput)
+{
+    QFile::remove(mDir.file("stattype.dbf"));
+    TFrmOptions dlg;
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs.messageTexts()[0].startsWith("Unable to open the file: "));
+    EXPECT_FALSE(dlg.TblPriorityLevels.isOpen()); // the tables after it are not opened
+    EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdSTATTYPE1")->isEnabled());
+    EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdLEVEL1")->isEnabled());
+    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdNAME")->text(), "Lakeside Family Medical Group");
 }
 
 } // namespace
