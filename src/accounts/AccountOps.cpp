@@ -1,0 +1,348 @@
+#include "accounts/AccountOps.h"
+
+#include "core/Clock.h"
+#include "core/GroupFiles.h"
+#include "core/TFrmStatus.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <array>
+#include <stdexcept>
+
+namespace accounts {
+
+namespace {
+
+using dbf::Bookmark;
+using dbf::Table;
+
+AccountOps::StepHook &stepHook()
+{
+    static AccountOps::StepHook hook;
+    return hook;
+}
+
+void reach(AccountOps::Step step)
+{
+    if (stepHook())
+        stepHook()(step);
+}
+
+const QString ActNumber = QStringLiteral("ACTNUMBER");
+
+// The fields a new account takes over from the current one when the user asks for it: who the
+// patient is and who pays, never charges, dates of service or work status.
+const QStringList CopiedFields{
+    "PATNAME",    "PATADDRESS", "PATPHONE",   "RESPPARTY",  "RESPPHONE",  "ATTENDPHY",  "POLICY1",
+    "POLICY1CAR", "POLICY2",    "POLICY2CAR", "POLICY3",    "POLICY3CAR", "POLICY1DAT", "POLICY2DAT",
+    "POLICY3DAT", "POLICY1EFF", "POLICY2EFF", "POLICY3EFF", "POLICY1EMP", "POLICY2EMP", "POLICY3EMP",
+};
+
+QString groupFile(const QString &group, const QString &suffix)
+{
+    if (!qmk::GroupFiles::isValidName(group))
+        throw std::invalid_argument("not an account group name: " + group.toStdString());
+    return group + suffix;
+}
+
+// The rows of one account on a cursor whose table has the ACTNUMBER tag, in tag order.
+QList<Bookmark> rowsOf(Table &t, const QString &number)
+{
+    QList<Bookmark> rows;
+    t.setCurrentTag(ActNumber);
+    if (!t.findKey({number}))
+        return rows;
+    while (!t.eof() && t.text(ActNumber) == number) {
+        rows << t.bookmark();
+        t.next();
+    }
+    return rows;
+}
+
+void requireUnlocked(Table &t, const QList<Bookmark> &rows)
+{
+    for (Bookmark b : rows)
+        if (t.gotoBookmark(b) && t.isRecordLocked())
+            throw dbf::DbfError::lockConflict(
+                t.path(), QStringLiteral("a row of the account is being edited at another workstation"));
+}
+
+// The four tables of a group in the order their rows are moved: details first, the account last.
+struct GroupTables
+{
+    Table notes, letters, fields, account;
+    std::array<Table *, 4> all() { return {&notes, &letters, &fields, &account}; }
+
+    bool open(const QString &group)
+    {
+        static const std::array<const char *, 4> suffixes{"_Notes.dbf", "_Letters.dbf", "_Fields.dbf",
+                                                          "_Accounts.dbf"};
+        const auto tables = all();
+        for (size_t i = 0; i < tables.size(); ++i)
+            if (!qmk::OpenDataTable(*tables[i], groupFile(group, QLatin1String(suffixes[i]))))
+                return false;
+        return true;
+    }
+};
+
+const std::array<AccountOps::Step, 4> CopySteps{AccountOps::Step::CopyNotes, AccountOps::Step::CopyLetters,
+                                               AccountOps::Step::CopyFields, AccountOps::Step::CopyAccount};
+const std::array<AccountOps::Step, 4> DeleteSteps{AccountOps::Step::DeleteNotes, AccountOps::Step::DeleteLetters,
+                                                 AccountOps::Step::DeleteFields,
+                                                 AccountOps::Step::DeleteAccount};
+
+void gaugeStep(TFrmGauge *gauge, const QString &label, int position)
+{
+    if (!gauge)
+        return;
+    if (!label.isEmpty())
+        gauge->setStatus(label);
+    if (position >= 0)
+        gauge->setPosition(position);
+    gauge->refresh();
+    QCoreApplication::processEvents();
+}
+
+void cancelQuietly(Table &t)
+{
+    try {
+        t.cancel();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+void AccountOps::setStepHook(StepHook hook)
+{
+    stepHook() = std::move(hook);
+}
+
+void AccountOps::fillNewAccount(Table &account, const QString &number, const QString &name, const Table *copyFrom)
+{
+    const QDate today = qmk::CurrentDate();
+    account.setText(ActNumber, number);
+    account.setText(QStringLiteral("ACTNAME"), name);
+    account.setDate(QStringLiteral("FUDATE"), today.addDays(2));
+    account.setText(QStringLiteral("USER"), QStringLiteral("000"));
+    account.setInteger(QStringLiteral("STATTYPE"), 1);
+    account.setInteger(QStringLiteral("PRIORITY"), 1);
+    account.setInteger(QStringLiteral("DENIALTYPE"), 1);
+    account.setDate(QStringLiteral("PLACEDATE"), today);
+    if (copyFrom)
+        for (const QString &field : CopiedFields)
+            account.setValue(field, copyFrom->value(field));
+}
+
+void AccountOps::fillNewFields(Table &fields, const QString &number)
+{
+    fields.setText(ActNumber, number);
+    for (int n = 1; n <= 5; ++n)
+        fields.setBoolean(QStringLiteral("BOOL%1").arg(n), false);
+}
+
+namespace {
+
+bool keyExists(Table &t, const QString &tag, const QString &value)
+{
+    const QString previousTag = t.currentTag();
+    const Bookmark previous = t.bookmark();
+    t.setCurrentTag(tag);
+    const bool found = t.findKey({value}) && t.text(tag) == value;
+    t.setCurrentTag(previousTag);
+    if (previous)
+        t.gotoBookmark(previous);
+    return found;
+}
+
+} // namespace
+
+bool AccountOps::numberExists(Table &accounts, const QString &number)
+{
+    return keyExists(accounts, ActNumber, number);
+}
+
+bool AccountOps::nameExists(Table &accounts, const QString &name)
+{
+    return keyExists(accounts, QStringLiteral("ACTNAME"), name);
+}
+
+AccountOps::Outcome AccountOps::createAccount(const QString &group, const QString &number, const QString &name,
+                                              const QString &copyFromNumber)
+{
+    GroupTables g;
+    if (!g.open(group))
+        return Outcome::OpenFailed;
+    if (numberExists(g.account, number))
+        return Outcome::NumberTaken;
+    Table source;
+    const Table *copyFrom = nullptr;
+    if (!copyFromNumber.isEmpty()) {
+        if (!qmk::OpenDataTable(source, groupFile(group, QStringLiteral("_Accounts.dbf"))))
+            return Outcome::OpenFailed;
+        source.setCurrentTag(ActNumber);
+        if (source.findKey({copyFromNumber}))
+            copyFrom = &source;
+    }
+    g.account.append();
+    fillNewAccount(g.account, number, name, copyFrom);
+    g.account.post();
+    g.fields.append();
+    fillNewFields(g.fields, number);
+    g.fields.post();
+    g.account.flush();
+    g.fields.flush();
+    return Outcome::Done;
+}
+
+AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QString &number)
+{
+    GroupTables g;
+    if (!g.open(group))
+        return Outcome::OpenFailed;
+    const auto tables = g.all();
+    std::array<QList<Bookmark>, 4> rows;
+    for (size_t i = 0; i < tables.size(); ++i)
+        rows[i] = rowsOf(*tables[i], number);
+    if (rows[3].isEmpty() || g.account.recordCount() <= 1)
+        return Outcome::Refused;
+    for (size_t i = 0; i < tables.size(); ++i)
+        requireUnlocked(*tables[i], rows[i]);
+    // The account row goes last: should a detail row fail to go, the account keeps the rest.
+    for (size_t i = 0; i < tables.size(); ++i) {
+        for (Bookmark b : rows[i]) {
+            reach(DeleteSteps[i]);
+            if (tables[i]->gotoBookmark(b))
+                tables[i]->deleteRecord();
+        }
+        tables[i]->flush();
+    }
+    return Outcome::Done;
+}
+
+AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString &number, const QString &destination,
+                                            TFrmGauge *gauge)
+{
+    const QString numberTaken =
+        QStringLiteral("Account Number ") + number + QStringLiteral(" already exists in the destination account group.");
+    groupFile(group, QString());
+    groupFile(destination, QString());
+    // The group's last account stays, wherever it was to go.
+    GroupTables src;
+    if (!src.open(group))
+        return Outcome::OpenFailed;
+    if (!numberExists(src.account, number) || src.account.recordCount() <= 1)
+        return Outcome::Refused;
+    if (group.compare(destination, Qt::CaseInsensitive) == 0) {
+        ui::dialogs().information(numberTaken);
+        return Outcome::NumberTaken;
+    }
+    {
+        // The destination's index files may be missing (a group copied in by hand, a crash).
+        Table a, n, f, l;
+        qmk::RepairGroupTables(destination, a, n, f, l);
+    }
+    GroupTables dst;
+    if (!qmk::OpenDataTable(dst.account, groupFile(destination, QStringLiteral("_Accounts.dbf"))))
+        return Outcome::OpenFailed;
+    if (numberExists(dst.account, number)) {
+        ui::dialogs().information(numberTaken);
+        return Outcome::NumberTaken;
+    }
+    // Every destination table must be there before anything moves, or the account would be split.
+    if (!dst.open(destination))
+        return Outcome::OpenFailed;
+    const auto from = src.all();
+    const auto to = dst.all();
+    std::array<QList<Bookmark>, 4> rows, copies;
+    std::array<int, 4> before{};
+    std::array<int, 4> removed{};
+    for (size_t i = 0; i < from.size(); ++i) {
+        rows[i] = rowsOf(*from[i], number);
+        before[i] = rowsOf(*to[i], number).size();
+    }
+    if (rows[3].isEmpty() || src.account.recordCount() <= 1)
+        return Outcome::Refused;
+    for (size_t i = 0; i < from.size(); ++i)
+        requireUnlocked(*from[i], rows[i]);
+
+    static const std::array<const char *, 4> labels{"Moving Notes...", "Moving Letters...",
+                                                    "Moving Account Fields...", "Moving Account Fields..."};
+    if (gauge) {
+        gauge->setMaximum(4);
+        gauge->setPosition(0);
+        gauge->show();
+    }
+    try {
+        // Copy everything into the destination, account row last, and make it durable.
+        for (size_t i = 0; i < from.size(); ++i) {
+            gaugeStep(gauge, QLatin1String(labels[i]), -1);
+            for (Bookmark b : rows[i]) {
+                reach(CopySteps[i]);
+                if (!from[i]->gotoBookmark(b))
+                    throw dbf::DbfError(from[i]->path(), QStringLiteral("a row of the account has gone"));
+                to[i]->append();
+                qmk::CopyRecordFields(*from[i], *to[i]);
+                to[i]->post();
+                copies[i] << to[i]->bookmark();
+                QCoreApplication::processEvents();
+            }
+            to[i]->flush();
+            if (i < 3)
+                gaugeStep(gauge, QString(), int(i) + 1);
+        }
+        reach(Step::Verify);
+        for (size_t i = 0; i < to.size(); ++i)
+            if (rowsOf(*to[i], number).size() != before[i] + copies[i].size())
+                throw dbf::DbfError(to[i]->path(), QStringLiteral("the moved rows could not be read back"));
+        // Only now leave the source group: details first, the account row last.
+        for (size_t i = 0; i < from.size(); ++i) {
+            for (Bookmark b : rows[i]) {
+                reach(DeleteSteps[i]);
+                if (from[i]->gotoBookmark(b))
+                    from[i]->deleteRecord();
+                ++removed[i];
+            }
+            from[i]->flush();
+        }
+    } catch (const std::exception &failure) {
+        // Put the source back as it was and take the copies out of the destination.
+        QStringList rollbackErrors;
+        for (size_t i = 0; i < from.size(); ++i) {
+            cancelQuietly(*from[i]);
+            cancelQuietly(*to[i]);
+            try {
+                for (int r = 0; r < removed[i]; ++r) {
+                    if (!to[i]->gotoBookmark(copies[i].at(r)))
+                        throw dbf::DbfError(to[i]->path(), QStringLiteral("a moved row has gone"));
+                    from[i]->append();
+                    qmk::CopyRecordFields(*to[i], *from[i]);
+                    from[i]->post();
+                }
+                from[i]->flush();
+                for (Bookmark b : copies[i])
+                    if (to[i]->gotoBookmark(b))
+                        to[i]->deleteRecord();
+                to[i]->flush();
+            } catch (const std::exception &e) {
+                cancelQuietly(*from[i]);
+                cancelQuietly(*to[i]);
+                rollbackErrors << QString::fromUtf8(e.what());
+            }
+        }
+        gaugeStep(gauge, QString(), 4);
+        if (!rollbackErrors.isEmpty())
+            throw std::runtime_error(QStringLiteral("The account could not be moved (%1), and putting it back failed: %2")
+                                         .arg(QString::fromUtf8(failure.what()), rollbackErrors.join(QStringLiteral("; ")))
+                                         .toStdString());
+        throw;
+    }
+    gaugeStep(gauge, QString(), 4);
+    return Outcome::Done;
+}
+
+} // namespace accounts

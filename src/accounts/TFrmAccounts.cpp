@@ -1,0 +1,1328 @@
+#include "accounts/TFrmAccounts.h"
+
+#include "accounts/AccountFieldBinding.h"
+#include "accounts/AccountLists.h"
+#include "accounts/TFrmAcctLookup.h"
+#include "core/AppState.h"
+#include "core/DateFormat.h"
+#include "core/GroupFiles.h"
+#include "core/MenuAccess.h"
+#include "core/QmkPaths.h"
+#include "core/SharedTables.h"
+#include "core/TQMKPlace.h"
+#include "core/TableRoutines.h"
+#include "core/TextRoutines.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qmk {
+
+namespace {
+
+const QString kDefaultAccount = QStringLiteral("[Default Patient Account]");
+const QString kLockedMessage = QStringLiteral(
+    "This account is being changed at another workstation. Please try again when that workstation "
+    "has finished with it.");
+const QString kFieldsLockedMessage = QStringLiteral(
+    "The custom fields of this account are being changed at another workstation. Please try again "
+    "when that workstation has finished with them.");
+
+TFrmAccounts::CarrierPropsEditor &carrierPropsEditor()
+{
+    static TFrmAccounts::CarrierPropsEditor editor;
+    return editor;
+}
+
+bool isEditing(const dbf::Table &t)
+{
+    return t.isOpen() && (t.state() == dbf::Table::State::Edit || t.state() == dbf::Table::State::Append);
+}
+
+// A list that fills itself again each time it drops down, so names changed meanwhile show.
+class RefillingCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+// A list over several columns of a table: the drop-down shows them all, the box shows one.
+void useTableView(QComboBox *box, int shownColumn)
+{
+    auto *view = new QTableView(box);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setStretchLastSection(true);
+    box->setView(view);
+    box->setModelColumn(shownColumn);
+}
+
+QString fileOf(const QString &group, const QString &suffix)
+{
+    return group + suffix;
+}
+
+QLineEdit *lineFor(const QString &field, int maxLength = 0)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QStringLiteral("Ed") + field);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+} // namespace
+
+void TFrmAccounts::setCarrierPropsEditor(CarrierPropsEditor editor)
+{
+    carrierPropsEditor() = std::move(editor);
+}
+
+TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmAccounts"));
+    mTimerView = new QTimer(this);
+    mTimerView->setObjectName(QStringLiteral("TimerView"));
+    mTimerView->setSingleShot(true);
+    mTimerView->setInterval(5000);
+    connect(mTimerView, &QTimer::timeout, this, &TFrmAccounts::TimerViewTimer);
+    mPlacement = new TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    buildMenus();
+    buildWidgets();
+    FormCreate();
+}
+
+TFrmAccounts::~TFrmAccounts()
+{
+    saveSettings();
+    // Closing the accounts table saves what is pending, as leaving the window does.
+    if (!mTableOpenFailed && TblAccount.isOpen())
+        PostPendingEdits();
+    for (dbf::Table *t : {&TblAccount, &TblAccountShadow, &TblLetters, &TblNotes, &TblFields, &TblConfig,
+                          &TblCarriers, &TblLabels})
+        if (t->isOpen()) {
+            try {
+                t->close();
+            } catch (const dbf::DbfError &) {
+            }
+        }
+}
+
+void TFrmAccounts::FormCreate()
+{
+    mGroup = appState().CurrentGroupName;
+    setWindowTitle(mGroup);
+    CreatingLetter = PrintingLetter = false;
+
+    bool present = false;
+    try {
+        present = GroupFiles::isValidName(mGroup) && QFileInfo::exists(GroupFiles::path(mGroup, QStringLiteral("_Accounts.dbf")));
+    } catch (const std::exception &) {
+        present = false;
+    }
+    if (!present) {
+        ui::dialogs().confirm(QStringLiteral("The necessary data files for this group are missing.  You should "
+                                             "delete this group and add a new one."),
+                              ui::Buttons::Ok);
+        mTableOpenFailed = appState().TableOpenFailed = true;
+        return;
+    }
+    try {
+        RepairGroupTables(mGroup, TblAccount, TblNotes, TblFields, TblLetters);
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        mTableOpenFailed = appState().TableOpenFailed = true;
+        return;
+    }
+    LoadStatusTypes(mStatusList, true);
+    LoadPriorityLevels(mPriorityList, true);
+    loadCodeList(mStatusBox, mStatusList);
+    loadCodeList(mPriorityBox, mPriorityList);
+
+    if (!openTables()) {
+        mTableOpenFailed = appState().TableOpenFailed = true;
+        return;
+    }
+    appState().TableOpenFailed = false;
+
+    loadFieldCaptions();
+    loadCarrierLists();
+    loadUserList();
+    loadDenialList();
+
+    mLettersModel = new dbf::TableModel(&TblLetters, this);
+    mLettersModel->addField(QStringLiteral("DESC"), QStringLiteral("Description"));
+    mLettersModel->addField(QStringLiteral("LETTERNAME"), QStringLiteral("Letter Name"));
+    mLettersModel->addField(QStringLiteral("DATECREATE"), QStringLiteral("Created"));
+    mLettersModel->addField(QStringLiteral("DATEFPRINT"), QStringLiteral("First Printed"));
+    mLettersModel->addField(QStringLiteral("DATELPRINT"), QStringLiteral("Last Printed"));
+    mLettersGrid->setModel(mLettersModel);
+    mNotesModel = new dbf::TableModel(&TblNotes, this);
+    mNotesModel->addField(QStringLiteral("DATE"), QStringLiteral("Date"));
+    mNotesModel->addField(QStringLiteral("NOTEDESC"), QStringLiteral("Description"));
+    mNotesGrid->setModel(mNotesModel);
+    auto follow = [](QTableView *grid, dbf::TableModel *model) {
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
+                [model](const QModelIndex &current) {
+                    if (current.isValid())
+                        model->moveCursorTo(current.row());
+                });
+    };
+    follow(mLettersGrid, mLettersModel);
+    follow(mNotesGrid, mNotesModel);
+
+    const int position = ini::IniFile(QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
+                                                                       QStringLiteral("AccountIndex"), 0);
+    {
+        const QSignalBlocker block(mSortBox);
+        mSortBox->setCurrentIndex(position >= 0 && position < AccountLists::SortOrderCount ? position : -1);
+    }
+    CmBxIndexChange(position);
+    TblAccount.first();
+    TblAccountAfterScroll();
+    emit toolbarCommandsEnabled(true);
+}
+
+bool TFrmAccounts::openTables()
+{
+    const struct
+    {
+        dbf::Table *table;
+        QString file;
+    } opens[] = {
+        {&TblCarriers, QStringLiteral("Carriers.dbf")},
+        {&TblLetters, fileOf(mGroup, QStringLiteral("_Letters.dbf"))},
+        {&TblNotes, fileOf(mGroup, QStringLiteral("_Notes.dbf"))},
+        {&TblFields, fileOf(mGroup, QStringLiteral("_Fields.dbf"))},
+        {&TblAccount, fileOf(mGroup, QStringLiteral("_Accounts.dbf"))},
+        {&TblAccountShadow, fileOf(mGroup, QStringLiteral("_Accounts.dbf"))},
+        {&TblLabels, QStringLiteral("Labels.dbf")},
+        {&TblConfig, QStringLiteral("config.dbf")},
+    };
+    for (const auto &o : opens)
+        if (!OpenDataTable(*o.table, o.file))
+            return false;
+    try {
+        TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
+        for (dbf::Table *detail : {&TblLetters, &TblNotes, &TblFields}) {
+            detail->setCurrentTag(QStringLiteral("ACTNUMBER"));
+            detail->setMasterLink(&TblAccount, QStringLiteral("ACTNUMBER"));
+        }
+        TblConfig.first();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Widgets
+
+void TFrmAccounts::buildWidgets()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("ToolBar1"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        std::function<void()> move;
+    } nav[] = {
+        {"NavFirst", "First", [this] { TblAccount.first(); }},
+        {"NavPrior", "Prior", [this] { TblAccount.prior(); }},
+        {"NavNext", "Next", [this] {
+             TblAccount.next();
+             if (TblAccount.eof())
+                 TblAccount.last();
+         }},
+        {"NavLast", "Last", [this] { TblAccount.last(); }},
+    };
+    for (const auto &n : nav) {
+        QAction *a = tools->addAction(QString::fromLatin1(n.caption));
+        a->setObjectName(QString::fromLatin1(n.name));
+        auto move = n.move;
+        connect(a, &QAction::triggered, this, [this, move] {
+            mSearch->clear();
+            moveAccount(move);
+        });
+    }
+    QAction *cancel = tools->addAction(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("NavCancel"));
+    cancel->setToolTip(QStringLiteral("Cancel changes to this account"));
+    connect(cancel, &QAction::triggered, this, &TFrmAccounts::CancelChanges);
+    QAction *find = tools->addAction(QStringLiteral("Find"));
+    find->setObjectName(QStringLiteral("SBFindAccount"));
+    find->setToolTip(QStringLiteral("Locate a Patient Account"));
+    connect(find, &QAction::triggered, this, &TFrmAccounts::ListAccounts2Click);
+    tools->addWidget(new QLabel(QStringLiteral("Search For:")));
+    mSearch = new QLineEdit;
+    mSearch->setObjectName(QStringLiteral("EdSearch"));
+    tools->addWidget(mSearch);
+    connect(mSearch, &QLineEdit::textEdited, this, &TFrmAccounts::EdSearchChange);
+    tools->addWidget(new QLabel(QStringLiteral("Sort by:")));
+    mSortBox = new QComboBox;
+    mSortBox->setObjectName(QStringLiteral("CmBxIndex"));
+    mSortBox->addItems(AccountLists::sortCaptions());
+    tools->addWidget(mSortBox);
+    connect(mSortBox, &QComboBox::currentIndexChanged, this, &TFrmAccounts::CmBxIndexChange);
+    layout->addWidget(tools);
+
+    auto *head = new QFormLayout;
+    mActName = new QLabel;
+    mActName->setObjectName(QStringLiteral("LblACTNAME"));
+    mActNumber = new QLabel;
+    mActNumber->setObjectName(QStringLiteral("LblACTNUMBER"));
+    head->addRow(QStringLiteral("Account Name"), mActName);
+    head->addRow(QStringLiteral("Account Number:"), mActNumber);
+    layout->addLayout(head);
+
+    mAccountBinding = new AccountFieldBinding(&TblAccount, [this] { return EnsureAccountEditing(); }, this);
+    mFieldsBinding = new AccountFieldBinding(&TblFields, [this] { return EnsureFieldsEditing(); }, this);
+    connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
+
+    mPages = new QTabWidget;
+    mPages->setObjectName(QStringLiteral("PageControl1"));
+    mPages->addTab(buildPatientTab(), QStringLiteral("Patient Info"));
+    mPages->addTab(buildInsuranceTab(), QStringLiteral("Insurance Info"));
+    mLettersGrid = new QTableView;
+    mLettersGrid->setObjectName(QStringLiteral("DBGridLetters"));
+    mNotesGrid = new QTableView;
+    mNotesGrid->setObjectName(QStringLiteral("DBGridNotes"));
+    for (QTableView *grid : {mLettersGrid, mNotesGrid}) {
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    connect(mLettersGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditLetter1Click);
+    connect(mNotesGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditNote1Click);
+    mPages->addTab(mLettersGrid, QStringLiteral("Letters"));
+    mPages->addTab(mNotesGrid, QStringLiteral("Notes"));
+    mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
+    mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
+    layout->addWidget(mPages, 1);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    auto popup = [this](const QPoint &) {
+        updateMenuState(false);
+        mPopupMenu->popup(QCursor::pos());
+    };
+    connect(this, &QWidget::customContextMenuRequested, this, popup);
+    connect(mLettersGrid, &QWidget::customContextMenuRequested, this, popup);
+    connect(mNotesGrid, &QWidget::customContextMenuRequested, this, popup);
+}
+
+QWidget *TFrmAccounts::buildPatientTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+
+    auto *patient = new QGroupBox(QStringLiteral("&Patient:"));
+    auto *pf = new QFormLayout(patient);
+    QLineEdit *name = lineFor(QStringLiteral("PATNAME"), 60);
+    auto *address = new QPlainTextEdit;
+    address->setObjectName(QStringLiteral("MemoPATADDRESS"));
+    QLineEdit *phone = lineFor(QStringLiteral("PATPHONE"), 15);
+    pf->addRow(QStringLiteral("Name:"), name);
+    pf->addRow(QStringLiteral("Address:"), address);
+    pf->addRow(QStringLiteral("Phone:"), phone);
+    mAccountBinding->bindLine(name, QStringLiteral("PATNAME"));
+    mAccountBinding->bindMemo(address, QStringLiteral("PATADDRESS"));
+    mAccountBinding->bindLine(phone, QStringLiteral("PATPHONE"));
+    layout->addWidget(patient);
+
+    auto *resp = new QGroupBox(QStringLiteral("&Responsible Party/Insured:"));
+    auto *rf = new QFormLayout(resp);
+    QLineEdit *respName = lineFor(QStringLiteral("RESPPARTY"), 60);
+    QLineEdit *respPhone = lineFor(QStringLiteral("RESPPHONE"), 15);
+    rf->addRow(QStringLiteral("Name:"), respName);
+    rf->addRow(QStringLiteral("Phone:"), respPhone);
+    mAccountBinding->bindLine(respName, QStringLiteral("RESPPARTY"));
+    mAccountBinding->bindLine(respPhone, QStringLiteral("RESPPHONE"));
+    layout->addWidget(resp);
+
+    auto *medical = new QGroupBox(QStringLiteral("&Medical Information:"));
+    auto *mf = new QFormLayout(medical);
+    const struct
+    {
+        const char *caption;
+        const char *field;
+        int length;
+    } rows[] = {
+        {"Total Charges:", "TOTALCHGS", 0},       {"Admission Date:", "ADMITDATE", 0},
+        {"Discharge Date:", "DISCGDATE", 0},      {"Procedure Codes:", "PROCCODE", 50},
+        {"Discharge Diagnosis:", "DISCGDIAG", 50}, {"Attending Physician:", "ATTENDPHY", 60},
+    };
+    for (const auto &r : rows) {
+        QLineEdit *e = lineFor(QString::fromLatin1(r.field), r.length);
+        mf->addRow(QString::fromLatin1(r.caption), e);
+        mAccountBinding->bindLine(e, QString::fromLatin1(r.field));
+    }
+    layout->addWidget(medical);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TFrmAccounts::buildInsuranceTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    for (int n = 1; n <= 3; ++n) {
+        const QString p = QStringLiteral("POLICY%1").arg(n);
+        auto *box = new QGroupBox(QStringLiteral("Insurance Policy &%1:").arg(n));
+        box->setObjectName(QStringLiteral("GBPolicy%1").arg(n));
+        auto *f = new QFormLayout(box);
+        QLineEdit *number = lineFor(p, 80);
+        f->addRow(QStringLiteral("Policy #:"), number);
+        mAccountBinding->bindLine(number, p);
+
+        auto *carrier = new QComboBox;
+        carrier->setObjectName(QStringLiteral("Cmb") + p + QStringLiteral("CAR"));
+        carrier->setEditable(true);
+        carrier->setInsertPolicy(QComboBox::NoInsert);
+        carrier->lineEdit()->setMaxLength(80);
+        mCarrierBoxes[n - 1] = carrier;
+        f->addRow(QStringLiteral("Carrier:"), carrier);
+        connect(carrier, &QComboBox::activated, this, [this, n] { carrierEntered(n); });
+        connect(carrier->lineEdit(), &QLineEdit::editingFinished, this, [this, n] { carrierEntered(n); });
+
+        auto display = [&](const QString &caption, const QString &what) {
+            auto *l = new QLabel;
+            l->setObjectName(QStringLiteral("LblPolicy%1%2").arg(n).arg(what));
+            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            f->addRow(caption, l);
+            return l;
+        };
+        mCarrierPhone[n - 1] = display(QStringLiteral("Phone:"), QStringLiteral("Phone"));
+        mCarrierFax[n - 1] = display(QStringLiteral("Fax:"), QStringLiteral("Fax"));
+        mCarrierAddress[n - 1] = display(QStringLiteral("Address:"), QStringLiteral("Address"));
+
+        const struct
+        {
+            const char *caption;
+            const char *suffix;
+            int length;
+        } rows[] = {{"Employer:", "EMP", 60}, {"Effective Date:", "EFF", 0}, {"Claim Filing Date:", "DAT", 0}};
+        for (const auto &r : rows) {
+            QLineEdit *e = lineFor(p + QString::fromLatin1(r.suffix), r.length);
+            f->addRow(QString::fromLatin1(r.caption), e);
+            mAccountBinding->bindLine(e, p + QString::fromLatin1(r.suffix));
+        }
+        if (n == 2) {
+            QLineEdit *insured = lineFor(QStringLiteral("MISC3"), 50);
+            f->addRow(QStringLiteral("Insured:"), insured);
+            mAccountBinding->bindLine(insured, QStringLiteral("MISC3"));
+        }
+        layout->addWidget(box);
+    }
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TFrmAccounts::buildStatusTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *box = new QGroupBox(QStringLiteral("Status "));
+    auto *f = new QFormLayout(box);
+
+    auto *status = new RefillingCombo;
+    status->beforePopup = [this, status] {
+        LoadStatusTypes(mStatusList, true);
+        loadCodeList(status, mStatusList);
+        mAccountBinding->loadField(QStringLiteral("STATTYPE"));
+    };
+    mStatusBox = status;
+    auto *priority = new RefillingCombo;
+    priority->beforePopup = [this, priority] {
+        LoadPriorityLevels(mPriorityList, true);
+        loadCodeList(priority, mPriorityList);
+        mAccountBinding->loadField(QStringLiteral("PRIORITY"));
+    };
+    mPriorityBox = priority;
+    auto *denial = new RefillingCombo;
+    denial->beforePopup = [this] { loadDenialList(); };
+    mDenialBox = denial;
+    auto *user = new RefillingCombo;
+    user->beforePopup = [this] { loadUserList(); };
+    mUserBox = user;
+    QLineEdit *fudate = lineFor(QStringLiteral("FUDATE"));
+    QLineEdit *placedate = lineFor(QStringLiteral("PLACEDATE"));
+
+    const struct
+    {
+        const char *caption;
+        QWidget *widget;
+        const char *field;
+    } rows[] = {
+        {"Account Status", status, "STATTYPE"},     {"Priority Level:", priority, "PRIORITY"},
+        {"Denial Type:", denial, "DENIALTYPE"},     {"Follow-up Date", fudate, "FUDATE"},
+        {"Assigned To", user, "USER"},              {"Placement Date", placedate, "PLACEDATE"},
+    };
+    for (const auto &r : rows) {
+        const QString field = QString::fromLatin1(r.field);
+        f->addRow(QString::fromLatin1(r.caption), r.widget);
+        if (auto *combo = qobject_cast<QComboBox *>(r.widget)) {
+            combo->setObjectName(QStringLiteral("Cmb") + field);
+            mAccountBinding->bindCombo(combo, field);
+        } else {
+            mAccountBinding->bindLine(static_cast<QLineEdit *>(r.widget), field);
+        }
+    }
+    useTableView(mUserBox, 0);
+    layout->addWidget(box);
+
+    layout->addWidget(new QLabel(QStringLiteral("Status Note:")));
+    auto *note = new QPlainTextEdit;
+    note->setObjectName(QStringLiteral("MemoSTATNOTE"));
+    mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
+    layout->addWidget(note, 1);
+    return page;
+}
+
+QWidget *TFrmAccounts::buildMiscTab()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *custom = new QGroupBox(QStringLiteral("Custom Fields:"));
+    auto *grid = new QGridLayout(custom);
+    int row = 0;
+    auto addField = [&](const QString &field, QWidget *widget) {
+        auto *caption = new QLabel;
+        caption->setObjectName(QStringLiteral("Lbl") + field);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(widget, row, 1);
+        ++row;
+    };
+    for (int n = 1; n <= 5; ++n) {
+        const QString f = QStringLiteral("STRING%1").arg(n);
+        QLineEdit *e = lineFor(f, 50);
+        addField(f, e);
+        mFieldsBinding->bindLine(e, f);
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const QString f = QStringLiteral("BOOL%1").arg(n);
+        auto *c = new QCheckBox;
+        c->setObjectName(QStringLiteral("Chk") + f);
+        addField(f, c);
+        mFieldsBinding->bindCheck(c, f);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        const QString f = QStringLiteral("LONG%1").arg(n);
+        QLineEdit *e = lineFor(f, 100);
+        addField(f, e);
+        mFieldsBinding->bindLine(e, f);
+    }
+    for (int n = 1; n <= 5; ++n) {
+        const QString f = QStringLiteral("NUM%1").arg(n);
+        QLineEdit *e = lineFor(f);
+        addField(f, e);
+        mFieldsBinding->bindLine(e, f);
+    }
+    layout->addWidget(custom);
+
+    auto *recovery = new QGroupBox(QStringLiteral("Recovery Summary:"));
+    auto *rf = new QFormLayout(recovery);
+    QLineEdit *amount = lineFor(QStringLiteral("MISCNUM1"));
+    QLineEdit *date = lineFor(QStringLiteral("MISCDATE"));
+    rf->addRow(QStringLiteral("Amount Recovered:"), amount);
+    rf->addRow(QStringLiteral("Date Recovered:"), date);
+    mAccountBinding->bindLine(amount, QStringLiteral("MISCNUM1"));
+    mAccountBinding->bindLine(date, QStringLiteral("MISCDATE"));
+    layout->addWidget(recovery);
+    layout->addStretch();
+    return page;
+}
+
+void TFrmAccounts::buildMenus()
+{
+    mEditMenu = new QMenu(QStringLiteral("&Edit"), this);
+    mEditMenu->setObjectName(QStringLiteral("Edit1"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        QKeySequence key;
+        void (*act)(QWidget *);
+    } edits[] = {
+        {"Cut1", "Cu&t", QKeySequence::Cut, [](QWidget *w) { QMetaObject::invokeMethod(w, "cut"); }},
+        {"Copy1", "&Copy", QKeySequence::Copy, [](QWidget *w) { QMetaObject::invokeMethod(w, "copy"); }},
+        {"Paste1", "&Paste", QKeySequence::Paste, [](QWidget *w) { QMetaObject::invokeMethod(w, "paste"); }},
+    };
+    for (const auto &e : edits) {
+        QAction *a = mEditMenu->addAction(QString::fromLatin1(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setShortcut(e.key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        auto act = e.act;
+        connect(a, &QAction::triggered, this, [act] {
+            if (QWidget *w = QApplication::focusWidget())
+                act(w);
+        });
+    }
+
+    mAccountsMenu = new QMenu(QStringLiteral("&Accounts"), this);
+    mAccountsMenu->setObjectName(QStringLiteral("Accounts1"));
+    mPopupMenu = new QMenu(this);
+    mPopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    using Slot = void (TFrmAccounts::*)();
+    const struct
+    {
+        const char *name;
+        const char *popupName;
+        const char *caption;
+        const char *popupCaption;
+        const char *hint;
+        Slot slot;
+        int kind; // 1 letter item, 2 note item, 3 queue item
+        bool separatorAfter;
+    } items[] = {
+        {"NewAccount1", "NewAccount2", "&New Account...", nullptr, "Create a new patient account",
+         &TFrmAccounts::NewAccount1Click, 0, false},
+        {"DeleteAccount1", "DeleteAccount2", "&Delete Account", nullptr, "Delete patient account",
+         &TFrmAccounts::DeleteAccount1Click, 0, false},
+        {"ListAccounts2", "ListAccounts1", "&Find Account...", nullptr, "Search for a patient's account",
+         &TFrmAccounts::ListAccounts2Click, 0, false},
+        {"MoveAccount1", "MoveAccount2", "&Move Account...", nullptr, "Move patient account to another group",
+         &TFrmAccounts::MoveAccount1Click, 0, true},
+        {"NewLetter1", "NewLetter2", "Ne&w Letter...", nullptr, "Create a new letter for this patient",
+         &TFrmAccounts::NewLetter1Click, 0, false},
+        {"EditLetter1", "EditLetter2", "Edit &Letter", "Edit &Letter...", "Edit the selected patient letter",
+         &TFrmAccounts::EditLetter1Click, 1, false},
+        {"PrintLetter1", "PrintLetter2", "&Print Letter...", nullptr, nullptr, &TFrmAccounts::PrintLetter1Click, 1,
+         false},
+        {"DeleteLetter1", "DeleteLetter2", "Delete Letter", nullptr, "Delete the selected patient letter",
+         &TFrmAccounts::DeleteLetter1Click, 1, true},
+        {"NewNote1", "NewNote2", "New N&ote...", nullptr, "Create a new note for this patient",
+         &TFrmAccounts::NewNote1Click, 0, false},
+        {"EditNote1", "EditNote2", "&Edit Note...", nullptr, "Edit the selected patient note",
+         &TFrmAccounts::EditNote1Click, 2, false},
+        {"DeleteNote1", "DeleteNote2", "Delete Note", nullptr, "Delete the selected patient note",
+         &TFrmAccounts::DeleteNote1Click, 2, true},
+        {"AddLabeltoPrintQueue1", "AddLabeltoPrintQueue2", "Add Label to Print Queue...", nullptr, nullptr,
+         &TFrmAccounts::AddLabeltoPrintQueue1Click, 0, true},
+        {"ShowAccountQueue1", "ShowAccountQueue2", "Show Account Queue", nullptr, nullptr,
+         &TFrmAccounts::ShowAccountQueue1Click, 3, false},
+    };
+    for (const auto &it : items) {
+        for (int popup = 0; popup < 2; ++popup) {
+            QMenu *menu = popup ? mPopupMenu : mAccountsMenu;
+            const char *caption = popup && it.popupCaption ? it.popupCaption : it.caption;
+            QAction *a = menu->addAction(QString::fromLatin1(caption));
+            a->setObjectName(QString::fromLatin1(popup ? it.popupName : it.name));
+            if (it.hint)
+                a->setStatusTip(QString::fromLatin1(it.hint));
+            connect(a, &QAction::triggered, this, it.slot);
+            if (it.kind == 1)
+                mLetterItems << a;
+            else if (it.kind == 2)
+                mNoteItems << a;
+            else if (it.kind == 3)
+                mShowQueueItems << a;
+            if (it.separatorAfter)
+                menu->addSeparator();
+        }
+    }
+    connect(mAccountsMenu, &QMenu::aboutToShow, this, [this] { updateMenuState(true); });
+}
+
+QList<QMenu *> TFrmAccounts::mergedMenus() const
+{
+    return {mEditMenu, mAccountsMenu};
+}
+
+// ----------------------------------------------------------------------------------------------
+// Lists
+
+void TFrmAccounts::loadCodeList(QComboBox *box, const QStringList &entries)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    for (const QString &entry : entries)
+        box->addItem(AccountLists::entryName(entry), QString::number(AccountLists::entryNumber(entry)));
+    box->setCurrentIndex(-1);
+}
+
+void TFrmAccounts::loadCarrierLists()
+{
+    QList<QStringList> rows;
+    try {
+        const QString tag = TblCarriers.currentTag();
+        TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+        for (TblCarriers.first(); !TblCarriers.eof(); TblCarriers.next())
+            rows << QStringList{TblCarriers.text(QStringLiteral("NAME")), TblCarriers.text(QStringLiteral("CARRIER")),
+                                TblCarriers.text(QStringLiteral("MISC1")), TblCarriers.text(QStringLiteral("MISC2")),
+                                TblCarriers.text(QStringLiteral("PHONE"))};
+        TblCarriers.setCurrentTag(tag);
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    for (QComboBox *box : mCarrierBoxes) {
+        const QSignalBlocker block(box);
+        const QString text = box->currentText();
+        auto *model = new QStandardItemModel(0, 5, box);
+        model->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"),
+                                          QStringLiteral("User Field 1"), QStringLiteral("User Field 2"),
+                                          QStringLiteral("PHONE")});
+        for (const QStringList &r : rows) {
+            QList<QStandardItem *> items;
+            for (const QString &v : r)
+                items << new QStandardItem(v);
+            items[1]->setData(r[1], Qt::UserRole);
+            model->appendRow(items);
+        }
+        box->setModel(model); // the list's previous model goes with it
+        useTableView(box, 1);
+        box->setEditText(text);
+    }
+}
+
+void TFrmAccounts::loadUserList()
+{
+    dbf::Table own;
+    dbf::Table *users = &SharedTables::instance().TblUsers;
+    const QString keep = mUserBox->currentData().toString();
+    auto *model = new QStandardItemModel(0, 2, mUserBox);
+    model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
+    try {
+        if (!users->isOpen()) {
+            own.open(appState().DataFolder + QStringLiteral("users.dbf"));
+            users = &own;
+        }
+        const dbf::Bookmark mark = users->bookmark();
+        for (users->first(); !users->eof(); users->next()) {
+            auto *name = new QStandardItem(users->text(QStringLiteral("EMPNAME")));
+            name->setData(users->text(QStringLiteral("EMPMSNUM")), Qt::UserRole);
+            model->appendRow({name, new QStandardItem(users->text(QStringLiteral("EMPMSNUM")))});
+        }
+        if (mark)
+            users->gotoBookmark(mark);
+    } catch (const dbf::DbfError &) {
+        // Without the users table the list stays empty; the stored value is kept.
+    }
+    const QSignalBlocker block(mUserBox);
+    mUserBox->setModel(model);
+    mUserBox->setModelColumn(0);
+    mUserBox->setCurrentIndex(mUserBox->findData(keep));
+    if (TblAccount.isOpen())
+        mAccountBinding->loadField(QStringLiteral("USER"));
+}
+
+void TFrmAccounts::loadDenialList()
+{
+    dbf::Table own;
+    dbf::Table *types = &SharedTables::instance().TblDenialTypes;
+    const QSignalBlocker block(mDenialBox);
+    mDenialBox->clear();
+    try {
+        if (!types->isOpen()) {
+            own.open(appState().DataFolder + QStringLiteral("DenialTypes.dbf"));
+            types = &own;
+        }
+        const dbf::Bookmark mark = types->bookmark();
+        for (types->first(); !types->eof(); types->next())
+            mDenialBox->addItem(types->text(QStringLiteral("DENIALDESC")),
+                                QString::number(types->integer(QStringLiteral("DENIALNO"))));
+        if (mark)
+            types->gotoBookmark(mark);
+    } catch (const dbf::DbfError &) {
+    }
+    if (TblAccount.isOpen())
+        mAccountBinding->loadField(QStringLiteral("DENIALTYPE"));
+}
+
+void TFrmAccounts::loadFieldCaptions()
+{
+    for (const QString &prefix : {QStringLiteral("STRING"), QStringLiteral("BOOL"), QStringLiteral("LONG"),
+                                  QStringLiteral("NUM")}) {
+        for (int n = 1; n <= 5; ++n) {
+            const QString field = prefix + QString::number(n);
+            auto *caption = findChild<QLabel *>(QStringLiteral("Lbl") + field);
+            if (!caption)
+                continue;
+            const bool known = !TblConfig.isEmpty() && TblConfig.hasField(field);
+            // A field without a caption keeps its place, unlabelled.
+            caption->setText(known ? TblConfig.text(field) : QString());
+        }
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Moving and saving
+
+void TFrmAccounts::moveAccount(const std::function<void()> &move)
+{
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    try {
+        move();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    TblAccountAfterScroll();
+}
+
+void TFrmAccounts::TblAccountAfterScroll()
+{
+    if (!TblAccount.isOpen())
+        return;
+    mLoading = true;
+    const bool hasRow = !TblAccount.isEmpty();
+    mActName->setText(hasRow ? TblAccount.text(QStringLiteral("ACTNAME")) : QString());
+    mActNumber->setText(hasRow ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString());
+    ShowPolicyCarrierInfo(4);
+    mFieldSnapshot = hasRow ? FieldSnapshot::of(TblAccount) : FieldSnapshot();
+    mAccountBinding->load();
+    for (int n = 1; n <= 3; ++n)
+        mCarrierBoxes[n - 1]->setEditText(hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
+    refreshDetails();
+    mLoading = false;
+    if (hasRow && TblAccount.text(QStringLiteral("ACTNAME")) != kDefaultAccount && !mTimerView->isActive())
+        mTimerView->start();
+}
+
+void TFrmAccounts::refreshDetails()
+{
+    try {
+        TblFields.first();
+    } catch (const dbf::DbfError &) {
+    }
+    mFieldsBinding->load();
+    if (mLettersModel)
+        mLettersModel->refresh();
+    if (mNotesModel)
+        mNotesModel->refresh();
+}
+
+bool TFrmAccounts::EnsureAccountEditing()
+{
+    if (isEditing(TblAccount))
+        return true;
+    if (!TblAccount.isOpen() || TblAccount.isEmpty())
+        return false;
+    try {
+        TblAccount.edit();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().warning(kLockedMessage);
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAccounts::EnsureFieldsEditing()
+{
+    if (isEditing(TblFields))
+        return true;
+    if (!TblFields.isOpen() || !TblAccount.isOpen() || TblAccount.isEmpty())
+        return false;
+    try {
+        if (TblFields.isEmpty()) {
+            // Accounts from older imports may have no row of user fields yet.
+            TblFields.append();
+            TblFields.setText(QStringLiteral("ACTNUMBER"), TblAccount.text(QStringLiteral("ACTNUMBER")));
+        } else {
+            TblFields.edit();
+        }
+    } catch (const dbf::DbfError &) {
+        ui::dialogs().warning(kFieldsLockedMessage);
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAccounts::postAccount()
+{
+    if (!isEditing(TblAccount))
+        return true;
+    if (!mAccountBinding->commit())
+        return false;
+    try {
+        TblAccount.post();
+        TblAccount.flush();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    WriteAuditTrail(AuditTrail::RecordChanged, TblAccount.text(QStringLiteral("ACTNUMBER")));
+    return true;
+}
+
+bool TFrmAccounts::postDetail(dbf::Table &table)
+{
+    if (!isEditing(table))
+        return true;
+    if (&table == &TblFields && !mFieldsBinding->commit())
+        return false;
+    try {
+        table.post();
+        table.flush();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAccounts::PostPendingEdits()
+{
+    if (mTableOpenFailed)
+        return true;
+    // A change typed but not yet left still counts as pending.
+    mAccountBinding->commit();
+    mFieldsBinding->commit();
+    bool ok = postAccount();
+    ok = postDetail(TblLetters) && ok;
+    ok = postDetail(TblNotes) && ok;
+    ok = postDetail(TblFields) && ok;
+    if (mLettersModel && ok) {
+        mLettersModel->refresh();
+        mNotesModel->refresh();
+    }
+    return ok;
+}
+
+void TFrmAccounts::CancelChanges()
+{
+    for (dbf::Table *t : {&TblAccount, &TblFields})
+        if (isEditing(*t))
+            t->cancel();
+    mLoading = true;
+    mAccountBinding->load();
+    for (int n = 1; n <= 3; ++n)
+        mCarrierBoxes[n - 1]->setEditText(TblAccount.isEmpty() ? QString()
+                                                               : TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)));
+    ShowPolicyCarrierInfo(4);
+    try {
+        TblFields.first();
+    } catch (const dbf::DbfError &) {
+    }
+    mFieldsBinding->load();
+    mLoading = false;
+}
+
+bool TFrmAccounts::WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName)
+{
+    // Entries name the group of this window even while another window's group is current.
+    const QString current = appState().CurrentGroupName;
+    appState().CurrentGroupName = mGroup;
+    const bool ok = kind == AuditTrail::RecordChanged
+        ? AuditTrail::WriteAuditTrail(kind, accountNumber, letterName, &mFieldSnapshot, &TblAccount)
+        : AuditTrail::WriteAuditTrail(kind, accountNumber, letterName);
+    appState().CurrentGroupName = current;
+    return ok;
+}
+
+void TFrmAccounts::TimerViewTimer()
+{
+    mTimerView->stop();
+    if (!TblAccount.isOpen() || TblAccount.isEmpty())
+        return;
+    if (TblAccount.text(QStringLiteral("ACTNAME")) == kDefaultAccount)
+        return;
+    const QString number = TblAccount.text(QStringLiteral("ACTNUMBER"));
+    if (number == mLastViewedAccount)
+        return;
+    mLastViewedAccount = number.left(80);
+    WriteAuditTrail(AuditTrail::RecordViewed, number);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Field defaults, search, sort, find
+
+void TFrmAccounts::fieldLeft(const QString &field)
+{
+    if (mLoading || TblAccount.isEmpty())
+        return;
+    static const QStringList dates{QStringLiteral("ADMITDATE"),  QStringLiteral("DISCGDATE"),
+                                   QStringLiteral("POLICY1EFF"), QStringLiteral("POLICY1DAT"),
+                                   QStringLiteral("POLICY2EFF"), QStringLiteral("POLICY2DAT"),
+                                   QStringLiteral("POLICY3EFF"), QStringLiteral("POLICY3DAT"),
+                                   QStringLiteral("MISCDATE")};
+    auto copyWhenEmpty = [this](const QString &target, const QString &source) {
+        if (!TblAccount.isNull(target) || TblAccount.isNull(source))
+            return;
+        if (!EnsureAccountEditing())
+            return;
+        TblAccount.setValue(target, TblAccount.value(source));
+        mAccountBinding->loadField(target);
+    };
+    if (field == QLatin1String("PATNAME"))
+        copyWhenEmpty(QStringLiteral("RESPPARTY"), QStringLiteral("PATNAME"));
+    else if (field == QLatin1String("PATPHONE"))
+        copyWhenEmpty(QStringLiteral("RESPPHONE"), QStringLiteral("PATPHONE"));
+    else if (dates.contains(field))
+        copyWhenEmpty(QStringLiteral("DISCGDATE"), QStringLiteral("ADMITDATE"));
+}
+
+void TFrmAccounts::EdSearchChange(const QString &text)
+{
+    if (text.isEmpty() || !TblAccount.isOpen())
+        return;
+    moveAccount([this, text] {
+        const QString tag = TblAccount.currentTag();
+        const int i = TblAccount.fieldIndex(tag);
+        QVariant key = text;
+        if (i >= 0) {
+            const auto type = TblAccount.fields().at(i).type;
+            if (type == dbf::FieldType::Numeric)
+                key = ParseAmount(text).toDouble();
+            else if (type == dbf::FieldType::Date) {
+                const QDate d = DateFormat::parseDate(text);
+                if (!d.isValid())
+                    return;
+                key = d;
+            }
+        }
+        TblAccount.findNearest({key});
+        if (TblAccount.eof())
+            TblAccount.last();
+    });
+}
+
+void TFrmAccounts::CmBxIndexChange(int position)
+{
+    const QString tag = AccountLists::sortTag(position);
+    if (!TblAccount.isOpen() || tag.isEmpty())
+        return;
+    mSearch->clear();
+    if (!PostPendingEdits())
+        return;
+    try {
+        const dbf::Bookmark mark = TblAccount.bookmark();
+        TblAccount.setCurrentTag(tag);
+        if (mark)
+            TblAccount.gotoBookmark(mark);
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmAccounts::ListAccounts2Click()
+{
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    try {
+        TblAccountShadow.setCurrentTag(TblAccount.currentTag());
+        TblAccountShadow.gotoCursor(TblAccount);
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return;
+    }
+    TFrmAcctLookup lookup(&TblAccountShadow, mStatusList, this);
+    if (lookup.exec() != QDialog::Accepted)
+        return;
+    moveAccount([this] {
+        TblAccount.setCurrentTag(TblAccountShadow.currentTag());
+        TblAccount.gotoCursor(TblAccountShadow);
+    });
+    mSearch->clear();
+    const QSignalBlocker block(mSortBox);
+    mSortBox->setCurrentIndex(AccountLists::sortPosition(TblAccount.currentTag()));
+}
+
+void TFrmAccounts::ProcessGridClick(const QString &accountNumber)
+{
+    if (!TblAccount.isOpen())
+        return;
+    moveAccount([this, accountNumber] {
+        const dbf::Bookmark mark = TblAccount.bookmark();
+        const QString tag = TblAccount.currentTag();
+        TblAccount.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        const bool found = TblAccount.findKey({accountNumber});
+        const dbf::Bookmark target = found ? TblAccount.bookmark() : mark;
+        TblAccount.setCurrentTag(tag);
+        if (target)
+            TblAccount.gotoBookmark(target);
+    });
+}
+
+void TFrmAccounts::MakeActiveWindow(const QString &accountNumber)
+{
+    ProcessGridClick(accountNumber);
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    frame->raise();
+    frame->activateWindow();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame))
+        sub->setFocus();
+}
+
+// ----------------------------------------------------------------------------------------------
+// Carriers
+
+void TFrmAccounts::ShowPolicyCarrierInfo(int n)
+{
+    const int from = n == 4 ? 1 : n;
+    const int to = n == 4 ? 3 : n;
+    if (from < 1 || to > 3)
+        return;
+    try {
+        TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
+    } catch (const dbf::DbfError &) {
+    }
+    for (int p = from; p <= to; ++p) {
+        mCarrierPhone[p - 1]->clear();
+        mCarrierFax[p - 1]->clear();
+        mCarrierAddress[p - 1]->clear();
+        if (!TblAccount.isOpen() || TblAccount.isEmpty() || !TblCarriers.isOpen())
+            continue;
+        const QString key = TblAccount.text(QStringLiteral("POLICY%1CAR").arg(p));
+        if (key.isEmpty() || !carrierExists(key))
+            continue;
+        mCarrierPhone[p - 1]->setText(TblCarriers.text(QStringLiteral("PHONE")));
+        mCarrierFax[p - 1]->setText(TblCarriers.text(QStringLiteral("FAX")));
+        mCarrierAddress[p - 1]->setText(TblCarriers.memo(QStringLiteral("ADDRESS")));
+    }
+}
+
+bool TFrmAccounts::carrierExists(const QString &key)
+{
+    try {
+        TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
+        return TblCarriers.findKey({key});
+    } catch (const dbf::DbfError &) {
+        return false;
+    }
+}
+
+void TFrmAccounts::carrierEntered(int policy)
+{
+    if (mLoading || !TblAccount.isOpen() || TblAccount.isEmpty())
+        return;
+    QComboBox *box = mCarrierBoxes[policy - 1];
+    const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
+    const QString typed = box->currentText().trimmed();
+    if (typed == TblAccount.text(field))
+        return;
+    if (!typed.isEmpty() && !carrierExists(typed)) {
+        Carrier1NotInList(policy, typed);
+        return;
+    }
+    if (!EnsureAccountEditing()) {
+        const QSignalBlocker block(box);
+        box->setEditText(TblAccount.text(field));
+        return;
+    }
+    TblAccount.setText(field, typed);
+    ShowPolicyCarrierInfo(policy);
+}
+
+void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
+{
+    QComboBox *box = mCarrierBoxes[policy - 1];
+    const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
+    auto refuse = [&](bool empty) {
+        const QSignalBlocker block(box);
+        box->setEditText(empty ? QString() : TblAccount.text(field));
+        box->setFocus();
+    };
+    if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?"))
+        != ui::Answer::Yes) {
+        refuse(true);
+        return;
+    }
+    QString key = typed.left(80);
+    if (carrierExists(key))
+        key = UniqueCarrierKey(TblCarriers, typed).left(80);
+    try {
+        TblCarriers.append();
+        TblCarriers.setText(QStringLiteral("CARRIER"), key);
+        TblCarriers.setText(QStringLiteral("NAME"), typed.left(80));
+        const CarrierPropsEditor &editor = carrierPropsEditor();
+        if (editor && !editor(TblCarriers, this)) {
+            TblCarriers.cancel();
+            refuse(false);
+            return;
+        }
+        key = TblCarriers.text(QStringLiteral("CARRIER"));
+        SharedTables::postAndFlush(TblCarriers);
+    } catch (const dbf::DbfError &e) {
+        if (isEditing(TblCarriers))
+            TblCarriers.cancel();
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        refuse(false);
+        return;
+    }
+    loadCarrierLists();
+    if (!EnsureAccountEditing()) {
+        refuse(false);
+        return;
+    }
+    TblAccount.setText(field, key);
+    {
+        const QSignalBlocker block(box);
+        box->setEditText(key);
+    }
+    ShowPolicyCarrierInfo(policy);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Menus and commands
+
+void TFrmAccounts::updateMenuState(bool post)
+{
+    if (post)
+        PostPendingEdits();
+    const QString number = TblAccount.isOpen() && !TblAccount.isEmpty() ? TblAccount.text(QStringLiteral("ACTNUMBER"))
+                                                                         : QString();
+    auto belongs = [&](dbf::Table &t) {
+        return !number.isEmpty() && t.isOpen() && !t.isEmpty() && !t.eof()
+            && t.text(QStringLiteral("ACTNUMBER")) == number;
+    };
+    const bool letter = belongs(TblLetters);
+    const bool note = belongs(TblNotes);
+    // The menu bar's items when the menu opens, the pop-up's when it pops up.
+    for (QAction *a : mLetterItems)
+        if (mAccountsMenu->actions().contains(a) == post)
+            a->setEnabled(letter);
+    for (QAction *a : mNoteItems)
+        if (mAccountsMenu->actions().contains(a) == post)
+            a->setEnabled(note);
+}
+
+// The account, letter, note and label commands are added with their dialogs; until then each
+// only checks the user's access where the command is guarded.
+void TFrmAccounts::NewAccount1Click() {}
+
+void TFrmAccounts::DeleteAccount1Click()
+{
+    if (!MenuAccess::CheckMenuAccess(QStringLiteral("10")))
+        return;
+}
+
+void TFrmAccounts::MoveAccount1Click()
+{
+    PostPendingEdits();
+}
+
+void TFrmAccounts::NewLetter1Click() {}
+void TFrmAccounts::EditLetter1Click() {}
+void TFrmAccounts::PrintLetter1Click() {}
+
+void TFrmAccounts::DeleteLetter1Click()
+{
+    if (!MenuAccess::CheckMenuAccess(QStringLiteral("11")))
+        return;
+}
+
+void TFrmAccounts::NewNote1Click() {}
+void TFrmAccounts::EditNote1Click() {}
+
+void TFrmAccounts::DeleteNote1Click()
+{
+    if (!MenuAccess::CheckMenuAccess(QStringLiteral("12")))
+        return;
+}
+
+void TFrmAccounts::AddLabeltoPrintQueue1Click() {}
+
+void TFrmAccounts::ShowAccountQueue1Click()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    const bool fromMenu = action && mShowQueueItems.contains(action);
+    const bool display = ini::IniFile(QmkPaths::iniFile()).readBool(QStringLiteral("Queue"),
+                                                                     QStringLiteral("DisplayQueue"), true);
+    if (display || fromMenu)
+        emit accountQueueRequested();
+}
+
+// ----------------------------------------------------------------------------------------------
+// Window life
+
+void TFrmAccounts::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (mTableOpenFailed) {
+        QTimer::singleShot(0, this, &TFrmAccounts::closeWindow);
+        return;
+    }
+    mPages->setCurrentIndex(0);
+    mSearch->setFocus();
+    mPlacement->setIniFileName(QmkPaths::iniFile());
+    mPlacement->setEntry(windowTitle() + QStringLiteral("Accounts"));
+    mPlacement->RestorePlacement();
+    ShowAccountQueue1Click();
+}
+
+void TFrmAccounts::closeWindow()
+{
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    frame->showMinimized();
+    frame->close();
+}
+
+void TFrmAccounts::closeEvent(QCloseEvent *event)
+{
+    if (!mTableOpenFailed && !PostPendingEdits()) {
+        // Nothing typed is thrown away: the user sees why and may try again.
+        event->ignore();
+        return;
+    }
+    mTimerView->stop();
+    emit toolbarCommandsEnabled(false);
+    saveSettings();
+    QWidget::closeEvent(event);
+}
+
+void TFrmAccounts::saveSettings()
+{
+    if (mTableOpenFailed || mSettingsSaved)
+        return;
+    mSettingsSaved = true;
+    try {
+        if (!mPlacement->entry().isEmpty())
+            mPlacement->SavePlacement();
+        ini::IniFile(QmkPaths::iniFile())
+            .writeInteger(QStringLiteral("Settings"), QStringLiteral("AccountIndex"), mSortBox->currentIndex());
+    } catch (const std::exception &) {
+        // A settings file that cannot be written costs only the remembered layout.
+    }
+}
+
+void TFrmAccounts::FormActivate()
+{
+    if (!mTableOpenFailed)
+        emit toolbarCommandsEnabled(true);
+}
+
+void TFrmAccounts::FormDeactivate()
+{
+    PostPendingEdits();
+}
+
+} // namespace qmk

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "core/AuditTrail.h"
+#include "platform/dbf/Table.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolBar;
+class TQMKPlace;
+
+namespace dbf {
+class TableModel;
+}
+
+namespace qmk {
+
+class AccountFieldBinding;
+
+// The window in which the office works the accounts of one group (window name "FrmAccounts",
+// caption the group name): one account at a time on six tabs, eight sort orders, a find dialog,
+// the account's letters and notes, its user fields. Changes are saved, never thrown away, when
+// the user moves to another account, leaves the window or opens the Accounts menu; each save of
+// the account is written to the audit trail, and so is an account that stayed on screen.
+//
+// The main window makes it for appState().CurrentGroupName and shows it when
+// tableOpenFailed() is false; while it is the active child the main window shows
+// mergedMenus() ("&Edit", "&Accounts") between its File and View menus.
+class TFrmAccounts : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmAccounts(QWidget *parent = nullptr);
+    ~TFrmAccounts() override;
+
+    bool tableOpenFailed() const { return mTableOpenFailed; }
+
+    // The window's menus for the main window's menu bar: "&Edit" (object name "Edit1") and
+    // "&Accounts" (object name "Accounts1"), in that order.
+    QList<QMenu *> mergedMenus() const;
+    QMenu *editMenu() const { return mEditMenu; }
+    QMenu *accountsMenu() const { return mAccountsMenu; }
+
+    // Saves the account, then its letters, notes and user fields, whichever is being changed.
+    // False when a save failed (the user was told; the row stays in edit state).
+    bool PostPendingEdits();
+    // Puts the account into edit state (taking its record lock); false, after a message, when
+    // another workstation is changing it.
+    bool EnsureAccountEditing();
+    // Shows the carrier's phone, fax and address for policy n (1 to 3; 4: all three).
+    void ShowPolicyCarrierInfo(int n);
+    // An audit entry for this window's group (kind 1 compares with the account as it stood when
+    // it became current).
+    bool WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName = QString());
+
+    // The carrier properties dialog shown for a carrier added from a policy's carrier list; it
+    // edits the new row of the given cursor (in append state) and answers true for OK. Without
+    // one the carrier is added as typed.
+    using CarrierPropsEditor = std::function<bool(dbf::Table &carriers, QWidget *parent)>;
+    static void setCarrierPropsEditor(CarrierPropsEditor editor);
+
+    QString LastViewedAccount() const { return mLastViewedAccount; }
+    QStringList statusList() const { return mStatusList; }
+
+    dbf::Table TblAccount;
+    dbf::Table TblAccountShadow;
+    dbf::Table TblLetters;
+    dbf::Table TblNotes;
+    dbf::Table TblFields;
+    dbf::Table TblConfig;
+    dbf::Table TblCarriers;
+    dbf::Table TblLabels;
+
+signals:
+    // The main window's New Account, New Letter, New Note and Find an Account buttons.
+    void toolbarCommandsEnabled(bool enabled);
+    // The follow-up queue window should be made (none exists yet when this is sent).
+    void accountQueueRequested();
+
+public slots:
+    // Commands of the "&Accounts" menu and of the main window's toolbar.
+    void NewAccount1Click();
+    void DeleteAccount1Click();
+    void ListAccounts2Click();
+    void MoveAccount1Click();
+    void NewLetter1Click();
+    void EditLetter1Click();
+    void PrintLetter1Click();
+    void DeleteLetter1Click();
+    void NewNote1Click();
+    void EditNote1Click();
+    void DeleteNote1Click();
+    void AddLabeltoPrintQueue1Click();
+    void ShowAccountQueue1Click();
+
+    // The main window tells the child when it becomes and stops being the active one.
+    void FormActivate();
+    void FormDeactivate();
+
+    // The follow-up queue's hooks: follow the queue's account; and also come to the front.
+    void ProcessGridClick(const QString &accountNumber);
+    void MakeActiveWindow(const QString &accountNumber);
+
+    void CmBxIndexChange(int position);
+    void TimerViewTimer();
+    // Throws away the changes of the account and its user fields since they were last saved.
+    void CancelChanges();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    bool openTables();
+    void buildWidgets();
+    void buildMenus();
+    QWidget *buildPatientTab();
+    QWidget *buildInsuranceTab();
+    QWidget *buildStatusTab();
+    QWidget *buildMiscTab();
+    void loadCarrierLists();
+    void loadUserList();
+    void loadDenialList();
+    void loadCodeList(QComboBox *box, const QStringList &entries);
+    void loadFieldCaptions();
+    void TblAccountAfterScroll();
+    void moveAccount(const std::function<void()> &move);
+    void EdSearchChange(const QString &text);
+    void fieldLeft(const QString &field);
+    bool EnsureFieldsEditing();
+    bool postAccount();
+    bool postDetail(dbf::Table &table);
+    void carrierEntered(int policy);
+    void Carrier1NotInList(int policy, const QString &typed);
+    bool carrierExists(const QString &key);
+    void updateMenuState(bool post);
+    void refreshDetails();
+    void closeWindow();
+    void saveSettings();
+
+    bool mTableOpenFailed = false;
+    bool mLoading = false;
+    bool mSettingsSaved = false;
+    QString mGroup;
+    QStringList mStatusList;
+    QStringList mPriorityList;
+    FieldSnapshot mFieldSnapshot;
+    QString mLastViewedAccount;
+    bool CreatingLetter = false;
+    bool PrintingLetter = false;
+
+    AccountFieldBinding *mAccountBinding = nullptr;
+    AccountFieldBinding *mFieldsBinding = nullptr;
+    dbf::TableModel *mLettersModel = nullptr;
+    dbf::TableModel *mNotesModel = nullptr;
+
+    QTabWidget *mPages = nullptr;
+    QLineEdit *mSearch = nullptr;
+    QComboBox *mSortBox = nullptr;
+    QLabel *mActName = nullptr;
+    QLabel *mActNumber = nullptr;
+    std::array<QComboBox *, 3> mCarrierBoxes{};
+    std::array<QLabel *, 3> mCarrierPhone{}, mCarrierFax{}, mCarrierAddress{};
+    QComboBox *mStatusBox = nullptr;
+    QComboBox *mPriorityBox = nullptr;
+    QComboBox *mDenialBox = nullptr;
+    QComboBox *mUserBox = nullptr;
+    QTableView *mLettersGrid = nullptr;
+    QTableView *mNotesGrid = nullptr;
+    QTimer *mTimerView = nullptr;
+    TQMKPlace *mPlacement = nullptr;
+
+    QMenu *mEditMenu = nullptr;
+    QMenu *mAccountsMenu = nullptr;
+    QMenu *mPopupMenu = nullptr;
+    QList<QAction *> mLetterItems; // enabled only while a letter of the account is current
+    QList<QAction *> mNoteItems;
+    QList<QAction *> mShowQueueItems;
+};
+
+} // namespace qmk

@@ -1,0 +1,153 @@
+#include "accounts/TFrmAcctLookup.h"
+
+#include "accounts/AccountLists.h"
+#include "core/DateFormat.h"
+#include "core/TextRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace qmk {
+
+TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusList, QWidget *parent)
+    : QDialog(parent), mAccounts(accounts), mStatusList(statusList)
+{
+    setObjectName(QStringLiteral("FrmAcctLookup"));
+    setWindowTitle(QStringLiteral("Patient Account Lookup"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *bar = new QHBoxLayout;
+    auto *searchLabel = new QLabel(QStringLiteral("&Search For:"));
+    mSearch = new QLineEdit;
+    mSearch->setObjectName(QStringLiteral("EdSearch"));
+    searchLabel->setBuddy(mSearch);
+    auto *sortLabel = new QLabel(QStringLiteral("Sort &By:"));
+    mSortBox = new QComboBox;
+    mSortBox->setObjectName(QStringLiteral("CmBxIndex"));
+    mSortBox->addItems(AccountLists::sortCaptions());
+    sortLabel->setBuddy(mSortBox);
+    bar->addWidget(searchLabel);
+    bar->addWidget(mSearch, 1);
+    bar->addWidget(sortLabel);
+    bar->addWidget(mSortBox);
+    layout->addLayout(bar);
+
+    mModel = new dbf::TableModel(mAccounts, this);
+    mModel->addField(QStringLiteral("ACTNUMBER"), QStringLiteral("Account No."));
+    mModel->addField(QStringLiteral("ACTNAME"), QStringLiteral("Account Name"));
+    const QStringList statuses = mStatusList;
+    mModel->addCalculated(QStringLiteral("Status"), [statuses](const dbf::Table &row) -> QVariant {
+        return AccountLists::statTypeText(statuses, row.integer(QStringLiteral("STATTYPE")));
+    });
+    mModel->addField(QStringLiteral("USER"), QStringLiteral("User"));
+    const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
+    mModel->setFormatter(charges, [](const QVariant &v) {
+        return v.isValid() ? QStringLiteral("$") + QLocale::c().toString(v.toDouble(), 'f', 2) : QString();
+    });
+    mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date"));
+    mModel->addField(QStringLiteral("POLICY1CAR"), QStringLiteral("Primary Carrier"));
+    mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date"));
+    mModel->addField(QStringLiteral("PATNAME"), QStringLiteral("Patient"));
+
+    mGrid = new QTableView;
+    mGrid->setObjectName(QStringLiteral("DBGrid1"));
+    mGrid->setModel(mModel);
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->verticalHeader()->hide();
+    layout->addWidget(mGrid, 1);
+    connect(mGrid, &QTableView::doubleClicked, this, &TFrmAcctLookup::accept);
+
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFrmAcctLookup::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &TFrmAcctLookup::reject);
+    layout->addWidget(buttons);
+
+    mSortBox->setCurrentIndex(AccountLists::sortPosition(mAccounts->currentTag()));
+    connect(mSortBox, &QComboBox::currentIndexChanged, this, &TFrmAcctLookup::CmBxIndexChange);
+    connect(mSearch, &QLineEdit::textEdited, this, &TFrmAcctLookup::EdSearchChange);
+    selectCursorRow();
+    resize(900, 480);
+}
+
+void TFrmAcctLookup::selectCursorRow()
+{
+    const int row = mModel->rowOfCursor();
+    if (row >= 0) {
+        mGrid->setCurrentIndex(mModel->index(row, 0));
+        mGrid->scrollTo(mModel->index(row, 0));
+    }
+}
+
+void TFrmAcctLookup::CmBxIndexChange(int position)
+{
+    const QString tag = AccountLists::sortTag(position);
+    if (tag.isEmpty())
+        return;
+    mSearch->clear();
+    const int row = mGrid->currentIndex().row();
+    if (row >= 0)
+        mModel->moveCursorTo(row);
+    try {
+        const dbf::Bookmark mark = mAccounts->bookmark();
+        mAccounts->setCurrentTag(tag);
+        if (mark)
+            mAccounts->gotoBookmark(mark);
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    mModel->refresh();
+    selectCursorRow();
+}
+
+void TFrmAcctLookup::EdSearchChange(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    try {
+        const int i = mAccounts->fieldIndex(mAccounts->currentTag());
+        QVariant key = text;
+        if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Numeric)
+            key = ParseAmount(text).toDouble();
+        else if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Date) {
+            const QDate d = DateFormat::parseDate(text);
+            if (!d.isValid())
+                return;
+            key = d;
+        }
+        mAccounts->findNearest({key});
+        if (mAccounts->eof())
+            mAccounts->last();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return;
+    }
+    selectCursorRow();
+}
+
+void TFrmAcctLookup::accept()
+{
+    const int row = mGrid->currentIndex().row();
+    if (row >= 0)
+        mModel->moveCursorTo(row);
+    QDialog::accept();
+}
+
+} // namespace qmk

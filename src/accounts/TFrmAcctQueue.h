@@ -1,0 +1,80 @@
+#pragma once
+
+#include "accounts/QueueFilter.h"
+#include "platform/dbf/Table.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class TQMKPlace;
+
+namespace dbf {
+class TableModel;
+}
+
+// The follow-up queue of the open account group (window "FrmAcctQueue"): the accounts due for
+// work, filtered by the choices of its Filters tab, which the workstation keeps in QMK.INI
+// [Queue]. It only filters and shows; the account window follows it through its signals.
+class TFrmAcctQueue : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmAcctQueue(QWidget *parent = nullptr);
+    ~TFrmAcctQueue() override;
+
+    dbf::Table TblAccount;
+    QTabWidget *PageControl1 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QCheckBox *CkBxDisplayQueue = nullptr;
+    QDateEdit *DateFUDate = nullptr;
+    QLineEdit *EdBalance = nullptr;
+    QRadioButton *RbAllUsers = nullptr, *RbOnlyUser = nullptr;
+    QComboBox *CbUsers = nullptr;
+    QRadioButton *RbAllCarriers = nullptr, *RbOnlyCarrier = nullptr;
+    QComboBox *CbCarriers = nullptr;
+    QRadioButton *RbAllStatus = nullptr, *RbOnlyStatus = nullptr;
+    QComboBox *CbStatus = nullptr;
+    QRadioButton *RbAllPriority = nullptr, *RbOnlyPriority = nullptr;
+    QComboBox *CbPriority = nullptr;
+    QRadioButton *RbAllDenial = nullptr, *RbOnlyDenial = nullptr;
+    QComboBox *LupDenial = nullptr;
+    TQMKPlace *Placement1 = nullptr;
+
+    bool openFailed() const { return mOpenFailed; }
+    dbf::TableModel *model() const { return mModel; }
+    // The choices of the Filters tab as they stand.
+    accounts::QueueChoices choices() const;
+    accounts::QueueSettings settings() const;
+
+signals:
+    // The queue moved to an account (the account window follows).
+    void accountSelected(const QString &accountNumber);
+    // A row was double-clicked: the account window comes to the front.
+    void activateAccountWindow();
+
+public slots:
+    void SetwwFilter();
+    void LoadSettings();
+    void SaveSettings();
+    void PageControl1Change(int index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildFilters(QWidget *page);
+    void fillLists();
+    void rowChanged();
+
+    dbf::TableModel *mModel = nullptr;
+    QStringList mStatusNames;
+    QStringList mPriorityNames;
+    bool mOpenFailed = false;
+};

@@ -1,0 +1,76 @@
+#include "accounts/TFrmNewCarrier.h"
+
+#include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
+    : QDialog(parent), mCarriers(carriers)
+{
+    setObjectName(QStringLiteral("FrmNewCarrier"));
+    setWindowTitle(QStringLiteral("Create New Insurance Carrier"));
+    auto *text = new QLabel(QStringLiteral(
+        "Insurance Carriers are used by the system to keep track of contact information.  You can define as many "
+        "different Carriers as you desire.  Enter the name for the new Carrier."), this);
+    text->setWordWrap(true);
+    auto *label = new QLabel(QStringLiteral("Carrier Name:"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(80);
+    label->setBuddy(Edit1);
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addWidget(label);
+    layout->addWidget(Edit1);
+    layout->addLayout(buttons);
+    resize(380, 170);
+
+    connect(BtnOK, &QPushButton::clicked, this, &TFrmNewCarrier::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Edit1->setFocus();
+}
+
+bool TFrmNewCarrier::nameExists(dbf::Table &carriers, const QString &name)
+{
+    const QString previousTag = carriers.currentTag();
+    const dbf::Bookmark previous = carriers.bookmark();
+    carriers.setCurrentTag(QStringLiteral("NAME"));
+    const bool found = carriers.findKey({name});
+    carriers.setCurrentTag(previousTag);
+    if (previous)
+        carriers.gotoBookmark(previous);
+    return found;
+}
+
+void TFrmNewCarrier::BtnOKClick()
+{
+    const QString entry = Edit1->text();
+    if (entry.trimmed().isEmpty()) {
+        ui::dialogs().information(QStringLiteral("The Carrier cannot be blank."));
+        Edit1->setFocus();
+        return;
+    }
+    if (nameExists(mCarriers, entry)
+        && ui::dialogs().confirm(QStringLiteral("A Carrier named ") + entry +
+                                     QStringLiteral(" already exists.  Are you sure you want to add this new carrier."),
+                                 ui::Buttons::YesNoCancel) != ui::Answer::Yes) {
+        Edit1->setFocus();
+        return;
+    }
+    accept();
+}

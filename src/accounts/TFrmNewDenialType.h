@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// The description of one denial type, as the user rewords it (at most 50 characters).
+class TFrmNewDenialType : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmNewDenialType(QWidget *parent = nullptr);
+
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BtnCancel = nullptr;
+};

@@ -1,0 +1,75 @@
+#include "core/TFrmAuditTrailSettings.h"
+
+#include "core/QmkPaths.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSection = QStringLiteral("AT");
+}
+
+TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmAuditTrailSettings"));
+    setWindowTitle(QStringLiteral("Audit Trail Settings"));
+
+    const ini::IniFile ini(qmk::QmkPaths::iniFile());
+    CbDisable = new QCheckBox(QStringLiteral("Disable Writing to Audit Trail"));
+    CbDisable->setObjectName(QStringLiteral("CbDisable"));
+    CbDisable->setChecked(ini.readBool(kSection, QStringLiteral("Status"), false));
+
+    auto *group = new QGroupBox(QStringLiteral("  File Size Warning  "));
+    CbWarn = new QCheckBox(QStringLiteral("Warn Me about Audit Trail size when"));
+    CbWarn->setObjectName(QStringLiteral("CbWarn"));
+    CbWarn->setChecked(ini.readBool(kSection, QStringLiteral("WarnStatus"), true));
+    EdWarnSize = new QLineEdit(ini.readString(kSection, QStringLiteral("WarnSize"), QStringLiteral("10000")));
+    EdWarnSize->setObjectName(QStringLiteral("EdWarnSize"));
+    EdWarnSize->setMaxLength(15);
+    auto *sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(new QLabel(QStringLiteral("File size exceeds ")));
+    sizeRow->addWidget(EdWarnSize);
+    sizeRow->addWidget(new QLabel(QStringLiteral("Records.")));
+    auto *groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(CbWarn);
+    groupLayout->addLayout(sizeRow);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, &TFrmAuditTrailSettings::BtnOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(CbDisable);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+}
+
+void TFrmAuditTrailSettings::BtnOKClick()
+{
+    try {
+        ini::IniFile::update(qmk::QmkPaths::iniFile(), [this](ini::IniFile &ini) {
+            ini.writeBool(kSection, QStringLiteral("Status"), CbDisable->isChecked());
+            ini.writeBool(kSection, QStringLiteral("WarnStatus"), CbWarn->isChecked());
+            ini.writeString(kSection, QStringLiteral("WarnSize"), EdWarnSize->text());
+        });
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,68 @@
+#include "letters/EditorPageView.h"
+
+#include "letters/EditorTextEdit.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QScrollBar>
+
+namespace letters {
+
+namespace {
+constexpr int kDesk = 20; // grey border around the page, in page pixels
+}
+
+EditorPageView::EditorPageView(EditorTextEdit *page, QWidget *parent)
+    : QGraphicsView(parent)
+    , mPage(page)
+{
+    setObjectName(QStringLiteral("PageView"));
+    auto *scene = new QGraphicsScene(this);
+    scene->setBackgroundBrush(QColor(0x80, 0x80, 0x80));
+    setScene(scene);
+    mProxy = scene->addWidget(page);
+    mProxy->setPos(kDesk, kDesk);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    connect(page, &EditorTextEdit::heightChanged, this, &EditorPageView::updateScene);
+    connect(page, &QTextEdit::cursorPositionChanged, this, &EditorPageView::showCursor);
+    updateScene();
+}
+
+void EditorPageView::setZoom(int percent)
+{
+    mZoom = qBound(10, percent, 500);
+    setTransform(QTransform::fromScale(mZoom / 100.0, mZoom / 100.0));
+    updateScene();
+}
+
+int EditorPageView::pageLeftInViewport() const
+{
+    return mapFromScene(mProxy->pos()).x();
+}
+
+void EditorPageView::updateScene()
+{
+    scene()->setSceneRect(0, 0, mPage->width() + 2 * kDesk, mPage->height() + 2 * kDesk);
+    emit layoutChanged();
+}
+
+void EditorPageView::showCursor()
+{
+    const QRect r = mPage->cursorRect().translated(mPage->textLeft(), mPage->textTop());
+    ensureVisible(mProxy->mapRectToScene(QRectF(r)), 20, 20);
+}
+
+void EditorPageView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    emit layoutChanged();
+}
+
+void EditorPageView::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (dx)
+        emit layoutChanged();
+}
+
+} // namespace letters

@@ -1,0 +1,1008 @@
+#include "letters/TFrmEditor.h"
+
+#include "core/Clock.h"
+#include "core/DateFormat.h"
+#include "core/MergeEngine.h"
+#include "core/QmkPaths.h"
+#include "core/TQMKPlace.h"
+#include "letters/EditorFindDialog.h"
+#include "letters/EditorPageDialog.h"
+#include "letters/EditorPageView.h"
+#include "letters/EditorParagraphDialog.h"
+#include "letters/EditorRuler.h"
+#include "letters/EditorSpellDialog.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/TFrmAddKeyword.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/SpellChecker.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace letters {
+
+namespace {
+
+constexpr int kZooms[] = {50, 75, 100, 125, 150, 200};
+const QString kSettings = QStringLiteral("Settings");
+
+SpellDictionaries &dictionaries()
+{
+    static SpellDictionaries d{richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
+                               richtext::SpellChecker::defaultExtraDictionaries()};
+    return d;
+}
+
+} // namespace
+
+bool TFrmEditor::isPrintMode(qmk::EditorMode mode)
+{
+    return mode == qmk::EditorMode::PrintMasterLetter || mode == qmk::EditorMode::PrintAccountLetter ||
+           mode == qmk::EditorMode::PrintForm;
+}
+
+bool TFrmEditor::isMergeMode(qmk::EditorMode mode)
+{
+    return mode == qmk::EditorMode::EditAccountLetter || mode == qmk::EditorMode::PrintAccountLetter ||
+           mode == qmk::EditorMode::NewAccountLetter;
+}
+
+QString TFrmEditor::saveQuestion(qmk::EditorMode mode)
+{
+    if (mode == qmk::EditorMode::EditForm)
+        return QStringLiteral("Save changes to this form?");
+    if (mode == qmk::EditorMode::HeaderFooter)
+        return QStringLiteral("Save changes?");
+    return QStringLiteral("Save changes to this letter?");
+}
+
+void TFrmEditor::setSpellDictionaries(const SpellDictionaries &paths)
+{
+    dictionaries() = paths;
+}
+
+SpellDictionaries TFrmEditor::spellDictionaries()
+{
+    return dictionaries();
+}
+
+QString TFrmEditor::userDictionaryPath()
+{
+    return QFileInfo(qmk::QmkPaths::iniFile()).absolutePath() + QStringLiteral("/CUSTOMQMK.DIC");
+}
+
+TFrmEditor::TFrmEditor(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmEditor"));
+    setWindowTitle(QStringLiteral("Quillmark Editor"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setModal(true);
+
+    mDoc = new QTextDocument(this);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11);
+    mDoc->setDefaultFont(font);
+    mEdit = new EditorTextEdit;
+    mEdit->setDocument(mDoc);
+    mView = new EditorPageView(mEdit, this);
+    mRuler = new EditorRuler(mEdit, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("MainMenu"));
+    layout->setMenuBar(menuBar);
+    buildToolBars();
+    buildMenus(menuBar);
+    buildContextMenu();
+    layout->addWidget(mToolBar);
+    layout->addWidget(mToolLine);
+    layout->addWidget(mFormatBar);
+    layout->addWidget(mRuler);
+    layout->addWidget(mView, 1);
+    mStatusBar = new QStatusBar(this);
+    mStatusBar->setObjectName(QStringLiteral("StatusBar"));
+    mStatusBar->setSizeGripEnabled(false);
+    mPanel0 = new QLabel(this);
+    mPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    mPanel0->setFixedWidth(300);
+    mPanel1 = new QLabel(QStringLiteral("Letter:"), this);
+    mPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    mPanel1->setMinimumWidth(300);
+    mStatusBar->addWidget(mPanel0);
+    mStatusBar->addWidget(mPanel1, 1);
+    layout->addWidget(mStatusBar);
+
+    connect(mDoc, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
+        if (removed || added)
+            mLetterModified = true;
+    });
+    connect(mEdit, &QTextEdit::currentCharFormatChanged, this, &TFrmEditor::updateFormatBar);
+    connect(mEdit, &QTextEdit::cursorPositionChanged, this, [this] {
+        const Qt::Alignment a = mEdit->alignment();
+        (a & Qt::AlignHCenter ? mAlignCenter : a & Qt::AlignRight ? mAlignRight : mAlignLeft)->setChecked(true);
+    });
+    connect(mView, &EditorPageView::layoutChanged, this, &TFrmEditor::updateRuler);
+    connect(mRuler, &EditorRuler::formatChanged, this, [this] { mLetterModified = true; });
+
+    mPlacement = new TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(QStringLiteral("FrmEditor"));
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    readBarSettings();
+    pageChanged();
+    resize(900, 700);
+}
+
+TFrmEditor::~TFrmEditor()
+{
+    // Settings are kept on a best-effort basis: a read-only INI must not keep the editor from closing.
+    try {
+        if (mShown && !isPrintMode(mMode))
+            mPlacement->SavePlacement();
+        writeBarSettings();
+    } catch (const std::exception &) {
+    }
+}
+
+QAction *TFrmEditor::action(const char *name, const QString &caption, void (TFrmEditor::*slot)(), const QString &hint,
+                            const QKeySequence &key)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        a->setStatusTip(hint);
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (slot)
+        connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TFrmEditor::buildMenus(QMenuBar *bar)
+{
+    mFileMenu = bar->addMenu(QStringLiteral("&File"));
+    mFileMenu->setObjectName(QStringLiteral("FileMenu"));
+    connect(mFileMenu, &QMenu::aboutToShow, this, &TFrmEditor::FileMenuClick);
+    mFileMenu->addAction(action("FileSaveItem", QStringLiteral("&Save Changes to Letter"), &TFrmEditor::FileSaveItemClick,
+                                QStringLiteral("Save current letter and exit"), QKeySequence(QStringLiteral("Ctrl+S"))));
+    mFileMenu->addAction(action("FileCancel", QStringLiteral("&Cancel Changes to Letter"), &TFrmEditor::FileCancelClick,
+                                QStringLiteral("Cancel changes to letter and exit")));
+    mFileMenu->addSeparator();
+    mFileMenu->addAction(action("InsertGraphicImage1", QStringLiteral("Insert &Graphic..."),
+                                &TFrmEditor::InsertGraphicImage1Click, QStringLiteral("Insert a graphic image")));
+    mFileMenu->addAction(action("InsertText1", QStringLiteral("&Insert &Text..."), &TFrmEditor::InsertText1Click,
+                                QStringLiteral("Insert Text from another file")));
+    mFileMenu->addAction(action("ExportLettertoFile1", QStringLiteral("&Export Letter to File..."),
+                                &TFrmEditor::ExportLettertoFile1Click, QStringLiteral("Save this letter to a disk file")));
+    mFileMenu->addSeparator();
+    auto *print = action("FilePrintItem", QStringLiteral("&Print..."), nullptr, QStringLiteral("Print current letter"),
+                         QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(print, &QAction::triggered, this, [this] { FilePrintItemClick(); });
+    mFileMenu->addAction(print);
+    mPageSetup = action("PageSetup1", QStringLiteral("Page Set&up..."), &TFrmEditor::PageSetup1Click,
+                        QStringLiteral("Define Letter page settings"));
+    mFileMenu->addAction(mPageSetup);
+    mFileMenu->addSeparator();
+    mFileMenu->addAction(action("FileExitItem", QStringLiteral("E&xit"), &TFrmEditor::FileExitItemClick,
+                                QStringLiteral("Exit the Letter Editor")));
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    auto *undo = action("Undo1", QStringLiteral("&Undo"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+U")));
+    connect(undo, &QAction::triggered, mEdit, &QTextEdit::undo);
+    edit->addAction(undo);
+    edit->addSeparator();
+    auto *cut = action("EditCutItem", QStringLiteral("Cu&t"), nullptr, QStringLiteral("Delete selected item"),
+                       QKeySequence(QStringLiteral("Ctrl+X")));
+    connect(cut, &QAction::triggered, mEdit, &QTextEdit::cut);
+    edit->addAction(cut);
+    auto *copy = action("EditCopyItem", QStringLiteral("&Copy"), nullptr, QStringLiteral("Copy selected item to clipboard"),
+                        QKeySequence(QStringLiteral("Ctrl+C")));
+    connect(copy, &QAction::triggered, mEdit, &QTextEdit::copy);
+    edit->addAction(copy);
+    edit->addAction(action("EditPasteItem", QStringLiteral("&Paste"), &TFrmEditor::EditPasteItemClick,
+                           QStringLiteral("Paste contents of clipboard"), QKeySequence(QStringLiteral("Ctrl+V"))));
+    auto *all = action("SelectAll1", QStringLiteral("&Select All"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(all, &QAction::triggered, mEdit, &QTextEdit::selectAll);
+    edit->addAction(all);
+    edit->addSeparator();
+    edit->addAction(action("Find1", QStringLiteral("&Find"), &TFrmEditor::Find1Click, QString(),
+                           QKeySequence(QStringLiteral("Ctrl+F"))));
+    edit->addAction(action("Replace1", QStringLiteral("R&eplace..."), &TFrmEditor::Replace1Click, QString(),
+                           QKeySequence(QStringLiteral("Ctrl+H"))));
+    edit->addSeparator();
+    edit->addAction(action("SpellCheck1", QStringLiteral("Spell Check..."), &TFrmEditor::WPToolSpellChkClick));
+
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    mZoomMenu = view->addMenu(QStringLiteral("&Zooming"));
+    mZoomMenu->setObjectName(QStringLiteral("Zooming1"));
+    connect(mZoomMenu, &QMenu::aboutToShow, this, &TFrmEditor::Zooming1Click);
+    mZoomGroup = new QActionGroup(this);
+    mZoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int z : kZooms) {
+        auto *a = new QAction(QStringLiteral("%1%").arg(z), mZoomGroup);
+        a->setObjectName(QStringLiteral("Zoom%1").arg(z));
+        a->setCheckable(true);
+        a->setChecked(z == 100);
+        connect(a, &QAction::triggered, this, [this, z] { ZoomClick(z); });
+        mZoomMenu->addAction(a);
+    }
+    view->addSeparator();
+    auto bar_ = [&](QAction *&item, const char *name, const QString &caption) {
+        item = new QAction(caption, this);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::toggled, this, [this, item](bool on) { setBar(item, on); });
+        view->addAction(item);
+    };
+    bar_(mToolbarItem, "Toolbar1", QStringLiteral("&Toolbar"));
+    bar_(mFormatBarItem, "FormatBar1", QStringLiteral("&Format Bar"));
+    bar_(mRulerItem, "Ruler1", QStringLiteral("&Ruler"));
+    bar_(mStatusBarItem, "StatusBar1", QStringLiteral("&Status Bar"));
+
+    QMenu *insert = bar->addMenu(QStringLiteral("&Insert"));
+    insert->setObjectName(QStringLiteral("InsertMenu"));
+    insert->addAction(action("Keyword1", QStringLiteral("&Keyword..."), &TFrmEditor::Keyword1Click,
+                             QStringLiteral("Insert a Database Keyword"), QKeySequence(QStringLiteral("Ctrl+K"))));
+    insert->addAction(action("PageBreak1", QStringLiteral("&Page Break"), &TFrmEditor::PageBreak1Click));
+
+    QMenu *format = bar->addMenu(QStringLiteral("F&ormat"));
+    format->setTitle(QStringLiteral("&Format"));
+    format->setObjectName(QStringLiteral("FormatMenu"));
+    format->addAction(action("Font1", QStringLiteral("&Font..."), &TFrmEditor::Font1Click));
+    format->addAction(action("Paragraph1", QStringLiteral("&Paragraph..."), &TFrmEditor::Paragraph1Click));
+}
+
+void TFrmEditor::buildContextMenu()
+{
+    mPopup = new QMenu(this);
+    mPopup->setObjectName(QStringLiteral("PopupMenu1"));
+    auto *cut = mPopup->addAction(QStringLiteral("Cu&t"), mEdit, &QTextEdit::cut);
+    cut->setObjectName(QStringLiteral("PopCut"));
+    auto *copy = mPopup->addAction(QStringLiteral("&Copy"), mEdit, &QTextEdit::copy);
+    copy->setObjectName(QStringLiteral("PopCopy"));
+    mPopup->addAction(action("PopPaste", QStringLiteral("&Paste"), &TFrmEditor::EditPasteItemClick));
+    auto *all = mPopup->addAction(QStringLiteral("&Select All"), mEdit, &QTextEdit::selectAll);
+    all->setObjectName(QStringLiteral("PopSelectAll"));
+    mPopup->addSeparator();
+    mPopup->addAction(action("PopSave", QStringLiteral("&Save Changes to Letter"), &TFrmEditor::FileSaveItemClick));
+    mPopup->addAction(action("PopCancel", QStringLiteral("&Cancel Changes to Letter"), &TFrmEditor::FileCancelClick));
+    mPopup->addSeparator();
+    auto *keyword = action("PopKeywords", QStringLiteral("Insert &Keywords..."), &TFrmEditor::Keyword1Click);
+    keyword->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    keyword->setShortcutContext(Qt::WidgetShortcut); // the Insert menu's item owns the key
+    mPopup->addAction(keyword);
+    mPopup->addSeparator();
+    mPopPageSetup = action("PopPageSettings", QStringLiteral("Page Settings..."), &TFrmEditor::PageSetup1Click);
+    mPopup->addAction(mPopPageSetup);
+    mPopup->addAction(action("PopParagraph", QStringLiteral("Paragraph Settings..."), &TFrmEditor::Paragraph1Click));
+    mPopup->addAction(action("PopSpellCheck", QStringLiteral("Spell Check Letter..."), &TFrmEditor::WPToolSpellChkClick));
+    mEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        mPopPageSetup->setVisible(mMode != qmk::EditorMode::HeaderFooter);
+        mPopup->popup(mEdit->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TFrmEditor::buildToolBars()
+{
+    mToolBar = new QToolBar(this);
+    mToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    auto tool = [&](const char *name, const QString &text, const QString &hint, auto &&fn) {
+        QAction *a = mToolBar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, fn);
+    };
+    tool("WPToolSave", QStringLiteral("Save"), QStringLiteral("Save letter and close editor"), [this] { FileSaveItemClick(); });
+    tool("WPToolPrint", QStringLiteral("Print"), QStringLiteral("Print letter"), [this] { FilePrintItemClick(); });
+    tool("WPToolReplace", QStringLiteral("Replace"), QStringLiteral("Replace Text"), [this] { Replace1Click(); });
+    tool("WPToolFind", QStringLiteral("Find"), QStringLiteral("Find Text"), [this] { Find1Click(); });
+    tool("WPToolSpellChk", QStringLiteral("Spelling"), QStringLiteral("Spell Check Letter"), [this] { WPToolSpellChkClick(); });
+    tool("WPToolUndo", QStringLiteral("Undo"), QStringLiteral("Undo"), [this] { mEdit->undo(); });
+    tool("WPToolCut", QStringLiteral("Cut"), QStringLiteral("Cut selected text"), [this] { mEdit->cut(); });
+    tool("WPToolCopy", QStringLiteral("Copy"), QStringLiteral("Copy selected text"), [this] { mEdit->copy(); });
+    // The tool bar's paste is the plain one: it leaves the letter's margins as they are.
+    tool("WPToolPaste", QStringLiteral("Paste"), QStringLiteral("Paste from clipboard"), [this] { mEdit->paste(); });
+    tool("WPToolKeyword", QStringLiteral("Keyword"), QStringLiteral("Insert a Keyword"), [this] { Keyword1Click(); });
+    mToolLine = new QFrame(this);
+    mToolLine->setObjectName(QStringLiteral("Bevel1"));
+    mToolLine->setFrameShape(QFrame::HLine);
+    mToolLine->setFrameShadow(QFrame::Sunken);
+
+    mFormatBar = new QToolBar(this);
+    mFormatBar->setObjectName(QStringLiteral("FormatBar"));
+    mFontName = new QFontComboBox(this);
+    mFontName->setObjectName(QStringLiteral("FontName"));
+    mFontName->setToolTip(QStringLiteral("Change font of selected text"));
+    mFontName->setCurrentFont(QFont(QStringLiteral("Arial")));
+    mFormatBar->addWidget(mFontName);
+    connect(mFontName, &QFontComboBox::textActivated, this, [this](const QString &family) {
+        QTextCharFormat f;
+        f.setFontFamilies({family});
+        mergeFormat(f);
+    });
+    mFontSize = new QComboBox(this);
+    mFontSize->setObjectName(QStringLiteral("FontSize"));
+    mFontSize->setToolTip(QStringLiteral("Change font size of selected text"));
+    mFontSize->setEditable(true);
+    for (int s : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        mFontSize->addItem(QString::number(s));
+    mFontSize->setCurrentText(QStringLiteral("11"));
+    mFormatBar->addWidget(mFontSize);
+    connect(mFontSize, &QComboBox::textActivated, this, [this](const QString &text) {
+        bool ok = false;
+        const double size = text.toDouble(&ok);
+        if (!ok || size < 6 || size > 72)
+            return;
+        QTextCharFormat f;
+        f.setFontPointSize(size);
+        mergeFormat(f);
+    });
+    auto *colour = new QToolButton(this);
+    colour->setObjectName(QStringLiteral("FontColor"));
+    colour->setText(QStringLiteral("Color"));
+    colour->setToolTip(QStringLiteral("Change color of selected text"));
+    colour->setPopupMode(QToolButton::InstantPopup);
+    auto *colours = new QMenu(colour);
+    const QList<QColor> sixteen = {Qt::black,    Qt::darkRed,  Qt::darkGreen, Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta,
+                                   Qt::darkCyan, Qt::gray,     Qt::darkGray,  Qt::red,        Qt::green,    Qt::yellow,
+                                   Qt::blue,     Qt::magenta,  Qt::cyan,      Qt::white};
+    for (const QColor &c : sixteen) {
+        QPixmap swatch(16, 16);
+        swatch.fill(c);
+        colours->addAction(QIcon(swatch), c.name(), this, [this, c] {
+            QTextCharFormat f;
+            f.setForeground(c);
+            mergeFormat(f);
+        });
+    }
+    colour->setMenu(colours);
+    mFormatBar->addWidget(colour);
+    auto toggle = [&](const char *name, const QString &text, const QString &hint) {
+        QAction *a = mFormatBar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint);
+        a->setCheckable(true);
+        return a;
+    };
+    mBold = toggle("WPBold", QStringLiteral("B"), QStringLiteral("Bold selected text"));
+    connect(mBold, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        mergeFormat(f);
+    });
+    mItalic = toggle("WPItalic", QStringLiteral("I"), QStringLiteral("Italicize selected text"));
+    connect(mItalic, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontItalic(on);
+        mergeFormat(f);
+    });
+    mUnderline = toggle("WPUnderline", QStringLiteral("U"), QStringLiteral("Underline selected text"));
+    connect(mUnderline, &QAction::triggered, this, [this](bool on) {
+        QTextCharFormat f;
+        f.setFontUnderline(on);
+        mergeFormat(f);
+    });
+    mFormatBar->addSeparator();
+    auto *align = new QActionGroup(this);
+    mAlignLeft = toggle("WPLeft", QStringLiteral("Left"), QStringLiteral("Left justify text"));
+    mAlignCenter = toggle("WPCenter", QStringLiteral("Center"), QStringLiteral("Center text"));
+    mAlignRight = toggle("WPRight", QStringLiteral("Right"), QStringLiteral("Right justify text"));
+    for (auto [a, flag] : {std::pair{mAlignLeft, Qt::AlignLeft}, std::pair{mAlignCenter, Qt::AlignHCenter},
+                           std::pair{mAlignRight, Qt::AlignRight}}) {
+        align->addAction(a);
+        connect(a, &QAction::triggered, this, [this, flag] { mEdit->setAlignment(flag | Qt::AlignAbsolute); });
+    }
+    mAlignLeft->setChecked(true);
+}
+
+void TFrmEditor::mergeFormat(const QTextCharFormat &format)
+{
+    QTextCursor cursor = mEdit->textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::WordUnderCursor);
+    cursor.mergeCharFormat(format);
+    mEdit->mergeCurrentCharFormat(format);
+    mEdit->setFocus();
+}
+
+void TFrmEditor::updateFormatBar(const QTextCharFormat &format)
+{
+    const QFont f = format.font();
+    mFontName->setCurrentFont(f);
+    mFontSize->setCurrentText(QString::number(f.pointSizeF() > 0 ? f.pointSizeF() : 11));
+    mBold->setChecked(f.bold());
+    mItalic->setChecked(f.italic());
+    mUnderline->setChecked(f.underline());
+}
+
+void TFrmEditor::setBar(QAction *item, bool shown)
+{
+    if (item == mToolbarItem) {
+        mToolBar->setVisible(shown);
+        mToolLine->setVisible(shown);
+    } else if (item == mFormatBarItem) {
+        mFormatBar->setVisible(shown);
+    } else if (item == mRulerItem) {
+        mRuler->setVisible(shown);
+    } else if (item == mStatusBarItem) {
+        mStatusBar->setVisible(shown);
+    }
+}
+
+void TFrmEditor::readBarSettings()
+{
+    bool shown[4] = {true, true, true, true};
+    try {
+        const ini::IniFile settings(qmk::QmkPaths::iniFile());
+        shown[0] = settings.readBool(kSettings, QStringLiteral("ToolbarEditor"), true);
+        shown[1] = settings.readBool(kSettings, QStringLiteral("FormatBarEditor"), true);
+        shown[2] = settings.readBool(kSettings, QStringLiteral("RulerEditor"), true);
+        shown[3] = settings.readBool(kSettings, QStringLiteral("StatusBarEditor"), true);
+    } catch (const std::exception &) {
+    }
+    QAction *items[4] = {mToolbarItem, mFormatBarItem, mRulerItem, mStatusBarItem};
+    for (int i = 0; i < 4; ++i) {
+        items[i]->setChecked(shown[i]);
+        setBar(items[i], shown[i]);
+    }
+}
+
+void TFrmEditor::writeBarSettings()
+{
+    ini::IniFile::update(qmk::QmkPaths::iniFile(), [this](ini::IniFile &ini) {
+        ini.writeBool(kSettings, QStringLiteral("ToolbarEditor"), mToolbarItem->isChecked());
+        ini.writeBool(kSettings, QStringLiteral("FormatBarEditor"), mFormatBarItem->isChecked());
+        ini.writeBool(kSettings, QStringLiteral("RulerEditor"), mRulerItem->isChecked());
+        ini.writeBool(kSettings, QStringLiteral("StatusBarEditor"), mStatusBarItem->isChecked());
+    });
+}
+
+void TFrmEditor::setStatusCaption(const QString &caption)
+{
+    mPanel1->setText(caption);
+}
+
+bool TFrmEditor::event(QEvent *e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        mPanel0->setText(static_cast<QStatusTipEvent *>(e)->tip());
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void TFrmEditor::bind(dbf::Table *table, const QString &field)
+{
+    mTable = table;
+    mField = field.isEmpty() ? QStringLiteral("LETTER") : field.toUpper();
+    mLoadFailed = false;
+    try {
+        richtext::Memo::load(table ? table->memoBytes(mField) : QByteArray(), mDoc);
+    } catch (const std::exception &e) {
+        // Saving over a text that could not be read would lose it: the editor refuses it.
+        mLoadFailed = true;
+        ui::dialogs().error(QStringLiteral("The text of this letter cannot be read:\n%1").arg(QString::fromUtf8(e.what())));
+    }
+    mDoc->setUndoRedoEnabled(false);
+    mDoc->setUndoRedoEnabled(true);
+    mDoc->setModified(false);
+    pageChanged();
+    mLetterModified = false;
+}
+
+int TFrmEditor::zoom() const
+{
+    return mView->zoom();
+}
+
+void TFrmEditor::pageChanged()
+{
+    const richtext::PageSetup s = richtext::PageSetup::of(mDoc);
+    const QSizeF paper = s.pageSizeTwips();
+    mEdit->setPage(qRound(paper.width()), qRound(paper.height()), s.marginLeft, s.marginRight, s.marginTop,
+                   s.marginBottom);
+    updateRuler();
+}
+
+void TFrmEditor::updateRuler()
+{
+    const double scale = mView->zoom() / 100.0;
+    mRuler->setGeometryOfText(96.0 * scale, mView->pageLeftInViewport() + qRound(mEdit->textLeft() * scale),
+                              qRound(mEdit->textWidth() * scale));
+}
+
+void TFrmEditor::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!mShown) {
+        mShown = true;
+        QTimer::singleShot(0, this, &TFrmEditor::FormShow);
+    }
+}
+
+void TFrmEditor::FormShow()
+{
+    raise();
+    activateWindow();
+    if (mLoadFailed) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    if (mMode == qmk::EditorMode::EditAccountLetter || mMode == qmk::EditorMode::NewAccountLetter) {
+        MergeKeywords();
+        if (mMode == qmk::EditorMode::NewAccountLetter)
+            ApplyLetterMargins();
+    } else if (mMode == qmk::EditorMode::PrintAccountLetter) {
+        MergeKeywords();
+    }
+    if (isPrintMode(mMode)) {
+        QTimer::singleShot(100, this, &TFrmEditor::Timer1Timer);
+        return;
+    }
+    mPlacement->RestorePlacement();
+    if (!EnsureEditState())
+        return;
+    // A letter that only received its keyword values does not ask to be saved.
+    mLetterModified = false;
+    mEdit->setFocus();
+}
+
+void TFrmEditor::showDbfError(const std::exception &e, bool lock)
+{
+    if (lock) {
+        ui::dialogs().warning(QStringLiteral("This text is being edited at another workstation and cannot be "
+                                             "changed until it is closed there. Please try again later.\n\n%1")
+                                  .arg(QString::fromUtf8(e.what())));
+    } else {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TFrmEditor::EnsureEditState()
+{
+    if (!mTable)
+        return true;
+    const auto state = mTable->state();
+    if (state == dbf::Table::State::Edit || state == dbf::Table::State::Append)
+        return true;
+    try {
+        mTable->edit();
+        return true;
+    } catch (const dbf::DbfError &e) {
+        showDbfError(e, e.isLockConflict());
+    }
+    QDialog::done(QDialog::Rejected);
+    return false;
+}
+
+void TFrmEditor::MergeKeywords()
+{
+    qmk::MergeEngine::instance().MergeDocument(mDoc);
+    mLetterModified = true;
+    mEdit->viewport()->update();
+}
+
+void TFrmEditor::ApplyLetterMargins()
+{
+    if (!mMargins)
+        return;
+    richtext::PageSetup s = richtext::PageSetup::of(mDoc);
+    s.setMarginsInches(mMargins->left, mMargins->right, mMargins->top, mMargins->bottom);
+    s.applyTo(mDoc);
+    pageChanged();
+}
+
+void TFrmEditor::FileSaveItemClick()
+{
+    if (mTable) {
+        try {
+            if (mMode == qmk::EditorMode::MasterLetter) {
+                const auto state = mTable->state();
+                if (state != dbf::Table::State::Edit && state != dbf::Table::State::Append)
+                    mTable->edit();
+                mTable->setText(QStringLiteral("MISCSTR2"), qmk::DateFormat::formatDate(qmk::Clock::today()));
+            }
+            const auto state = mTable->state();
+            if (state == dbf::Table::State::Edit || state == dbf::Table::State::Append) {
+                mTable->setMemoBytes(mField, richtext::Memo::save(mDoc));
+                mTable->post();
+                mTable->flush();
+            }
+        } catch (const dbf::DbfError &e) {
+            // The editor stays open with the letter as it is, so the user can try again or cancel.
+            showDbfError(e, e.isLockConflict());
+            return;
+        }
+    }
+    mLetterModified = false;
+    QDialog::done(QDialog::Accepted);
+}
+
+void TFrmEditor::FileCancelClick()
+{
+    if (mTable) {
+        const auto state = mTable->state();
+        if (state == dbf::Table::State::Edit || state == dbf::Table::State::Append)
+            mTable->cancel();
+    }
+    mLetterModified = false;
+    QDialog::done(QDialog::Rejected);
+}
+
+void TFrmEditor::FileExitItemClick()
+{
+    reject();
+}
+
+void TFrmEditor::reject()
+{
+    if (!mLetterModified) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    switch (ui::dialogs().confirm(saveQuestion(mMode), ui::Buttons::YesNoCancel)) {
+    case ui::Answer::Yes:
+        FileSaveItemClick();
+        break;
+    case ui::Answer::No:
+        FileCancelClick();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFrmEditor::FilePrintItemClick()
+{
+    richtext::Paginator pages(mDoc);
+    // A letter's header starts at the paper's top edge.
+    pages.setFirstPageTopMargin(1);
+    const int count = pages.pageCount();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("QMK Letter"));
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(1, count);
+    if (!ui::dialogs().printSetup(printer))
+        return false;
+    int from = 1;
+    int to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = qBound(1, printer.fromPage(), count);
+        to = qBound(from, printer.toPage(), count);
+    }
+    bool printed = false;
+    {
+        ui::BusyCursor busy;
+        printed = pages.print(&printer, from, to);
+    }
+    if (!printed) {
+        mPrintFailed = true;
+        ui::dialogs().error(QStringLiteral("The letter could not be printed. Please check the printer and try again."));
+        return false;
+    }
+    mLetterPrinted = true;
+    return true;
+}
+
+void TFrmEditor::Timer1Timer()
+{
+    mPrintFailed = false;
+    FilePrintItemClick();
+    // A printer fault leaves the editor open so the user sees the letter; a cancelled dialog closes it.
+    if (mPrintFailed)
+        return;
+    FileCancelClick();
+}
+
+void TFrmEditor::Keyword1Click()
+{
+    mLetterModified = true;
+    TFrmAddKeyword picker(this);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    const QString token = picker.selectedToken();
+    if (token.isEmpty())
+        return;
+    QTextCursor cursor = mEdit->textCursor();
+    cursor.insertText(token);
+    mEdit->setTextCursor(cursor);
+    if (mMode == qmk::EditorMode::EditAccountLetter || mMode == qmk::EditorMode::NewAccountLetter) {
+        auto &engine = qmk::MergeEngine::instance();
+        QString caption = token;
+        QString value;
+        if (engine.LookupKeyword(0, caption, value))
+            engine.ReplaceKeyword(mDoc, caption, value);
+    }
+}
+
+void TFrmEditor::PageSetup1Click()
+{
+    mLetterModified = true;
+    EditorPageDialog dialog(richtext::PageSetup::of(mDoc), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.pageSetup().applyTo(mDoc);
+    pageChanged();
+}
+
+void TFrmEditor::Paragraph1Click()
+{
+    mLetterModified = true;
+    EditorParagraphDialog dialog(mEdit->textCursor().blockFormat(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    mEdit->textCursor().mergeBlockFormat(dialog.format());
+    mRuler->update();
+}
+
+void TFrmEditor::EditPasteItemClick()
+{
+    mLetterModified = true;
+    mEdit->paste();
+    // Pasted rich text may bring margins of its own; a new letter keeps the account's.
+    if (mMode == qmk::EditorMode::NewAccountLetter)
+        ApplyLetterMargins();
+}
+
+void TFrmEditor::insertPicture(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ui::dialogs().error(QStringLiteral("The picture %1 cannot be opened.").arg(path));
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        ui::dialogs().error(QStringLiteral("The file %1 is not a picture that can be inserted.").arg(path));
+        return;
+    }
+    richtext::Picture picture;
+    if (format == "png" || format == "jpeg" || format == "jpg") {
+        picture.kind = format == "png" ? richtext::Picture::Png : richtext::Picture::Jpeg;
+        picture.data = bytes;
+    } else {
+        // Letters keep pictures as PNG or JPEG, which every RTF reader draws.
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        picture.kind = richtext::Picture::Png;
+        picture.data = out.data();
+    }
+    picture.picw = image.width();
+    picture.pich = image.height();
+    // Shown at 96 dpi, but never wider than the text.
+    const richtext::PageSetup s = richtext::PageSetup::of(mDoc);
+    const double textTwips = s.pageSizeTwips().width() - s.marginLeft - s.marginRight;
+    double w = image.width() * 15.0;
+    double h = image.height() * 15.0;
+    if (w > textTwips) {
+        h = h * textTwips / w;
+        w = textTwips;
+    }
+    picture.picwGoal = qRound(w);
+    picture.pichGoal = qRound(h);
+    QTextImageFormat img;
+    img.setName(picture.addTo(mDoc));
+    img.setWidth(w / 15.0);
+    img.setHeight(h / 15.0);
+    mEdit->textCursor().insertImage(img);
+}
+
+void TFrmEditor::InsertGraphicImage1Click()
+{
+    mLetterModified = true;
+    const QString path = ui::dialogs().openFileName(
+        QStringLiteral("Insert Graphic"), QString(),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
+    if (!path.isEmpty())
+        insertPicture(path);
+}
+
+void TFrmEditor::InsertText1Click()
+{
+    mLetterModified = true;
+    const QString path = ui::dialogs().openFileName(QStringLiteral("Insert Text"), QString(),
+                                                    QStringLiteral("Rich Text and Text (*.rtf *.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ui::dialogs().error(QStringLiteral("The file %1 cannot be opened.").arg(path));
+        return;
+    }
+    try {
+        QTextCursor cursor = mEdit->textCursor();
+        richtext::Memo::insert(cursor, file.readAll());
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QStringLiteral("The file %1 cannot be read:\n%2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+void TFrmEditor::ExportLettertoFile1Click()
+{
+    QString path = ui::dialogs().saveFileName(QStringLiteral("Export Letter to File"), QString(),
+                                              QStringLiteral("Rich Text (*.rtf);;Text (*.txt)"));
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        path += QStringLiteral(".rtf");
+    const QByteArray bytes = suffix == QStringLiteral("txt") ? mDoc->toPlainText().toUtf8() : richtext::Memo::save(mDoc);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        ui::dialogs().error(QStringLiteral("The letter could not be written to %1:\n%2").arg(path, file.errorString()));
+}
+
+void TFrmEditor::PageBreak1Click()
+{
+    // A page break is a paragraph that starts on a new page, as the RTF writer and the paginator know it.
+    QTextCursor cursor = mEdit->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertBlock();
+    QTextBlockFormat f = cursor.blockFormat();
+    f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.setBlockFormat(f);
+    cursor.endEditBlock();
+    mEdit->setTextCursor(cursor);
+}
+
+void TFrmEditor::Find1Click()
+{
+    EditorFindDialog dialog(mEdit, false, this);
+    dialog.setFindText(mEdit->textCursor().selectedText());
+    dialog.exec();
+}
+
+void TFrmEditor::Replace1Click()
+{
+    EditorFindDialog dialog(mEdit, true, this);
+    dialog.setFindText(mEdit->textCursor().selectedText());
+    dialog.exec();
+}
+
+void TFrmEditor::Font1Click()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, mEdit->currentCharFormat().font(), this);
+    if (!ok)
+        return;
+    QTextCharFormat f;
+    f.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    mergeFormat(f);
+}
+
+void TFrmEditor::ZoomClick(int percent)
+{
+    mView->setZoom(percent);
+    for (QAction *a : mZoomGroup->actions())
+        a->setChecked(a->objectName() == QStringLiteral("Zoom%1").arg(percent));
+    updateRuler();
+}
+
+void TFrmEditor::Zooming1Click()
+{
+    for (QAction *a : mZoomGroup->actions())
+        a->setChecked(a->objectName() == QStringLiteral("Zoom%1").arg(mView->zoom()));
+}
+
+void TFrmEditor::FileMenuClick()
+{
+    mPageSetup->setVisible(mMode != qmk::EditorMode::HeaderFooter);
+    mPopPageSetup->setVisible(mMode != qmk::EditorMode::HeaderFooter);
+}
+
+void TFrmEditor::WPToolSpellChkClick()
+{
+    if (!mSpell) {
+        auto checker = std::make_unique<richtext::SpellChecker>();
+        const SpellDictionaries &d = dictionaries();
+        QString error;
+        if (!checker->load(d.affix, d.dictionary, d.extras, userDictionaryPath(), &error)) {
+            ui::dialogs().error(error);
+            return;
+        }
+        mSpell = std::move(checker);
+    }
+    EditorSpellDialog dialog(this);
+    bool changed = false;
+    bool cancelled = false;
+    int from = 0;
+    while (auto wrong = mSpell->nextMisspelling(mDoc->toRawText(), from)) {
+        QTextCursor cursor(mDoc);
+        cursor.setPosition(wrong->position);
+        cursor.setPosition(wrong->position + wrong->length, QTextCursor::KeepAnchor);
+        mEdit->setTextCursor(cursor);
+        dialog.setWord(wrong->word, mSpell->suggestions(wrong->word, 10));
+        const int choice = dialog.exec();
+        if (choice == EditorSpellDialog::Change) {
+            const QString replacement = dialog.replacement();
+            cursor.insertText(replacement);
+            changed = true;
+            from = wrong->position + replacement.size();
+        } else if (choice == EditorSpellDialog::Ignore) {
+            mSpell->ignore(wrong->word);
+            from = wrong->position + wrong->length;
+        } else if (choice == EditorSpellDialog::Add) {
+            if (ui::dialogs().confirm(QStringLiteral("Add \"%1\" to the dictionary?").arg(wrong->word)) == ui::Answer::Yes) {
+                if (!mSpell->addUserWord(wrong->word))
+                    ui::dialogs().warning(QStringLiteral("The word could not be saved in %1; it is accepted until "
+                                                         "the editor closes.")
+                                              .arg(userDictionaryPath()));
+                from = wrong->position + wrong->length;
+            }
+        } else {
+            cancelled = true;
+            break;
+        }
+    }
+    if (!cancelled)
+        ui::dialogs().information(QStringLiteral("The spelling check is complete."));
+    if (changed)
+        mLetterModified = true;
+}
+
+qmk::EditorResult TFrmEditor::open(const qmk::EditorRequest &request, const std::optional<LetterMargins> &margins)
+{
+    qmk::EditorResult result;
+    TFrmEditor editor(request.parent);
+    editor.bind(request.table, request.field);
+    if (request.putInEdit && request.table && request.table->state() == dbf::Table::State::Browse) {
+        try {
+            request.table->edit();
+        } catch (const dbf::DbfError &e) {
+            editor.showDbfError(e, e.isLockConflict());
+            return result;
+        }
+    }
+    editor.setEditorMode(request.mode);
+    editor.setStatusCaption(request.caption);
+    if (margins)
+        editor.setLetterMargins(*margins);
+    result.saved = editor.exec() == QDialog::Accepted;
+    result.printed = editor.letterPrinted();
+    // Line breaks inside a paragraph (merged addresses) read as new lines, as openers search by line.
+    result.plainText = editor.document()->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace letters

@@ -1,0 +1,118 @@
+#include "letters/TFrmQckView.h"
+
+#include "core/QmkPaths.h"
+#include "core/TQMKPlace.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/RtfError.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(parent), mTable(table), mTag(tag)
+{
+    setObjectName(QStringLiteral("FrmQckView"));
+    setWindowTitle(QStringLiteral("Quick View"));
+
+    mPanel = new QWidget(this);
+    mPanel->setObjectName(QStringLiteral("Panel1"));
+    mPanel->setMinimumHeight(40);
+    auto *caption = new QLabel(QStringLiteral("Letter Name:"), mPanel);
+    caption->move(8, 12);
+    mL1 = new QLabel(mPanel);
+    mL1->setObjectName(QStringLiteral("L1"));
+    mL1->move(90, 12);
+    mL1->setMinimumWidth(300);
+    mBtnPrevious = new QPushButton(QStringLiteral("<< &Previous"), mPanel);
+    mBtnPrevious->setObjectName(QStringLiteral("BtnPrevious"));
+    mBtnNext = new QPushButton(QStringLiteral("&Next >>"), mPanel);
+    mBtnNext->setObjectName(QStringLiteral("BtnNext"));
+    mBtnOk = new QPushButton(QStringLiteral("&Ok"), mPanel);
+    mBtnOk->setObjectName(QStringLiteral("BtnOk"));
+    mBtnOk->setDefault(true);
+    for (QPushButton *b : {mBtnPrevious, mBtnNext, mBtnOk})
+        b->resize(75, 25);
+
+    mView = new QTextEdit(this);
+    mView->setObjectName(QStringLiteral("DBRichEdit1"));
+    mView->setReadOnly(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(mPanel);
+    layout->addWidget(mView, 1);
+    resize(640, 480);
+
+    connect(mBtnPrevious, &QPushButton::clicked, this, &TFrmQckView::BtnPreviousClick);
+    connect(mBtnNext, &QPushButton::clicked, this, &TFrmQckView::BtnNextClick);
+    connect(mBtnOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    mPlacement = new TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(QStringLiteral("FrmQckView"));
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    showRow();
+}
+
+TFrmQckView::~TFrmQckView()
+{
+    mPlacement->SavePlacement();
+}
+
+void TFrmQckView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    mPlacement->RestorePlacement();
+    ShowRecordName();
+}
+
+void TFrmQckView::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeButtons();
+}
+
+void TFrmQckView::placeButtons()
+{
+    const int w = mPanel->width();
+    mBtnOk->move(w - 81, 8);
+    mBtnNext->move(w - 161, 8);
+    mBtnPrevious->move(w - 241, 8);
+}
+
+void TFrmQckView::ShowRecordName()
+{
+    if (mTable.eof() && mTable.bof()) {
+        mL1->clear();
+        return;
+    }
+    mL1->setText(mTable.text(mTag == 1 ? QStringLiteral("PATNAME") : QStringLiteral("LETTERNAME")));
+}
+
+void TFrmQckView::showRow()
+{
+    try {
+        richtext::Memo::load(mTable.memoBytes(QStringLiteral("LETTER")), mView->document());
+    } catch (const richtext::RtfError &) {
+        // A letter whose text cannot be read shows empty rather than closing the viewer.
+        mView->clear();
+    }
+    ShowRecordName();
+}
+
+void TFrmQckView::BtnPreviousClick()
+{
+    mTable.prior();
+    if (mTable.bof())
+        mTable.first();
+    showRow();
+}
+
+void TFrmQckView::BtnNextClick()
+{
+    mTable.next();
+    if (mTable.eof())
+        mTable.last();
+    showRow();
+}

@@ -1,0 +1,150 @@
+#include "accounts/TFrmAcctQueue.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString &queueWindowHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
+    return hash;
+}
+
+class QueueFilterWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DateFormat::setShortFormat("M/d/yyyy");
+        qmk::Clock::setToday(QDate(2026, 3, 10));
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), queueWindowHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::appState().setCurrentGroupName("Working");
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, "users.dbf"));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, "DenialTypes.dbf"));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, "Carriers.dbf"));
+        dbf::Table accounts;
+        accounts.open(folder.file("Working_Accounts.dbf"));
+        const struct
+        {
+            const char *no, *name;
+            QDate fu;
+            int stat;
+            const char *user;
+        } rows[] = {{"1", "Zed", QDate(2026, 3, 1), 3, "000"},
+                    {"2", "Amy", QDate(2026, 3, 9), 0, "999"},
+                    {"3", "Bob", QDate(2026, 3, 20), 1, "000"},
+                    {"4", "Cal", QDate(2026, 2, 1), 40, "000"}};
+        for (const auto &r : rows) {
+            accounts.append();
+            accounts.setText("ACTNUMBER", r.no);
+            accounts.setText("ACTNAME", r.name);
+            accounts.setDate("FUDATE", r.fu);
+            accounts.setNumber("TOTALCHGS", 10);
+            accounts.setInteger("STATTYPE", r.stat);
+            accounts.setText("USER", r.user);
+            accounts.setInteger("DENIALTYPE", 2);
+            accounts.post();
+        }
+    }
+    void TearDown() override
+    {
+        qmk::SharedTables::instance().closeAll();
+        qmk::DateFormat::setShortFormat(QString());
+        qmk::Clock::reset();
+    }
+
+    // Column values of the listed rows.
+    static QStringList column(TFrmAcctQueue &w, int col)
+    {
+        QStringList out;
+        for (int r = 0; r < w.model()->rowCount(); ++r)
+            out << w.model()->data(w.model()->index(r, col)).toString();
+        return out;
+    }
+
+    qmktest::TempIni ini;
+    qmktest::TempFolder folder;
+    ui::ScriptedDialogs dialogs;
+};
+
+TEST_F(QueueFilterWindowTest, ListsTheDueAccountsInNameOrderWithTheirNames)
+{
+    TFrmAcctQueue w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Patient Account Queue");
+    EXPECT_EQ(column(w, 1), (QStringList{"Amy", "Cal", "Zed", "[Default Patient Account]"}));
+    EXPECT_EQ(column(w, 3).value(0), "Medical necessity");
+    EXPECT_EQ(column(w, 6), (QStringList{"", "Administrator", "Administrator", "Administrator"}));
+    EXPECT_EQ(column(w, 7).mid(0, 3), (QStringList{"Invalid or not set", "", "Second Appeal Sent"}));
+    EXPECT_EQ(column(w, 2).value(0), "$10.00");
+
+    QSignalSpy moved(&w, &TFrmAcctQueue::accountSelected);
+    w.DBGrid1->selectRow(2);
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_EQ(moved.last().at(0).toString(), "1");
+}
+
+TEST_F(QueueFilterWindowTest, FiltersApplyOnReturnToTheQueueAndAreKeptOnClose)
+{
+    QPointer<TFrmAcctQueue> w = new TFrmAcctQueue;
+    w->show();
+    w->PageControl1->setCurrentIndex(1);
+    w->DateFUDate->setDate(QDate(2026, 3, 31));
+    w->RbOnlyStatus->setChecked(true);
+    w->CbStatus->setCurrentIndex(2);
+    EXPECT_EQ(w->model()->rowCount(), 4); // not yet
+    w->PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(column(*w, 1), QStringList{"Zed"});
+    w->close();
+    delete w;
+
+    ini::IniFile f(ini.path());
+    EXPECT_EQ(f.readString("Queue", "FUDate"), "3/31/2026");
+    EXPECT_EQ(f.readString("Queue", "Status"), "0");
+    EXPECT_EQ(f.readString("Queue", "StatusFilter"), "Second Appeal Sent");
+
+    TFrmAcctQueue again;
+    again.show();
+    EXPECT_TRUE(again.RbOnlyStatus->isChecked());
+    EXPECT_EQ(again.CbStatus->currentText(), "Second Appeal Sent");
+    EXPECT_EQ(column(again, 1), QStringList{"Zed"});
+}
+
+TEST_F(QueueFilterWindowTest, ABadStoredDateOrHostileBalanceStillOpensTheQueue)
+{
+    ini::IniFile f(ini.path());
+    f.writeString("Queue", "FUDate", "13/45/20x6");
+    f.writeString("Queue", "Balance", "0' AND ACTNAME = 'Zed");
+    TFrmAcctQueue w;
+    w.show();
+    EXPECT_EQ(w.DateFUDate->date(), QDate(2026, 3, 10));
+    // The balance counts as 0: every due account, not only Zed.
+    EXPECT_EQ(column(w, 1), (QStringList{"Amy", "Cal", "Zed", "[Default Patient Account]"}));
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+} // namespace

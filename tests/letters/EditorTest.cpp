@@ -1,0 +1,560 @@
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/EditorGateway.h"
+#include "core/MergeEngine.h"
+#include "letters/EditorInstall.h"
+#include "letters/EditorFindDialog.h"
+#include "letters/EditorPageView.h"
+#include "letters/EditorRuler.h"
+#include "letters/EditorSpellDialog.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/TFrmAddKeyword.h"
+#include "letters/TFrmEditor.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/RichText.h"
+#include "platform/richtext/SpellChecker.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+using letters::TFrmEditor;
+using qmk::EditorMode;
+
+namespace {
+
+const QString kKeywordLetter = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 Dear [~Patient Name~],\\par "
+                                              "Account [~Account Number~] [~No Such Keyword~].\\par}");
+
+// Answers the next modal dialog with the given object name once it is up.
+void whenModal(const QString &name, std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w && w->objectName() == name) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+int pdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    if (!p.waitForFinished(20000))
+        return -1;
+    const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const auto m = re.match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+    // One installation folder made for the suite, copied for each test.
+    static void SetUpTestSuite()
+    {
+        made = new qmktest::TempFolder;
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "not-a-real-hash");
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+    }
+    static void copyFolder(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir())
+                copyFolder(entry.filePath(), to + "/" + entry.fileName());
+            else
+                QFile::copy(entry.filePath(), to + "/" + entry.fileName());
+        }
+    }
+
+    void SetUp() override
+    {
+        copyFolder(made->path(), data.path());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(data.path());
+        letters.open(data.path() + "MasterLetters.dbf");
+        letters.first();
+        auto &engine = qmk::MergeEngine::instance();
+        engine.ClearKeywordValues();
+        engine.SetKeywordValue(1, QStringLiteral("A-100"));
+        engine.SetKeywordValue(3, QStringLiteral("Jane Roe"));
+    }
+    void TearDown() override
+    {
+        if (letters.state() != dbf::Table::State::Browse)
+            letters.cancel();
+        qmk::Clock::reset();
+    }
+
+    void storeLetter(const QString &rtf)
+    {
+        letters.edit();
+        letters.setMemoBytes("LETTER", rtf.toLatin1());
+        letters.post();
+    }
+    QByteArray storedLetter()
+    {
+        dbf::Table other;
+        other.open(data.path() + "MasterLetters.dbf");
+        other.first();
+        return other.memoBytes("LETTER");
+    }
+    // Shows an editor on the first master letter and lets it run its opening steps.
+    std::unique_ptr<TFrmEditor> openEditor(EditorMode mode)
+    {
+        auto editor = std::make_unique<TFrmEditor>();
+        editor->bind(&letters, QStringLiteral("LETTER"));
+        editor->setEditorMode(mode);
+        editor->show();
+        QTest::qWait(20);
+        return editor;
+    }
+    QString text(const TFrmEditor &editor) const { return editor.document()->toPlainText(); }
+
+    static inline qmktest::TempFolder *made = nullptr;
+    qmktest::TempIni ini;
+    qmktest::TempFolder data;
+    ui::ScriptedDialogs dialogs;
+    dbf::Table letters;
+};
+
+TEST_F(EditorWindowTest, MasterLetterEditedSavedAndReopened)
+{
+    qmk::Clock::setToday(QDate(2027, 3, 4));
+    const QByteArray original = letters.memoBytes("LETTER");
+    ASSERT_TRUE(original.startsWith("{\\rtf"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    EXPECT_EQ(letters.state(), dbf::Table::State::Edit);
+    EXPECT_FALSE(editor->letterModified());
+    auto *edit = editor->textEdit(); // inside the page view, a window of its own
+    ASSERT_NE(edit, nullptr);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "Kind regards");
+    EXPECT_TRUE(editor->letterModified());
+    QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier); // Save Changes to Letter
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+    EXPECT_EQ(letters.text("MISCSTR2"), qmk::DateFormat::formatDate(QDate(2027, 3, 4)));
+
+    // The stored letter is the original with only the typed words added.
+    QTextDocument expected;
+    richtext::Memo::load(original, &expected);
+    QTextCursor end(&expected);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("Kind regards"));
+    QTextDocument reread;
+    richtext::Memo::load(storedLetter(), &reread);
+    EXPECT_EQ(reread.toPlainText(), expected.toPlainText());
+    EXPECT_EQ(richtext::Memo::save(&reread), richtext::Memo::save(&expected));
+    EXPECT_EQ(richtext::PageSetup::of(&reread), richtext::PageSetup::of(&expected));
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
+}
+
+// What each mode does on opening and closing: merge, print at once, and the close question.
+TEST_F(EditorWindowTest, EveryModeOpensAndClosesAsItShould)
+{
+    struct Case
+    {
+        EditorMode mode;
+        bool merges;
+        bool prints;
+        const char *question;
+    };
+    const Case cases[] = {
+        {EditorMode::EditAccountLetter, true, false, "Save changes to this letter?"},
+        {EditorMode::MasterLetter, false, false, "Save changes to this letter?"},
+        {EditorMode::BatchTemplate, false, false, "Save changes to this letter?"},
+        {EditorMode::PrintMasterLetter, false, true, nullptr},
+        {EditorMode::PrintAccountLetter, true, true, nullptr},
+        {EditorMode::NewAccountLetter, true, false, "Save changes to this letter?"},
+        {EditorMode::EditForm, false, false, "Save changes to this form?"},
+        {EditorMode::PrintForm, false, true, nullptr},
+        {EditorMode::HeaderFooter, false, false, "Save changes?"},
+    };
+    storeLetter(kKeywordLetter);
+    const QByteArray stored = storedLetter();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        dialogs.clear();
+        const QString pdf = data.file(QStringLiteral("mode%1.pdf").arg(int(c.mode)));
+        if (c.prints)
+            dialogs.pushPrintToFile(pdf);
+        auto editor = openEditor(c.mode);
+        if (c.prints) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 10000));
+            EXPECT_EQ(editor->result(), QDialog::Rejected);
+            EXPECT_TRUE(editor->letterPrinted());
+            EXPECT_GT(pdfPages(pdf), 0);
+            // The printed text was merged where the mode merges.
+            EXPECT_EQ(text(*editor).contains("Jane Roe"), c.merges);
+        } else {
+            EXPECT_EQ(text(*editor).contains("Jane Roe"), c.merges);
+            EXPECT_EQ(text(*editor).contains("[~Patient Name~]"), !c.merges);
+            EXPECT_TRUE(text(*editor).contains("[~No Such Keyword~]"));
+            EXPECT_EQ(letters.state(), dbf::Table::State::Edit);
+            EXPECT_FALSE(editor->letterModified());
+            auto *pageSetup = editor->findChild<QAction *>("PageSetup1");
+            editor->FileMenuClick();
+            EXPECT_EQ(pageSetup->isVisible(), c.mode != EditorMode::HeaderFooter);
+            // A change asks the mode's question; Cancel keeps the editor, No drops the change.
+            QTest::keyClicks(editor->textEdit(), "x");
+            dialogs.pushAnswer(ui::Answer::Cancel).pushAnswer(ui::Answer::No);
+            editor->findChild<QAction *>("FileExitItem")->trigger();
+            EXPECT_TRUE(editor->isVisible());
+            editor->close();
+            EXPECT_FALSE(editor->isVisible());
+            EXPECT_EQ(editor->result(), QDialog::Rejected);
+            EXPECT_EQ(dialogs.messageTexts(), QStringList({c.question, c.question}));
+            EXPECT_FALSE(editor->letterPrinted());
+        }
+        EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+        EXPECT_EQ(storedLetter(), stored); // neither merge nor print is ever stored
+    }
+}
+
+TEST_F(EditorWindowTest, MergeIsNotAChangeAndCannotBeUndone)
+{
+    storeLetter(kKeywordLetter);
+    auto editor = openEditor(EditorMode::EditAccountLetter);
+    EXPECT_EQ(text(*editor), QStringLiteral("Dear Jane Roe,\nAccount A-100 [~No Such Keyword~]."));
+    EXPECT_FALSE(editor->letterModified());
+    editor->findChild<QAction *>("Undo1")->trigger();
+    editor->textEdit()->undo();
+    EXPECT_FALSE(text(*editor).contains("[~Patient Name~]"));
+    // Closing at once asks nothing and leaves the row to the opener.
+    editor->findChild<QAction *>("FileExitItem")->trigger();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+TEST_F(EditorWindowTest, NewLetterTakesTheLetterMargins)
+{
+    auto editor = std::make_unique<TFrmEditor>();
+    editor->bind(&letters);
+    editor->setEditorMode(EditorMode::NewAccountLetter);
+    editor->setLetterMargins({1.0, 1.25, 0.5, 0.75});
+    editor->show();
+    QTest::qWait(20);
+    const richtext::PageSetup s = richtext::PageSetup::of(editor->document());
+    EXPECT_EQ(s.marginLeft, 1440);
+    EXPECT_EQ(s.marginRight, 1800);
+    EXPECT_EQ(s.marginTop, 720);
+    EXPECT_EQ(s.marginBottom, 1080);
+    editor->FileCancelClick();
+}
+
+TEST_F(EditorWindowTest, KeywordPickerInsertsAndMergesAtOnce)
+{
+    const QStringList lines = letters::TFrmAddKeyword::keywordLines();
+    QSet<QString> captions;
+    for (const QString &line : lines) {
+        if (!letters::TFrmAddKeyword::tokenForLine(line).isEmpty())
+            captions.insert(line);
+    }
+    QSet<QString> engine;
+    for (const QString &c : qmk::MergeEngine::KeywordCaptions()) {
+        if (!c.isEmpty())
+            engine.insert(c);
+    }
+    EXPECT_EQ(captions.size(), 65);
+    EXPECT_EQ(captions, engine);
+    EXPECT_EQ(lines.first(), QStringLiteral("         [ Patient Keywords ]"));
+    EXPECT_EQ(letters::TFrmAddKeyword::tokenForLine(QString()), QString());
+    EXPECT_EQ(letters::TFrmAddKeyword::tokenForLine("Patient Name"), QStringLiteral("[~Patient Name~]"));
+
+    struct Case
+    {
+        EditorMode mode;
+        const char *pick; // nullptr: cancel
+        const char *expected;
+    };
+    const Case cases[] = {
+        {EditorMode::EditAccountLetter, "Patient Name", "Jane Roe"},
+        {EditorMode::MasterLetter, "Patient Name", "[~Patient Name~]"},
+        {EditorMode::MasterLetter, "   [ User Keywords ]", ""},
+        {EditorMode::MasterLetter, nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pick ? c.pick : "cancel");
+        storeLetter(QStringLiteral("{\\rtf1 \\par}"));
+        auto editor = openEditor(c.mode);
+        whenModal(QStringLiteral("FrmAddKeyword"), [&](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>("LBKeywords");
+            if (!c.pick) {
+                w->findChild<QPushButton *>("BtnCancel")->click();
+                return;
+            }
+            list->setCurrentItem(list->findItems(QString::fromUtf8(c.pick), Qt::MatchExactly).value(0));
+            w->findChild<QPushButton *>("BtnOK")->click();
+        });
+        editor->findChild<QAction *>("Keyword1")->trigger();
+        EXPECT_EQ(text(*editor).trimmed(), QString::fromUtf8(c.expected));
+        EXPECT_TRUE(editor->letterModified()); // even when nothing was inserted
+        editor->FileCancelClick();
+    }
+}
+
+TEST_F(EditorWindowTest, PrintedPagesMatchThePaginator)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+    for (int i = 0; i < 120; ++i)
+        rtf += QStringLiteral("Paragraph %1 of a long appeal letter.\\par ").arg(i);
+    rtf += QStringLiteral("}");
+    storeLetter(rtf);
+    auto editor = openEditor(EditorMode::MasterLetter);
+    richtext::Paginator pages(editor->document());
+    pages.setFirstPageTopMargin(1);
+    ASSERT_GT(pages.pageCount(), 1);
+
+    dialogs.pushPrint(false);
+    EXPECT_FALSE(editor->FilePrintItemClick());
+    EXPECT_FALSE(editor->letterPrinted());
+
+    // A printer that cannot start: not printed, and said so.
+    dialogs.pushPrintToFile(data.file("no-such-folder/letter.pdf"));
+    EXPECT_FALSE(editor->FilePrintItemClick());
+    EXPECT_FALSE(editor->letterPrinted());
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+
+    const QString pdf = data.file("letter.pdf");
+    dialogs.pushPrintToFile(pdf);
+    EXPECT_TRUE(editor->FilePrintItemClick());
+    EXPECT_TRUE(editor->letterPrinted());
+    EXPECT_EQ(pdfPages(pdf), pages.pageCount());
+    editor->FileCancelClick();
+}
+
+TEST_F(EditorWindowTest, ZoomScalesThePage)
+{
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    ASSERT_NE(view, nullptr);
+    const int width = editor->textEdit()->width();
+    editor->findChild<QAction *>("Zoom200")->trigger();
+    EXPECT_DOUBLE_EQ(view->transform().m11(), 2.0);
+    EXPECT_EQ(editor->textEdit()->width(), width); // the page, not the text, is scaled
+    editor->ZoomClick(110);
+    editor->Zooming1Click();
+    for (int z : {50, 75, 100, 125, 150, 200})
+        EXPECT_FALSE(editor->findChild<QAction *>(QStringLiteral("Zoom%1").arg(z))->isChecked()) << z;
+    editor->ZoomClick(75);
+    editor->Zooming1Click();
+    EXPECT_TRUE(editor->findChild<QAction *>("Zoom75")->isChecked());
+    editor->FileCancelClick();
+}
+
+TEST_F(EditorWindowTest, LockedRowIsReported)
+{
+    dbf::Table other;
+    other.open(data.path() + "MasterLetters.dbf");
+    other.first();
+    other.edit(); // another workstation is editing this letter
+    auto editor = openEditor(EditorMode::MasterLetter);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts().first().contains("another workstation"));
+    other.cancel();
+}
+
+TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
+{
+    const QString aff = data.file("t.aff");
+    const QString dic = data.file("t.dic");
+    {
+        QFile f(aff);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n");
+    }
+    {
+        QFile f(dic);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("3\nhello\nworld\ndear\n");
+    }
+    TFrmEditor::setSpellDictionaries({aff, dic, {}});
+    storeLetter(QStringLiteral("{\\rtf1 Dear wrold, [~Patinet Name~] Quillmark\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    whenModal(QStringLiteral("SpellDialog"), [&](QWidget *w) {
+        w->findChild<QPushButton *>("BtnChange")->click(); // the first suggestion, "world"
+        whenModal(QStringLiteral("SpellDialog"),
+                  [](QWidget *w2) { w2->findChild<QPushButton *>("BtnAdd")->click(); });
+    });
+    dialogs.pushAnswer(ui::Answer::Yes);
+    editor->findChild<QAction *>("SpellCheck1")->trigger();
+    EXPECT_EQ(text(*editor), QStringLiteral("Dear world, [~Patinet Name~] Quillmark"));
+    EXPECT_TRUE(editor->letterModified());
+    EXPECT_EQ(dialogs.messageTexts().last(), QStringLiteral("The spelling check is complete."));
+    QFile user(TFrmEditor::userDictionaryPath());
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll().trimmed(), QByteArray("Quillmark"));
+    editor->FileCancelClick();
+
+    // Without dictionaries one message and no check.
+    TFrmEditor::setSpellDictionaries({data.file("none.aff"), data.file("none.dic"), {}});
+    dialogs.clear();
+    auto second = openEditor(EditorMode::MasterLetter);
+    second->WPToolSpellChkClick();
+    EXPECT_EQ(dialogs.messageTexts().size(), 1);
+    second->FileCancelClick();
+    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
+                                      richtext::SpellChecker::defaultExtraDictionaries()});
+}
+
+TEST_F(EditorWindowTest, PasteKeepsFormattingAndNewLetterKeepsItsMargins)
+{
+    storeLetter(QStringLiteral("{\\rtf1 Start\\par}"));
+    auto editor = std::make_unique<TFrmEditor>();
+    editor->bind(&letters);
+    editor->setEditorMode(EditorMode::NewAccountLetter);
+    editor->setLetterMargins({1.0, 1.0, 1.0, 1.0});
+    editor->show();
+    QTest::qWait(20);
+    // Another program's rich text: its bold survives the paste.
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p>plain <b>strong</b></p>"));
+    mime->setText(QStringLiteral("plain strong"));
+    QApplication::clipboard()->setMimeData(mime);
+    editor->textEdit()->moveCursor(QTextCursor::End);
+    richtext::PageSetup wide = richtext::PageSetup::of(editor->document());
+    wide.setMarginsInches(0.2, 0.2, 0.2, 0.2);
+    wide.applyTo(editor->document());
+    editor->findChild<QAction *>("EditPasteItem")->trigger();
+    EXPECT_TRUE(text(*editor).contains("plain strong"));
+    const int at = text(*editor).indexOf("strong") + 2;
+    QTextCursor probe(editor->document());
+    probe.setPosition(at);
+    EXPECT_TRUE(probe.charFormat().font().bold());
+    EXPECT_EQ(richtext::PageSetup::of(editor->document()).marginLeft, 1440); // margins put back
+    EXPECT_TRUE(editor->letterModified());
+
+    // Typing can be undone; the undo key is Ctrl+U.
+    const QString before = text(*editor);
+    QTest::keyClicks(editor->textEdit(), "zz");
+    EXPECT_EQ(editor->findChild<QAction *>("Undo1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    editor->findChild<QAction *>("Undo1")->trigger();
+    EXPECT_FALSE(text(*editor).contains("zz"));
+    editor->FileCancelClick();
+    EXPECT_EQ(storedLetter(), QByteArray("{\\rtf1 Start\\par}"));
+}
+
+TEST_F(EditorWindowTest, FormatsPicturesAndPageSetupSurviveSaving)
+{
+    storeLetter(QStringLiteral("{\\rtf1 First line\\par Second line\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto *edit = editor->textEdit();
+    edit->moveCursor(QTextCursor::Start);
+    edit->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor->findChild<QAction *>("WPBold")->trigger();
+    editor->findChild<QAction *>("WPCenter")->trigger();
+    auto *ruler = editor->findChild<letters::EditorRuler *>("Ruler");
+    ASSERT_NE(ruler, nullptr);
+    ruler->addTabStop(1.5);
+    EXPECT_EQ(ruler->tabStopsInches(), QList<double>({1.5}));
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(data.file("logo.png")));
+    edit->moveCursor(QTextCursor::End);
+    dialogs.pushFileName(data.file("logo.png"));
+    editor->findChild<QAction *>("InsertGraphicImage1")->trigger();
+
+    whenModal(QStringLiteral("PageSetupDialog"), [](QWidget *w) {
+        w->findChild<QDoubleSpinBox *>("EdLeft")->setValue(0.5);
+        w->findChild<QRadioButton *>("RbLandscape")->setChecked(true);
+        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    editor->findChild<QAction *>("PageSetup1")->trigger();
+    editor->findChild<QAction *>("FileSaveItem")->trigger();
+    ASSERT_EQ(editor->result(), QDialog::Accepted);
+
+    QTextDocument reread;
+    richtext::Memo::load(storedLetter(), &reread);
+    const richtext::PageSetup s = richtext::PageSetup::of(&reread);
+    EXPECT_EQ(s.marginLeft, 720);
+    EXPECT_TRUE(s.landscape);
+    const QTextBlock first = reread.begin();
+    EXPECT_TRUE(QTextCursor(first).charFormat().font().bold() || first.begin().fragment().charFormat().font().bold());
+    EXPECT_TRUE(first.blockFormat().alignment() & Qt::AlignHCenter);
+    ASSERT_EQ(first.blockFormat().tabPositions().size(), 1);
+    EXPECT_NEAR(first.blockFormat().tabPositions().first().position, 144.0, 0.5);
+    EXPECT_TRUE(storedLetter().contains("\\pngblip"));
+}
+
+TEST_F(EditorWindowTest, ReplaceAllDoesNotReplaceItsOwnResult)
+{
+    storeLetter(QStringLiteral("{\\rtf1 claim and claim\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    letters::EditorFindDialog find(editor->textEdit(), true);
+    find.setFindText(QStringLiteral("claim"));
+    find.setReplaceText(QStringLiteral("denied claim"));
+    EXPECT_EQ(find.replaceAll(), 2);
+    EXPECT_EQ(text(*editor), QStringLiteral("denied claim and denied claim"));
+    EXPECT_TRUE(editor->letterModified());
+    editor->textEdit()->undo(); // one step
+    EXPECT_EQ(text(*editor), QStringLiteral("claim and claim"));
+    editor->FileCancelClick();
+}
+
+TEST_F(EditorWindowTest, CancelledPrintInPrintModeStillCloses)
+{
+    dialogs.pushPrint(false);
+    auto editor = openEditor(EditorMode::PrintMasterLetter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 10000));
+    EXPECT_FALSE(editor->letterPrinted());
+    EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+}
+
+TEST_F(EditorWindowTest, GatewayOpensTheEditor)
+{
+    letters::installEditor();
+    ASSERT_TRUE(qmk::EditorGateway::isAvailable());
+    storeLetter(kKeywordLetter);
+    dialogs.pushPrintToFile(data.file("gateway.pdf"));
+    qmk::EditorRequest request;
+    request.mode = EditorMode::PrintAccountLetter;
+    request.table = &letters;
+    request.caption = QStringLiteral("Letter: Test");
+    const qmk::EditorResult result = qmk::EditorGateway::open(request);
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.printed);
+    EXPECT_TRUE(result.plainText.startsWith("Dear Jane Roe,"));
+    qmk::EditorGateway::setOpener({});
+}
+
+} // namespace
