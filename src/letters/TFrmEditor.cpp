@@ -572,6 +572,7 @@ void TFrmEditor::FormShow()
         MergeKeywords();
     }
     if (isPrintMode(mMode)) {
+        mLetterModified = false; // the merged text of a printout is never offered for saving
         QTimer::singleShot(100, this, &TFrmEditor::Timer1Timer);
         return;
     }

@@ -538,6 +538,20 @@ TEST_F(EditorWindowTest, CancelledPrintInPrintModeStillCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 10000));
     EXPECT_FALSE(editor->letterPrinted());
     EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+
+    // A printer fault leaves the letter on screen; leaving then asks nothing and stores nothing.
+    storeLetter(kKeywordLetter);
+    dialogs.clear();
+    dialogs.pushPrintToFile(data.file("no-such-folder/letter.pdf"));
+    auto failed = openEditor(EditorMode::PrintAccountLetter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messageTexts().size() == 1; }, 10000));
+    QTest::qWait(20);
+    EXPECT_TRUE(failed->isVisible());
+    failed->findChild<QAction *>("FileExitItem")->trigger();
+    EXPECT_FALSE(failed->isVisible());
+    EXPECT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_FALSE(failed->letterPrinted());
+    EXPECT_EQ(storedLetter(), kKeywordLetter.toLatin1());
 }
 
 TEST_F(EditorWindowTest, GatewayOpensTheEditor)
