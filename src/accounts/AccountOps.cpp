@@ -42,6 +42,15 @@ const QStringList CopiedFields{
     "POLICY3DAT", "POLICY1EFF", "POLICY2EFF", "POLICY3EFF", "POLICY1EMP", "POLICY2EMP", "POLICY3EMP",
 };
 
+// Text fields keep no trailing blanks, so neither may the number they are compared with.
+QString stored(const QString &number)
+{
+    qsizetype n = number.size();
+    while (n > 0 && number.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return number.left(n);
+}
+
 QString groupFile(const QString &group, const QString &suffix)
 {
     if (!qmk::GroupFiles::isValidName(group))
@@ -152,7 +161,7 @@ bool keyExists(Table &t, const QString &tag, const QString &value)
     const QString previousTag = t.currentTag();
     const Bookmark previous = t.bookmark();
     t.setCurrentTag(tag);
-    const bool found = t.findKey({value}) && t.text(tag) == value;
+    const bool found = t.findKey({value}) && t.text(tag) == stored(value);
     t.setCurrentTag(previousTag);
     if (previous)
         t.gotoBookmark(previous);
@@ -199,8 +208,9 @@ AccountOps::Outcome AccountOps::createAccount(const QString &group, const QStrin
     return Outcome::Done;
 }
 
-AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QString &number)
+AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QString &typedNumber)
 {
+    const QString number = stored(typedNumber);
     GroupTables g;
     if (!g.open(group))
         return Outcome::OpenFailed;
@@ -224,9 +234,10 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
     return Outcome::Done;
 }
 
-AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString &number, const QString &destination,
-                                            TFrmGauge *gauge)
+AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString &typedNumber,
+                                            const QString &destination, TFrmGauge *gauge)
 {
+    const QString number = stored(typedNumber);
     const QString numberTaken =
         QStringLiteral("Account Number ") + number + QStringLiteral(" already exists in the destination account group.");
     groupFile(group, QString());

@@ -163,6 +163,7 @@ TEST_F(AccountOpsTest, ANumberInUseIsNeverGivenTwice)
     dbf::Table t;
     t.open(file("Working_Accounts.dbf"));
     EXPECT_TRUE(AccountOps::numberExists(t, "A1"));
+    EXPECT_TRUE(AccountOps::numberExists(t, "A1 "));
     EXPECT_FALSE(AccountOps::numberExists(t, "A"));
     EXPECT_TRUE(AccountOps::nameExists(t, "Beta"));
     EXPECT_FALSE(AccountOps::nameExists(t, "Bet"));
@@ -170,7 +171,8 @@ TEST_F(AccountOpsTest, ANumberInUseIsNeverGivenTwice)
 
 TEST_F(AccountOpsTest, DeleteRemovesTheAccountWithEveryDetailRowAndNothingElse)
 {
-    EXPECT_EQ(AccountOps::deleteAccount("Working", "A1"), AccountOps::Outcome::Done);
+    // The number as a table row gives it, blanks and all.
+    EXPECT_EQ(AccountOps::deleteAccount("Working", "A1  "), AccountOps::Outcome::Done);
     EXPECT_EQ(counts("Working", "A1"), none);
     EXPECT_EQ(counts("Working", "A2"), (GroupCounts{1, 1, 0, 1}));
 }

@@ -1,0 +1,364 @@
+#include "accounts/AccountLetters.h"
+
+#include "accounts/LabelQueue.h"
+#include "accounts/TFrmNotes.h"
+#include "core/AppState.h"
+#include "core/AuditTrail.h"
+#include "core/Clock.h"
+#include "core/EditorGateway.h"
+#include "core/GroupFiles.h"
+#include "core/LetterSelection.h"
+#include "core/MenuAccess.h"
+#include "core/MergeEngine.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/PageSetup.h"
+#include "platform/richtext/RtfError.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace accounts {
+
+namespace {
+
+const QString ACTNUMBER = QStringLiteral("ACTNUMBER");
+
+// The detail cursor stands on a row of the account on screen.
+bool belongsToAccount(const dbf::Table &accounts, const dbf::Table &detail)
+{
+    if (!accounts.isOpen() || !detail.isOpen() || accounts.recNo() == 0 || detail.recNo() == 0)
+        return false;
+    return detail.text(ACTNUMBER) == accounts.text(ACTNUMBER);
+}
+
+bool openShared(dbf::Table &table, const QString &fileName)
+{
+    return table.isOpen() || qmk::OpenDataTable(table, fileName);
+}
+
+// Puts the row into edit state unless the cursor already holds it; a row another
+// workstation is editing is reported and left alone.
+bool editRow(dbf::Table &table)
+{
+    if (table.state() == dbf::Table::State::Edit || table.state() == dbf::Table::State::Append)
+        return true;
+    try {
+        table.edit();
+        return true;
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void postRow(dbf::Table &table)
+{
+    table.post();
+    table.flush();
+}
+
+enum class OpenMode { Creating, Printing, Editing };
+
+bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, OpenMode how)
+{
+    if (!belongsToAccount(accounts, letters))
+        return false;
+    const QString accountNumber = accounts.text(ACTNUMBER);
+    const QString letterName = letters.text(QStringLiteral("LETTERNAME"));
+    auto &state = qmk::appState();
+    auto &shared = qmk::SharedTables::instance();
+
+    {
+        ui::BusyCursor busy;
+        // Read afresh, so a header, footer or margins changed at another workstation apply.
+        dbf::Table config;
+        if (!qmk::OpenDataTable(config, QStringLiteral("config.dbf")))
+            return false;
+        config.first();
+        AccountLetters::LoadGroupLetterDefaults(config);
+        if (!openShared(shared.TblCarriers, QStringLiteral("Carriers.dbf"))
+            || !openShared(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")))
+            return false;
+        dbf::Table fields;
+        if (!qmk::GroupFiles::isValidName(state.CurrentGroupName)
+            || !qmk::OpenDataTable(fields, state.CurrentGroupName + QStringLiteral("_Fields.dbf")))
+            return false;
+        try {
+            fields.setCurrentTag(ACTNUMBER);
+            fields.setRange({accountNumber});
+            fields.first();
+            qmk::MergeEngine::instance().LoadKeywordValues(accounts, shared.TblCarriers, config,
+                                                           shared.TblAccountGroups, fields,
+                                                           state.CurrentGroupName);
+        } catch (const dbf::DbfError &e) {
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+
+    qmk::EditorRequest request;
+    request.mode = how == OpenMode::Creating   ? qmk::EditorMode::NewAccountLetter
+                   : how == OpenMode::Printing ? qmk::EditorMode::PrintAccountLetter
+                                               : qmk::EditorMode::EditAccountLetter;
+    request.table = &letters;
+    request.field = QStringLiteral("LETTER");
+    request.caption = QStringLiteral("Letter: ") + letterName;
+    request.parent = parent;
+    const qmk::EditorResult result = qmk::EditorGateway::open(request);
+
+    const int kind = how == OpenMode::Creating   ? qmk::AuditTrail::NewLetterAdded
+                     : how == OpenMode::Printing ? qmk::AuditTrail::LetterReprinted
+                     : result.saved              ? qmk::AuditTrail::LetterChanged
+                                                 : qmk::AuditTrail::LetterViewed;
+    qmk::AuditTrail::WriteAuditTrail(kind, accountNumber, letterName);
+
+    // Only a print the user went through stamps the dates and queues a label.
+    if (result.printed && belongsToAccount(accounts, letters)) {
+        if (editRow(letters)) {
+            try {
+                const QDate today = qmk::CurrentDate();
+                letters.setDate(QStringLiteral("DATELPRINT"), today);
+                if (letters.isNull(QStringLiteral("DATEFPRINT")))
+                    letters.setDate(QStringLiteral("DATEFPRINT"), today);
+                postRow(letters);
+            } catch (const dbf::DbfError &e) {
+                ui::dialogs().error(QString::fromUtf8(e.what()));
+            }
+        }
+        LabelQueue::queueFromLetter(result.plainText);
+    }
+    return true;
+}
+
+bool confirmDelete(const QString &text)
+{
+    return ui::dialogs().confirm(text, ui::Buttons::YesNoCancel) == ui::Answer::Yes;
+}
+
+bool deleteRow(dbf::Table &table)
+{
+    try {
+        if (table.state() != dbf::Table::State::Browse)
+            table.cancel();
+        table.deleteRecord();
+        table.flush();
+        return true;
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+bool editNoteInDialog(dbf::Table &notes, QWidget *parent)
+{
+    bool ok = false;
+    {
+        TFrmNotes dialog(notes, parent);
+        ok = dialog.exec() == QDialog::Accepted;
+    }
+    try {
+        if (ok)
+            postRow(notes);
+        else
+            notes.cancel();
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        if (notes.state() != dbf::Table::State::Browse)
+            notes.cancel();
+        return false;
+    }
+    return ok;
+}
+
+double marginOr(const dbf::Table &table, const QString &field, double fallback)
+{
+    return table.hasField(field) && !table.isNull(field) ? table.number(field) : fallback;
+}
+
+} // namespace
+
+AccountLetters::LetterDefaults AccountLetters::LoadGroupLetterDefaults(dbf::Table &config)
+{
+    auto &state = qmk::appState();
+    state.UseDefaultLetter = true;
+    state.UseDefaultProvider = true;
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    bool found = false;
+    if (openShared(groups, QStringLiteral("AccountGroups.dbf"))) {
+        groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
+        found = groups.findKey({state.CurrentGroupName});
+        dbf::Bookmark row = found ? groups.bookmark() : 0;
+        if (found) {
+            state.UseDefaultProvider = groups.boolean(QStringLiteral("DEFPROVIDE"));
+            state.UseDefaultLetter = groups.boolean(QStringLiteral("DEFLETTER"));
+        }
+        groups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        if (found)
+            groups.gotoBookmark(row);
+    }
+    // Without the group's row the practice's settings apply.
+    const dbf::Table &source = (state.UseDefaultLetter || !found) ? config : groups;
+    LetterDefaults d;
+    if (source.isOpen() && source.recNo() != 0) {
+        d.header = source.memoBytes(QStringLiteral("HEADER"));
+        d.footer = source.memoBytes(QStringLiteral("FOOTER"));
+        d.marginLeft = marginOr(source, QStringLiteral("MARGINL"), d.marginLeft);
+        d.marginRight = marginOr(source, QStringLiteral("MARGINR"), d.marginRight);
+        d.marginTop = marginOr(source, QStringLiteral("MARGINT"), d.marginTop);
+        d.marginBottom = marginOr(source, QStringLiteral("MARGINB"), d.marginBottom);
+    }
+    return d;
+}
+
+QByteArray AccountLetters::composeLetter(const LetterDefaults &defaults, const QByteArray &masterLetter)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    richtext::Memo::insert(cursor, defaults.header);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    richtext::Memo::insert(cursor, masterLetter);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    richtext::Memo::insert(cursor, defaults.footer);
+    richtext::PageSetup page = richtext::PageSetup::of(&document);
+    page.setMarginsInches(defaults.marginLeft, defaults.marginRight, defaults.marginTop, defaults.marginBottom);
+    page.applyTo(&document);
+    return richtext::Memo::save(&document);
+}
+
+bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent)
+{
+    if (!accounts.isOpen() || accounts.recNo() == 0 || !letters.isOpen())
+        return false;
+    const qmk::LetterChoice choice = qmk::LetterSelection::choose(parent);
+    if (!choice.accepted)
+        return false;
+
+    {
+        ui::BusyCursor busy;
+        dbf::Table config;
+        if (!qmk::OpenDataTable(config, QStringLiteral("config.dbf")))
+            return false;
+        config.first();
+        const LetterDefaults defaults = LoadGroupLetterDefaults(config);
+        qmk::MergeEngine::instance().SetLetterPolicy(choice.primaryPolicy ? 1 : 2);
+        try {
+            QByteArray text;
+            if (choice.blank) {
+                QTextDocument empty;
+                richtext::PageSetup page = richtext::PageSetup::of(&empty);
+                page.setMarginsInches(defaults.marginLeft, defaults.marginRight, defaults.marginTop,
+                                      defaults.marginBottom);
+                page.applyTo(&empty);
+                text = richtext::Memo::save(&empty);
+            } else {
+                text = composeLetter(defaults, choice.letter);
+            }
+            if (letters.state() != dbf::Table::State::Browse)
+                letters.post(); // the window's rule: leaving a row posts it
+            letters.append();
+            letters.setText(ACTNUMBER, accounts.text(ACTNUMBER));
+            letters.setText(QStringLiteral("DESC"), choice.description);
+            letters.setText(QStringLiteral("CATIDENT"), choice.catIdent);
+            letters.setText(QStringLiteral("SUBIDENT"), choice.subIdent);
+            letters.setText(QStringLiteral("LETTERNAME"), choice.letterName);
+            letters.setDate(QStringLiteral("DATECREATE"), qmk::CurrentDate());
+            letters.setMemoBytes(QStringLiteral("LETTER"), text);
+            postRow(letters);
+        } catch (const richtext::RtfError &e) {
+            if (letters.state() == dbf::Table::State::Append)
+                letters.cancel();
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+            return false;
+        } catch (const dbf::DbfError &e) {
+            if (letters.state() == dbf::Table::State::Append)
+                letters.cancel();
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    openLetter(accounts, letters, parent, OpenMode::Creating);
+    return true;
+}
+
+bool AccountLetters::EditLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent)
+{
+    return openLetter(accounts, letters, parent, OpenMode::Editing);
+}
+
+bool AccountLetters::PrintLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent)
+{
+    return openLetter(accounts, letters, parent, OpenMode::Printing);
+}
+
+bool AccountLetters::DeleteLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *)
+{
+    if (!qmk::MenuAccess::CheckMenuAccess(QStringLiteral("11")))
+        return false;
+    if (!belongsToAccount(accounts, letters))
+        return false;
+    if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC")) + QStringLiteral("?")))
+        return false;
+    return deleteRow(letters);
+}
+
+bool AccountLetters::NewNote(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
+{
+    if (!accounts.isOpen() || accounts.recNo() == 0 || !notes.isOpen())
+        return false;
+    try {
+        if (notes.state() != dbf::Table::State::Browse)
+            notes.post();
+        notes.append();
+        notes.setText(ACTNUMBER, accounts.text(ACTNUMBER));
+        notes.setDate(QStringLiteral("DATE"), qmk::CurrentDate());
+    } catch (const dbf::DbfError &e) {
+        if (notes.state() == dbf::Table::State::Append)
+            notes.cancel();
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return editNoteInDialog(notes, parent);
+}
+
+bool AccountLetters::EditNote(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
+{
+    if (!belongsToAccount(accounts, notes) || !editRow(notes))
+        return false;
+    return editNoteInDialog(notes, parent);
+}
+
+bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget *)
+{
+    if (!qmk::MenuAccess::CheckMenuAccess(QStringLiteral("12")))
+        return false;
+    if (!belongsToAccount(accounts, notes))
+        return false;
+    if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC")) + QStringLiteral("?")))
+        return false;
+    return deleteRow(notes);
+}
+
+QList<dbf::Bookmark> AccountLetters::NotesInDateOrder(const dbf::Table &notes, const QString &accountNumber)
+{
+    QList<dbf::Bookmark> rows;
+    if (!notes.isOpen())
+        return rows;
+    // A cursor of our own, so the window's cursor keeps its order and row.
+    dbf::Table order;
+    order.open(notes.path());
+    order.setCurrentTag(QStringLiteral("DATEDESC"));
+    for (order.first(); !order.eof(); order.next())
+        if (order.text(ACTNUMBER) == accountNumber)
+            rows << order.bookmark();
+    return rows;
+}
+
+} // namespace accounts

@@ -1,0 +1,99 @@
+#include "accounts/TFrmNotes.h"
+
+#include "core/Clock.h"
+#include "core/QmkPaths.h"
+#include "core/TQMKPlace.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/RtfError.h"
+
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace accounts {
+
+TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
+    : QDialog(parent)
+    , mNotes(notes)
+{
+    setObjectName(QStringLiteral("FrmNotes"));
+    setWindowTitle(QStringLiteral("Account Note"));
+    setModal(true);
+
+    EdNoteDesc = new QLineEdit(this);
+    EdNoteDesc->setObjectName(QStringLiteral("EdNoteDesc"));
+    EdNoteDesc->setMaxLength(NoteDescLength);
+    EdDate = new QDateEdit(this);
+    EdDate->setObjectName(QStringLiteral("EdDate"));
+    EdDate->setCalendarPopup(true);
+    EdNote = new QTextEdit(this);
+    EdNote->setObjectName(QStringLiteral("EdNote"));
+    EdNote->setAcceptRichText(true);
+
+    auto *form = new QFormLayout;
+    auto *descLabel = new QLabel(QStringLiteral("&Note Description:"), this);
+    descLabel->setBuddy(EdNoteDesc);
+    auto *dateLabel = new QLabel(QStringLiteral("Note &Date:"), this);
+    dateLabel->setBuddy(EdDate);
+    form->addRow(descLabel, EdNoteDesc);
+    form->addRow(dateLabel, EdDate);
+
+    auto *buttons = new QDialogButtonBox(this);
+    BtnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(BtnOK, &QPushButton::clicked, this, &TFrmNotes::BtnOKClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(EdNote, 1);
+    layout->addWidget(buttons);
+
+    EdNoteDesc->setText(mNotes.text(QStringLiteral("NOTEDESC")));
+    const QDate date = mNotes.date(QStringLiteral("DATE"));
+    EdDate->setDate(date.isValid() ? date : qmk::CurrentDate());
+    try {
+        richtext::Memo::load(mNotes.memoBytes(QStringLiteral("NOTE")), EdNote->document());
+    } catch (const richtext::RtfError &) {
+        // A note that cannot be read as rich text is still shown, as plain text.
+        EdNote->setPlainText(mNotes.memo(QStringLiteral("NOTE")));
+    }
+    EdNote->document()->setModified(false);
+
+    Placement = new TQMKPlace(this);
+    Placement->setEntry(QStringLiteral("FrmNotes"));
+    Placement->setIniFileName(qmk::QmkPaths::iniFile());
+}
+
+TFrmNotes::~TFrmNotes()
+{
+    Placement->SavePlacement();
+}
+
+void TFrmNotes::showEvent(QShowEvent *event)
+{
+    Placement->RestorePlacement();
+    QDialog::showEvent(event);
+}
+
+void TFrmNotes::BtnOKClick()
+{
+    mNotes.setText(QStringLiteral("NOTEDESC"), EdNoteDesc->text().left(NoteDescLength));
+    mNotes.setDate(QStringLiteral("DATE"), EdDate->date());
+    if (EdNote->document()->isEmpty())
+        mNotes.setNull(QStringLiteral("NOTE"));
+    else
+        mNotes.setMemoBytes(QStringLiteral("NOTE"), richtext::Memo::save(EdNote->document()));
+    accept();
+}
+
+} // namespace accounts

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+
+namespace dbf {
+class Table;
+}
+class TQMKPlace;
+
+namespace accounts {
+
+// "Account Note": edits the description, date and rich text of the note row the
+// notes cursor stands on (in append or edit state). OK writes the fields into the
+// row; the opener posts or cancels it.
+class TFrmNotes : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrmNotes(dbf::Table &notes, QWidget *parent = nullptr);
+    ~TFrmNotes() override;
+
+    QLineEdit *EdNoteDesc = nullptr;
+    QDateEdit *EdDate = nullptr;
+    QTextEdit *EdNote = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
+    static constexpr int NoteDescLength = 42;
+
+public slots:
+    void BtnOKClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    dbf::Table &mNotes;
+    TQMKPlace *Placement = nullptr;
+};
+
+} // namespace accounts
