@@ -588,7 +588,6 @@ void TFrmAccounts::buildMenus()
         QAction *a = mEditMenu->addAction(QString::fromLatin1(e.caption));
         a->setObjectName(QString::fromLatin1(e.name));
         a->setShortcut(e.key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         auto act = e.act;
         connect(a, &QAction::triggered, this, [act] {
             if (QWidget *w = QApplication::focusWidget())
