@@ -415,6 +415,7 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         carrier->setEditable(true);
         carrier->setInsertPolicy(QComboBox::NoInsert);
         carrier->lineEdit()->setMaxLength(80);
+        useTableView(carrier, 1);
         mCarrierBoxes[n - 1] = carrier;
         f->addRow(QStringLiteral("Carrier:"), carrier);
         connect(carrier, &QComboBox::activated, this, [this, n] { carrierEntered(n); });
@@ -587,7 +588,6 @@ void TFrmAccounts::buildMenus()
         QAction *a = mEditMenu->addAction(QString::fromLatin1(e.caption));
         a->setObjectName(QString::fromLatin1(e.name));
         a->setShortcut(e.key);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         auto act = e.act;
         connect(a, &QAction::triggered, this, [act] {
             if (QWidget *w = QApplication::focusWidget())
@@ -706,7 +706,7 @@ void TFrmAccounts::loadCarrierLists()
             model->appendRow(items);
         }
         box->setModel(model); // the list's previous model goes with it
-        useTableView(box, 1);
+        box->setModelColumn(1);
         box->setEditText(text);
     }
 }
@@ -904,11 +904,12 @@ bool TFrmAccounts::PostPendingEdits()
     // A change typed but not yet left still counts as pending.
     mAccountBinding->commit();
     mFieldsBinding->commit();
+    const bool lettersOrNotes = isEditing(TblLetters) || isEditing(TblNotes);
     bool ok = postAccount();
     ok = postDetail(TblLetters) && ok;
     ok = postDetail(TblNotes) && ok;
     ok = postDetail(TblFields) && ok;
-    if (mLettersModel && ok) {
+    if (mLettersModel && ok && lettersOrNotes) {
         mLettersModel->refresh();
         mNotesModel->refresh();
     }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,43 @@ TEST_F(AccountWindowTest, MissingAccountsFileFailsTheOpenWithItsMessage)
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{QStringLiteral("The necessary data files for this group are missing.  You should delete "
                                          "this group and add a new one.")});
+}
+
+TEST_F(AccountWindowTest, AnotherTableThatCannotOpenFailsTheOpen)
+{
+    QDir data(folder);
+    for (const QString &name : data.entryList({QStringLiteral("labels.*")}, QDir::Files))
+        data.remove(name);
+    TFrmAccounts &w = open();
+    EXPECT_TRUE(w.tableOpenFailed());
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith(QStringLiteral("Unable to open the file: ") + folder))
+        << dialogs.messageTexts()[0].toStdString();
+}
+
+TEST_F(AccountWindowTest, LeavingAFieldFillsItsEmptyCompanion)
+{
+    const struct
+    {
+        const char *widget;
+        const char *typed;
+        const char *target;
+        QVariant expected;
+    } cases[] = {
+        {"EdPATPHONE", "555-1212", "RESPPHONE", QStringLiteral("555-1212")},
+        {"EdADMITDATE", "01/15/2026", "DISCGDATE", QDate(2026, 1, 15)},
+    };
+    for (const auto &c : cases) {
+        open();
+        goTo(QStringLiteral("0000000000")); // the placeholder has neither
+        type(QString::fromLatin1(c.widget), QString::fromLatin1(c.typed));
+        EXPECT_EQ(window->TblAccount.value(QString::fromLatin1(c.target)), c.expected) << c.target;
+        window.reset();
+        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("0000000000"),
+                         QString::fromLatin1(c.target)),
+                  c.expected)
+            << c.target;
+    }
 }
 
 struct FieldCase
