@@ -179,32 +179,28 @@ struct SignedInCase
     int levelAfter;
 };
 
-class SignedInUserRules : public ::testing::TestWithParam<SignedInCase>
+TEST(SignedInUserRules, SharedFieldsFollowOnlyTheirOwnRow)
 {
-};
-
-TEST_P(SignedInUserRules, SharedFieldsFollowOnlyTheirOwnRow)
-{
-    const SignedInCase &c = GetParam();
-    qmk::appState().reset();
-    qmk::appState().setCurrentUser(QLatin1String(c.signedIn), 10, QStringLiteral("Before"), QStringLiteral("Old"));
-    qmk::UserProperties p;
-    p.name = QStringLiteral("After");
-    p.title = QStringLiteral("New");
-    p.level = c.newLevel;
-    EXPECT_EQ(qmk::UserList::followSignedInUser(QLatin1String(c.edited), p), c.follows);
-    EXPECT_EQ(qmk::appState().CurrentUserLevel, c.levelAfter);
-    EXPECT_EQ(qmk::appState().CurrentUserName, c.follows ? QStringLiteral("After") : QStringLiteral("Before"));
-    EXPECT_EQ(qmk::appState().CurrentUserTitle, c.follows ? QStringLiteral("New") : QStringLiteral("Old"));
+    const SignedInCase cases[] = {{"ABC", "ABC", 3, true, 3},
+                                  {"ABC", "abc", 4, true, 4},
+                                  {"ABC", "120", 3, false, 10},
+                                  // The administrator's level never changes.
+                                  {"000", "000", 2, true, 10}};
+    for (const SignedInCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.signedIn << " edits " << c.edited);
+        qmk::appState().reset();
+        qmk::appState().setCurrentUser(QLatin1String(c.signedIn), 10, QStringLiteral("Before"), QStringLiteral("Old"));
+        qmk::UserProperties p;
+        p.name = QStringLiteral("After");
+        p.title = QStringLiteral("New");
+        p.level = c.newLevel;
+        EXPECT_EQ(qmk::UserList::followSignedInUser(QLatin1String(c.edited), p), c.follows);
+        EXPECT_EQ(qmk::appState().CurrentUserLevel, c.levelAfter);
+        EXPECT_EQ(qmk::appState().CurrentUserName, c.follows ? QStringLiteral("After") : QStringLiteral("Before"));
+        EXPECT_EQ(qmk::appState().CurrentUserTitle, c.follows ? QStringLiteral("New") : QStringLiteral("Old"));
+    }
     qmk::appState().reset();
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, SignedInUserRules,
-                         ::testing::Values(SignedInCase{"ABC", "ABC", 3, true, 3},
-                                           SignedInCase{"ABC", "abc", 4, true, 4},
-                                           SignedInCase{"ABC", "120", 3, false, 10},
-                                           // The administrator's level never changes.
-                                           SignedInCase{"000", "000", 2, true, 10}));
 
 // --- The window ------------------------------------------------------------------------------
 
