@@ -1,5 +1,7 @@
 #include "accounts/TFrmAccounts.h"
 
+#include "accounts/AccountLetters.h"
+
 #include "accounts/AccountFieldBinding.h"
 #include "accounts/AccountLists.h"
 #include "accounts/TFrmAcctLookup.h"
@@ -1229,23 +1231,47 @@ void TFrmAccounts::MoveAccount1Click()
     PostPendingEdits();
 }
 
-void TFrmAccounts::NewLetter1Click() {}
-void TFrmAccounts::EditLetter1Click() {}
-void TFrmAccounts::PrintLetter1Click() {}
+// The letter and note commands save the account first, then work on its rows.
+void TFrmAccounts::NewLetter1Click()
+{
+    if (PostPendingEdits() && accounts::AccountLetters::NewLetter(TblAccount, TblLetters, this))
+        refreshDetails();
+}
+
+void TFrmAccounts::EditLetter1Click()
+{
+    if (PostPendingEdits() && accounts::AccountLetters::EditLetter(TblAccount, TblLetters, this))
+        refreshDetails();
+}
+
+void TFrmAccounts::PrintLetter1Click()
+{
+    if (PostPendingEdits() && accounts::AccountLetters::PrintLetter(TblAccount, TblLetters, this))
+        refreshDetails();
+}
 
 void TFrmAccounts::DeleteLetter1Click()
 {
-    if (!MenuAccess::CheckMenuAccess(QStringLiteral("11")))
-        return;
+    if (PostPendingEdits() && accounts::AccountLetters::DeleteLetter(TblAccount, TblLetters, this))
+        refreshDetails();
 }
 
-void TFrmAccounts::NewNote1Click() {}
-void TFrmAccounts::EditNote1Click() {}
+void TFrmAccounts::NewNote1Click()
+{
+    if (PostPendingEdits() && accounts::AccountLetters::NewNote(TblAccount, TblNotes, this))
+        refreshDetails();
+}
+
+void TFrmAccounts::EditNote1Click()
+{
+    if (PostPendingEdits() && accounts::AccountLetters::EditNote(TblAccount, TblNotes, this))
+        refreshDetails();
+}
 
 void TFrmAccounts::DeleteNote1Click()
 {
-    if (!MenuAccess::CheckMenuAccess(QStringLiteral("12")))
-        return;
+    if (PostPendingEdits() && accounts::AccountLetters::DeleteNote(TblAccount, TblNotes, this))
+        refreshDetails();
 }
 
 void TFrmAccounts::AddLabeltoPrintQueue1Click() {}

@@ -1,5 +1,11 @@
 #include "app/TMainForm.h"
 
+#include "accounts/AccountGroupOps.h"
+#include "accounts/TFrmAccountGroups.h"
+#include "accounts/TFrmAccounts.h"
+#include "accounts/TFrmAcctQueue.h"
+#include "accounts/TFrmCarriers.h"
+#include "accounts/TFrmDenialTypes.h"
 #include "app/HelpPages.h"
 #include "app/TFrmAbout.h"
 #include "app/TFrmWelcome.h"
@@ -13,11 +19,17 @@
 #include "core/SessionTable.h"
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
+#include "core/TFrmAuditTrail.h"
+#include "core/TFrmGovtInfo.h"
 #include "core/TFrmLogin.h"
+#include "core/TFrmOptions.h"
+#include "core/TFrmSecurity.h"
+#include "core/TFrmUsers.h"
 #include "core/TFrmOpenFile.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "core/TextRoutines.h"
+#include "letters/TFrmMasterLetter.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -106,7 +118,8 @@ TMainForm::TMainForm(QWidget *parent)
         showStatusHint(hint);
     });
 
-    connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+    connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        mergeChildMenus(sub);
         UpdateMenuItems();
         updateAccountButtons();
     });
@@ -406,6 +419,30 @@ void TMainForm::UpdateMenuItems()
         a->setEnabled(any);
 }
 
+void TMainForm::mergeChildMenus(QMdiSubWindow *active)
+{
+    // The account-group window's "&Edit" and "&Accounts" menus stand between
+    // File and View while it is the active window.
+    auto *accountsWindow = active ? qobject_cast<qmk::TFrmAccounts *>(active->widget()) : nullptr;
+    if (accountsWindow == mMergedFrom)
+        return;
+    if (mMergedFrom) {
+        mMergedFrom->FormDeactivate();
+    }
+    for (QAction *a : std::as_const(mMergedActions))
+        menuBar()->removeAction(a);
+    mMergedActions.clear();
+    mMergedFrom = accountsWindow;
+    if (!accountsWindow)
+        return;
+    QAction *before = findChild<QMenu *>(QStringLiteral("View1"))->menuAction();
+    for (QMenu *m : accountsWindow->mergedMenus()) {
+        menuBar()->insertMenu(before, m);
+        mMergedActions << m->menuAction();
+    }
+    accountsWindow->FormActivate();
+}
+
 void TMainForm::updateAccountButtons()
 {
     bool accounts = false;
@@ -434,7 +471,35 @@ void TMainForm::showHelpTopic(int topic)
 
 // Commands whose windows are not part of the program yet check their option key
 // and do nothing else.
-void TMainForm::FileNewGroupClick() { CheckMenuAccess(QStringLiteral("8")); }
+void TMainForm::MaintainAccounts(bool newGroup)
+{
+    TFrmAccountGroups *made = nullptr;
+    QWidget *w = showSingleInstance(QStringLiteral("FrmAccountGroups"), QStringLiteral("8"), [&]() -> QWidget * {
+        made = new TFrmAccountGroups;
+        connect(made, &TFrmAccountGroups::groupAdded, this, [this](const QString &name) { LoadGroupTree({name}); });
+        connect(made, &TFrmAccountGroups::groupDeleted, this, [this](const QString &) { ReloadGroupTree(); });
+        return made;
+    });
+    if (w && newGroup) {
+        if (auto *groups = qobject_cast<TFrmAccountGroups *>(w))
+            groups->BtnNewClick();
+    }
+}
+
+void TMainForm::ReloadGroupTree()
+{
+    QTreeWidgetItem *root = groupRoot();
+    qDeleteAll(root->takeChildren());
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen())
+        return;
+    QStringList names;
+    for (groups.first(); !groups.eof(); groups.next())
+        names << groups.text(QStringLiteral("ACTGRPNAME"));
+    LoadGroupTree(names);
+}
+
+void TMainForm::FileNewGroupClick() { MaintainAccounts(true); }
 void TMainForm::FileOpenGroupClick()
 {
     dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
@@ -484,16 +549,60 @@ void TMainForm::RepairDatabaseFiles1Click()
     RepairRequested = true;
     close();
 }
-void TMainForm::MaintainUsers1Click() {}
-void TMainForm::MaintainMenuSecurity1Click() {}
-void TMainForm::ViewAuditTrailLog1Click() {}
-void TMainForm::SystemConfiguration1Click() { CheckMenuAccess(QStringLiteral("1")); }
+void TMainForm::MaintainUsers1Click()
+{
+    showSingleInstance(QStringLiteral("FrmUsers"), QString(), [this]() -> QWidget * {
+        auto *w = new TFrmUsers;
+        connect(w, &TFrmUsers::signedInUserChanged, this, [this]() {
+            setAdministratorMenuEnabled(qmk::appState().CurrentUserLevel == 10);
+            setUserPanel(qmk::appState().CurrentUserName);
+        });
+        return w;
+    });
+}
+
+void TMainForm::MaintainMenuSecurity1Click()
+{
+    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new TFrmSecurity; });
+}
+void TMainForm::ViewAuditTrailLog1Click()
+{
+    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new TFrmAuditTrail; });
+}
+void TMainForm::SystemConfiguration1Click()
+{
+    if (!CheckMenuAccess(QStringLiteral("1")))
+        return;
+    TFrmOptions options(this);
+    options.exec();
+}
 void TMainForm::FileExitClick() { close(); }
-void TMainForm::SpdBtnMasterLettersClick() { CheckMenuAccess(QStringLiteral("7")); }
-void TMainForm::InsuranceCarriers1Click() { CheckMenuAccess(QStringLiteral("8")); }
-void TMainForm::AccountGroups1Click() { CheckMenuAccess(QStringLiteral("8")); }
-void TMainForm::DenialTypes1Click() { CheckMenuAccess(QStringLiteral("14")); }
-void TMainForm::SpdBtnGovtClick() {}
+void TMainForm::SpdBtnMasterLettersClick()
+{
+    showSingleInstance(QStringLiteral("FrmMasterLetter"), QStringLiteral("7"), [this]() -> QWidget * {
+        auto *w = new TFrmMasterLetter;
+        connect(w, &TFrmMasterLetter::helpRequested, this, &TMainForm::showHelpTopic);
+        return w;
+    });
+}
+
+void TMainForm::InsuranceCarriers1Click()
+{
+    showSingleInstance(QStringLiteral("FrmCarriers"), QStringLiteral("8"), []() -> QWidget * { return new TFrmCarriers; });
+}
+
+void TMainForm::AccountGroups1Click() { MaintainAccounts(false); }
+
+void TMainForm::DenialTypes1Click()
+{
+    showSingleInstance(QStringLiteral("FrmDenialTypes"), QStringLiteral("14"),
+                       []() -> QWidget * { return new TFrmDenialTypes; });
+}
+
+void TMainForm::SpdBtnGovtClick()
+{
+    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new TFrmGovtInfo; });
+}
 void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
 void TMainForm::ProcessBatchLetters1Click() {}
 
@@ -559,11 +668,52 @@ void TMainForm::OpenSelectedGroup1Click()
     OpenAccountGroup(name);
 }
 
-void TMainForm::RemoveGroup1Click() { CheckMenuAccess(QStringLiteral("2")); }
-void TMainForm::TBNewAcctClick() {}
-void TMainForm::TBNewLetterClick() {}
-void TMainForm::TBNewNoteClick() {}
-void TMainForm::TBFindAcctClick() {}
+void TMainForm::RemoveGroup1Click()
+{
+    QTreeWidgetItem *item = TreeView1->currentItem();
+    const QString name = (item && item != groupRoot()) ? item->text(0) : QString();
+    const auto outcome = accounts::AccountGroupOps::deleteGroup(name, qmk::SharedTables::instance().TblAccountGroups,
+                                                                TFrmAccountGroups::openGroupWindowNames(mMdi));
+    if (outcome != accounts::AccountGroupOps::DeleteOutcome::NotDeleted)
+        ReloadGroupTree();
+}
+
+qmk::TFrmAccounts *TMainForm::activeAccountWindow() const
+{
+    // The toolbar's account commands go to the active child when it is the
+    // account-group window, else to the account-group window that is open.
+    if (QMdiSubWindow *sub = mMdi->activeSubWindow())
+        if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
+            return w;
+    for (QMdiSubWindow *sub : mMdi->subWindowList())
+        if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
+            return w;
+    return nullptr;
+}
+
+void TMainForm::TBNewAcctClick()
+{
+    if (qmk::TFrmAccounts *w = activeAccountWindow())
+        w->NewAccount1Click();
+}
+
+void TMainForm::TBNewLetterClick()
+{
+    if (qmk::TFrmAccounts *w = activeAccountWindow())
+        w->NewLetter1Click();
+}
+
+void TMainForm::TBNewNoteClick()
+{
+    if (qmk::TFrmAccounts *w = activeAccountWindow())
+        w->NewNote1Click();
+}
+
+void TMainForm::TBFindAcctClick()
+{
+    if (qmk::TFrmAccounts *w = activeAccountWindow())
+        w->ListAccounts2Click();
+}
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
@@ -777,11 +927,40 @@ void TMainForm::OpenAccountGroup(const QString &name)
             QApplication::processEvents();
         }
     }
-    if (!mGroupWindowFactory)
-        return;
     ui::BusyCursor busy;
-    if (QWidget *w = mGroupWindowFactory(name))
-        addChildWindow(w);
+    if (mGroupWindowFactory) {
+        if (QWidget *w = mGroupWindowFactory(name))
+            addChildWindow(w);
+        return;
+    }
+    auto *w = new qmk::TFrmAccounts;
+    if (w->tableOpenFailed()) {
+        delete w;
+        return;
+    }
+    connect(w, &qmk::TFrmAccounts::toolbarCommandsEnabled, this, [this](bool on) {
+        for (QAction *a : std::as_const(mAccountButtons))
+            a->setEnabled(on);
+    });
+    connect(w, &qmk::TFrmAccounts::accountQueueRequested, this, [this, w]() {
+        QPointer<qmk::TFrmAccounts> owner(w);
+        showSingleInstance(QStringLiteral("FrmAcctQueue"), QString(), [this, owner]() -> QWidget * {
+            auto *queue = new TFrmAcctQueue;
+            if (owner) {
+                connect(queue, &TFrmAcctQueue::accountSelected, owner, &qmk::TFrmAccounts::ProcessGridClick);
+                connect(queue, &TFrmAcctQueue::activateAccountWindow, owner, [owner]() {
+                    if (owner)
+                        owner->MakeActiveWindow(QString());
+                });
+                connect(owner, &QObject::destroyed, queue, [queue]() {
+                    if (QWidget *frame = queue->parentWidget())
+                        frame->close();
+                });
+            }
+            return queue;
+        });
+    });
+    addChildWindow(w);
 }
 
 void TMainForm::ShowWelcomeScreen()

@@ -16,6 +16,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQMKPlace;
+namespace qmk {
+class TFrmAccounts;
+}
 
 // The program's MDI frame: menus, toolbar, group tree and status bar open every
 // other window. Menu actions and toolbar buttons carry the component names of
@@ -44,6 +47,10 @@ public:
     // Closes every account-group window, then opens CurrentGroupName's.
     void OpenAccountGroup(const QString &name);
     void ShowWelcomeScreen();
+    // The account groups window, for a new group or the list alone.
+    void MaintainAccounts(bool newGroup);
+    // Fills the group tree again from the groups table.
+    void ReloadGroupTree();
     // The marker by which a folder is recognised as a data folder.
     static QString markerFileName() { return QStringLiteral("AccountGroups.dbf"); }
     // Builds the program's executable to run again after a repair (tests replace it).
@@ -144,6 +151,8 @@ private:
     void showStatusHint(const QString &hint);
     void openDataFolderDocument(const QString &fileName);
     void updateAccountButtons();
+    qmk::TFrmAccounts *activeAccountWindow() const;
+    void mergeChildMenus(QMdiSubWindow *active);
 
     QMdiArea *mMdi = nullptr;
     QSplitter *mSplitter = nullptr;
@@ -159,6 +168,8 @@ private:
     QAction *mGroupSelectorCheck = nullptr;
     QList<QAction *> mWindowCommands;
     QList<QAction *> mAccountButtons;
+    QList<QAction *> mMergedActions;
+    QPointer<qmk::TFrmAccounts> mMergedFrom;
     std::function<bool(const QString &)> mAccessCheck;
     TQMKPlace *Placement1 = nullptr;
     bool FirstRun = false;

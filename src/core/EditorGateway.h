@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -33,6 +35,8 @@ struct EditorRequest
     QString field = QStringLiteral("LETTER"); // LETTER, STATNOTE, FORM, HEADER or FOOTER
     QString caption;                          // status line, e.g. "Letter: " + LETTERNAME
     bool putInEdit = false;                   // the opener wants the row in edit state first
+    // Page margins in inches (left, right, top, bottom) for a new account letter.
+    std::optional<std::array<double, 4>> letterMargins;
     QWidget *parent = nullptr;
 };
 

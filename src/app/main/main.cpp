@@ -1,5 +1,7 @@
 #include "app/TMainForm.h"
 #include "app/TSplashForm.h"
+#include "letters/EditorInstall.h"
+#include "letters/LetterSelectionInstall.h"
 #include "platform/ui/Application.h"
 
 #include <memory>
@@ -10,6 +12,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
+
+    // The letter editor and the letter selection serve the windows of every layer.
+    letters::installEditor();
+    letters::installLetterSelection();
 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
