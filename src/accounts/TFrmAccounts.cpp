@@ -1,6 +1,12 @@
 #include "accounts/TFrmAccounts.h"
 
 #include "accounts/AccountLetters.h"
+#include "accounts/AccountOps.h"
+#include "accounts/TFrmNewAccount.h"
+#include "core/TFrmOpenFile.h"
+#include <QPushButton>
+#include "core/TFrmStatus.h"
+#include "platform/ui/BusyCursor.h"
 
 #include "accounts/AccountFieldBinding.h"
 #include "accounts/AccountLists.h"
@@ -1218,17 +1224,109 @@ void TFrmAccounts::updateMenuState(bool post)
 
 // The account, letter, note and label commands are added with their dialogs; until then each
 // only checks the user's access where the command is guarded.
-void TFrmAccounts::NewAccount1Click() {}
+void TFrmAccounts::NewAccount1Click()
+{
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    for (;;) {
+        TFrmNewAccount dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const QString number = dialog.EdNumber->text();
+        const QString name = dialog.EdName->text();
+        bool duplicate = accounts::AccountOps::numberExists(TblAccountShadow, number);
+        if (!duplicate && accounts::AccountOps::nameExists(TblAccountShadow, name))
+            duplicate = ui::dialogs().confirm(QStringLiteral("A patient account named ") + name
+                                                  + QStringLiteral(" already exists.  Do you want to create another "
+                                                                   "account with this name?"),
+                                              ui::Buttons::YesNo)
+                        != ui::Answer::Yes;
+        if (duplicate) {
+            ui::dialogs().message(ui::BoxKind::Confirmation,
+                                  QStringLiteral("An Account with the same Account Name or Number already exists.  "
+                                                 "Please select another Account Name/Number."),
+                                  ui::Buttons::Ok);
+            continue;
+        }
+        const QString source = dialog.CkBxCopyData->isChecked() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
+        if (accounts::AccountOps::createAccount(mGroup, number, name, source) != accounts::AccountOps::Outcome::Done)
+            return;
+        ProcessGridClick(number);
+        // A new account's entry lists every field it was given, each against an empty value.
+        const FieldSnapshot nothingBefore;
+        AuditTrail::WriteAuditTrail(AuditTrail::RecordChanged, number, QString(), &nothingBefore, &TblAccount);
+        return;
+    }
+}
 
 void TFrmAccounts::DeleteAccount1Click()
 {
     if (!MenuAccess::CheckMenuAccess(QStringLiteral("10")))
         return;
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    if (TblAccount.recordCount() <= 1) {
+        ui::dialogs().message(ui::BoxKind::Confirmation,
+                              QStringLiteral("The last account cannot be deleted.  Please add a new account before "
+                                             "deleting this one."),
+                              ui::Buttons::Ok);
+        return;
+    }
+    const QString number = TblAccount.text(QStringLiteral("ACTNUMBER"));
+    if (ui::dialogs().confirm(QStringLiteral("Delete Account #") + number + QStringLiteral("?"), ui::Buttons::YesNoCancel)
+        != ui::Answer::Yes)
+        return;
+    try {
+        ui::BusyCursor busy;
+        accounts::AccountOps::deleteAccount(mGroup, number);
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    moveAccount([this] { TblAccount.first(); });
+    refreshDetails();
 }
 
 void TFrmAccounts::MoveAccount1Click()
 {
-    PostPendingEdits();
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    if (TblAccount.recordCount() <= 1) {
+        ui::dialogs().message(ui::BoxKind::Confirmation,
+                              QStringLiteral("The last account cannot be moved.  Please add a new account before "
+                                             "moving this one."),
+                              ui::Buttons::Ok);
+        return;
+    }
+    dbf::Table &groups = SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen())
+        return;
+    QString destination;
+    {
+        TFrmOpenFile picker(groups, this);
+        picker.setWindowTitle(QStringLiteral("Select Group to Move Account to"));
+        picker.BtnNew->hide();
+        if (picker.exec() != QDialog::Accepted)
+            return;
+        destination = picker.chosenGroup();
+    }
+    if (destination.isEmpty())
+        return;
+    const QString number = TblAccount.text(QStringLiteral("ACTNUMBER"));
+    if (ui::dialogs().confirm(QStringLiteral("Move Account #") + number + QStringLiteral(" to the ") + destination
+                                  + QStringLiteral(" Account Group?"),
+                              ui::Buttons::YesNoCancel)
+        != ui::Answer::Yes)
+        return;
+    try {
+        ui::BusyCursor busy;
+        TFrmGauge gauge(this);
+        gauge.show();
+        accounts::AccountOps::moveAccount(mGroup, number, destination, &gauge);
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    moveAccount([this] { TblAccount.first(); });
+    refreshDetails();
 }
 
 // The letter and note commands save the account first, then work on its rows.
