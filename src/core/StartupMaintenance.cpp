@@ -157,21 +157,26 @@ void StartupMaintenance::MergeLetterLibrary()
 
     auto fail = [&]() { st.TableOpenFailed = true; };
 
-    if (cats) {
-        status->setStatus(QStringLiteral("Updating Master Letter Categories"));
-        ensureUpdateTags("MergeCategories", {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}});
+    // Categories and subcategories: every update row replaces or joins the row of the same key.
+    auto mergeRows = [&](const QString &label, const char *updateBase, std::initializer_list<TagSpec> tags,
+                         const QString &targetFile, const QString &tag, const QStringList &keyFields) {
+        status->setStatus(label);
+        ensureUpdateTags(updateBase, tags);
         dbf::Table update, target;
-        if (!OpenDataTable(update, QStringLiteral("MergeCategories.dbf")))
-            return fail();
-        update.setCurrentTag(QStringLiteral("CATIDENT"));
+        if (!OpenDataTable(update, QString::fromLatin1(updateBase) + QStringLiteral(".dbf")))
+            return false;
+        update.setCurrentTag(tag);
         status->setMaximum(update.recordCount());
         status->setPosition(0);
-        if (!OpenDataTable(target, QStringLiteral("Categories.dbf")))
-            return fail();
-        target.setCurrentTag(QStringLiteral("CATIDENT"));
+        if (!OpenDataTable(target, targetFile))
+            return false;
+        target.setCurrentTag(tag);
         int n = 0;
         for (update.first(); !update.eof(); update.next()) {
-            if (target.findKey({update.text("CATIDENT")}))
+            QVariantList key;
+            for (const QString &f : keyFields)
+                key << update.text(f);
+            if (target.findKey(key))
                 target.edit();
             else
                 target.append();
@@ -183,42 +188,23 @@ void StartupMaintenance::MergeLetterLibrary()
         }
         update.close();
         target.close();
-        removeDataFile("MergeCategories.dbf");
-        removeDataFile("MergeCategories.mdx");
-    }
+        removeDataFile(QString::fromLatin1(updateBase) + QStringLiteral(".dbf"));
+        removeDataFile(QString::fromLatin1(updateBase) + QStringLiteral(".mdx"));
+        return true;
+    };
 
-    if (subs) {
-        status->setStatus(QStringLiteral("Updating Master Letter Subcategories"));
-        ensureUpdateTags("MergeSubCategories", {{"CATIDENT", "CATIDENT"},
-                                                {"CATSUBCAT", "CATIDENT+SUBIDENT"},
-                                                {"SUBCATDESC", "SUBCATDESC"},
-                                                {"SUBIDENT", "SUBIDENT"}});
-        dbf::Table update, target;
-        if (!OpenDataTable(update, QStringLiteral("MergeSubCategories.dbf")))
-            return fail();
-        update.setCurrentTag(QStringLiteral("CATSUBCAT"));
-        status->setMaximum(update.recordCount());
-        status->setPosition(0);
-        if (!OpenDataTable(target, QStringLiteral("SubCategories.dbf")))
-            return fail();
-        target.setCurrentTag(QStringLiteral("CATSUBCAT"));
-        int n = 0;
-        for (update.first(); !update.eof(); update.next()) {
-            if (target.findKey({update.text("CATIDENT"), update.text("SUBIDENT")}))
-                target.edit();
-            else
-                target.append();
-            CopyRecordFields(update, target);
-            target.post();
-            target.flush();
-            status->setPosition(++n);
-            letEventsRun();
-        }
-        update.close();
-        target.close();
-        removeDataFile("MergeSubCategories.dbf");
-        removeDataFile("MergeSubCategories.mdx");
-    }
+    if (cats
+        && !mergeRows(QStringLiteral("Updating Master Letter Categories"), "MergeCategories",
+                      {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}}, QStringLiteral("Categories.dbf"),
+                      QStringLiteral("CATIDENT"), {QStringLiteral("CATIDENT")}))
+        return fail();
+    if (subs
+        && !mergeRows(QStringLiteral("Updating Master Letter Subcategories"), "MergeSubCategories",
+                      {{"CATIDENT", "CATIDENT"}, {"CATSUBCAT", "CATIDENT+SUBIDENT"}, {"SUBCATDESC", "SUBCATDESC"},
+                       {"SUBIDENT", "SUBIDENT"}},
+                      QStringLiteral("SubCategories.dbf"), QStringLiteral("CATSUBCAT"),
+                      {QStringLiteral("CATIDENT"), QStringLiteral("SUBIDENT")}))
+        return fail();
 
     if (letters) {
         status->setStatus(QStringLiteral("Updating Master Letters"));

@@ -106,6 +106,55 @@ TEST_F(StartupMaintenanceTest, LibraryUpdateKeepsUnchangedLettersReplacesChanged
     EXPECT_EQ(storedLetter(cat1, sub1, name1), QStringLiteral("forced"));
 }
 
+TEST_F(StartupMaintenanceTest, CategoryAndSubcategoryUpdatesReplaceOrJoinByKey)
+{
+    dbf::Table cats;
+    cats.open(folder + QStringLiteral("Categories.dbf"));
+    cats.first();
+    const QString existing = cats.text("CATIDENT");
+    cats.close();
+
+    makeUpdate(QStringLiteral("MergeCategories.dbf"), QStringLiteral("Categories"));
+    makeUpdate(QStringLiteral("MergeSubCategories.dbf"), QStringLiteral("SubCategories"));
+    {
+        dbf::Table up;
+        up.open(folder + QStringLiteral("MergeCategories.dbf"));
+        for (const QString &id : {existing, QStringLiteral("NewCat")}) {
+            up.append();
+            up.setText("CATIDENT", id);
+            up.setText("CATDESC", QStringLiteral("Updated ") + id);
+            up.post();
+        }
+        up.close();
+        dbf::Table subs;
+        subs.open(folder + QStringLiteral("MergeSubCategories.dbf"));
+        subs.append();
+        subs.setText("CATIDENT", QStringLiteral("NewCat"));
+        subs.setText("SUBIDENT", QStringLiteral("NewSub"));
+        subs.setText("SUBCATDESC", QStringLiteral("A new subcategory"));
+        subs.post();
+    }
+    int before = 0;
+    {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Categories.dbf"));
+        before = t.recordCount();
+    }
+    qmk::StartupMaintenance::MergeLetterLibrary();
+    dbf::Table t;
+    t.open(folder + QStringLiteral("Categories.dbf"));
+    EXPECT_EQ(t.recordCount(), before + 1);
+    t.setCurrentTag("CATIDENT");
+    ASSERT_TRUE(t.findKey({existing}));
+    EXPECT_EQ(t.text("CATDESC"), QStringLiteral("Updated ") + existing);
+    dbf::Table s;
+    s.open(folder + QStringLiteral("SubCategories.dbf"));
+    s.setCurrentTag("CATSUBCAT");
+    EXPECT_TRUE(s.findKey({QStringLiteral("NewCat"), QStringLiteral("NewSub")}));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("MergeCategories.dbf")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("MergeSubCategories.dbf")));
+}
+
 TEST_F(StartupMaintenanceTest, CarrierBuildSeparatesAddressesAndPointsAccountsAtTheirCarrier)
 {
     dbf::Table acc;
