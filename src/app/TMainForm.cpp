@@ -111,8 +111,9 @@ TMainForm::TMainForm(QWidget *parent)
     mUserPanel->setObjectName(QStringLiteral("StatusPanel2"));
     mUserPanel->setMinimumWidth(50);
     statusBar()->addWidget(mHintPanel, 3);
-    statusBar()->addWidget(mDatePanel, 1);
-    statusBar()->addWidget(mUserPanel, 1);
+    // Hints show on the left; the date and the user stay put beside them.
+    statusBar()->addPermanentWidget(mDatePanel, 1);
+    statusBar()->addPermanentWidget(mUserPanel, 1);
     mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &hint) {
         showStatusHint(hint);
