@@ -324,7 +324,8 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
             d->Edit1->setText(typed);
             d->BtnOK->click();
             stillOpen << (d->isVisible() && d->result() != QDialog::Accepted ? typed : QStringLiteral("closed"));
-            EXPECT_TRUE(d->Edit1->hasFocus() || !QApplication::focusWidget());
+            // The number box is the dialog's focus, whether or not the window system made the dialog active.
+            EXPECT_EQ(d->focusWidget(), d->Edit1);
         }
         d->BtnCancel->click();
     });
