@@ -114,7 +114,6 @@ TMainForm::TMainForm(QWidget *parent)
     // Hints show on the left; the date and the user stay put beside them.
     statusBar()->addPermanentWidget(mDatePanel, 1);
     statusBar()->addPermanentWidget(mUserPanel, 1);
-    mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &hint) {
         showStatusHint(hint);
     });
@@ -1059,7 +1058,3 @@ void TMainForm::FormDestroy()
     }
 }
 
-void TMainForm::keyPressEvent(QKeyEvent *event)
-{
-    QMainWindow::keyPressEvent(event);
-}

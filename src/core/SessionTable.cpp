@@ -4,7 +4,6 @@
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
-#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 
@@ -15,14 +14,7 @@ void SessionTable::TidySessionTable()
     AppState &st = appState();
     dbf::Table &inUse = SharedTables::instance().TblInUse;
     const QString dbfPath = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("InUse.dbf"));
-    if (!dbf::hasProductionIndex(dbfPath)) {
-        ClearMdxFlag(dbfPath);
-        if (inUse.isOpen())
-            inUse.close();
-        inUse.open(dbfPath);
-        inUse.addTag(QStringLiteral("USERNO"), QStringLiteral("USERNO"));
-        inUse.close();
-    }
+    RestoreLostTags(QStringLiteral("InUse"), inUse);
     PackDataTable(inUse, QStringLiteral("InUse.dbf"));
     if (inUse.isOpen())
         inUse.close();

@@ -2,9 +2,9 @@
 
 #include "core/AppState.h"
 #include "core/TFrmStatus.h"
+#include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
-#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 
 #include <QApplication>
@@ -15,42 +15,6 @@
 namespace qmk {
 
 namespace {
-
-struct TagSpec
-{
-    const char *name;
-    const char *expression;
-};
-
-struct GlobalTable
-{
-    const char *name;
-    std::initializer_list<TagSpec> tags;
-};
-
-const GlobalTable kGlobalTables[] = {
-    {"AccountGroups", {{"ACTGRPNAME", "ACTGRPNAME"}, {"ACTGRPORD", "ACTGRPORD"}}},
-    {"Categories", {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}}},
-    {"SubCategories",
-     {{"CATIDENT", "CATIDENT"}, {"CATSUBCAT", "CATIDENT+SUBIDENT"}, {"SUBCATDESC", "SUBCATDESC"}, {"SUBIDENT", "SUBIDENT"}}},
-    {"MasterLetters",
-     {{"CATSUBCAT", "CATIDENT+SUBIDENT"},
-      {"CATSUBLET", "CATIDENT+SUBIDENT+LETTERNAME"},
-      {"LETTERNAME", "LETTERNAME"},
-      {"SUBIDENT", "SUBIDENT"}}},
-    {"Agencies", {{"AGENCY", "AGENCY"}}},
-    {"MasterForms", {{"FORMNAME", "FORMNAME"}}},
-    {"Carriers", {{"CARRIER", "CARRIER"}, {"NAME", "NAME"}}},
-    {"Menu", {{"KEY", "MENU_KEY"}, {"USED", "MENU_USED"}}},
-    {"Users", {{"EMPMSNUM", "EMPMSNUM"}, {"EMPNAME", "EMPNAME"}}},
-    {"PatientTracking", {{"TRUSER", "TRUSER"}}},
-    {"DenialTypes", {{"DENIALNO", "DENIALNO"}}},
-};
-
-const char *const kPackOrder[] = {"AccountGroups.dbf", "Categories.dbf", "SubCategories.dbf",
-                                  "MasterLetters.dbf", "Agencies.dbf", "MasterForms.dbf",
-                                  "Carriers.dbf", "Menu.dbf", "Users.dbf", "Labels.dbf",
-                                  "PatientTracking.dbf", "DenialTypes.dbf"};
 
 QString dataPath(const QString &fileName)
 {
@@ -67,19 +31,6 @@ void removeDataFile(const QString &fileName)
     const QString path = dataPath(fileName);
     if (QFile::exists(path))
         QFile::remove(path);
-}
-
-// An update table may arrive without its index: give it the tags of its permanent table.
-void ensureUpdateTags(const QString &base, std::initializer_list<TagSpec> tags)
-{
-    if (dbf::hasProductionIndex(dataPath(base + ".dbf")))
-        return;
-    ClearMdxFlag(dataPath(base + ".dbf"));
-    dbf::Table t;
-    t.open(dataPath(base + ".dbf"));
-    for (const TagSpec &tag : tags)
-        t.addTag(QString::fromLatin1(tag.name), QString::fromLatin1(tag.expression));
-    t.close();
 }
 
 void letEventsRun()
@@ -115,18 +66,10 @@ const FixedChange kFixedChanges[] = {
 
 void StartupMaintenance::RebuildGlobalIndexes()
 {
-    AppState &st = appState();
-    for (const GlobalTable &g : kGlobalTables) {
-        const QString base = QString::fromLatin1(g.name);
-        if (dbf::hasProductionIndex(dataPath(base + ".dbf")))
-            continue;
-        ClearMdxFlag(dataPath(base + ".dbf"));
-        dbf::Table t;
-        t.open(dataPath(base + ".dbf"));
-        for (const TagSpec &tag : g.tags)
-            t.addTag(QString::fromLatin1(tag.name), QString::fromLatin1(tag.expression));
-        t.close();
-        st.PackPending = true;
+    dbf::Table cursor;
+    for (const QString &name : TableCatalogue::globalIndexedTables()) {
+        if (RestoreLostTags(name, cursor))
+            appState().PackPending = true;
     }
 }
 
@@ -136,8 +79,8 @@ void StartupMaintenance::PackGlobalTables()
     if (!st.PackPending)
         return;
     dbf::Table pack;
-    for (const char *name : kPackOrder)
-        PackDataTable(pack, QString::fromLatin1(name));
+    for (const QString &name : TableCatalogue::globalPackOrder())
+        PackDataTable(pack, name);
     st.PackPending = false;
 }
 
@@ -158,11 +101,11 @@ void StartupMaintenance::MergeLetterLibrary()
     auto fail = [&]() { st.TableOpenFailed = true; };
 
     // Categories and subcategories: every update row replaces or joins the row of the same key.
-    auto mergeRows = [&](const QString &label, const char *updateBase, std::initializer_list<TagSpec> tags,
-                         const QString &targetFile, const QString &tag, const QStringList &keyFields) {
+    auto mergeRows = [&](const QString &label, const char *updateBase, const QString &targetFile, const QString &tag,
+                         const QStringList &keyFields) {
         status->setStatus(label);
-        ensureUpdateTags(updateBase, tags);
         dbf::Table update, target;
+        RestoreLostTags(QString::fromLatin1(updateBase), update);
         if (!OpenDataTable(update, QString::fromLatin1(updateBase) + QStringLiteral(".dbf")))
             return false;
         update.setCurrentTag(tag);
@@ -195,24 +138,18 @@ void StartupMaintenance::MergeLetterLibrary()
 
     if (cats
         && !mergeRows(QStringLiteral("Updating Master Letter Categories"), "MergeCategories",
-                      {{"CATDESC", "CATDESC"}, {"CATIDENT", "CATIDENT"}}, QStringLiteral("Categories.dbf"),
-                      QStringLiteral("CATIDENT"), {QStringLiteral("CATIDENT")}))
+                      QStringLiteral("Categories.dbf"), QStringLiteral("CATIDENT"), {QStringLiteral("CATIDENT")}))
         return fail();
     if (subs
         && !mergeRows(QStringLiteral("Updating Master Letter Subcategories"), "MergeSubCategories",
-                      {{"CATIDENT", "CATIDENT"}, {"CATSUBCAT", "CATIDENT+SUBIDENT"}, {"SUBCATDESC", "SUBCATDESC"},
-                       {"SUBIDENT", "SUBIDENT"}},
                       QStringLiteral("SubCategories.dbf"), QStringLiteral("CATSUBCAT"),
                       {QStringLiteral("CATIDENT"), QStringLiteral("SUBIDENT")}))
         return fail();
 
     if (letters) {
         status->setStatus(QStringLiteral("Updating Master Letters"));
-        ensureUpdateTags("MergeMasterLetters", {{"CATSUBCAT", "CATIDENT+SUBIDENT"},
-                                                {"CATSUBLET", "CATIDENT+SUBIDENT+LETTERNAME"},
-                                                {"LETTERNAME", "LETTERNAME"},
-                                                {"SUBIDENT", "SUBIDENT"}});
         dbf::Table update, target;
+        RestoreLostTags(QStringLiteral("MergeMasterLetters"), update);
         if (!OpenDataTable(update, QStringLiteral("MergeMasterLetters.dbf")))
             return fail();
         update.setCurrentTag(QStringLiteral("CATSUBLET"));

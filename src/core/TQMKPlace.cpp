@@ -95,8 +95,6 @@ WindowPlacement TQMKPlace::placementOf(const QWidget *window)
 {
     WindowPlacement p;
     const QWidget *w = window;
-    if (window->parentWidget() && !window->isWindow())
-        w = window; // an MDI child is placed inside its area
     if (w->isMaximized())
         p.showCmd = WindowPlacement::ShowMaximized;
     else if (w->isMinimized())

@@ -1,6 +1,7 @@
 #include "core/DeliveredData.h"
 #include "core/TableCatalogue.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@ using qmk::TableCatalogue;
 using qmk::TableKind;
 using qmk::TableLayout;
 
-// Lets failed comparisons show the texts.
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "core/TableCatalogue.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@ using qmk::TableCatalogue;
 using qmk::TableKind;
 using qmk::TableLayout;
 using dbf::FieldType;
-
-// Lets failed comparisons show the texts.
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QtEndian>
 
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
 
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 
 #include <memory>
 
-static void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

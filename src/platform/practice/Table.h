@@ -65,7 +65,7 @@ public:
 
     // Reads of the current row. Text is right-trimmed; empty dates read as a null QDate and
     // empty integers as 0; money is in ten-thousandths; a timestamp reads as its stored
-    // wall-clock value with the time spec UTC (no daylight-saving shift).
+    // wall-clock value, marked as UTC so that no daylight-saving shift applies.
     bool isEmpty(int column) const;
     qint64 asInteger(int column) const;
     double asFloat(int column) const;

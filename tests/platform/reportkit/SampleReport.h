@@ -2,16 +2,12 @@
 
 #include "platform/reportkit/ReportCanvas.h"
 
+#include "support/QtPrinters.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <ostream>
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A report of account rows drawn the way the program's reports draw: a
 // centred title block, boxed column headings, rows in tab cells, and a footer
