@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace qmk {
 
@@ -30,6 +32,11 @@ struct AppState
     bool AuditTrailDisabled = false;
     // Set when the conversion of the group and configuration tables ran during this start.
     bool V25ConvertedThisStart = false;
+
+    // The modal dialog last opened from the main window's menus and toolbar; set before it is
+    // shown and never cleared (the pointer empties itself once the dialog is gone). The session's
+    // end sends it a ForceCloseEvent (core/ForceClose.h).
+    QPointer<QWidget> ActiveDialogHandle;
 
     // Outcome of the last table-opening sequence of the windows of each kind: true when an open failed.
     bool TableOpenFailed = false;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QEvent>
+
+namespace qmk {
+
+// The private message through which the session's end asks the modal dialog opened from the main
+// window (AppState::ActiveDialogHandle) to end its modal state at once, without questions. The
+// number is the one the program has always used (the first private message number plus 777).
+constexpr int WM_FORCECLOSE = 1801;
+
+// The event that carries WM_FORCECLOSE to a dialog. A receiving dialog tests an incoming event
+// with isForceClose() in its event() override and ends as its own Part says (as Cancel, or closed
+// without asking).
+class ForceCloseEvent : public QEvent
+{
+public:
+    ForceCloseEvent() : QEvent(eventType()) {}
+    static QEvent::Type eventType();
+};
+
+inline bool isForceClose(const QEvent *event) { return event && event->type() == ForceCloseEvent::eventType(); }
+
+} // namespace qmk
