@@ -109,23 +109,45 @@ QByteArray MemoFile::readAt(qint64 offset, qint64 length)
     return mCache.mid(int(offset - start), int(length));
 }
 
-QByteArray MemoFile::read(quint32 block)
+qint64 MemoFile::checkedStart(quint32 block)
 {
     const qint64 start = qint64(block) * mBlockSize;
     if (block == 0 || start >= fileSize(false)) {
         if (block == 0 || start >= fileSize(true))
             mFile.fail(QStringLiteral("a memo points to block %1, past the end of the memo file").arg(block));
     }
+    return start;
+}
+
+// Most memos lie inside the cached window: their body is taken straight from it.
+std::optional<QByteArrayView> MemoFile::cachedBody(qint64 start)
+{
+    if (mCacheOffset < 0 || start < mCacheOffset || start + 8 > mCacheOffset + mCache.size())
+        return std::nullopt;
+    const char *h = mCache.constData() + (start - mCacheOffset);
+    if (quint8(h[0]) != 0xff || quint8(h[1]) != 0xff || h[2] != 0x08 || h[3] != 0x00)
+        return std::nullopt;
+    const qint64 length = le32(h + 4);
+    if (length < 8 || start + length > fileSize(false) || start + length > mCacheOffset + mCache.size())
+        return std::nullopt;
+    return QByteArrayView(h + 8, length - 8);
+}
+
+QByteArrayView MemoFile::view(quint32 block)
+{
+    const qint64 start = checkedStart(block);
+    if (const std::optional<QByteArrayView> body = cachedBody(start))
+        return *body;
+    mScratch = read(block);
+    return mScratch;
+}
+
+QByteArray MemoFile::read(quint32 block)
+{
+    const qint64 start = checkedStart(block);
     const qint64 size = fileSize(false);
-    // Most memos lie inside the cached window: take the body straight from it.
-    if (mCacheOffset >= 0 && start >= mCacheOffset && start + 8 <= mCacheOffset + mCache.size()) {
-        const char *h = mCache.constData() + (start - mCacheOffset);
-        if (quint8(h[0]) == 0xff && quint8(h[1]) == 0xff && h[2] == 0x08 && h[3] == 0x00) {
-            const qint64 length = le32(h + 4);
-            if (length >= 8 && start + length <= size && start + length <= mCacheOffset + mCache.size())
-                return QByteArray(h + 8, length - 8);
-        }
-    }
+    if (const std::optional<QByteArrayView> body = cachedBody(start))
+        return body->toByteArray();
     QByteArray head = readAt(start, qMin<qint64>(mBlockSize, size - start));
     if (head.size() >= 8 && quint8(head[0]) == 0xff && quint8(head[1]) == 0xff && head[2] == 0x08
         && head[3] == 0x00) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "platform/dbf/PosixFile.h"
+
+#include <optional>
 
 namespace dbf {
 
@@ -31,6 +34,9 @@ public:
     // The memo whose first block is the given one. A DbfError names the file when the block or
     // the memo's length lies outside the file.
     QByteArray read(quint32 block);
+    // The same memo without a copy where it lies in the read-ahead window; the view holds until
+    // the next read of this memo file.
+    QByteArrayView view(quint32 block);
     // Appends a memo and returns its first block. The caller holds the table's write lock.
     quint32 append(const QByteArray &data);
     // Appends several memos with one write; returns their first blocks in order.
@@ -43,6 +49,8 @@ public:
 
 private:
     QByteArray readAt(qint64 offset, qint64 length);
+    qint64 checkedStart(quint32 block);
+    std::optional<QByteArrayView> cachedBody(qint64 start);
     qint64 fileSize(bool refresh);
     quint32 nextFreeBlock();
     QByteArray headerBlock(quint32 nextBlock) const;
@@ -55,6 +63,7 @@ private:
     qint64 mSize = -1;
     qint64 mCacheOffset = -1;
     QByteArray mCache;
+    QByteArray mScratch; // holds a memo read outside the window for view()
 };
 
 } // namespace dbf

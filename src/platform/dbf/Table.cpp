@@ -440,6 +440,8 @@ struct Table::Impl
         return f;
     }
     QByteArray memoBody(const char *rec, int f);
+    QByteArrayView memoView(const char *rec, int f);
+    quint32 memoBlock(const char *rec, int f);
     void setRow(quint32 r, const char *p);
     bool syncMaster();
     void rangeBounds(int *lo, int *hi);
@@ -801,12 +803,22 @@ const char *Table::Impl::record(quint32 r)
 
 QByteArray Table::Impl::memoBody(const char *p, int f)
 {
+    const quint32 block = memoBlock(p, f);
+    return block ? memo.read(block) : QByteArray();
+}
+
+QByteArrayView Table::Impl::memoView(const char *p, int f)
+{
+    const quint32 block = memoBlock(p, f);
+    return block ? memo.view(block) : QByteArrayView();
+}
+
+quint32 Table::Impl::memoBlock(const char *p, int f)
+{
     const int len = defs[f].length;
     const char *d = p + offsets[size_t(f)];
-    if (len == 4) { // some writers keep the block number as a binary integer
-        const quint32 b = le32(d);
-        return b ? memo.read(b) : QByteArray();
-    }
+    if (len == 4) // some writers keep the block number as a binary integer
+        return le32(d);
     // The block number: digits, blank padded (some writers pad with zeros or NULs).
     qulonglong block = 0;
     bool digits = false;
@@ -830,13 +842,11 @@ QByteArray Table::Impl::memoBody(const char *p, int f)
     }
     if (!ok)
         fail(QStringLiteral("field %1 holds a damaged memo pointer").arg(defs[f].name));
-    if (!digits)
-        return {};
-    if (block == 0)
-        return {};
+    if (!digits || block == 0)
+        return 0;
     if (!memo.isOpen())
         fail(QStringLiteral("the table has no memo file"));
-    return memo.read(quint32(block));
+    return quint32(block);
 }
 
 QString Table::Impl::textOf(const char *p, int f)
@@ -847,8 +857,8 @@ QString Table::Impl::textOf(const char *p, int f)
             if (it != pendingMemo.constEnd() && p == buf.constData())
                 return decodeText(it->constData(), it->size());
         }
-        const QByteArray m = memoBody(p, f);
-        return decodeText(m.constData(), m.size());
+        const QByteArrayView m = memoView(p, f);
+        return decodeText(m.data(), m.size());
     }
     const char *d = p + offsets[size_t(f)];
     return decodeText(d, trimmedLength(d, std::as_const(defs)[f].length));
