@@ -1,5 +1,7 @@
 #include "letters/TFrmSelectLetter.h"
 
+#include "core/HelpGateway.h"
+
 #include "core/AppState.h"
 #include "core/TableRoutines.h"
 
@@ -88,6 +90,7 @@ TFrmSelectLetter::TFrmSelectLetter(QWidget *parent)
     BtnHelp->setObjectName(QStringLiteral("BtnHelp"));
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BtnHelp, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1013); });
 
     auto *descRow = new QHBoxLayout;
     descRow->addWidget(buddyLabel(QStringLiteral("Letter &Description:"), EdLetterDesc, this));

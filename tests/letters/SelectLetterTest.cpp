@@ -1,5 +1,6 @@
 #include "letters/LetterSelectionInstall.h"
 #include "letters/TFrmSelectLetter.h"
+#include "core/HelpGateway.h"
 
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
@@ -154,6 +155,13 @@ TEST_F(SelectLetterTest, ListsCategoriesThenTheirSubcategoriesThenTheirLetters)
     dlg.CkBxBlank->setChecked(true);
     EXPECT_FALSE(dlg.BtnOK->isEnabled());
     EXPECT_TRUE(dlg.choice().subIdent.isEmpty());
+
+    // Help opens its topic and leaves the dialog open.
+    QList<int> topics;
+    qmk::HelpGateway::setOpener([&](int topic) { topics << topic; });
+    dlg.BtnHelp->click();
+    qmk::HelpGateway::setOpener({});
+    EXPECT_EQ(topics, QList<int>{1013});
 }
 
 TEST_F(SelectLetterTest, SameLetterNameInTwoSubcategoriesGivesTheChosenOne)
