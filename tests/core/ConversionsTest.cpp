@@ -459,18 +459,22 @@ struct GroupFault
     std::function<void(const QString &folder)> arrange;
 };
 
-class ConversionsFaultTest : public ConversionsTest, public ::testing::WithParamInterface<GroupFault>
+class ConversionsFaultTest : public ConversionsTest,
+                             public ::testing::WithParamInterface<std::tuple<GroupFault, int>>
 {
 };
 
+// Both group conversions, from their own source layouts.
 TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAgain)
 {
-    setFlags(false, true, true);
+    const auto &[fault, conversion] = GetParam();
+    setFlags(conversion != 2, true, conversion != 5);
     addGroupRow(QStringLiteral("Clinic"));
-    const qmk::TableLayout &preV2 = qmk::TableCatalogue::instance().preV2Accounts();
-    makeOldAccounts(QStringLiteral("Clinic"), preV2);
-    const QList<Row> working = makeOldAccounts(QStringLiteral("Working"), preV2);
-    GetParam().arrange(folder);
+    const qmk::TableLayout &layout = conversion == 2 ? qmk::TableCatalogue::instance().preV2Accounts()
+                                                     : qmk::TableCatalogue::instance().preV5Accounts();
+    makeOldAccounts(QStringLiteral("Clinic"), layout);
+    const QList<Row> working = makeOldAccounts(QStringLiteral("Working"), layout);
+    fault.arrange(folder);
     QMap<QString, QByteArray> before;
     for (const char *ext : {".dbf", ".dbt", ".mdx"})
         before[ext] = fileBytes(folder + "Clinic_Accounts" + ext);
@@ -478,7 +482,7 @@ TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAg
 
     qmk::Conversions::RunPending(groups, menu);
 
-    EXPECT_FALSE(qmk::Conversions::isDone(2));
+    EXPECT_FALSE(qmk::Conversions::isDone(conversion));
     const QStringList warnings = dialogs.messageTexts().filter("could not be converted");
     ASSERT_EQ(1, warnings.size()) << dialogs.messageTexts().join("|").toStdString();
     EXPECT_TRUE(warnings[0].contains("\"Clinic\"")) << warnings[0].toStdString();
@@ -494,17 +498,20 @@ TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAg
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ConversionsFaultTest,
-    ::testing::Values(
-        GroupFault{"RowCutShort",
-                   [](const QString &folder) {
-                       QFile f(folder + "Clinic_Accounts.dbf");
-                       ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-                       f.resize(f.size() - 40);
-                   }},
-        GroupFault{"BackupCopyRefused",
-                   [](const QString &folder) {
-                       ASSERT_TRUE(QDir(folder).mkpath("Backup/Clinic_Accounts.dbt"));
-                   }}),
-    [](const ::testing::TestParamInfo<GroupFault> &info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(GroupFault{"RowCutShort",
+                                     [](const QString &folder) {
+                                         QFile f(folder + "Clinic_Accounts.dbf");
+                                         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                         f.resize(f.size() - 40);
+                                     }},
+                          GroupFault{"BackupCopyRefused",
+                                     [](const QString &folder) {
+                                         ASSERT_TRUE(QDir(folder).mkpath("Backup/Clinic_Accounts.dbt"));
+                                     }}),
+        ::testing::Values(2, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<GroupFault, int>> &info) {
+        return std::string(std::get<0>(info.param).name) + "V" + std::to_string(std::get<1>(info.param));
+    });
 
 } // namespace
