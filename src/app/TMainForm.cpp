@@ -11,9 +11,12 @@
 #include "app/TFrmWelcome.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
+#include "core/Conversions.h"
 #include "core/DateFormat.h"
 #include "core/EngineSettings.h"
+#include "core/ForceClose.h"
 #include "core/GroupFiles.h"
+#include "core/InactivityMonitor.h"
 #include "core/MenuAccess.h"
 #include "core/QmkPaths.h"
 #include "core/SessionTable.h"
@@ -21,6 +24,7 @@
 #include "core/StartupMaintenance.h"
 #include "core/TFrmAuditTrail.h"
 #include "core/TFrmGovtInfo.h"
+#include "core/TFrmInactiveMsg.h"
 #include "core/TFrmLogin.h"
 #include "core/TFrmOptions.h"
 #include "core/TFrmSecurity.h"
@@ -52,6 +56,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -126,6 +131,14 @@ TMainForm::TMainForm(QWidget *parent)
 
     Placement1 = new TQMKPlace(this);
     Placement1->setEntry(QStringLiteral("MainForm"));
+
+    // Every key and mouse input of the program stamps the time; the check runs once start-up is done.
+    mInactivity = new qmk::InactivityMonitor(this);
+    mInactivity->install();
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(30000);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
     UpdateMenuItems();
     updateAccountButtons();
@@ -781,6 +794,7 @@ void TMainForm::FormCreate()
             FirstRun = true;
         }
         MaxInactiveMinutes = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 15);
+        mInactivity->setMaxInactiveMinutes(MaxInactiveMinutes);
         st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
         const int treeWidth = qmkIni.readInteger(QStringLiteral("Screens"), QStringLiteral("GroupViewWidth"), 161);
         mSplitter->setSizes({treeWidth, qMax(400, width() - treeWidth)});
@@ -813,9 +827,8 @@ void TMainForm::FormCreate()
     }
     tables.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
 
-    // One-time conversions of older data folders run here; a folder made by this
-    // program has them flagged done.
-    st.V25ConvertedThisStart = false;
+    // Data folders written by older versions are brought to the current layouts once.
+    qmk::Conversions::RunPending(tables.TblAccountGroups, tables.TblMenu, this);
 
     qmk::GroupFiles::EnsureSystemGroupFiles();
     QStringList names;
@@ -850,6 +863,70 @@ void TMainForm::FormCreate()
         o.table->setCurrentTag(QString::fromLatin1(o.tag));
     }
     setMenuAccessCheck([](const QString &key) { return qmk::MenuAccess::CheckMenuAccess(key); });
+    Timer1->start();
+}
+
+void TMainForm::setInactivityTimings(int checkMs, int countdownTickMs, int endSessionDelayMs)
+{
+    Timer1->setInterval(checkMs);
+    mCountdownTickMs = countdownTickMs;
+    mEndSessionDelayMs = endSessionDelayMs;
+}
+
+void TMainForm::Timer1Timer()
+{
+    // One warning at a time: the check goes on running while the warning waits for its "Ok".
+    if (mWarningOpen || mTerminateRequested || !mInactivity->limitPassed())
+        return;
+    mInactivity->stamp();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    int result = QDialog::Rejected;
+    mWarningOpen = true;
+    {
+        TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
+        result = warning.exec();
+    }
+    mWarningOpen = false;
+    if (result != QDialog::Accepted)
+        EndSession(1);
+}
+
+void TMainForm::EndSession(int mode)
+{
+    if (mTerminateRequested)
+        return;
+    {
+        ui::BusyCursor busy;
+        // Only a dialog still on screen is asked to end: one that is gone, or hidden and kept
+        // for later, must not act on it.
+        QWidget *dialog = qmk::appState().ActiveDialogHandle;
+        if (dialog && dialog->isVisible()) {
+            qmk::ForceCloseEvent event;
+            QCoreApplication::sendEvent(dialog, &event);
+        }
+        QApplication::processEvents();
+        QList<QPointer<QMdiSubWindow>> children;
+        for (QMdiSubWindow *sub : mMdi->subWindowList())
+            children << sub;
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            if (*it)
+                (*it)->close();
+        qmk::DelayMs(mEndSessionDelayMs);
+        QApplication::processEvents();
+    }
+    if (mode == 2)
+        return;
+    // The program ends without the main window's close handling: nothing is saved, no backup is
+    // offered, and the session row is left for the next start's tidy.
+    mTerminateRequested = true;
+    Timer1->stop();
+    if (mTerminate)
+        mTerminate();
+    else
+        QCoreApplication::exit(0);
 }
 
 void TMainForm::FormShow()

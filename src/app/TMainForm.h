@@ -11,12 +11,14 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQMKPlace;
 namespace qmk {
+class InactivityMonitor;
 class TFrmAccounts;
 }
 
@@ -71,6 +73,17 @@ public:
     // The group tree: one root "Account Groups" whose children are group names.
     void LoadGroupTree(const QStringList &groupNames);
     QTreeWidgetItem *groupRoot() const;
+
+    // The inactivity logout: the 30-second check against QMK.INI [Settings] MaxInactiveTime, and
+    // the session's end (mode 1 closes the windows and ends the program, mode 2 closes them only).
+    void Timer1Timer();
+    void EndSession(int mode);
+    qmk::InactivityMonitor *inactivity() const { return mInactivity; }
+    QTimer *inactivityTimer() const { return Timer1; }
+    // How the program ends after an inactivity logout (tests record it instead).
+    void setTerminateAction(std::function<void()> terminate) { mTerminate = std::move(terminate); }
+    // The check interval, the warning's countdown step and the pause of the session's end, in ms.
+    void setInactivityTimings(int checkMs, int countdownTickMs, int endSessionDelayMs);
 
     // Option-key check before a guarded command runs; refusals are reported to the user.
     bool CheckMenuAccess(const QString &key);
@@ -180,4 +193,11 @@ private:
     bool mClosed = false;
     std::function<void()> mRestart;
     std::function<QWidget *(const QString &)> mGroupWindowFactory;
+    qmk::InactivityMonitor *mInactivity = nullptr;
+    QTimer *Timer1 = nullptr;
+    std::function<void()> mTerminate;
+    int mCountdownTickMs = 1000;
+    int mEndSessionDelayMs = 1000;
+    bool mWarningOpen = false;
+    bool mTerminateRequested = false;
 };

@@ -1,0 +1,494 @@
+#include "core/Conversions.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/GroupFiles.h"
+#include "core/TFrmStatus.h"
+#include "core/TableCatalogue.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace qmk {
+
+namespace {
+
+const QStringList kExtensions{QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")};
+
+QString dataFile(const QString &fileName) { return dbf::FileResolver::resolve(appState().DataFolder, fileName); }
+
+bool fileExists(const QString &path) { return dbf::FileResolver::exists(path); }
+
+// path without its extension: "/data/Working_Accounts.dbf" -> "/data/Working_Accounts".
+QString stem(const QString &path) { return path.left(path.lastIndexOf(QLatin1Char('.'))); }
+
+[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
+
+void removeFile(const QString &path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        fail(QStringLiteral("%1 could not be deleted").arg(QFileInfo(path).fileName()));
+}
+
+// Puts a file in another's place in one step, replacing it.
+void moveOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        fail(QStringLiteral("%1 could not be renamed to %2").arg(QFileInfo(from).fileName(), QFileInfo(to).fileName()));
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    if (!CopyFileTo(from, to))
+        fail(QStringLiteral("%1 could not be copied to %2").arg(QFileInfo(from).fileName(), to));
+}
+
+// Copies the .dbf, .dbt and .mdx of a table (those that exist) into the Backup folder;
+// keepEarlier leaves a copy made by an earlier run as it is.
+void backUpTable(const QString &dbfPath, bool keepEarlier)
+{
+    const QString backup = Conversions::backupFolder();
+    for (const QString &ext : kExtensions) {
+        const QString source = dbf::FileResolver::sibling(dbfPath, ext);
+        if (!fileExists(source))
+            continue;
+        const QString name = QFileInfo(source).fileName();
+        const QString existing = dbf::FileResolver::resolve(backup, name);
+        if (keepEarlier && fileExists(existing))
+            continue;
+        copyFile(source, existing);
+    }
+}
+
+// Puts the table built under workDbf in targetDbf's place (its index file is dropped: the tags are
+// added when the table is next opened). A failure after the first step puts the old files back from
+// the Backup folder, so that the table is never left half replaced.
+void replaceTable(const QString &workDbf, const QString &targetDbf)
+{
+    const QString workMemo = dbf::FileResolver::sibling(workDbf, QStringLiteral(".dbt"));
+    const QString targetMemo = stem(targetDbf) + QStringLiteral(".dbt");
+    const QString targetIndex = dbf::FileResolver::sibling(targetDbf, QStringLiteral(".mdx"));
+    const QString oldMemo = dbf::FileResolver::sibling(targetDbf, QStringLiteral(".dbt"));
+    removeFile(targetIndex);
+    if (oldMemo != targetMemo)
+        removeFile(oldMemo);  // the same file under another case
+    if (fileExists(workMemo))
+        moveOver(workMemo, targetMemo);
+    else
+        removeFile(targetMemo);
+    try {
+        moveOver(workDbf, targetDbf);
+    } catch (...) {
+        const QString saved = dbf::FileResolver::resolve(Conversions::backupFolder(), QFileInfo(targetMemo).fileName());
+        if (fileExists(saved))
+            CopyFileTo(saved, targetMemo);
+        throw;
+    }
+    removeFile(dbf::FileResolver::sibling(workDbf, QStringLiteral(".mdx")));
+}
+
+void removeTableFiles(const QString &dbfPath)
+{
+    for (const QString &ext : kExtensions)
+        QFile::remove(dbf::FileResolver::sibling(dbfPath, ext));
+}
+
+// The progress window every conversion shows while it runs.
+class Progress
+{
+public:
+    Progress(QWidget *parent, int maximum)
+    {
+        mWindow = std::make_unique<TFrmStatus>(parent);
+        mWindow->setWindowTitle(QStringLiteral("Converting"));
+        mWindow->setStatus(QStringLiteral("Converting data files to new format"));
+        mWindow->setMaximum(maximum);
+        mWindow->setPosition(0);
+        mWindow->show();
+        QApplication::processEvents();
+    }
+    void step()
+    {
+        mWindow->setPosition(++mPosition);
+        mWindow->refresh();
+    }
+
+private:
+    std::unique_ptr<TFrmStatus> mWindow;
+    int mPosition = 0;
+};
+
+enum class SourceLayout { PreV2, PreV5 };
+
+// Fills the new accounts row from the old one. Fields the old row has are taken over (so a table
+// that is already newer than the source layout loses nothing); the follow-up fields an old account
+// never had start the way every converted account starts.
+void fillAccount(const dbf::Table &old, dbf::Table &row, SourceLayout from)
+{
+    for (const dbf::FieldDef &f : row.fields()) {
+        const QString &name = f.name;
+        const bool denialField = name == QLatin1String("PRIORITY") || name == QLatin1String("DENIALTYPE");
+        if (old.hasField(name)) {
+            switch (f.type) {
+            case dbf::FieldType::Character:
+                row.setText(name, old.text(name));
+                break;
+            case dbf::FieldType::Memo: {
+                const QByteArray bytes = old.memoBytes(name);
+                if (!bytes.isEmpty())
+                    row.setMemoBytes(name, bytes);
+                break;
+            }
+            case dbf::FieldType::Numeric:
+                if (denialField && from == SourceLayout::PreV5 && old.integer(name) == 0)
+                    row.setInteger(name, 1);
+                else
+                    row.setNumber(name, old.number(name));
+                break;
+            case dbf::FieldType::Date:
+                row.setDate(name, old.date(name));
+                break;
+            case dbf::FieldType::Logical:
+                row.setBoolean(name, old.boolean(name));
+                break;
+            }
+            continue;
+        }
+        if (name == QLatin1String("FUDATE"))
+            row.setDate(name, CurrentDate());
+        else if (name == QLatin1String("USER"))
+            row.setText(name, QStringLiteral("000"));
+        else if (name == QLatin1String("STATTYPE"))
+            row.setInteger(name, 1);
+        else if (denialField && from == SourceLayout::PreV5)
+            row.setInteger(name, 1);
+    }
+}
+
+enum class GroupOutcome { Converted, PassedOver };
+
+// Rebuilds one group's accounts table in the current layout. Errors leave the group's files as
+// they were and reach the caller.
+GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
+{
+    const QString oldDbf = GroupFiles::path(group, QStringLiteral("_Accounts.dbf"));
+    if (!fileExists(oldDbf))
+        return GroupOutcome::PassedOver;
+
+    dbf::Table old;
+    if (from == SourceLayout::PreV2)
+        RebuildPreV2AccountsIndexes(group, old);
+    else
+        RebuildPreV5AccountsIndexes(group, old);
+    if (!OpenDataTable(old, QFileInfo(oldDbf).fileName()))
+        fail(QStringLiteral("its accounts table could not be opened"));
+    old.setCurrentTag(QStringLiteral("ACTNAME"));
+
+    const QString workDbf = dataFile(QStringLiteral("CV_Accounts.dbf"));
+    removeTableFiles(workDbf);
+    dbf::Table work;
+    try {
+        const QString templ = dataFile(QStringLiteral("AccountGroups_Accounts.dbf"));
+        copyFile(templ, workDbf);
+        const QString templMemo = dbf::FileResolver::sibling(templ, QStringLiteral(".dbt"));
+        if (fileExists(templMemo))
+            copyFile(templMemo, stem(workDbf) + QStringLiteral(".dbt"));
+        ClearMdxFlag(workDbf);
+        if (!OpenDataTable(work, QFileInfo(workDbf).fileName()))
+            fail(QStringLiteral("the work table CV_Accounts.dbf could not be opened"));
+        // The template's own row is not an account of the group.
+        work.first();
+        if (!work.eof())
+            work.deleteRecord();
+        for (old.first(); !old.eof(); old.next()) {
+            work.append();
+            fillAccount(old, work, from);
+            work.post();
+        }
+        work.close();
+        old.close();
+        backUpTable(oldDbf, false);
+        replaceTable(workDbf, oldDbf);
+    } catch (...) {
+        work.close();
+        old.close();
+        removeTableFiles(workDbf);
+        throw;
+    }
+    return GroupOutcome::Converted;
+}
+
+QString describe(const std::exception &e) { return QString::fromLocal8Bit(e.what()); }
+
+void reportFailures(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    ui::dialogs().warning(
+        QStringLiteral("Some data files could not be converted to the new format:\n\n") + failures.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\nThese files were left as they were and can still be used. The conversion will be "
+                         "tried again the next time the program starts."));
+}
+
+// The group conversion for every row of the groups table, in its current order.
+bool convertAllGroups(dbf::Table &groups, SourceLayout from, QWidget *parent)
+{
+    QStringList names;
+    for (groups.first(); !groups.eof(); groups.next())
+        names << groups.text(QStringLiteral("ACTGRPNAME"));
+    groups.first();
+    Progress progress(parent, int(names.size()));
+    QStringList failures;
+    for (const QString &name : names) {
+        progress.step();
+        try {
+            convertGroupAccounts(name, from);
+        } catch (const std::exception &e) {
+            failures << QStringLiteral("Accounts of the group \"%1\": %2").arg(name, describe(e));
+        }
+    }
+    reportFailures(failures);
+    return failures.isEmpty();
+}
+
+void setDone(int conversion)
+{
+    ini::IniFile::update(dataFile(QStringLiteral("qmkglobal.ini")), [conversion](ini::IniFile &ini) {
+        ini.writeBool(QStringLiteral("Settings"), Conversions::flagKey(conversion), true);
+    });
+}
+
+void reopenGroups(dbf::Table &groups, const QString &tag)
+{
+    if (groups.isOpen())
+        return;
+    if (OpenDataTable(groups, QStringLiteral("AccountGroups.dbf")) && !tag.isEmpty())
+        groups.setCurrentTag(tag);
+}
+
+// AccountGroups.dbf in the delivered new layout: the old groups (the system groups come with the
+// delivered table) take the configuration's margins and the practice's letter and provider.
+void convertAccountGroups(dbf::Table &groups, const dbf::Table &config, Progress &progress)
+{
+    const QString delivered = dataFile(QStringLiteral("AccountGroupsCV.dbf"));
+    if (!fileExists(delivered))
+        return;
+    // The delivered table is filled under a work name, so that a failed run finds it unchanged.
+    const QString workDbf = dataFile(QStringLiteral("CV_AccountGroups.dbf"));
+    removeTableFiles(workDbf);
+    const QString targetDbf = dataFile(QStringLiteral("AccountGroups.dbf"));
+    const QString tag = groups.currentTag();
+    dbf::Table work;
+    try {
+        copyFile(delivered, workDbf);
+        const QString deliveredMemo = dbf::FileResolver::sibling(delivered, QStringLiteral(".dbt"));
+        if (fileExists(deliveredMemo))
+            copyFile(deliveredMemo, stem(workDbf) + QStringLiteral(".dbt"));
+        ClearMdxFlag(workDbf);
+        if (!OpenDataTable(work, QFileInfo(workDbf).fileName()))
+            fail(QStringLiteral("AccountGroupsCV.dbf could not be opened"));
+        for (groups.first(); !groups.eof(); groups.next()) {
+            const QString name = groups.text(QStringLiteral("ACTGRPNAME"));
+            if (name == QLatin1String("Working") || name == QLatin1String("Resolved"))
+                continue;
+            progress.step();
+            work.append();
+            work.setText(QStringLiteral("ACTGRPNAME"), name);
+            work.setBoolean(QStringLiteral("ACTGRPDFLT"), groups.boolean(QStringLiteral("ACTGRPDFLT")));
+            for (const char *field : {"ACTGRPDESC", "NAME", "ADDRESS1", "ADDRESS2", "ADDRESS3", "CITY", "STATE",
+                                      "ZIP", "PHONE", "FAX"})
+                work.setText(QString::fromLatin1(field), QString());
+            work.setBoolean(QStringLiteral("DEFPROVIDE"), true);
+            work.setBoolean(QStringLiteral("DEFLETTER"), true);
+            for (const char *field : {"MARGINL", "MARGINR", "MARGINT", "MARGINB"})
+                work.setNumber(QString::fromLatin1(field), config.number(QString::fromLatin1(field)));
+            work.post();
+        }
+        work.close();
+        groups.close();
+        backUpTable(targetDbf, true);
+        replaceTable(workDbf, targetDbf);
+    } catch (...) {
+        work.close();
+        removeTableFiles(workDbf);
+        reopenGroups(groups, tag);
+        throw;
+    }
+    // The delivered table has served: a later run must not build the groups table again.
+    removeTableFiles(delivered);
+    RestoreLostTags(QStringLiteral("AccountGroups"), groups);
+    reopenGroups(groups, tag);
+    if (!groups.isOpen())
+        fail(QStringLiteral("AccountGroups.dbf could not be opened again"));
+}
+
+// config.dbf in the delivered new layout, with the practice's settings and its letter closing as
+// the footer.
+void convertConfig(dbf::Table &config, Progress &progress)
+{
+    const QString delivered = dataFile(QStringLiteral("ConfigCV.dbf"));
+    if (!fileExists(delivered))
+        return;
+    dbf::Table cv;
+    if (!OpenDataTable(cv, QFileInfo(delivered).fileName()))
+        fail(QStringLiteral("ConfigCV.dbf could not be opened"));
+    cv.first();
+    progress.step();
+    if (cv.eof())
+        cv.append();
+    else
+        cv.edit();
+    QStringList textFields{QStringLiteral("NAME"),  QStringLiteral("ADDRESS1"), QStringLiteral("ADDRESS2"),
+                           QStringLiteral("ADDRESS3"), QStringLiteral("CITY"), QStringLiteral("STATE"),
+                           QStringLiteral("ZIP"),   QStringLiteral("PHONE"),    QStringLiteral("FAX")};
+    for (const char *prefix : {"STRING", "BOOL", "NUM"})
+        for (int n = 1; n <= 5; ++n)
+            textFields << QString::fromLatin1(prefix) + QString::number(n);
+    for (int n = 1; n <= 3; ++n)
+        textFields << QStringLiteral("LONG%1").arg(n);
+    for (const QString &field : std::as_const(textFields))
+        if (config.hasField(field) && cv.hasField(field))
+            cv.setText(field, config.text(field));
+    for (const char *field : {"MARGINL", "MARGINR", "MARGINT", "MARGINB"})
+        if (config.hasField(QString::fromLatin1(field)))
+            cv.setNumber(QString::fromLatin1(field), config.number(QString::fromLatin1(field)));
+    if (config.hasField(QStringLiteral("SALUTTEXT"))) {
+        // Line feed before carriage return: the order in which older versions wrote the closing.
+        const QString lfcr = QStringLiteral("\n\r");
+        cv.setMemo(QStringLiteral("FOOTER"), config.text(QStringLiteral("SALUTTEXT")) + lfcr + lfcr + lfcr
+                                                 + config.text(QStringLiteral("SALUTLINE1")) + lfcr
+                                                 + config.text(QStringLiteral("SALUTLINE2")) + lfcr
+                                                 + config.text(QStringLiteral("SALUTLINE3")));
+    }
+    cv.post();
+    cv.close();
+    const QString targetDbf = config.path();
+    config.close();
+    // Only the table itself is kept: older versions kept nothing in its memo file.
+    const QString backup = Conversions::backupFolder();
+    if (!fileExists(dbf::FileResolver::resolve(backup, QStringLiteral("Config.dbf"))))
+        copyFile(targetDbf, backup + QStringLiteral("Config.dbf"));
+    replaceTable(delivered, targetDbf);
+}
+
+} // namespace
+
+QString Conversions::flagKey(int conversion)
+{
+    switch (conversion) {
+    case 2: return QStringLiteral("ConvertedToV2");
+    case 25: return QStringLiteral("ConvertedToV25");
+    case 5: return QStringLiteral("ConvertedToV5");
+    }
+    throw std::logic_error("no such conversion");
+}
+
+bool Conversions::isDone(int conversion)
+{
+    return ini::IniFile(dataFile(QStringLiteral("qmkglobal.ini"))).readBool(QStringLiteral("Settings"), flagKey(conversion), false);
+}
+
+QString Conversions::backupFolder()
+{
+    const QString folder = appState().DataFolder;
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.compare(QLatin1String("Backup"), Qt::CaseInsensitive) == 0)
+            return folder + entry + QLatin1Char('/');
+    if (!dir.mkpath(QStringLiteral("Backup")))
+        fail(QStringLiteral("the folder Backup could not be made in %1").arg(folder));
+    return folder + QStringLiteral("Backup/");
+}
+
+void Conversions::RunPending(dbf::Table &groups, dbf::Table &menu, QWidget *parent)
+{
+    const bool v2 = isDone(2), v25 = isDone(25), v5 = isDone(5);
+    if (!v2)
+        ConvertToV2(groups, parent);
+    appState().V25ConvertedThisStart = false;
+    if (!v25)
+        ConvertToV25(groups, parent);
+    if (!v5)
+        ConvertToV5(groups, menu, parent);
+}
+
+bool Conversions::ConvertToV2(dbf::Table &groups, QWidget *parent)
+{
+    bool ok = false;
+    try {
+        backupFolder();
+        ok = convertAllGroups(groups, SourceLayout::PreV2, parent);
+    } catch (const std::exception &e) {
+        reportFailures({describe(e)});
+    }
+    if (ok)
+        setDone(2);
+    return ok;
+}
+
+bool Conversions::ConvertToV25(dbf::Table &groups, QWidget *parent)
+{
+    bool ok = false;
+    try {
+        backupFolder();
+        Progress progress(parent, groups.recordCount() + 1);
+        groups.first();
+        dbf::Table config;
+        if (!OpenDataTable(config, QStringLiteral("Config.dbf")))
+            fail(QStringLiteral("config.dbf could not be opened"));
+        config.first();
+        convertAccountGroups(groups, config, progress);
+        convertConfig(config, progress);
+        appState().V25ConvertedThisStart = true;
+        ok = true;
+    } catch (const std::exception &e) {
+        reportFailures({QStringLiteral("Account groups and practice settings: ") + describe(e)});
+    }
+    if (ok)
+        setDone(25);
+    return ok;
+}
+
+bool Conversions::ConvertToV5(dbf::Table &groups, dbf::Table &menu, QWidget *parent)
+{
+    bool ok = false;
+    try {
+        backupFolder();
+        ok = convertAllGroups(groups, SourceLayout::PreV5, parent);
+        // The option that guards the denial types, new in this layout.
+        RestoreLostTags(QStringLiteral("Menu"), menu);
+        if (OpenDataTable(menu, QStringLiteral("Menu.dbf"))) {
+            menu.setCurrentTag(QStringLiteral("KEY"));
+            bool found = menu.findKey({QStringLiteral("14")}) && menu.text(QStringLiteral("MENU_KEY")) == QLatin1String("14");
+            if (!found) {
+                menu.append();
+                menu.setText(QStringLiteral("MENU_KEY"), QStringLiteral("14"));
+                menu.setText(QStringLiteral("MENU_DESC"), QStringLiteral("Maintain Denial Types"));
+                menu.setInteger(QStringLiteral("MENU_ACCES"), 1);
+                menu.post();
+                menu.flush();
+            }
+        } else {
+            ok = false;
+        }
+    } catch (const std::exception &e) {
+        ok = false;
+        reportFailures({QStringLiteral("Menu access levels: ") + describe(e)});
+    }
+    if (ok)
+        setDone(5);
+    return ok;
+}
+
+} // namespace qmk

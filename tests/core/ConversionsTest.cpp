@@ -1,0 +1,517 @@
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Conversions.h"
+#include "core/DataFolderMaker.h"
+#include "core/SharedTables.h"
+#include "core/TableCatalogue.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = QVariantMap;
+
+const QDate kToday(2026, 3, 9);
+
+// Every row of a table in its current order (the tag, when given), each field by name; memos as
+// their stored bytes.
+QList<Row> readRows(const QString &path, const QString &tag = QString())
+{
+    dbf::Table t;
+    t.open(path);
+    if (!tag.isEmpty())
+        t.setCurrentTag(tag);
+    QList<Row> rows;
+    for (t.first(); !t.eof(); t.next()) {
+        Row r;
+        for (const dbf::FieldDef &f : t.fields())
+            r[f.name] = f.type == dbf::FieldType::Memo ? QVariant(t.memoBytes(f.name)) : t.value(f.name);
+        rows << r;
+    }
+    return rows;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ConversionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
+        qmk::appState().reset();
+        folder = tmp.path() + QStringLiteral("Data/");
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
+        qmk::appState().setDataFolder(folder);
+        qmk::Clock::setToday(kToday);
+        setFlags(false, false, false);
+    }
+    void TearDown() override
+    {
+        groups.close();
+        menu.close();
+        qmk::Clock::reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    void setFlags(bool v2, bool v25, bool v5)
+    {
+        ini::IniFile ini(folder + QStringLiteral("qmkglobal.ini"));
+        ini.writeBool("Settings", "ConvertedToV2", v2);
+        ini.writeBool("Settings", "ConvertedToV25", v25);
+        ini.writeBool("Settings", "ConvertedToV5", v5);
+    }
+
+    // A group row in the current AccountGroups.dbf.
+    void addGroupRow(const QString &name)
+    {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("AccountGroups.dbf"));
+        t.append();
+        t.setText("ACTGRPNAME", name);
+        t.post();
+    }
+
+    // A group accounts table in an older layout, with accounts whose names run against their
+    // record order, empty dates and amounts, memos, and (for the intermediate layout) follow-up data.
+    QList<Row> makeOldAccounts(const QString &group, const qmk::TableLayout &layout)
+    {
+        const QString path = folder + group + QStringLiteral("_Accounts.dbf");
+        for (const char *ext : {".dbf", ".dbt", ".mdx"})
+            QFile::remove(folder + group + QStringLiteral("_Accounts") + QLatin1String(ext));
+        dbf::Table::create(path, layout.fields, layout.tags);
+        dbf::Table t;
+        t.open(path);
+        const bool followUp = layout.field("FUDATE") != nullptr;
+        const struct
+        {
+            const char *number, *name;
+            double charges;
+            QDate discharge;
+        } accounts[] = {{"A3", "Zimmer, Ann", 125.5, QDate(2001, 2, 3)},
+                        {"A1", "Adams, Bob", 0, QDate()},
+                        {"A2", "Miller, Cy", 99999.99, QDate(1999, 12, 31)}};
+        int n = 0;
+        for (const auto &a : accounts) {
+            ++n;
+            t.append();
+            t.setText("ACTNUMBER", a.number);
+            t.setText("ACTNAME", a.name);
+            t.setText("PATNAME", QStringLiteral("Patient %1").arg(n));
+            t.setMemo("PATADDRESS", QStringLiteral("%1 Main St\r\nSpringfield").arg(n));
+            t.setMemo("POLICY2ADD", QStringLiteral("{\\rtf1 Carrier street %1}").arg(n));
+            if (a.charges != 0)
+                t.setNumber("TOTALCHGS", a.charges);
+            t.setDate("DISCGDATE", a.discharge);
+            if (n != 2)
+                t.setDate("ADMITDATE", QDate(2000, 1, n));
+            t.setText("POLICY1CAR", QStringLiteral("CAR%1").arg(n));
+            t.setText("MISC3", QStringLiteral("misc %1").arg(n));
+            t.setNumber("MISCNUM2", n * 1.25);
+            t.setBoolean("MISCBOOL", n == 3);
+            t.setDate("POLICY3EFF", QDate(2002, 5, n));
+            if (followUp) {
+                t.setDate("FUDATE", QDate(2005, 6, n));
+                t.setText("USER", QStringLiteral("00%1").arg(n));
+                if (n != 2)
+                    t.setInteger("STATTYPE", n + 4);
+                t.setMemo("STATNOTE", QStringLiteral("note %1").arg(n));
+            }
+            t.post();
+        }
+        t.close();
+        return readRows(path, QStringLiteral("ACTNAME"));
+    }
+
+    void openGroups()
+    {
+        groups.open(folder + QStringLiteral("AccountGroups.dbf"));
+        groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
+    }
+
+    // Every field of every old row has its value in the new table, in account-name order; the
+    // fields the old layout lacked are checked by the caller.
+    void expectAccountsKept(const QList<Row> &old, const QList<Row> &converted)
+    {
+        ASSERT_EQ(old.size(), converted.size());
+        for (int i = 0; i < old.size(); ++i) {
+            for (auto it = old[i].cbegin(); it != old[i].cend(); ++it) {
+                QVariant expected = it.value();
+                // An empty number becomes 0, an empty logical false.
+                const QVariant &now = converted[i][it.key()];
+                if (!expected.isValid() && now.isValid() && now.typeId() != QMetaType::QString
+                    && now.typeId() != QMetaType::QByteArray && now.typeId() != QMetaType::QDate)
+                    expected = QVariant(now.metaType());
+                EXPECT_EQ(expected, converted[i][it.key()]) << "row " << i << " field " << it.key().toStdString();
+            }
+        }
+    }
+
+    QString accountsPath(const QString &group) const { return folder + group + QStringLiteral("_Accounts.dbf"); }
+
+    qmktest::TempFolder tmp;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    dbf::Table groups;
+    dbf::Table menu;
+};
+
+TEST_F(ConversionsTest, OldestAccountsGetFollowUpFieldsAndKeepEveryValueOnce)
+{
+    setFlags(false, true, true);
+    addGroupRow(QStringLiteral("Clinic"));
+    const qmk::TableLayout &preV2 = qmk::TableCatalogue::instance().preV2Accounts();
+    const QList<Row> clinic = makeOldAccounts(QStringLiteral("Clinic"), preV2);
+    const QList<Row> working = makeOldAccounts(QStringLiteral("Working"), preV2);
+    const QByteArray oldClinicFile = fileBytes(accountsPath(QStringLiteral("Clinic")));
+    addGroupRow(QStringLiteral("Gone")); // a group whose tables are missing is passed over
+    openGroups();
+
+    qmk::Conversions::RunPending(groups, menu);
+
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(qmk::Conversions::isDone(2));
+    const QStringList expectedOrder{"Adams, Bob", "Miller, Cy", "Zimmer, Ann"};
+    for (const auto &[group, old] : {std::pair{QStringLiteral("Clinic"), clinic}, std::pair{QStringLiteral("Working"), working}}) {
+        SCOPED_TRACE(group.toStdString());
+        // No index yet: the rows in record order are the appended order.
+        const QList<Row> rows = readRows(accountsPath(group));
+        expectAccountsKept(old, rows);
+        QStringList order;
+        for (const Row &r : rows) {
+            order << r["ACTNAME"].toString();
+            EXPECT_EQ(kToday, r["FUDATE"].toDate());
+            EXPECT_EQ("000", r["USER"].toString());
+            EXPECT_EQ(1, r["STATTYPE"].toInt());
+            EXPECT_TRUE(r["STATNOTE"].toByteArray().isEmpty());
+            EXPECT_FALSE(r["PRIORITY"].isValid());
+            EXPECT_FALSE(r["PLACEDATE"].isValid());
+        }
+        EXPECT_EQ(expectedOrder, order);
+        EXPECT_FALSE(QFile::exists(folder + group + "_Accounts.mdx"));
+        // The table opens in the current layout.
+        dbf::Table t;
+        t.open(accountsPath(group));
+        EXPECT_EQ(qmk::TableCatalogue::instance().groupTemplate(qmk::GroupTable::Accounts).fieldNames().size(), t.fieldCount());
+    }
+    EXPECT_EQ(oldClinicFile, fileBytes(folder + QStringLiteral("Backup/Clinic_Accounts.dbf")));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("CV_Accounts.dbf")));
+    EXPECT_FALSE(QFile::exists(accountsPath(QStringLiteral("Gone"))));
+
+    // Once recorded, the conversion does not run again.
+    const QByteArray converted = fileBytes(accountsPath(QStringLiteral("Clinic")));
+    qmk::Conversions::RunPending(groups, menu);
+    EXPECT_EQ(converted, fileBytes(accountsPath(QStringLiteral("Clinic"))));
+}
+
+TEST_F(ConversionsTest, IntermediateAccountsGetDenialTypeAndPriorityAndMenuGetsItsOptionOnce)
+{
+    setFlags(true, true, false);
+    const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV5Accounts());
+    // Menu without its index and without the denial-types option.
+    {
+        dbf::Table m;
+        m.open(folder + QStringLiteral("Menu.dbf"), true);
+        for (m.first(); !m.eof();) {
+            if (m.text("MENU_KEY") == QLatin1String("14"))
+                m.deleteRecord();
+            else
+                m.next();
+        }
+        m.pack();
+    }
+    QFile::remove(folder + QStringLiteral("Menu.mdx"));
+    openGroups();
+
+    ASSERT_TRUE(qmk::Conversions::ConvertToV5(groups, menu));
+
+    const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working")));
+    expectAccountsKept(old, rows); // follow-up date, user, status type and note are taken over
+    for (const Row &r : rows) {
+        EXPECT_EQ(1, r["PRIORITY"].toInt());
+        EXPECT_EQ(1, r["DENIALTYPE"].toInt());
+    }
+    EXPECT_EQ(0, rows[0]["STATTYPE"].toInt()); // an empty status type becomes 0
+
+    // A repeated run (after a failed group elsewhere) keeps values set since.
+    {
+        dbf::Table t;
+        t.open(accountsPath(QStringLiteral("Working")));
+        t.first();
+        t.edit();
+        t.setInteger("PRIORITY", 7);
+        t.setInteger("DENIALTYPE", 3);
+        t.post();
+    }
+    ASSERT_TRUE(qmk::Conversions::ConvertToV5(groups, menu));
+    const QList<Row> again = readRows(accountsPath(QStringLiteral("Working")), QStringLiteral(""));
+    EXPECT_EQ(7, again[0]["PRIORITY"].toInt());
+    EXPECT_EQ(3, again[0]["DENIALTYPE"].toInt());
+    EXPECT_EQ(rows[1], again[1]);
+
+    int fourteen = 0;
+    for (const Row &r : readRows(folder + QStringLiteral("Menu.dbf")))
+        if (r["MENU_KEY"].toString() == QLatin1String("14")) {
+            ++fourteen;
+            EXPECT_EQ("Maintain Denial Types", r["MENU_DESC"].toString());
+            EXPECT_EQ(1, r["MENU_ACCES"].toInt());
+        }
+    EXPECT_EQ(1, fourteen);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Menu.mdx")));
+    EXPECT_TRUE(qmk::Conversions::isDone(5));
+}
+
+class ConversionsV25Test : public ConversionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ConversionsTest::SetUp();
+        // The delivered new-layout tables, then the old groups and configuration tables.
+        for (const char *ext : {".dbf", ".dbt", ".mdx"}) {
+            QFile::copy(folder + "AccountGroups" + ext, folder + "AccountGroupsCV" + ext);
+            QFile::copy(folder + "config" + ext, folder + "ConfigCV" + ext);
+        }
+        for (const char *ext : {".dbf", ".dbt", ".mdx"}) {
+            QFile::remove(folder + "AccountGroups" + ext);
+            QFile::remove(folder + "config" + ext);
+        }
+        dbf::Table::create(folder + "AccountGroups.dbf",
+                           {{"ACTGRPNAME", dbf::FieldType::Character, 60, 0},
+                            {"ACTGRPORD", dbf::FieldType::Numeric, 10, 0},
+                            {"ACTGRPDFLT", dbf::FieldType::Logical, 1, 0}},
+                           {{"ACTGRPNAME", "ACTGRPNAME"}, {"ACTGRPORD", "ACTGRPORD"}});
+        {
+            dbf::Table t;
+            t.open(folder + "AccountGroups.dbf");
+            for (const auto &[name, dflt] : {std::pair{"Working", true}, std::pair{"Resolved", false},
+                                             std::pair{"Clinic", false}, std::pair{"Billing", true}}) {
+                t.append();
+                t.setText("ACTGRPNAME", QString::fromLatin1(name));
+                t.setBoolean("ACTGRPDFLT", dflt);
+                t.setInteger("ACTGRPORD", 5);
+                t.post();
+            }
+        }
+        QList<dbf::FieldDef> configFields;
+        for (const dbf::FieldDef &f : qmk::TableCatalogue::instance().table("config").fields)
+            if (f.type != dbf::FieldType::Memo)
+                configFields << f;
+        for (const char *f : {"SALUTTEXT", "SALUTLINE1", "SALUTLINE2", "SALUTLINE3"})
+            configFields << dbf::FieldDef{QString::fromLatin1(f), dbf::FieldType::Character, 60, 0};
+        dbf::Table::create(folder + "config.dbf", configFields);
+        dbf::Table c;
+        c.open(folder + "config.dbf");
+        c.append();
+        c.setText("NAME", "Valley Clinic");
+        c.setText("CITY", "Springfield");
+        c.setText("STRING2", "Referral");
+        c.setText("LONG3", "Remarks");
+        c.setText("NUM5", "Copay");
+        c.setNumber("MARGINL", 1.25);
+        c.setNumber("MARGINT", 0.5);
+        c.setNumber("MARGINR", 0.75);
+        c.setNumber("MARGINB", 2);
+        c.setText("SALUTTEXT", "Sincerely,");
+        c.setText("SALUTLINE1", "Jo Smith");
+        c.setText("SALUTLINE2", "Billing");
+        c.setText("SALUTLINE3", "Valley Clinic");
+        c.post();
+        c.close();
+        setFlags(true, false, true);
+        openGroups();
+    }
+};
+
+TEST_F(ConversionsV25Test, GroupsAndSettingsMoveToTheNewLayoutsAndOldCopiesStayInBackup)
+{
+    const QByteArray oldGroups = fileBytes(folder + "AccountGroups.dbf");
+    const QByteArray oldConfig = fileBytes(folder + "config.dbf");
+    const int delivered = readRows(folder + "AccountGroupsCV.dbf").size();
+
+    qmk::Conversions::RunPending(groups, menu);
+
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(qmk::Conversions::isDone(25));
+    EXPECT_TRUE(qmk::appState().V25ConvertedThisStart);
+    // The cursor is open again on the new table, in the order it had.
+    ASSERT_TRUE(groups.isOpen());
+    EXPECT_EQ("ACTGRPNAME", groups.currentTag());
+    EXPECT_TRUE(groups.hasField("DEFLETTER"));
+
+    const QList<Row> rows = readRows(folder + "AccountGroups.dbf", "ACTGRPNAME");
+    ASSERT_EQ(delivered + 2, rows.size());
+    QStringList names;
+    for (const Row &r : rows)
+        names << r["ACTGRPNAME"].toString();
+    EXPECT_EQ(1, names.count("Working"));
+    EXPECT_EQ(1, names.count("Resolved"));
+    for (const Row &r : rows) {
+        const QString name = r["ACTGRPNAME"].toString();
+        if (name != "Clinic" && name != "Billing")
+            continue;
+        EXPECT_EQ(name == "Billing", r["ACTGRPDFLT"].toBool()) << name.toStdString();
+        EXPECT_TRUE(r["DEFPROVIDE"].toBool());
+        EXPECT_TRUE(r["DEFLETTER"].toBool());
+        EXPECT_DOUBLE_EQ(1.25, r["MARGINL"].toDouble());
+        EXPECT_DOUBLE_EQ(0.75, r["MARGINR"].toDouble());
+        EXPECT_DOUBLE_EQ(0.5, r["MARGINT"].toDouble());
+        EXPECT_DOUBLE_EQ(2, r["MARGINB"].toDouble());
+        EXPECT_FALSE(r["ACTGRPORD"].isValid());
+    }
+
+    const QList<Row> config = readRows(folder + "config.dbf");
+    ASSERT_EQ(1, config.size());
+    EXPECT_EQ("Valley Clinic", config[0]["NAME"].toString());
+    EXPECT_EQ("Springfield", config[0]["CITY"].toString());
+    EXPECT_EQ("Referral", config[0]["STRING2"].toString());
+    EXPECT_EQ("Remarks", config[0]["LONG3"].toString());
+    EXPECT_EQ("Copay", config[0]["NUM5"].toString());
+    EXPECT_DOUBLE_EQ(1.25, config[0]["MARGINL"].toDouble());
+    EXPECT_EQ(QByteArray("Sincerely,\n\r\n\r\n\rJo Smith\n\rBilling\n\rValley Clinic"), config[0]["FOOTER"].toByteArray());
+    EXPECT_FALSE(QFile::exists(folder + "ConfigCV.dbf"));
+    EXPECT_FALSE(QFile::exists(folder + "AccountGroupsCV.dbf"));
+
+    EXPECT_EQ(oldGroups, fileBytes(folder + "Backup/AccountGroups.dbf"));
+    EXPECT_EQ(oldConfig, fileBytes(folder + "Backup/Config.dbf"));
+}
+
+TEST_F(ConversionsV25Test, AFailedRunKeepsTheGroupsAndRunsAgainWithoutOverwritingTheFirstBackup)
+{
+    const QList<Row> oldRows = readRows(folder + "AccountGroups.dbf");
+    // A delivered table that cannot be read.
+    QFile::remove(folder + "AccountGroupsCV.dbt");
+    {
+        QFile f(folder + "AccountGroupsCV.dbf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a table");
+    }
+    // An earlier run's copy in the Backup folder.
+    QDir(folder).mkdir("BACKUP");
+    QFile::copy(folder + "AccountGroups.dbf", folder + "BACKUP/AccountGroups.dbf");
+    {
+        QFile f(folder + "BACKUP/AccountGroups.dbf");
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("first run");
+    }
+    const QByteArray firstBackup = fileBytes(folder + "BACKUP/AccountGroups.dbf");
+
+    EXPECT_FALSE(qmk::Conversions::ConvertToV25(groups));
+
+    EXPECT_FALSE(qmk::Conversions::isDone(25));
+    EXPECT_FALSE(qmk::appState().V25ConvertedThisStart);
+    ASSERT_EQ(1, dialogs.messageTexts().filter("could not be converted").size()) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(groups.isOpen());
+    EXPECT_EQ(oldRows, readRows(folder + "AccountGroups.dbf"));
+    EXPECT_FALSE(QFile::exists(folder + "CV_AccountGroups.dbf"));
+
+    // With a good delivered table the next run succeeds, and the first copy stays as it was.
+    QFile::remove(folder + "AccountGroupsCV.dbf");
+    dbf::Table::create(folder + "AccountGroupsCV.dbf", qmk::TableCatalogue::instance().table("AccountGroups").fields);
+    EXPECT_TRUE(qmk::Conversions::ConvertToV25(groups));
+    EXPECT_EQ(firstBackup, fileBytes(folder + "BACKUP/AccountGroups.dbf"));
+    EXPECT_FALSE(QDir(folder).exists("Backup")); // the folder there is used, whatever its case
+    EXPECT_EQ(2, readRows(folder + "AccountGroups.dbf").size()); // Clinic and Billing
+}
+
+TEST_F(ConversionsTest, AllThreeRunInOneStartInTheirOrder)
+{
+    // A folder whose qmkglobal.ini never heard of the conversions.
+    {
+        ini::IniFile ini(folder + QStringLiteral("qmkglobal.ini"));
+        ini.eraseSection("Settings");
+    }
+    const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+    openGroups();
+
+    qmk::Conversions::RunPending(groups, menu);
+
+    for (int c : {2, 25, 5})
+        EXPECT_TRUE(qmk::Conversions::isDone(c)) << c;
+    EXPECT_TRUE(qmk::appState().V25ConvertedThisStart);
+    const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working")));
+    expectAccountsKept(old, rows);
+    for (const Row &r : rows) {
+        EXPECT_EQ(kToday, r["FUDATE"].toDate());
+        EXPECT_EQ(1, r["STATTYPE"].toInt());
+        EXPECT_EQ(1, r["PRIORITY"].toInt());
+        EXPECT_EQ(1, r["DENIALTYPE"].toInt());
+    }
+}
+
+// Ways a group's conversion can fail part of the way through.
+struct GroupFault
+{
+    const char *name;
+    std::function<void(const QString &folder)> arrange;
+};
+
+class ConversionsFaultTest : public ConversionsTest,
+                             public ::testing::WithParamInterface<std::tuple<GroupFault, int>>
+{
+};
+
+// Both group conversions, from their own source layouts.
+TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAgain)
+{
+    const auto &[fault, conversion] = GetParam();
+    setFlags(conversion != 2, true, conversion != 5);
+    addGroupRow(QStringLiteral("Clinic"));
+    const qmk::TableLayout &layout = conversion == 2 ? qmk::TableCatalogue::instance().preV2Accounts()
+                                                     : qmk::TableCatalogue::instance().preV5Accounts();
+    makeOldAccounts(QStringLiteral("Clinic"), layout);
+    const QList<Row> working = makeOldAccounts(QStringLiteral("Working"), layout);
+    fault.arrange(folder);
+    QMap<QString, QByteArray> before;
+    for (const char *ext : {".dbf", ".dbt", ".mdx"})
+        before[ext] = fileBytes(folder + "Clinic_Accounts" + ext);
+    openGroups();
+
+    qmk::Conversions::RunPending(groups, menu);
+
+    EXPECT_FALSE(qmk::Conversions::isDone(conversion));
+    const QStringList warnings = dialogs.messageTexts().filter("could not be converted");
+    ASSERT_EQ(1, warnings.size()) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(warnings[0].contains("\"Clinic\"")) << warnings[0].toStdString();
+    EXPECT_FALSE(warnings[0].contains("\"Working\"")) << warnings[0].toStdString();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(it.value(), fileBytes(folder + "Clinic_Accounts" + it.key())) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
+    EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbt"));
+    // The other group was converted all the same.
+    expectAccountsKept(working, readRows(accountsPath(QStringLiteral("Working"))));
+    EXPECT_TRUE(groups.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ConversionsFaultTest,
+    ::testing::Combine(
+        ::testing::Values(GroupFault{"RowCutShort",
+                                     [](const QString &folder) {
+                                         QFile f(folder + "Clinic_Accounts.dbf");
+                                         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                         f.resize(f.size() - 40);
+                                     }},
+                          GroupFault{"BackupCopyRefused",
+                                     [](const QString &folder) {
+                                         ASSERT_TRUE(QDir(folder).mkpath("Backup/Clinic_Accounts.dbt"));
+                                     }}),
+        ::testing::Values(2, 5)),
+    [](const ::testing::TestParamInfo<std::tuple<GroupFault, int>> &info) {
+        return std::string(std::get<0>(info.param).name) + "V" + std::to_string(std::get<1>(info.param));
+    });
+
+} // namespace
