@@ -1,5 +1,6 @@
 #include "letters/TFrmForms.h"
 
+#include "core/AppState.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
@@ -12,8 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool TFrmForms::FormsTableOpenFailed = false;
 
 namespace {
 
@@ -73,8 +72,8 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
 
     // FormCreate
-    FormsTableOpenFailed = !qmk::OpenDataTable(TblForms, QStringLiteral("MasterForms.dbf"));
-    if (!FormsTableOpenFailed) {
+    qmk::appState().FormsTableOpenFailed = !qmk::OpenDataTable(TblForms, QStringLiteral("MasterForms.dbf"));
+    if (!qmk::appState().FormsTableOpenFailed) {
         try {
             TblForms.setCurrentTag(QStringLiteral("FORMNAME"));
             FillForms();
@@ -89,7 +88,7 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
 
 TFrmForms::~TFrmForms()
 {
-    if (!FormsTableOpenFailed && mShownOnce)
+    if (!qmk::appState().FormsTableOpenFailed && mShownOnce)
         mPlacement->SavePlacement();
 }
 
@@ -104,7 +103,7 @@ void TFrmForms::showEvent(QShowEvent *event)
 
 void TFrmForms::FormShow()
 {
-    if (FormsTableOpenFailed) {
+    if (qmk::appState().FormsTableOpenFailed) {
         // OpenDataTable has said which file; the window has nothing to show.
         showMinimized();
         QTimer::singleShot(0, this, &QWidget::close);

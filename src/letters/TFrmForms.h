@@ -21,9 +21,6 @@ public:
     explicit TFrmForms(QWidget *parent = nullptr);
     ~TFrmForms() override;
 
-    // Set when the window's last opening of its table failed.
-    static bool FormsTableOpenFailed;
-
     dbf::Table &forms() { return TblForms; }
 
 public slots:

@@ -143,7 +143,7 @@ TEST_F(FormsWindow, TableThatCannotBeOpenedClosesTheWindow)
         ASSERT_TRUE(QFile::remove(folder.file(f)));
     form = new TFrmForms;
     form->show();
-    EXPECT_TRUE(TFrmForms::FormsTableOpenFailed);
+    EXPECT_TRUE(qmk::appState().FormsTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{QStringLiteral("Unable to open the file: ") + folder.path() + "MasterForms.dbf"});
     QTest::qWait(20);
