@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,10 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         qmk::EditorGateway::setOpener([this](const qmk::EditorRequest &r) {
             requests.push_back(r);
             EXPECT_NE(r.table, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -264,10 +265,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         ASSERT_TRUE(LabelPrintQueue::open(queue));
         for (int i = 1; i <= 4; ++i)
             LabelPrintQueue::add(queue, {i == 3, QString(), QStringLiteral("Row %1").arg(i), QString()});

@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,10 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         TFrmPrintLabels::setFontPicker([](const letters::LabelFont &, QWidget *) {
             return std::optional<letters::LabelFont>(letters::LabelFont{QStringLiteral("Courier New"), 12});
         });

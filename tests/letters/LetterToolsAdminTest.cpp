@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,10 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid() && out.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(subcategories, QStringLiteral("SubCategories.dbf")));

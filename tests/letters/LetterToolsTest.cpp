@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -57,10 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid() && out.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         // States of the first letters in record order.
         dbf::Table letters;
         ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
