@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -308,6 +309,38 @@ TEST_F(LabelsWindow, SessionEndClosesTheWindowAndAnOpenRecordView)
     ASSERT_TRUE(LabelPrintQueue::open(other));
     other.first();
     EXPECT_EQ(other.text(QStringLiteral("NAME")), QStringLiteral("First"));
+}
+
+TEST_F(LabelsWindow, ArrowKeysDoNotChooseFromTheClosedLists)
+{
+    openWindow();
+    for (const char *name : {"PaperSize", "CmBxLabelType"}) {
+        auto *box = child<QComboBox>(name);
+        const int before = box->currentIndex();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentIndex(), before) << name;
+    }
+    EXPECT_EQ(text("EdWidth"), QStringLiteral("8.5"));
+}
+
+TEST_F(LabelsWindow, QueueThatCannotBeOpenedIsReportedAndTheWindowStillOpens)
+{
+    for (const QString &f : QDir(folder.path()).entryList({QStringLiteral("labels.*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(folder.file(f)));
+    openWindow();
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith(QStringLiteral("Unable to open the file: ") + folder.path()));
+    for (const char *b : {"BtnSelectAll", "BtnUnMarkAll", "BtnRemoveAll"})
+        EXPECT_FALSE(child<QPushButton>(b)->isEnabled()) << b;
+    // Nothing to print from: the print stops after the same message.
+    const QString pdf = printToPdf(QStringLiteral("none.pdf"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(dialogs.messageTexts().size(), 2);
+    form->wwDBGrid1DblClick();
+    EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
 }
 
 } // namespace
