@@ -1,0 +1,121 @@
+#include "letters/AdminLetterTools.h"
+
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/PageSetup.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <stdexcept>
+
+const QString AdminLetterTools::LettersImportFile = QStringLiteral("MasterLetters.txt");
+const QString AdminLetterTools::SubcategoryImportFile = QStringLiteral("SubCategory.txt");
+
+namespace {
+
+int letterNumber(const dbf::Table &letters)
+{
+    return int(std::lround(letters.number(QStringLiteral("MISCNUM1"))));
+}
+
+void saveFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Unable to write the file: %1 (%2)").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace
+
+void AdminLetterTools::numberLetters(dbf::Table &letters)
+{
+    int n = 0;
+    for (letters.first(); !letters.eof(); letters.next()) {
+        letters.edit();
+        letters.setNumber(QStringLiteral("MISCNUM1"), ++n);
+        letters.post();
+        letters.flush();
+    }
+}
+
+QString AdminLetterTools::importLine(const QStringList &values)
+{
+    QStringList quoted;
+    for (QString v : values)
+        quoted << QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return quoted.join(QLatin1Char(';'));
+}
+
+QStringList AdminLetterTools::letterLines(dbf::Table &letters)
+{
+    QStringList lines;
+    for (letters.first(); !letters.eof(); letters.next())
+        lines << importLine({QString::number(letterNumber(letters)), letters.text(QStringLiteral("CATIDENT")),
+                             letters.text(QStringLiteral("SUBIDENT")), letters.text(QStringLiteral("LETTERNAME")),
+                             letters.text(QStringLiteral("MISCSTR1")).trimmed()});
+    return lines;
+}
+
+QStringList AdminLetterTools::subcategoryLines(dbf::Table &subcategories, dbf::Table &categories)
+{
+    QStringList lines;
+    int k = 0;
+    for (subcategories.first(); !subcategories.eof(); subcategories.next()) {
+        const QString catIdent = subcategories.text(QStringLiteral("CATIDENT"));
+        QString catDesc;
+        if (categories.findKey({catIdent}))
+            catDesc = categories.text(QStringLiteral("CATDESC")).trimmed();
+        lines << importLine({QString::number(++k), catIdent, subcategories.text(QStringLiteral("SUBIDENT")), catDesc,
+                             subcategories.text(QStringLiteral("SUBCATDESC"))});
+    }
+    return lines;
+}
+
+void AdminLetterTools::writeLines(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &l : lines)
+        bytes += l.toUtf8() + "\r\n";
+    saveFile(path, bytes);
+}
+
+int AdminLetterTools::lastNumber(dbf::Table &letters)
+{
+    letters.last();
+    return letters.eof() || letters.isEmpty() ? 0 : letterNumber(letters);
+}
+
+int AdminLetterTools::writeNumberedLetters(dbf::Table &letters, const QByteArray &header, const QByteArray &footer,
+                                           const std::array<double, 4> &margins, int from, int to,
+                                           const QString &folder)
+{
+    int written = 0;
+    const QDir dir(folder);
+    for (letters.first(); !letters.eof(); letters.next()) {
+        const int n = letterNumber(letters);
+        // A letter never numbered (0) has no file of its own.
+        if (n <= 0 || n < from || n > to)
+            continue;
+        QTextDocument scratch;
+        scratch.setDefaultFont(QFont(QStringLiteral("Arial"), 11));
+        richtext::Memo::load(header, &scratch);
+        QTextCursor c(&scratch);
+        c.movePosition(QTextCursor::End);
+        c.insertBlock();
+        richtext::Memo::insert(c, letters.memoBytes(QStringLiteral("LETTER")));
+        c.movePosition(QTextCursor::End);
+        c.insertBlock();
+        richtext::Memo::insert(c, footer);
+        richtext::PageSetup page; // US Letter
+        page.setMarginsInches(margins[0], margins[1], margins[2], margins[3]);
+        page.applyTo(&scratch);
+        saveFile(dir.filePath(QString::number(n) + QStringLiteral(".RTF")), richtext::Memo::save(&scratch));
+        ++written;
+    }
+    return written;
+}

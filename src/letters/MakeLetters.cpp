@@ -1,0 +1,98 @@
+#include "letters/MakeLetters.h"
+
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/PageSetup.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <stdexcept>
+
+const QString MakeLetters::LettersFileName = QStringLiteral("QMKLetters.rtf");
+const QString MakeLetters::ContentsFileName = QStringLiteral("QMKContents.rtf");
+
+bool MakeLetters::takes(const QString &letterState, const QString &state)
+{
+    return state.isEmpty() || letterState == state || letterState == QStringLiteral("FED");
+}
+
+QString MakeLetters::contentsLine(const QString &categoryDescription, const QString &letterName)
+{
+    return (QStringLiteral("Category: ") + categoryDescription + QStringLiteral("   Letter: ") + letterName)
+        .left(MaxContentsLine);
+}
+
+void MakeLetters::compose(QTextDocument *doc, const QByteArray &header, const QByteArray &letter,
+                          const QByteArray &footer)
+{
+    richtext::Memo::load(letter, doc);
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::Start);
+    c.insertBlock();
+    c.movePosition(QTextCursor::End);
+    c.insertBlock();
+    c.movePosition(QTextCursor::Start);
+    richtext::Memo::insert(c, header);
+    c.movePosition(QTextCursor::End);
+    richtext::Memo::insert(c, footer);
+}
+
+void MakeLetters::startCombined(QTextDocument *combined)
+{
+    combined->clear();
+    combined->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    richtext::PageSetup page; // US Letter, 1880 twips at the sides, 1440 top and bottom
+    page.applyTo(combined);
+}
+
+MakeLetters::Result MakeLetters::build(dbf::Table &letters, dbf::Table &categories, const QByteArray &header,
+                                       const QByteArray &footer, const QString &state, QTextDocument *combined,
+                                       const std::function<void(const dbf::Table &)> &onLetter)
+{
+    Result result;
+    QTextCursor out(combined);
+    out.movePosition(QTextCursor::End);
+    bool first = combined->isEmpty();
+    for (letters.first(); !letters.eof(); letters.next()) {
+        if (!takes(letters.text(QStringLiteral("MISCSTR1")), state))
+            continue;
+        if (onLetter)
+            onLetter(letters);
+        QTextDocument letter;
+        compose(&letter, header, letters.memoBytes(QStringLiteral("LETTER")), footer);
+        if (!first) {
+            // Each letter starts a page of its own.
+            QTextBlockFormat pageStart;
+            pageStart.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            out.insertBlock(pageStart);
+        }
+        richtext::Memo::insert(out, richtext::Memo::save(&letter));
+        first = false;
+        QString category;
+        if (categories.findKey({letters.text(QStringLiteral("CATIDENT"))}))
+            category = categories.text(QStringLiteral("CATDESC"));
+        result.contents << contentsLine(category, letters.text(QStringLiteral("LETTERNAME")));
+        ++result.letters;
+    }
+    return result;
+}
+
+void MakeLetters::write(const QString &folder, const QTextDocument *combined, const QStringList &contents)
+{
+    const QDir dir(folder);
+    const auto save = [](const QString &path, const QByteArray &bytes) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error(
+                QStringLiteral("Unable to write the file: %1 (%2)").arg(path, file.errorString()).toStdString());
+    };
+    save(dir.filePath(LettersFileName), richtext::Memo::save(combined));
+    QByteArray text;
+    for (const QString &line : contents)
+        text += line.toUtf8() + "\r\n";
+    save(dir.filePath(ContentsFileName), text);
+}

@@ -1,0 +1,274 @@
+#include "letters/TFrmAdminLetter.h"
+
+#include "core/AppState.h"
+#include "core/QmkPaths.h"
+#include "core/TQMKPlace.h"
+#include "core/TableRoutines.h"
+#include "core/TextRoutines.h"
+#include "letters/AdminLetterTools.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *makeEdit(const QString &name, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, dbf::Table &subcategories,
+                                 QWidget *parent)
+    : QDialog(parent), TblLetters(letters), TblCategory(categories), TblSubCategory(subcategories)
+{
+    setObjectName(QStringLiteral("FrmAdminLetter"));
+    setWindowTitle(QStringLiteral("Admin Letters"));
+
+    auto *info = new QGroupBox(QStringLiteral("Admin Letter Info"), this);
+    mLetterName = makeEdit(QStringLiteral("EdLetterName"), info);
+    mCatIdent = makeEdit(QStringLiteral("EdCatIdent"), info);
+    mSubIdent = makeEdit(QStringLiteral("EdSubIdent"), info);
+    mDate = makeEdit(QStringLiteral("EdDate"), info);
+    mState = makeEdit(QStringLiteral("EdStateCode"), info);
+    mNumber = makeEdit(QStringLiteral("EdLetterNumber"), info);
+    mNumber->setValidator(new QIntValidator(0, 999999, mNumber));
+    mLink = makeEdit(QStringLiteral("EdLink"), info);
+    mDefault = new QCheckBox(QStringLiteral("Default Letter"), info);
+    mDefault->setObjectName(QStringLiteral("CkBxDefault"));
+    auto *save = makeButton(QStringLiteral("Save Changes"), QStringLiteral("Button3"), info);
+    auto *cancel = makeButton(QStringLiteral("Cancel Changes"), QStringLiteral("Button4"), info);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Letter Name:"), mLetterName);
+    form->addRow(QStringLiteral("Category Id:"), mCatIdent);
+    form->addRow(QStringLiteral("Subcat Id:"), mSubIdent);
+    form->addRow(QStringLiteral("Date:"), mDate);
+    form->addRow(QStringLiteral("State Code:"), mState);
+    form->addRow(QStringLiteral("Letter #:"), mNumber);
+    form->addRow(QStringLiteral("Link:"), mLink);
+    form->addRow(mDefault);
+    auto *infoButtons = new QHBoxLayout;
+    infoButtons->addStretch();
+    infoButtons->addWidget(save);
+    infoButtons->addWidget(cancel);
+    auto *infoLayout = new QVBoxLayout(info);
+    infoLayout->addLayout(form);
+    infoLayout->addLayout(infoButtons);
+
+    mPanel = new QWidget(this);
+    mPanel->setObjectName(QStringLiteral("Panel1"));
+    mEdit3 = makeEdit(QStringLiteral("Edit3"), mPanel);
+    mEdit3->setText(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(
+                        QStringLiteral("QMKLetters")) +
+                    QLatin1Char('/'));
+    mEdit1 = makeEdit(QStringLiteral("Edit1"), mPanel);
+    mEdit1->setText(QStringLiteral("1"));
+    mEdit2 = makeEdit(QStringLiteral("Edit2"), mPanel);
+    mBtnOk = new QPushButton(QStringLiteral("&Create"), mPanel);
+    mBtnOk->setObjectName(QStringLiteral("BtnOk"));
+    mBtnOk->setDefault(true);
+    auto *number = makeButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mPanel);
+    auto *import = makeButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel);
+    auto *panelLayout = new QHBoxLayout(mPanel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("Path:"), mPanel));
+    panelLayout->addWidget(mEdit3, 1);
+    panelLayout->addWidget(mEdit1);
+    panelLayout->addWidget(new QLabel(QStringLiteral("To"), mPanel));
+    panelLayout->addWidget(mEdit2);
+    panelLayout->addWidget(number);
+    panelLayout->addWidget(import);
+    panelLayout->addWidget(mBtnOk);
+    mMemo1 = new QPlainTextEdit(this);
+    mMemo1->setObjectName(QStringLiteral("Memo1"));
+    mMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(info);
+    layout->addWidget(mPanel);
+    layout->addWidget(mMemo1, 1);
+
+    connect(save, &QPushButton::clicked, this, &TFrmAdminLetter::Button3Click);
+    connect(cancel, &QPushButton::clicked, this, &TFrmAdminLetter::Button4Click);
+    connect(number, &QPushButton::clicked, this, &TFrmAdminLetter::Button1Click);
+    connect(import, &QPushButton::clicked, this, &TFrmAdminLetter::Button2Click);
+    connect(mBtnOk, &QPushButton::clicked, this, &TFrmAdminLetter::BtnOkClick);
+
+    mPlacement = new TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(QStringLiteral("FrmAdminLetter"));
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+
+    showLetter();
+}
+
+TFrmAdminLetter::~TFrmAdminLetter()
+{
+    if (mShownOnce)
+        mPlacement->SavePlacement();
+}
+
+void TFrmAdminLetter::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!mShownOnce) {
+        mShownOnce = true;
+        mPlacement->RestorePlacement();
+    }
+}
+
+void TFrmAdminLetter::keyPressEvent(QKeyEvent *event)
+{
+    // "&Create" is both the default and the cancel button: Esc presses it too.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BtnOkClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFrmAdminLetter::showLetter()
+{
+    const bool row = TblLetters.isOpen() && !TblLetters.isEmpty() && !TblLetters.eof() && !TblLetters.bof();
+    const auto text = [&](const char *field) { return row ? TblLetters.text(QString::fromLatin1(field)) : QString(); };
+    mLetterName->setText(text("LETTERNAME"));
+    mCatIdent->setText(text("CATIDENT"));
+    mSubIdent->setText(text("SUBIDENT"));
+    mDate->setText(text("MISCSTR2"));
+    mState->setText(text("MISCSTR1"));
+    mNumber->setText(row ? QString::number(qRound(TblLetters.number(QStringLiteral("MISCNUM1")))) : QString());
+    mLink->setText(text("LINK"));
+    mDefault->setChecked(row && TblLetters.boolean(QStringLiteral("DEFAULT")));
+}
+
+QString TFrmAdminLetter::outputFolder() const
+{
+    return mEdit3->text();
+}
+
+void TFrmAdminLetter::Button3Click()
+{
+    if (!TblLetters.isOpen() || TblLetters.isEmpty() || TblLetters.eof())
+        return;
+    try {
+        if (TblLetters.state() == dbf::Table::State::Browse)
+            TblLetters.edit();
+        TblLetters.setText(QStringLiteral("LETTERNAME"), mLetterName->text());
+        TblLetters.setText(QStringLiteral("CATIDENT"), mCatIdent->text());
+        TblLetters.setText(QStringLiteral("SUBIDENT"), mSubIdent->text());
+        TblLetters.setText(QStringLiteral("MISCSTR2"), mDate->text());
+        TblLetters.setText(QStringLiteral("MISCSTR1"), mState->text());
+        TblLetters.setNumber(QStringLiteral("MISCNUM1"), qmk::TextToInt(mNumber->text()));
+        TblLetters.setText(QStringLiteral("LINK"), mLink->text());
+        TblLetters.setBoolean(QStringLiteral("DEFAULT"), mDefault->isChecked());
+        TblLetters.post();
+        TblLetters.flush();
+    } catch (const dbf::DbfError &e) {
+        if (TblLetters.state() != dbf::Table::State::Browse)
+            TblLetters.cancel();
+        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        return;
+    }
+    accept();
+}
+
+void TFrmAdminLetter::Button4Click()
+{
+    if (TblLetters.isOpen() && TblLetters.state() != dbf::Table::State::Browse)
+        TblLetters.cancel();
+    QDialog::reject();
+}
+
+void TFrmAdminLetter::Button1Click()
+{
+    ui::BusyCursor busy;
+    try {
+        AdminLetterTools::numberLetters(TblLetters);
+    } catch (const dbf::DbfError &e) {
+        if (TblLetters.state() != dbf::Table::State::Browse)
+            TblLetters.cancel();
+        ui::dialogs().warning(QString::fromUtf8(e.what()));
+    }
+    showLetter();
+}
+
+void TFrmAdminLetter::BtnOkClick()
+{
+    auto &state = qmk::appState();
+    state.MasterTableOpenFailed = !qmk::OpenDataTable(TblConfig, QStringLiteral("config.dbf"));
+    if (state.MasterTableOpenFailed)
+        return;
+    ui::BusyCursor busy;
+    try {
+        TblConfig.first();
+        state.UseDefaultLetter = true;
+        state.UseDefaultProvider = true;
+        const std::array<double, 4> margins{
+            TblConfig.number(QStringLiteral("MARGINL")), TblConfig.number(QStringLiteral("MARGINR")),
+            TblConfig.number(QStringLiteral("MARGINT")), TblConfig.number(QStringLiteral("MARGINB"))};
+        const int from = qmk::TextToInt(mEdit1->text());
+        const int to = mEdit2->text().isEmpty() ? AdminLetterTools::lastNumber(TblLetters)
+                                                : qmk::TextToInt(mEdit2->text());
+        AdminLetterTools::writeNumberedLetters(TblLetters, TblConfig.memoBytes(QStringLiteral("HEADER")),
+                                               TblConfig.memoBytes(QStringLiteral("FOOTER")), margins, from, to,
+                                               outputFolder());
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    TblConfig.close();
+    accept();
+}
+
+void TFrmAdminLetter::Button2Click()
+{
+    ui::BusyCursor busy;
+    const QDir dir(outputFolder());
+    try {
+        mMemo1->clear();
+        const QStringList letterLines = AdminLetterTools::letterLines(TblLetters);
+        mMemo1->setPlainText(letterLines.join(QLatin1Char('\n')));
+        AdminLetterTools::writeLines(dir.filePath(AdminLetterTools::LettersImportFile), letterLines);
+
+        mMemo1->clear();
+        TblSubCategory.setCurrentTag(QString());
+        struct Back
+        {
+            dbf::Table &t;
+            ~Back()
+            {
+                try {
+                    t.setCurrentTag(QStringLiteral("CATSUBCAT"));
+                } catch (...) {
+                }
+            }
+        } back{TblSubCategory};
+        const QStringList subLines = AdminLetterTools::subcategoryLines(TblSubCategory, TblCategory);
+        mMemo1->setPlainText(subLines.join(QLatin1Char('\n')));
+        AdminLetterTools::writeLines(dir.filePath(AdminLetterTools::SubcategoryImportFile), subLines);
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/dbf/Table.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TQMKPlace;
+
+// "Admin Letters": the maintenance fields of the master letter library window's
+// current letter, numbering of all letters, numbered RTF files of a range of
+// them, and the text files that load the library into another database. It
+// works on the library window's own cursors, which the opener sets to record
+// order (letters), CATSUBCAT (subcategories) and CATIDENT (categories).
+class TFrmAdminLetter : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, dbf::Table &subcategories,
+                    QWidget *parent = nullptr);
+    ~TFrmAdminLetter() override;
+
+public slots:
+    void Button3Click(); // Save Changes
+    void Button4Click(); // Cancel Changes
+    void Button1Click(); // Number Letters
+    void BtnOkClick();   // &Create
+    void Button2Click(); // Create MySQL Import Files
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showLetter();
+    QString outputFolder() const;
+
+    dbf::Table &TblLetters;
+    dbf::Table &TblCategory;
+    dbf::Table &TblSubCategory;
+    dbf::Table TblConfig;
+    bool mShownOnce = false;
+
+    QLineEdit *mLetterName = nullptr;
+    QLineEdit *mCatIdent = nullptr;
+    QLineEdit *mSubIdent = nullptr;
+    QLineEdit *mDate = nullptr;
+    QLineEdit *mState = nullptr;
+    QLineEdit *mNumber = nullptr;
+    QLineEdit *mLink = nullptr;
+    QCheckBox *mDefault = nullptr;
+    QLineEdit *mEdit3 = nullptr;
+    QLineEdit *mEdit1 = nullptr;
+    QLineEdit *mEdit2 = nullptr;
+    QPushButton *mBtnOk = nullptr;
+    QWidget *mPanel = nullptr;
+    QPlainTextEdit *mMemo1 = nullptr;
+    TQMKPlace *mPlacement = nullptr;
+};

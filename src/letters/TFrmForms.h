@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/EditorGateway.h"
+#include "platform/dbf/Table.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QListWidget;
+class QPushButton;
+class TQMKPlace;
+
+// "Print Forms": the practice's printable forms (benefits verification and the
+// like) by name; prints the chosen one through the letter editor, and opens it
+// for editing on a double-click. Forms are printed as typed: no keyword merge.
+class TFrmForms : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmForms(QWidget *parent = nullptr);
+    ~TFrmForms() override;
+
+    dbf::Table &forms() { return TblForms; }
+
+public slots:
+    void FillForms();
+    void UpdateButtons();
+    void LBLettersClick();
+    void BtnPrintLetterClick();
+    void BtnEditLetterClick();
+
+signals:
+    // "&Help" was pressed; the main window shows the help page of this context.
+    void helpRequested(int context);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void openEditor(qmk::EditorMode mode);
+
+    dbf::Table TblForms;
+    bool mShownOnce = false;
+    QListWidget *mLBLetters = nullptr;
+    QPushButton *mBtnPrint = nullptr;
+    QPushButton *mBtnEdit = nullptr;
+    TQMKPlace *mPlacement = nullptr;
+};

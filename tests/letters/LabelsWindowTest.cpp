@@ -1,0 +1,346 @@
+#include "letters/LabelInfoDialog.h"
+#include "letters/LabelPrintQueue.h"
+#include "letters/TFrmPrintLabels.h"
+
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/ForceClose.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using letters::LabelPrintQueue;
+using letters::TFrmPrintLabels;
+
+namespace {
+
+QString runTool(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString &line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString pdfPageSize(const QString &pdf)
+{
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+    for (const QString &line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Page size:")))
+            return line.mid(10).simplified();
+    return {};
+}
+
+class LabelsWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        useFreshDataFolder(folder);
+        TFrmPrintLabels::setFontPicker([](const letters::LabelFont &, QWidget *) {
+            return std::optional<letters::LabelFont>(letters::LabelFont{QStringLiteral("Courier New"), 12});
+        });
+    }
+    void TearDown() override
+    {
+        delete form;
+        TFrmPrintLabels::setFontPicker({});
+    }
+    void addRows(std::initializer_list<letters::LabelAddressee> rows)
+    {
+        dbf::Table queue;
+        ASSERT_TRUE(LabelPrintQueue::open(queue));
+        for (const auto &r : rows)
+            LabelPrintQueue::add(queue, r);
+    }
+    void openWindow()
+    {
+        form = new TFrmPrintLabels;
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    template <typename T> T *child(const char *name)
+    {
+        auto *w = form->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString text(const char *name) { return child<QLineEdit>(name)->text(); }
+    void choose(const char *combo, const QString &entry)
+    {
+        auto *box = child<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(entry));
+        emit box->activated(box->currentIndex());
+    }
+    QString printToPdf(const QString &name)
+    {
+        const QString pdf = folder.file(name);
+        dialogs.pushPrintToFile(pdf);
+        QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
+        return pdf;
+    }
+
+    qmktest::TempFolder folder;
+    qmktest::TempIni ini;
+    ui::ScriptedDialogs dialogs;
+    TFrmPrintLabels *form = nullptr;
+};
+
+TEST_F(LabelsWindow, EmptyQueueOffersNoQueueCommandsAndPrintsNothing)
+{
+    openWindow();
+    for (const char *b : {"BtnSelectAll", "BtnUnMarkAll", "BtnRemoveAll"})
+        EXPECT_FALSE(child<QPushButton>(b)->isEnabled()) << b;
+    const QString pdf = printToPdf(QStringLiteral("empty.pdf"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(form->lastPrintedCount(), 0);
+}
+
+TEST_F(LabelsWindow, OpensWithTheDefaultSettingsAndTheStartingSheet)
+{
+    openWindow();
+    EXPECT_EQ(child<QComboBox>("PaperSize")->currentText(), QStringLiteral("Letter (8 1/2in x 11in)"));
+    EXPECT_EQ(child<QComboBox>("CmBxLabelType")->currentText(), QStringLiteral("Avery Address 5160"));
+    EXPECT_EQ(text("EdMarginLeft"), QStringLiteral("0.188"));
+    EXPECT_TRUE(child<QRadioButton>("RdTall")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("CkBxDontPrint")->isChecked());
+    // The sheet keeps its starting layout until a stock is chosen.
+    EXPECT_DOUBLE_EQ(form->labelSheet().labelWidth, 3.375);
+    EXPECT_EQ(form->labelSheet().columns, 2);
+}
+
+TEST_F(LabelsWindow, ChoosingAStockFillsTheLabelEdits)
+{
+    openWindow();
+    choose("CmBxLabelType", QStringLiteral("Avery Address 5161"));
+    EXPECT_EQ(QStringList({text("EdMarginLeft"), text("EdMarginTop"), text("EdSpacingH"), text("EdSpacingV"),
+                           text("EdColumns"), text("EdRows")}),
+              QStringList({"0.156", "0.5", "4.188", "1", "2", "10"}));
+    // A custom size keeps the layout and shows it again.
+    child<QLineEdit>("EdColumns")->setText(QStringLiteral("9"));
+    choose("CmBxLabelType", QStringLiteral("Custom Label Size"));
+    EXPECT_EQ(text("EdColumns"), QStringLiteral("2"));
+}
+
+TEST_F(LabelsWindow, EnvelopeSizeTurnsThePaperWide)
+{
+    openWindow();
+    choose("PaperSize", QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"));
+    EXPECT_EQ(text("EdWidth"), QStringLiteral("9.5"));
+    EXPECT_EQ(text("EdHeight"), QStringLiteral("4.125"));
+    EXPECT_TRUE(child<QRadioButton>("RdWide")->isChecked());
+    EXPECT_EQ(form->orientation(), reportkit::Orientation::Landscape);
+    EXPECT_EQ(QStringList({text("DelFromLeft"), text("DelFromTop"), text("RetFromLeft"), text("RetFromTop")}),
+              QStringList({"3.75", "2.25", ".25", ".25"}));
+    // Turning back to Tall exchanges the two again; Letter leaves the orientation alone.
+    child<QRadioButton>("RdTall")->click();
+    EXPECT_EQ(text("EdWidth"), QStringLiteral("4.125"));
+    EXPECT_EQ(form->orientation(), reportkit::Orientation::Portrait);
+    choose("PaperSize", QStringLiteral("Letter (8 1/2in x 11in)"));
+    EXPECT_EQ(text("DelFromLeft"), QStringLiteral("0"));
+    EXPECT_TRUE(child<QRadioButton>("RdTall")->isChecked());
+}
+
+TEST_F(LabelsWindow, OnlyTickedRowsArePrintedFromTheFirstPosition)
+{
+    addRows({{false, "", "First Plan", "1 Main St"},
+             {false, "", "Second Plan", ""},
+             {true, "Jane Roe", "Third Plan", "PO Box 3\nDallas, TX  75201"}});
+    openWindow();
+    const QString pdf = printToPdf(QStringLiteral("labels.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(form->lastPrintedCount(), 1);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Attn: Jane Roe"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Dallas, TX 75201")) || text.contains(QStringLiteral("Dallas, TX  75201")));
+    EXPECT_FALSE(text.contains(QStringLiteral("First Plan")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Second Plan")));
+    // Printing keeps the queue and writes the settings.
+    dbf::Table queue;
+    ASSERT_TRUE(LabelPrintQueue::open(queue));
+    EXPECT_EQ(queue.recordCount(), 3);
+    ini::IniFile settings(ini.path());
+    EXPECT_EQ(settings.readString(QStringLiteral("LabelSettings"), QStringLiteral("LabelType")),
+              QStringLiteral("Avery Address 5160"));
+    EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Print).front().title, QStringLiteral("Report Setup"));
+}
+
+TEST_F(LabelsWindow, EnvelopesPrintOnePagePerTickedRowWithTheReturnAddress)
+{
+    addRows({{true, "Jane Roe", "Acme Health Plan", "PO Box 12"}, {true, "", "Second Plan", "1 Main St"}});
+    openWindow();
+    choose("PaperSize", QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"));
+    child<QCheckBox>("CkBxDontPrint")->setChecked(false);
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QString pdf = printToPdf(QStringLiteral("envelopes.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_TRUE(pdfPageSize(pdf).startsWith(QStringLiteral("684 x 297"))) << pdfPageSize(pdf).toStdString();
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QStringLiteral("Lakeside Family Medical Group")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Attn: Jane Roe")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Second Plan")));
+    // The next session comes back with the same page, not turned again.
+    delete form;
+    form = nullptr;
+    openWindow();
+    EXPECT_EQ(this->text("EdWidth"), QStringLiteral("9.5"));
+}
+
+TEST_F(LabelsWindow, MarkUnmarkAndRemoveAllWorkOnTheSharedQueue)
+{
+    addRows({{false, "", "First", ""}, {true, "", "Second", ""}, {false, "", "Third", ""}});
+    openWindow();
+    dbf::Table other;
+    ASSERT_TRUE(LabelPrintQueue::open(other));
+    QTest::mouseClick(child<QPushButton>("BtnSelectAll"), Qt::LeftButton);
+    EXPECT_EQ(LabelPrintQueue::tickedRows(other).size(), 3u);
+    QTest::mouseClick(child<QPushButton>("BtnUnMarkAll"), Qt::LeftButton);
+    EXPECT_TRUE(LabelPrintQueue::tickedRows(other).empty());
+
+    for (ui::Answer answer : {ui::Answer::No, ui::Answer::Cancel}) {
+        dialogs.pushAnswer(answer);
+        QTest::mouseClick(child<QPushButton>("BtnRemoveAll"), Qt::LeftButton);
+        EXPECT_EQ(other.recordCount(), 3);
+    }
+    dialogs.pushAnswer(ui::Answer::Yes);
+    QTest::mouseClick(child<QPushButton>("BtnRemoveAll"), Qt::LeftButton);
+    EXPECT_EQ(other.recordCount(), 0);
+    EXPECT_EQ(dialogs.messageTexts().last(),
+              QStringLiteral("This option will delete all records from the label queue.  Continue?"));
+    EXPECT_EQ(dialogs.lastMessage()->buttons, ui::Buttons::YesNoCancel);
+}
+
+TEST_F(LabelsWindow, EnvelopePositionThatIsNoNumberIsEmptiedOnLeaving)
+{
+    openWindow();
+    auto *box = child<QLineEdit>("DelFromTop");
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    box->setFocus();
+    QApplication::processEvents();
+    box->setText(QStringLiteral("2,5x"));
+    child<QLineEdit>("RetFromTop")->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Invalid Value.  Please enter a numerical value."});
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(box->hasFocus());
+}
+
+TEST_F(LabelsWindow, FontButtonsKeepTheirOwnFonts)
+{
+    openWindow();
+    QTest::mouseClick(child<QPushButton>("Button8"), Qt::LeftButton);
+    const auto s = form->currentSettings();
+    EXPECT_EQ(s.returnFont, (letters::LabelFont{QStringLiteral("Courier New"), 12}));
+    EXPECT_EQ(s.labelFont, letters::LabelFont{});
+    EXPECT_EQ(s.deliveryFont, letters::LabelFont{});
+}
+
+TEST_F(LabelsWindow, EditLabelInfoChangesTheRowOnTheGrid)
+{
+    addRows({{true, "", "First", ""}, {true, "", "Second", ""}});
+    openWindow();
+    QTimer::singleShot(0, [] {
+        auto *dlg = qobject_cast<letters::LabelInfoDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Label Information"));
+        dlg->Next();
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("NAME"));
+        EXPECT_EQ(name->text(), QStringLiteral("Second"));
+        QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("CONTACT")), QStringLiteral("Dr Who"));
+        dlg->findChild<QCheckBox *>(QStringLiteral("INCLUDE"))->setChecked(false);
+        dlg->reject(); // closing keeps what was typed
+    });
+    QTest::mouseClick(child<QPushButton>("BtnEditLabel"), Qt::LeftButton);
+    dbf::Table other;
+    ASSERT_TRUE(LabelPrintQueue::open(other));
+    other.last();
+    EXPECT_EQ(other.text(QStringLiteral("CONTACT")), QStringLiteral("Dr Who"));
+    EXPECT_FALSE(other.boolean(QStringLiteral("INCLUDE")));
+    EXPECT_EQ(form->queue().state(), dbf::Table::State::Browse);
+}
+
+TEST_F(LabelsWindow, SessionEndClosesTheWindowAndAnOpenRecordView)
+{
+    addRows({{true, "", "First", ""}});
+    form = new TFrmPrintLabels;
+    bool infoClosed = false;
+    QTimer::singleShot(0, [this, &infoClosed] {
+        // The record view is up when the session ends.
+        QTimer::singleShot(0, [this, &infoClosed] {
+            auto *dlg = qobject_cast<letters::LabelInfoDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("NAME")), QStringLiteral(" typed"));
+            QObject::connect(dlg, &QDialog::finished, [&infoClosed] { infoClosed = true; });
+            QCoreApplication::postEvent(form, new qmk::ForceCloseEvent);
+        });
+        form->wwDBGrid1DblClick();
+    });
+    EXPECT_EQ(form->exec(), QDialog::Rejected);
+    EXPECT_TRUE(infoClosed);
+    dbf::Table other;
+    ASSERT_TRUE(LabelPrintQueue::open(other));
+    other.first();
+    EXPECT_EQ(other.text(QStringLiteral("NAME")), QStringLiteral("First"));
+}
+
+TEST_F(LabelsWindow, ArrowKeysDoNotChooseFromTheClosedLists)
+{
+    openWindow();
+    for (const char *name : {"PaperSize", "CmBxLabelType"}) {
+        auto *box = child<QComboBox>(name);
+        const int before = box->currentIndex();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(box->currentIndex(), before) << name;
+    }
+    EXPECT_EQ(text("EdWidth"), QStringLiteral("8.5"));
+}
+
+TEST_F(LabelsWindow, QueueThatCannotBeOpenedIsReportedAndTheWindowStillOpens)
+{
+    for (const QString &f : QDir(folder.path()).entryList({QStringLiteral("labels.*")}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(folder.file(f)));
+    openWindow();
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith(QStringLiteral("Unable to open the file: ") + folder.path()));
+    for (const char *b : {"BtnSelectAll", "BtnUnMarkAll", "BtnRemoveAll"})
+        EXPECT_FALSE(child<QPushButton>(b)->isEnabled()) << b;
+    // Nothing to print from: the print stops after the same message.
+    const QString pdf = printToPdf(QStringLiteral("none.pdf"));
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(dialogs.messageTexts().size(), 2);
+    form->wwDBGrid1DblClick();
+    EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
+}
+
+} // namespace

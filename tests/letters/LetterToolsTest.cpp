@@ -1,0 +1,154 @@
+#include "letters/MakeLetters.h"
+#include "letters/TFrmMakeLetters.h"
+
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray rtf(const QString &text)
+{
+    QTextDocument doc;
+    doc.setPlainText(text);
+    return richtext::Memo::save(&doc);
+}
+
+TEST(LetterToolsRules, WhichLettersBelongToAState)
+{
+    struct Case
+    {
+        const char *letterState;
+        const char *state;
+        bool taken;
+    };
+    const Case cases[] = {{"TX", "TX", true},  {"FED", "TX", true}, {"CA", "TX", false}, {"", "TX", false},
+                          {"CA", "", true},    {"", "", true},      {"tx", "TX", false}, {"FED", "CA", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(MakeLetters::takes(QString::fromLatin1(c.letterState), QString::fromLatin1(c.state)), c.taken)
+            << c.letterState << " for " << c.state;
+    EXPECT_EQ(MakeLetters::contentsLine(QStringLiteral("Medicare"), QStringLiteral("Timely Filing")),
+              QStringLiteral("Category: Medicare   Letter: Timely Filing"));
+    EXPECT_EQ(MakeLetters::contentsLine(QString(300, QLatin1Char('x')), QStringLiteral("L")).size(), 255);
+}
+
+TEST(LetterToolsRules, ALetterSitsBetweenHeaderAndFooter)
+{
+    QTextDocument doc;
+    MakeLetters::compose(&doc, rtf(QStringLiteral("Practice header")), rtf(QStringLiteral("Dear Sir,\nPay.")),
+                         rtf(QStringLiteral("Practice footer")));
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Practice header\nDear Sir,\nPay.\nPractice footer"));
+}
+
+class LetterToolsMakeLetters : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid() && out.isValid());
+        useFreshDataFolder(folder);
+        // States of the first letters in record order.
+        dbf::Table letters;
+        ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
+        const char *states[] = {"TX", "FED", "CA"};
+        letters.first();
+        for (const char *s : states) {
+            letters.edit();
+            letters.setText(QStringLiteral("MISCSTR1"), QString::fromLatin1(s));
+            names[QString::fromLatin1(s)] = letters.text(QStringLiteral("LETTERNAME"));
+            letters.post();
+            letters.next();
+        }
+        total = letters.recordCount();
+    }
+    QStringList run(const QString &state)
+    {
+        TFrmMakeLetters form;
+        form.findChild<QLineEdit *>(QStringLiteral("EdState"))->setText(state);
+        dialogs.pushFileName(out.path());
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        QFile contents(out.file(QStringLiteral("QMKContents.rtf")));
+        if (!contents.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no contents file>")};
+        const QString text = QString::fromUtf8(contents.readAll());
+        EXPECT_TRUE(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+    QString lettersFile()
+    {
+        QFile f(out.file(QStringLiteral("QMKLetters.rtf")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    qmktest::TempFolder folder;
+    qmktest::TempFolder out;
+    ui::ScriptedDialogs dialogs;
+    QHash<QString, QString> names;
+    int total = 0;
+};
+
+TEST_F(LetterToolsMakeLetters, AStateTakesItsOwnAndFederalLettersOnePageEach)
+{
+    const QStringList lines = run(QStringLiteral("TX"));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    for (const QString &key : {QStringLiteral("TX"), QStringLiteral("FED")})
+        EXPECT_EQ(lines.filter(QStringLiteral("   Letter: ") + names[key]).size(), 1) << key.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Category: ")));
+    const QString file = lettersFile();
+    EXPECT_EQ(file.count(QStringLiteral("\\page")), 1);
+    // Each letter comes with the practice's header.
+    QTextDocument header;
+    dbf::Table config;
+    ASSERT_TRUE(qmk::OpenDataTable(config, QStringLiteral("config.dbf")));
+    config.first();
+    richtext::Memo::load(config.memoBytes(QStringLiteral("HEADER")), &header);
+    QTextDocument written;
+    richtext::Memo::load(file.toLatin1(), &written);
+    const QString firstHeaderLine = header.toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed();
+    ASSERT_FALSE(firstHeaderLine.isEmpty());
+    EXPECT_EQ(written.toPlainText().count(firstHeaderLine), 2);
+}
+
+TEST_F(LetterToolsMakeLetters, NoStateTakesEveryLetterAndASecondRunStartsAfresh)
+{
+    EXPECT_EQ(run(QString()).size(), total);
+    EXPECT_EQ(run(QStringLiteral("CA")).size(), 2);
+    EXPECT_EQ(lettersFile().count(QStringLiteral("\\page")), 1);
+}
+
+TEST_F(LetterToolsMakeLetters, CancelledFolderWritesNothing)
+{
+    TFrmMakeLetters form;
+    dialogs.pushFileName(QString());
+    form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("QMKLetters.rtf"))));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Create Letter File"));
+}
+
+TEST_F(LetterToolsMakeLetters, AFolderThatCannotBeWrittenIsReported)
+{
+    const QStringList lines = [&] {
+        TFrmMakeLetters form;
+        dialogs.pushFileName(out.file(QStringLiteral("missing/folder")));
+        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        return dialogs.messageTexts();
+    }();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Unable to write the file: "))) << lines[0].toStdString();
+}
+
+} // namespace
