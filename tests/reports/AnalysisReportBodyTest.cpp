@@ -13,6 +13,10 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,12 +28,6 @@ namespace {
 
 using reportkit::ReportCanvas;
 using reportkit::ReportRecording;
-
-const QString &analysisBodyHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
 
 struct Account
 {
@@ -61,9 +59,28 @@ struct Line
 class AnalysisReportBodyTest : public ::testing::Test
 {
 protected:
+    // One installation folder for the suite; each test works on a copy of it.
+    static void SetUpTestSuite()
+    {
+        made = new qmktest::TempFolder;
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "unused-hash");
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+    }
+    static inline qmktest::TempFolder *made = nullptr;
+
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), analysisBodyHash());
+        QDirIterator files(made->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = folder.path() + QDir(made->path()).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            ASSERT_TRUE(QFile::copy(from, to));
+        }
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
         qmk::Clock::setToday(QDate(2026, 6, 1));

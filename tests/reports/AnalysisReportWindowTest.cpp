@@ -25,6 +25,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -33,12 +37,6 @@ namespace {
 
 using reports::TFrmAnalysisReport;
 using reports::TFrmReport;
-
-const QString &analysisWindowHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
 
 // What the runner was handed when a report was started.
 struct Handover
@@ -57,11 +55,30 @@ struct Handover
 class AnalysisReportWindowTest : public ::testing::Test
 {
 protected:
+    // One installation folder for the suite; each test works on a copy of it.
+    static void SetUpTestSuite()
+    {
+        made = new qmktest::TempFolder;
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "unused-hash");
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+    }
+    static inline qmktest::TempFolder *made = nullptr;
+
     void SetUp() override
     {
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), analysisWindowHash());
+        QDirIterator files(made->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = folder.path() + QDir(made->path()).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            ASSERT_TRUE(QFile::copy(from, to));
+        }
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
         qmk::appState().CurrentUserNo = "001";
