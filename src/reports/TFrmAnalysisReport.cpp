@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,30 +57,54 @@ QDateEdit *datePicker(QWidget *parent, const char *name)
     return d;
 }
 
-// Shown text and key of every row of a shared table in the given order; the cursor keeps its tag
-// and row, since the main window and other windows stand on them.
-QList<QPair<QString, QVariant>> rowsOf(dbf::Table &t, const QString &shown, const QString &key, const QString &tag)
+struct LookupColumn
 {
-    QList<QPair<QString, QVariant>> out;
-    if (!t.isOpen())
-        return out;
-    const QString previousTag = t.currentTag();
-    const dbf::Bookmark previous = t.bookmark();
-    if (!tag.isNull())
-        t.setCurrentTag(tag);
-    for (t.first(); !t.eof(); t.next())
-        out.append({t.text(shown), t.value(key)});
-    t.setCurrentTag(previousTag);
-    if (previous)
-        t.gotoBookmark(previous);
-    return out;
-}
+    const char *field;
+    const char *title;
+    int characters; // width of the list column
+};
 
-void fill(QComboBox *box, const QList<QPair<QString, QVariant>> &rows)
+// Fills a lookup box with the rows of a shared table in the order of tag (its current order for a
+// null tag): the list shows the columns with their titles, the box the first column, and the
+// item's data is the row's key. The cursor keeps its tag and row, since the main window and other
+// windows stand on them.
+void fillLookup(QComboBox *box, dbf::Table &t, const QString &tag, const QString &key,
+                std::initializer_list<LookupColumn> columns, int listWidth = 0)
 {
-    box->clear();
-    for (const auto &[text, key] : rows)
-        box->addItem(text, key);
+    auto *model = new QStandardItemModel(0, int(columns.size()), box);
+    int c = 0;
+    for (const LookupColumn &col : columns)
+        model->setHeaderData(c++, Qt::Horizontal, QString::fromLatin1(col.title));
+    if (t.isOpen()) {
+        const QString previousTag = t.currentTag();
+        const dbf::Bookmark previous = t.bookmark();
+        if (!tag.isNull())
+            t.setCurrentTag(tag);
+        for (t.first(); !t.eof(); t.next()) {
+            QList<QStandardItem *> row;
+            for (const LookupColumn &col : columns)
+                row << new QStandardItem(t.text(QLatin1String(col.field)));
+            row.first()->setData(t.value(key), Qt::UserRole);
+            model->appendRow(row);
+        }
+        t.setCurrentTag(previousTag);
+        if (previous)
+            t.gotoBookmark(previous);
+    }
+    auto *view = new QTableView(box);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setVisible(columns.size() > 1);
+    view->setShowGrid(columns.size() > 1);
+    box->setModel(model);
+    box->setView(view);
+    box->setModelColumn(0);
+    const int charWidth = box->fontMetrics().averageCharWidth();
+    c = 0;
+    for (const LookupColumn &col : columns)
+        view->setColumnWidth(c++, col.characters * charWidth);
+    if (listWidth > 0)
+        view->setMinimumWidth(listWidth);
 }
 
 void tickAll(QListWidget *list, bool on)
@@ -176,8 +203,8 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     if (state.ReportTableOpenFailed)
         return;
     auto &shared = qmk::SharedTables::instance();
-    fill(LupAcctGroup, rowsOf(shared.TblAccountGroups, QStringLiteral("ACTGRPNAME"), QStringLiteral("ACTGRPNAME"),
-                              QStringLiteral("ACTGRPNAME")));
+    fillLookup(LupAcctGroup, shared.TblAccountGroups, QStringLiteral("ACTGRPNAME"), QStringLiteral("ACTGRPNAME"),
+               {{"ACTGRPNAME", "Account Group", 30}});
     LupAcctGroup->setCurrentIndex(LupAcctGroup->findText(state.CurrentGroupName));
     if (LupAcctGroup->currentText().isEmpty())
         LupAcctGroup->setCurrentIndex(LupAcctGroup->findText(QStringLiteral("Working")));
@@ -195,11 +222,18 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     VrnReportFiler.setFileName(reportFileName());
     tickAll(LbTypes, true);
 
-    fill(LupUsers, rowsOf(shared.TblUsers, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"), QString()));
-    fill(LupCarriers, rowsOf(shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"), QStringLiteral("NAME")));
-    fill(LupCarriers2, rowsOf(shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"), QStringLiteral("NAME")));
-    fill(LupDenial, rowsOf(shared.TblDenialTypes, QStringLiteral("DENIALDESC"), QStringLiteral("DENIALNO"),
-                           QStringLiteral("DENIALNO")));
+    fillLookup(LupUsers, shared.TblUsers, QString(), QStringLiteral("EMPMSNUM"),
+               {{"EMPNAME", "Name", 20}, {"EMPMSNUM", "User", 5}});
+    for (QComboBox *box : {LupCarriers, LupCarriers2})
+        fillLookup(box, shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"),
+                   {{"NAME", "Carrier Name", 32},
+                    {"CARRIER", "Unique Key", 28},
+                    {"MISC1", "User Field 1", 20},
+                    {"MISC2", "User Field 2", 20},
+                    {"PHONE", "Phone", 15}},
+                   350);
+    fillLookup(LupDenial, shared.TblDenialTypes, QStringLiteral("DENIALNO"), QStringLiteral("DENIALNO"),
+               {{"DENIALDESC", "Denial Type", 40}});
     LupDenial->setCurrentIndex(-1);
 }
 
