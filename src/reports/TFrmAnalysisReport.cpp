@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -572,9 +573,12 @@ void TFrmAnalysisReport::runReport(bool preview)
     VrnReportFiler.setOrientation(reportkit::Orientation::Landscape);
     if (!preview && !ui::dialogs().printSetup(*mPrinter))
         return;
-    TFrmReport runner(this);
-    FillReportParameters(runner, preview);
-    execRunner(runner);
+    // The runner may go with this window when the session ends during the run, so it is held
+    // by a guard and only freed here while it still exists.
+    QPointer<TFrmReport> runner = new TFrmReport(this);
+    FillReportParameters(*runner, preview);
+    execRunner(*runner);
+    delete runner.data();
 }
 
 void TFrmAnalysisReport::FillReportParameters(TFrmReport &runner, bool preview)

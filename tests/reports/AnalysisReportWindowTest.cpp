@@ -460,6 +460,21 @@ TEST_F(AnalysisReportWindowTest, PreviewWritesTheUsersReportFile)
     EXPECT_TRUE(rec.pageText(0).contains("$400.00"));
 }
 
+TEST_F(AnalysisReportWindowTest, TheWindowMayGoWhileTheRunnerIsUp)
+{
+    TFrmAnalysisReport &w = open();
+    bool runnerWentWithIt = false;
+    // As when the session ends and every child window is closed during a run.
+    w.execRunner = [&](TFrmReport &r) {
+        QPointer<TFrmReport> runner = &r;
+        delete window.data();
+        runnerWentWithIt = runner.isNull();
+    };
+    w.BtnPreviewClick();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(runnerWentWithIt);
+}
+
 TEST_F(AnalysisReportWindowTest, PlacementIsSavedOnClose)
 {
     TFrmAnalysisReport &w = open();
