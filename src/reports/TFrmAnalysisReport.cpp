@@ -573,11 +573,12 @@ void TFrmAnalysisReport::runReport(bool preview)
     VrnReportFiler.setOrientation(reportkit::Orientation::Landscape);
     if (!preview && !ui::dialogs().printSetup(*mPrinter))
         return;
-    // The runner may go with this window when the session ends during the run, so it is held
-    // by a guard and only freed here while it still exists.
+    // This window, and the runner with it, may go while the runner is up (the session ends and
+    // every child window is closed): nothing of the window is touched after the run.
     QPointer<TFrmReport> runner = new TFrmReport(this);
     FillReportParameters(*runner, preview);
-    execRunner(*runner);
+    const std::function<void(TFrmReport &)> exec = execRunner;
+    exec(*runner);
     delete runner.data();
 }
 
