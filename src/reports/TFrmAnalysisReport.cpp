@@ -1,0 +1,618 @@
+#include "reports/TFrmAnalysisReport.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DateFormat.h"
+#include "core/QmkPaths.h"
+#include "core/SharedTables.h"
+#include "core/TQMKPlace.h"
+#include "core/TableRoutines.h"
+#include "core/TextRoutines.h"
+#include "platform/ui/Dialogs.h"
+#include "reports/AnalysisColumns.h"
+#include "reports/TFrmReport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace reports {
+
+QString TFrmAnalysisReport::SelectedCarrierKey;
+
+namespace {
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QRadioButton(caption, parent), name);
+}
+
+QDateEdit *datePicker(QWidget *parent, const char *name)
+{
+    auto *d = named(new QDateEdit(parent), name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(qmk::DateFormat::shortFormat());
+    return d;
+}
+
+struct LookupColumn
+{
+    const char *field;
+    const char *title;
+    int characters; // width of the list column
+};
+
+// Fills a lookup box with the rows of a shared table in the order of tag (its current order for a
+// null tag): the list shows the columns with their titles, the box the first column, and the
+// item's data is the row's key. The cursor keeps its tag and row, since the main window and other
+// windows stand on them.
+void fillLookup(QComboBox *box, dbf::Table &t, const QString &tag, const QString &key,
+                std::initializer_list<LookupColumn> columns, int listWidth = 0)
+{
+    auto *model = new QStandardItemModel(0, int(columns.size()), box);
+    int c = 0;
+    for (const LookupColumn &col : columns)
+        model->setHeaderData(c++, Qt::Horizontal, QString::fromLatin1(col.title));
+    if (t.isOpen()) {
+        const QString previousTag = t.currentTag();
+        const dbf::Bookmark previous = t.bookmark();
+        if (!tag.isNull())
+            t.setCurrentTag(tag);
+        for (t.first(); !t.eof(); t.next()) {
+            QList<QStandardItem *> row;
+            for (const LookupColumn &col : columns)
+                row << new QStandardItem(t.text(QLatin1String(col.field)));
+            row.first()->setData(t.value(key), Qt::UserRole);
+            model->appendRow(row);
+        }
+        t.setCurrentTag(previousTag);
+        if (previous)
+            t.gotoBookmark(previous);
+    }
+    auto *view = new QTableView(box);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setVisible(columns.size() > 1);
+    view->setShowGrid(columns.size() > 1);
+    box->setModel(model);
+    box->setView(view);
+    box->setModelColumn(0);
+    const int charWidth = box->fontMetrics().averageCharWidth();
+    c = 0;
+    for (const LookupColumn &col : columns)
+        view->setColumnWidth(c++, col.characters * charWidth);
+    if (listWidth > 0)
+        view->setMinimumWidth(listWidth);
+}
+
+void tickAll(QListWidget *list, bool on)
+{
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+QString flagsOf(const QListWidget *list)
+{
+    QString flags;
+    for (int i = 0; i < list->count(); ++i)
+        flags += list->item(i)->checkState() == Qt::Checked ? QLatin1Char('1') : QLatin1Char('0');
+    return flags;
+}
+
+void addCheckItem(QListWidget *list, const QString &text, bool ticked)
+{
+    auto *item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QWidget *upDown(QWidget *parent, const char *name, TFrmAnalysisReport *window,
+                void (TFrmAnalysisReport::*click)(bool))
+{
+    auto *box = named(new QWidget(parent), name);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (bool up : {true, false}) {
+        auto *arrow = new QToolButton(box);
+        arrow->setObjectName(QLatin1String(name) + (up ? QLatin1String("Up") : QLatin1String("Down")));
+        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setAutoRepeat(true);
+        arrow->setFixedSize(16, 11);
+        QObject::connect(arrow, &QToolButton::clicked, window, [window, click, up]() { (window->*click)(up); });
+        layout->addWidget(arrow);
+    }
+    return box;
+}
+
+// A date box: "Include All Dates", "Include Date Range of:" with From and To pickers.
+QGroupBox *dateBox(QWidget *parent, const QString &caption, QRadioButton *&all, const char *allName,
+                   QRadioButton *&range, const char *rangeName, QDateEdit *&from, const char *fromName,
+                   QDateEdit *&to, const char *toName)
+{
+    auto *box = new QGroupBox(caption, parent);
+    all = radio(box, allName, QStringLiteral("Include All Dates"));
+    range = radio(box, rangeName, QStringLiteral("Include Date Range of:"));
+    from = datePicker(box, fromName);
+    to = datePicker(box, toName);
+    auto *grid = new QGridLayout(box);
+    grid->addWidget(all, 0, 0, 1, 4);
+    grid->addWidget(range, 1, 0, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("From:"), box), 2, 0);
+    grid->addWidget(from, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("To:"), box), 2, 2);
+    grid->addWidget(to, 2, 3);
+    all->setChecked(true);
+    return box;
+}
+
+} // namespace
+
+TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmAnalysisReport"));
+    setWindowTitle(QStringLiteral("Account Analysis Report"));
+    setProperty("helpContext", 1200);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    execRunner = [](TFrmReport &runner) { runner.exec(); };
+    buildControls();
+    Placement1 = new TQMKPlace(this);
+    Placement1->setObjectName(QStringLiteral("Placement1"));
+    Placement1->setEntry(QStringLiteral("FrmAnalysisReport"));
+
+    // The two engines as the report expects them: inches, half-inch margins until a run sets its own.
+    mPrinter = std::make_unique<QPrinter>();
+    for (reportkit::ReportCanvas *engine : {&VrnReportPrinter, &VrnReportFiler}) {
+        engine->setOrientation(reportkit::Orientation::Portrait);
+        engine->setMarginLeft(0.5);
+        engine->setMarginRight(0.5);
+        engine->setMarginTop(0.5);
+        engine->setMarginBottom(0.5);
+        engine->setLinesPerInch(0);
+        engine->setProcessEvents(true);
+    }
+    VrnReportPrinter.setTitle(QStringLiteral("Test Report"));
+    VrnReportPrinter.setPrinter(mPrinter.get());
+    VrnReportFiler.setTitle(QStringLiteral("VARNWICK Report"));
+
+    auto &state = qmk::appState();
+    state.ReportTableOpenFailed = !qmk::OpenDataTable(TblConfig, QStringLiteral("config.dbf"));
+    if (state.ReportTableOpenFailed)
+        return;
+    auto &shared = qmk::SharedTables::instance();
+    fillLookup(LupAcctGroup, shared.TblAccountGroups, QStringLiteral("ACTGRPNAME"), QStringLiteral("ACTGRPNAME"),
+               {{"ACTGRPNAME", "Account Group", 30}});
+    LupAcctGroup->setCurrentIndex(LupAcctGroup->findText(state.CurrentGroupName));
+    if (LupAcctGroup->currentText().isEmpty())
+        LupAcctGroup->setCurrentIndex(LupAcctGroup->findText(QStringLiteral("Working")));
+    CmBxSort->setCurrentIndex(CmBxSort->findText(QStringLiteral("Account Name")));
+    CmBxSortChange();
+    QStringList names;
+    qmk::LoadStatusTypes(names, false);
+    for (const QString &name : names)
+        addCheckItem(LbTypes, name, true);
+    qmk::LoadPriorityLevels(names, false);
+    CmBxPLevel->addItems(names);
+    CmBxPLevel->setCurrentIndex(-1);
+    LoadColumnList();
+    TblConfig.close();
+    VrnReportFiler.setFileName(reportFileName());
+    tickAll(LbTypes, true);
+
+    fillLookup(LupUsers, shared.TblUsers, QString(), QStringLiteral("EMPMSNUM"),
+               {{"EMPNAME", "Name", 20}, {"EMPMSNUM", "User", 5}});
+    for (QComboBox *box : {LupCarriers, LupCarriers2})
+        fillLookup(box, shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"),
+                   {{"NAME", "Carrier Name", 32},
+                    {"CARRIER", "Unique Key", 28},
+                    {"MISC1", "User Field 1", 20},
+                    {"MISC2", "User Field 2", 20},
+                    {"PHONE", "Phone", 15}},
+                   350);
+    fillLookup(LupDenial, shared.TblDenialTypes, QStringLiteral("DENIALNO"), QStringLiteral("DENIALNO"),
+               {{"DENIALDESC", "Denial Type", 40}});
+    LupDenial->setCurrentIndex(-1);
+}
+
+TFrmAnalysisReport::~TFrmAnalysisReport()
+{
+    if (!qmk::appState().ReportTableOpenFailed)
+        Placement1->SavePlacement();
+}
+
+void TFrmAnalysisReport::buildControls()
+{
+    LupAcctGroup = named(new QComboBox(this), "LupAcctGroup");
+    CmBxSort = named(new QComboBox(this), "CmBxSort");
+    CmBxSort->addItems(AnalysisColumns::sortEntries());
+    CkBxSubtotal = named(new QCheckBox(AnalysisColumns::noSubTotalCaption(), this), "CkBxSubtotal");
+    CkBxSubtotal->setChecked(true);
+    EdSubHead = named(new QLineEdit(this), "EdSubHead");
+
+    auto *top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("Account Group"), this), 0, 0);
+    top->addWidget(LupAcctGroup, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Sort Accounts by:"), this), 0, 2);
+    top->addWidget(CmBxSort, 0, 3);
+    top->addWidget(CkBxSubtotal, 0, 4);
+    top->addWidget(new QLabel(QStringLiteral("Sub-Heading"), this), 1, 0);
+    top->addWidget(EdSubHead, 1, 1, 1, 4);
+
+    auto *columns = new QGroupBox(QStringLiteral("Columns to Print:"), this);
+    LbColumns = named(new QListWidget(columns), "LbColumns");
+    (new QVBoxLayout(columns))->addWidget(LbColumns);
+
+    auto *followUp = dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll",
+                             RdFollowupRange, "RdFollowupRange", DtFollowup1, "DtFollowup1", DtFollowup2, "DtFollowup2");
+    auto *notes = dateBox(this, QStringLiteral("Range of Last Note Entry Dates:"), RdNoteAll, "RdNoteAll", RdNoteRange,
+                          "RdNoteRange", DtNote1, "DtNote1", DtNote2, "DtNote2");
+    auto *treat = dateBox(this, QStringLiteral("Range of Treatment Dates:"), RdTreatAll, "RdTreatAll", RdTreatRange,
+                          "RdTreatRange", DtTreat1, "DtTreat1", DtTreat2, "DtTreat2");
+
+    auto *priority = new QGroupBox(QStringLiteral("Priority Levels"), this);
+    RdPriorityAll = radio(priority, "RdPriorityAll", QStringLiteral("Include accounts for all priority levels"));
+    RdPriorityFilter = radio(priority, "RdPriorityFilter", QStringLiteral("Include only:"));
+    CmBxPLevel = named(new QComboBox(priority), "CmBxPLevel");
+    RdPriorityAll->setChecked(true);
+    auto *priorityLayout = new QGridLayout(priority);
+    priorityLayout->addWidget(RdPriorityAll, 0, 0, 1, 2);
+    priorityLayout->addWidget(RdPriorityFilter, 1, 0);
+    priorityLayout->addWidget(CmBxPLevel, 1, 1);
+
+    auto *types = new QGroupBox(QStringLiteral("Account Status Types to Include:"), this);
+    LbTypes = named(new QListWidget(types), "LbTypes");
+    BtnSelect = named(new QPushButton(QStringLiteral("Select All"), types), "BtnSelect");
+    BtnClear = named(new QPushButton(QStringLiteral("Clear All"), types), "BtnClear");
+    auto *typesLayout = new QGridLayout(types);
+    typesLayout->addWidget(LbTypes, 0, 0, 1, 2);
+    typesLayout->addWidget(BtnSelect, 1, 0);
+    typesLayout->addWidget(BtnClear, 1, 1);
+
+    auto *users = new QGroupBox(QStringLiteral("User Assigned to Account:"), this);
+    RdUsersAll = radio(users, "RdUsersAll", QStringLiteral("Include All Users"));
+    RdUsersSelect = radio(users, "RdUsersSelect", QStringLiteral("Include Only Selected User"));
+    LupUsers = named(new QComboBox(users), "LupUsers");
+    RdUsersAll->setChecked(true);
+    auto *usersLayout = new QVBoxLayout(users);
+    usersLayout->addWidget(RdUsersAll);
+    usersLayout->addWidget(RdUsersSelect);
+    usersLayout->addWidget(LupUsers);
+
+    auto *carriers = new QGroupBox(QStringLiteral("Insurance Carriers to Include:"), this);
+    RdCarriersAll = radio(carriers, "RdCarriersAll", QStringLiteral("Include All Carriers"));
+    RdCarriersSelectPrimary =
+        radio(carriers, "RdCarriersSelectPrimary", QStringLiteral("Include Only Selected Primary Carrier"));
+    LupCarriers = named(new QComboBox(carriers), "LupCarriers");
+    RdCarriersSelectSecondary =
+        radio(carriers, "RdCarriersSelectSecondary", QStringLiteral("Include Only Selected Secondary Carrier"));
+    LupCarriers2 = named(new QComboBox(carriers), "LupCarriers2");
+    RdCarriersAll->setChecked(true);
+    auto *carriersLayout = new QVBoxLayout(carriers);
+    for (QWidget *w : std::initializer_list<QWidget *>{RdCarriersAll, RdCarriersSelectPrimary, LupCarriers,
+                                                       RdCarriersSelectSecondary, LupCarriers2})
+        carriersLayout->addWidget(w);
+
+    auto *balance = new QGroupBox(QStringLiteral("Account Balance Range:"), this);
+    EdBal1 = named(new QLineEdit(QStringLiteral("$0.00"), balance), "EdBal1");
+    EdBal2 = named(new QLineEdit(QStringLiteral("$1,000,000.00"), balance), "EdBal2");
+    UpDown1 = upDown(balance, "UpDown1", this, &TFrmAnalysisReport::UpDown1Click);
+    UpDown2 = upDown(balance, "UpDown2", this, &TFrmAnalysisReport::UpDown2Click);
+    auto *balanceLayout = new QHBoxLayout(balance);
+    balanceLayout->addWidget(EdBal1);
+    balanceLayout->addWidget(UpDown1);
+    balanceLayout->addWidget(new QLabel(QStringLiteral("To"), balance));
+    balanceLayout->addWidget(EdBal2);
+    balanceLayout->addWidget(UpDown2);
+
+    auto *denials = new QGroupBox(QStringLiteral("Denial Types"), this);
+    RdDenialAll = radio(denials, "RdDenialAll", QStringLiteral("Include accounts for all denial types"));
+    RdDenialFilter = radio(denials, "RdDenialFilter", QStringLiteral("Include only:"));
+    LupDenial = named(new QComboBox(denials), "LupDenial");
+    RdDenialAll->setChecked(true);
+    auto *denialLayout = new QGridLayout(denials);
+    denialLayout->addWidget(RdDenialAll, 0, 0, 1, 2);
+    denialLayout->addWidget(RdDenialFilter, 1, 0);
+    denialLayout->addWidget(LupDenial, 1, 1);
+
+    Button1 = named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
+    BtnPreview = named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
+    BtnPrint = named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
+    BtnClose = named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addStretch();
+    for (QPushButton *b : {BtnPreview, BtnPrint, BtnClose})
+        buttons->addWidget(b);
+
+    auto *middle = new QGridLayout;
+    middle->addWidget(columns, 0, 0, 3, 1);
+    middle->addWidget(followUp, 0, 1);
+    middle->addWidget(notes, 1, 1);
+    middle->addWidget(treat, 2, 1);
+    middle->addWidget(types, 0, 2, 2, 1);
+    middle->addWidget(priority, 2, 2);
+    middle->addWidget(users, 0, 3);
+    middle->addWidget(carriers, 1, 3, 2, 1);
+    middle->addWidget(balance, 3, 1);
+    middle->addWidget(denials, 3, 2, 1, 2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle);
+    layout->addLayout(buttons);
+
+    connect(BtnSelect, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnSelectClick);
+    connect(BtnClear, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnClearClick);
+    for (QRadioButton *r : {RdFollowupAll, RdFollowupRange})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickFollowupDates);
+    for (QRadioButton *r : {RdNoteAll, RdNoteRange})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickLastNoteDate);
+    for (QRadioButton *r : {RdTreatAll, RdTreatRange})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickTreatDate);
+    for (QRadioButton *r : {RdUsersAll, RdUsersSelect})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickUsers);
+    for (QRadioButton *r : {RdCarriersAll, RdCarriersSelectPrimary, RdCarriersSelectSecondary})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickCarriers);
+    for (QComboBox *box : {LupCarriers, LupCarriers2})
+        connect(box, &QComboBox::currentIndexChanged, this, &TFrmAnalysisReport::LupCarriersChange);
+    connect(EdBal1, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal1Exit);
+    connect(EdBal2, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal2Exit);
+    connect(CmBxSort, &QComboBox::currentIndexChanged, this, &TFrmAnalysisReport::CmBxSortChange);
+    connect(Button1, &QPushButton::clicked, this, &TFrmAnalysisReport::Button1Click);
+    connect(BtnPreview, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnPreviewClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnPrintClick);
+    connect(BtnClose, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnCloseClick);
+}
+
+void TFrmAnalysisReport::LoadColumnList()
+{
+    QStringList captions;
+    TblConfig.first();
+    for (int n = AnalysisColumns::FirstUserField; n <= AnalysisColumns::LastUserField; ++n) {
+        const QString field = AnalysisColumns::userField(n);
+        captions << (!TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field) : QString());
+    }
+    LbColumns->clear();
+    const QStringList entries = AnalysisColumns::listEntries(captions);
+    for (int n = 1; n <= entries.size(); ++n)
+        addCheckItem(LbColumns, entries.at(n - 1), AnalysisColumns::tickedAtFirst(n));
+}
+
+QString TFrmAnalysisReport::reportFileName()
+{
+    // The user number becomes part of a file name: only its letters and digits are used.
+    QString user;
+    for (QChar c : qmk::appState().CurrentUserNo)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            user += c;
+    return qmk::appState().DataFolder + user.left(3) + QStringLiteral("RP.RPT");
+}
+
+int TFrmAnalysisReport::BalanceOf(const QString &text)
+{
+    return qmk::TextToInt(qmk::ParseAmount(text));
+}
+
+void TFrmAnalysisReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!mShown) {
+        mShown = true;
+        FormShow();
+    }
+}
+
+void TFrmAnalysisReport::FormShow()
+{
+    if (qmk::appState().ReportTableOpenFailed) {
+        showMinimized();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    const QDate today = qmk::Clock::today();
+    for (QDateEdit *d : {DtFollowup1, DtFollowup2, DtNote1, DtNote2, DtTreat1, DtTreat2})
+        d->setDate(today);
+    ClickFollowupDates();
+    ClickLastNoteDate();
+    ClickTreatDate();
+    ClickUsers();
+    ClickCarriers();
+    // The first carrier stands in both carrier boxes and is the one taken until another is picked.
+    for (QComboBox *box : {LupCarriers, LupCarriers2}) {
+        QSignalBlocker quiet(box);
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+    }
+    if (LupCarriers->count() > 0)
+        SelectedCarrierKey = LupCarriers->itemData(0).toString().trimmed();
+    LupUsers->setCurrentIndex(LupUsers->count() > 0 ? 0 : -1);
+    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
+    Placement1->RestorePlacement();
+    unsetCursor();
+}
+
+void TFrmAnalysisReport::BtnSelectClick()
+{
+    tickAll(LbTypes, true);
+}
+
+void TFrmAnalysisReport::BtnClearClick()
+{
+    tickAll(LbTypes, false);
+}
+
+void TFrmAnalysisReport::ClickFollowupDates()
+{
+    DtFollowup1->setEnabled(RdFollowupRange->isChecked());
+    DtFollowup2->setEnabled(RdFollowupRange->isChecked());
+}
+
+void TFrmAnalysisReport::ClickLastNoteDate()
+{
+    DtNote1->setEnabled(RdNoteRange->isChecked());
+    DtNote2->setEnabled(RdNoteRange->isChecked());
+}
+
+void TFrmAnalysisReport::ClickTreatDate()
+{
+    DtTreat1->setEnabled(RdTreatRange->isChecked());
+    DtTreat2->setEnabled(RdTreatRange->isChecked());
+}
+
+void TFrmAnalysisReport::ClickUsers()
+{
+    LupUsers->setEnabled(RdUsersSelect->isChecked());
+}
+
+void TFrmAnalysisReport::ClickCarriers()
+{
+    LupCarriers->setEnabled(RdCarriersSelectPrimary->isChecked());
+    LupCarriers2->setEnabled(RdCarriersSelectSecondary->isChecked());
+}
+
+void TFrmAnalysisReport::LupCarriersChange(int index)
+{
+    auto *box = qobject_cast<QComboBox *>(sender());
+    if (box && index >= 0)
+        SelectedCarrierKey = box->itemData(index).toString().trimmed();
+}
+
+void TFrmAnalysisReport::EdBal1Exit()
+{
+    EdBal1->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal1->text())));
+}
+
+void TFrmAnalysisReport::EdBal2Exit()
+{
+    EdBal2->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal2->text())));
+}
+
+void TFrmAnalysisReport::UpDown1Click(bool up)
+{
+    EdBal1->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal1->text()) + (up ? 100 : -100)));
+}
+
+void TFrmAnalysisReport::UpDown2Click(bool up)
+{
+    EdBal2->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal2->text()) + (up ? 100 : -100)));
+}
+
+void TFrmAnalysisReport::CmBxSortChange()
+{
+    const QString caption = AnalysisColumns::subTotalCaption(CmBxSort->currentText());
+    CkBxSubtotal->setText(caption);
+    CkBxSubtotal->setEnabled(caption != AnalysisColumns::noSubTotalCaption());
+}
+
+void TFrmAnalysisReport::Button1Click()
+{
+    ui::dialogs().printSetup(*mPrinter);
+}
+
+void TFrmAnalysisReport::BtnPrintClick()
+{
+    runReport(false);
+}
+
+void TFrmAnalysisReport::BtnPreviewClick()
+{
+    runReport(true);
+}
+
+void TFrmAnalysisReport::BtnCloseClick()
+{
+    close();
+}
+
+bool TFrmAnalysisReport::CheckStatusSelection()
+{
+    if (flagsOf(LbTypes).contains(QLatin1Char('1')))
+        return true;
+    ui::dialogs().information(QStringLiteral("At least one status type must be selected in order to print this report."));
+    return false;
+}
+
+void TFrmAnalysisReport::runReport(bool preview)
+{
+    if (!CheckStatusSelection())
+        return;
+    const QString sort = CmBxSort->currentText();
+    const int column = AnalysisColumns::columnOf(sort);
+    if (column > 0 && column <= LbColumns->count() && LbColumns->item(column - 1)->checkState() != Qt::Checked) {
+        ui::dialogs().warning(QStringLiteral("This report will be sorted by ") + sort +
+                              QStringLiteral(", but this column is not selected in the list of columns to be "
+                                             "printed. ") +
+                              QStringLiteral(" Please add this column to the list before printing."));
+        LbColumns->setFocus();
+        return;
+    }
+    VrnReportPrinter.setOrientation(reportkit::Orientation::Landscape);
+    VrnReportFiler.setOrientation(reportkit::Orientation::Landscape);
+    if (!preview && !ui::dialogs().printSetup(*mPrinter))
+        return;
+    // This window, and the runner with it, may go while the runner is up (the session ends and
+    // every child window is closed): nothing of the window is touched after the run.
+    QPointer<TFrmReport> runner = new TFrmReport(this);
+    FillReportParameters(*runner, preview);
+    const std::function<void(TFrmReport &)> exec = execRunner;
+    exec(*runner);
+    delete runner.data();
+}
+
+void TFrmAnalysisReport::FillReportParameters(TFrmReport &runner, bool preview)
+{
+    runner.RptEngine = preview ? &VrnReportFiler : &VrnReportPrinter;
+    runner.RptPreview = preview;
+    runner.RptGroup = LupAcctGroup->currentText();
+    runner.RptSortBy = CmBxSort->currentText();
+    runner.RptSubHeading = EdSubHead->text();
+    runner.RptAllFollowup = RdFollowupAll->isChecked();
+    runner.RptAllTreatment = RdTreatAll->isChecked();
+    runner.RptAllLastNote = RdNoteAll->isChecked();
+    runner.RptFollowupFrom = DtFollowup1->date();
+    runner.RptFollowupTo = DtFollowup2->date();
+    runner.RptLastNoteFrom = DtNote1->date();
+    runner.RptLastNoteTo = DtNote2->date();
+    runner.RptTreatFrom = DtTreat1->date();
+    runner.RptTreatTo = DtTreat2->date();
+    runner.RptAllUsers = RdUsersAll->isChecked();
+    runner.RptUser = LupUsers->currentData().toString().trimmed();
+    runner.RptAllPriorities = RdPriorityAll->isChecked();
+    runner.RptPriority = CmBxPLevel->currentIndex() + 1;
+    runner.RptAllDenials = RdDenialAll->isChecked();
+    // Without a chosen denial type the filter keeps only accounts without one.
+    runner.RptDenialType = LupDenial->currentIndex() >= 0 ? LupDenial->currentData().toInt() : 0;
+    runner.RptCarrierMode = RdCarriersSelectPrimary->isChecked() ? 2 : RdCarriersSelectSecondary->isChecked() ? 3 : 1;
+    runner.RptCarrier = SelectedCarrierKey;
+    runner.RptBalanceFrom = BalanceOf(EdBal1->text());
+    runner.RptBalanceTo = BalanceOf(EdBal2->text());
+    runner.RptSubtotals = CkBxSubtotal->isEnabled() && CkBxSubtotal->isChecked();
+    runner.RptStatusFlags = flagsOf(LbTypes);
+    runner.RptColumnFlags = flagsOf(LbColumns);
+    runner.RptKind = 2;
+}
+
+} // namespace reports

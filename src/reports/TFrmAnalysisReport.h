@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/dbf/Table.h"
+#include "platform/reportkit/ReportCanvas.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QListWidget;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TQMKPlace;
+
+namespace reports {
+
+class TFrmReport;
+
+// "Account Analysis Report": the choices of the analysis report (group, sort, columns, filters on
+// dates, priority, status, user, carrier, balance and denial type) and the commands that print it
+// or write the report file for the viewer. An MDI child, one at a time; freed when closed.
+class TFrmAnalysisReport : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmAnalysisReport(QWidget *parent = nullptr);
+    ~TFrmAnalysisReport() override;
+
+    // The carrier last taken from either carrier box; it outlives the window.
+    static QString SelectedCarrierKey;
+
+    // Whole dollars of a balance box's text: "$1,234.56" gives 1234.
+    static int BalanceOf(const QString &text);
+    // The per-user report file the preview writes and the viewer reads.
+    static QString reportFileName();
+
+    // Writes the window's choices into the runner's parameters for an analysis report run.
+    void FillReportParameters(TFrmReport &runner, bool preview);
+    // Shows the runner modally; tests replace it to look at the parameters instead.
+    std::function<void(TFrmReport &)> execRunner;
+
+    QComboBox *LupAcctGroup = nullptr;
+    QComboBox *CmBxSort = nullptr;
+    QCheckBox *CkBxSubtotal = nullptr;
+    QLineEdit *EdSubHead = nullptr;
+    QListWidget *LbColumns = nullptr;
+    QRadioButton *RdFollowupAll = nullptr, *RdFollowupRange = nullptr;
+    QDateEdit *DtFollowup1 = nullptr, *DtFollowup2 = nullptr;
+    QRadioButton *RdNoteAll = nullptr, *RdNoteRange = nullptr;
+    QDateEdit *DtNote1 = nullptr, *DtNote2 = nullptr;
+    QRadioButton *RdTreatAll = nullptr, *RdTreatRange = nullptr;
+    QDateEdit *DtTreat1 = nullptr, *DtTreat2 = nullptr;
+    QRadioButton *RdPriorityAll = nullptr, *RdPriorityFilter = nullptr;
+    QComboBox *CmBxPLevel = nullptr;
+    QListWidget *LbTypes = nullptr;
+    QPushButton *BtnSelect = nullptr, *BtnClear = nullptr;
+    QRadioButton *RdUsersAll = nullptr, *RdUsersSelect = nullptr;
+    QComboBox *LupUsers = nullptr;
+    QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr, *RdCarriersSelectSecondary = nullptr;
+    QComboBox *LupCarriers = nullptr, *LupCarriers2 = nullptr;
+    QLineEdit *EdBal1 = nullptr, *EdBal2 = nullptr;
+    QWidget *UpDown1 = nullptr, *UpDown2 = nullptr; // each holds an up and a down arrow
+    QRadioButton *RdDenialAll = nullptr, *RdDenialFilter = nullptr;
+    QComboBox *LupDenial = nullptr;
+    QPushButton *Button1 = nullptr, *BtnPreview = nullptr, *BtnPrint = nullptr, *BtnClose = nullptr;
+    TQMKPlace *Placement1 = nullptr;
+    reportkit::ReportCanvas VrnReportPrinter;
+    reportkit::ReportCanvas VrnReportFiler;
+    dbf::Table TblConfig;
+
+public slots:
+    void BtnSelectClick();
+    void BtnClearClick();
+    void ClickFollowupDates();
+    void ClickLastNoteDate();
+    void ClickTreatDate();
+    void ClickUsers();
+    void ClickCarriers();
+    void LupCarriersChange(int index);
+    void EdBal1Exit();
+    void EdBal2Exit();
+    void UpDown1Click(bool up);
+    void UpDown2Click(bool up);
+    void CmBxSortChange();
+    void Button1Click();
+    void BtnPrintClick();
+    void BtnPreviewClick();
+    void BtnCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void LoadColumnList();
+    void FormShow();
+    bool CheckStatusSelection();
+    void runReport(bool preview);
+
+    std::unique_ptr<QPrinter> mPrinter;
+    bool mShown = false;
+};
+
+} // namespace reports

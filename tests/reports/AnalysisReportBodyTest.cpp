@@ -1,0 +1,595 @@
+#include "reports/AnalysisReportBody.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/reportkit/ReportCanvas.h"
+#include "platform/reportkit/ReportFonts.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "reports/TFrmReport.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+using reportkit::ReportCanvas;
+using reportkit::ReportRecording;
+
+struct Account
+{
+    QString number;
+    QString name;
+    double charges = 0;
+    double recovered = 0;
+    int status = 1;
+    QString user;
+    int priority = 1;
+    int denial = 1;
+    QString carrier1;
+    QString carrier2;
+    QDate followUp;
+    QDate treated;
+    QDate placed;
+    QDate recoveredOn;
+};
+
+// One printed line: the texts of the row by cell (cells as the heading's box lines lay them out).
+struct Line
+{
+    int page = 0;
+    double y = 0;
+    QStringList cells;
+    QString joined() const { return cells.join(QLatin1Char('|')); }
+};
+
+class AnalysisReportBodyTest : public ::testing::Test
+{
+protected:
+    // One installation folder for the suite; each test works on a copy of it.
+    static void SetUpTestSuite()
+    {
+        made = new qmktest::TempFolder;
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "unused-hash");
+    }
+    static void TearDownTestSuite()
+    {
+        delete made;
+        made = nullptr;
+    }
+    static inline qmktest::TempFolder *made = nullptr;
+
+    void SetUp() override
+    {
+        QDirIterator files(made->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString from = files.next();
+            const QString to = folder.path() + QDir(made->path()).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            ASSERT_TRUE(QFile::copy(from, to));
+        }
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::Clock::setToday(QDate(2026, 6, 1));
+        qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, "Carriers.dbf"));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, "DenialTypes.dbf"));
+        for (const auto &[key, name] : {std::pair{"ACME1", "Acme Health"}, std::pair{"BLUE1", "Blue Shield"}}) {
+            shared.TblCarriers.append();
+            shared.TblCarriers.setText("CARRIER", key);
+            shared.TblCarriers.setText("NAME", name);
+            qmk::SharedTables::postAndFlush(shared.TblCarriers);
+        }
+        // The installation's sample account stays out of these reports.
+        dbf::Table accounts;
+        accounts.open(folder.file("Working_Accounts.dbf"));
+        for (accounts.first(); !accounts.eof(); accounts.first())
+            accounts.deleteRecord();
+    }
+
+    void TearDown() override
+    {
+        qmk::SharedTables::instance().closeAll();
+        qmk::Clock::reset();
+        qmk::DateFormat::setShortFormat(QString());
+        qmk::appState().reset();
+    }
+
+    void addAccounts(const std::vector<Account> &accounts)
+    {
+        dbf::Table t;
+        t.open(folder.file("Working_Accounts.dbf"));
+        for (const Account &a : accounts) {
+            t.append();
+            t.setText("ACTNUMBER", a.number);
+            t.setText("ACTNAME", a.name);
+            t.setNumber("TOTALCHGS", a.charges);
+            t.setNumber("MISCNUM1", a.recovered);
+            t.setInteger("STATTYPE", a.status);
+            t.setText("USER", a.user);
+            t.setInteger("PRIORITY", a.priority);
+            t.setInteger("DENIALTYPE", a.denial);
+            t.setText("POLICY1CAR", a.carrier1);
+            t.setText("POLICY2CAR", a.carrier2);
+            t.setDate("FUDATE", a.followUp);
+            t.setDate("DISCGDATE", a.treated);
+            t.setDate("PLACEDATE", a.placed);
+            t.setDate("MISCDATE", a.recoveredOn);
+            t.post();
+        }
+    }
+
+    void addNote(const QString &number, const QDate &date)
+    {
+        dbf::Table t;
+        t.open(folder.file("Working_Notes.dbf"));
+        t.append();
+        t.setText("ACTNUMBER", number);
+        t.setDate("DATE", date);
+        t.setText("NOTEDESC", "Called payer");
+        t.post();
+    }
+
+    // Five accounts (account name order A1, A10, A2, A3, A4) with notes and user fields.
+    void addStandardAccounts()
+    {
+        addAccounts({
+            {"A1", "Adams", 600, 150, 1, "001", 1, 2, "ACME1", "BLUE1", QDate(2026, 5, 10), QDate(2026, 1, 15),
+             QDate(2026, 5, 2), QDate()},
+            {"A10", "Allen", 300, 0, 1, "003", 3, 3, "BLUE1", "", QDate(), QDate(2026, 3, 10), QDate(), QDate()},
+            {"A2", "Baker", 0, 0, 0, "002", 2, 99, "NOPE", "", QDate(), QDate(), QDate(), QDate()},
+            {"A3", "Clark", 1000, 1000, 2, "001", 0, 1, "BLUE1", "ACME1", QDate(2026, 7, 1), QDate(2026, 2, 1),
+             QDate(2026, 1, 1), QDate(2026, 1, 31)},
+            {"A4", "Davis", 50, 0, 3, "", 1, 1, "ACME1", "", QDate(2026, 5, 20), QDate(), QDate(2026, 5, 31), QDate()},
+        });
+        // The note added last counts, whatever its date.
+        addNote("A1", QDate(2026, 4, 1));
+        addNote("A10", QDate(2026, 2, 2));
+        addNote("A1", QDate(2026, 3, 1));
+
+        dbf::Table f;
+        f.open(folder.file("Working_Fields.dbf"));
+        f.append();
+        f.setText("ACTNUMBER", "A1");
+        f.setText("STRING1", "CLM-1");
+        f.setBoolean("BOOL1", true);
+        f.setNumber("NUM1", 12.5);
+        f.post();
+    }
+
+    // A runner set to print every account of Working with the usual first choices.
+    void setDefaults(reports::TFrmReport &r)
+    {
+        r.RptGroup = "Working";
+        r.RptSubHeading = "June review";
+        r.RptSortBy = "Account Name";
+        r.RptStatusFlags = QString(20, QLatin1Char('1'));
+        r.RptColumnFlags = columnFlags({1, 2, 3, 4, 5, 10, 11, 12});
+        r.RptAllFollowup = r.RptAllTreatment = r.RptAllLastNote = true;
+        r.RptAllUsers = r.RptAllPriorities = r.RptAllDenials = true;
+        r.RptCarrierMode = 1;
+        r.RptBalanceFrom = 0;
+        r.RptBalanceTo = 1000000;
+    }
+
+    static QString columnFlags(std::initializer_list<int> columns)
+    {
+        QString flags(35, QLatin1Char('0'));
+        for (int n : columns)
+            flags[n - 1] = QLatin1Char('1');
+        return flags;
+    }
+
+    // Runs the analysis report on a landscape canvas as the option window would; false when aborted.
+    bool run(const std::function<void(reports::TFrmReport &)> &choose)
+    {
+        reports::TFrmReport runner;
+        setDefaults(runner);
+        choose(runner);
+        reports::AnalysisReportBody body(runner);
+        ReportCanvas canvas;
+        canvas.setOrientation(reportkit::Orientation::Landscape);
+        canvas.setOnBeforePrint([&](ReportCanvas &e) { body.BeforePrintReport2(e); });
+        canvas.setOnPrintHeader([&](ReportCanvas &e) { body.PrintHeaderReport2(e); });
+        canvas.setOnPrint([&](ReportCanvas &e) { body.PrintReportReport2(e); });
+        const bool completed = canvas.execute();
+        recording = canvas.takeRecording();
+        return completed;
+    }
+
+    // Left and right edges of the cells, read off the box lines along the top of the first heading line.
+    std::vector<std::pair<double, double>> cellEdges(int page = 0) const
+    {
+        const auto &lines = recording.pages.at(size_t(page)).lines;
+        double top = 1e9;
+        for (const auto &l : lines)
+            top = std::min(top, l.y1);
+        std::vector<std::pair<double, double>> cells;
+        for (const auto &l : lines)
+            if (std::fabs(l.y1 - top) < 1e-6 && std::fabs(l.y2 - top) < 1e-6)
+                cells.emplace_back(l.x1, l.x2);
+        std::sort(cells.begin(), cells.end());
+        return cells;
+    }
+
+    // Every printed line below the headings, in page and line order, its texts put into cells.
+    std::vector<Line> bodyLines() const
+    {
+        std::vector<Line> out;
+        for (int p = 0; p < recording.pageCount(); ++p) {
+            const auto edges = cellEdges(p);
+            std::map<long, Line> byY;
+            for (const auto &run : recording.pages[size_t(p)].texts) {
+                if (run.y < 1.8)
+                    continue; // page header
+                Line &line = byY[std::lround(run.y * 1000)];
+                line.page = p;
+                line.y = run.y;
+                line.cells.resize(qsizetype(edges.size()));
+                for (size_t c = 0; c < edges.size(); ++c)
+                    if (run.x >= edges[c].first - 1e-6 && run.x < edges[c].second)
+                        line.cells[qsizetype(c)] += run.text;
+            }
+            for (auto &[y, line] : byY)
+                out.push_back(line);
+        }
+        return out;
+    }
+
+    QStringList printedAccounts() const
+    {
+        QStringList out;
+        for (const Line &l : bodyLines())
+            if (!l.cells.isEmpty() && l.cells[0].startsWith(QLatin1Char('A')))
+                out << l.cells[0];
+        return out;
+    }
+
+    const Line *lineStarting(const std::vector<Line> &lines, const QString &first) const
+    {
+        for (const Line &l : lines)
+            if (!l.cells.isEmpty() && l.cells[0] == first)
+                return &l;
+        return nullptr;
+    }
+
+    qmktest::TempFolder folder;
+    ui::ScriptedDialogs dialogs;
+    ReportRecording recording;
+};
+
+TEST_F(AnalysisReportBodyTest, RowsShowTheTickedColumnsInTheirCells)
+{
+    addStandardAccounts();
+    ASSERT_TRUE(run([](reports::TFrmReport &) {}));
+    const auto lines = bodyLines();
+    ASSERT_EQ(printedAccounts(), QStringList({"A1", "A10", "A2", "A3", "A4"}));
+    EXPECT_EQ(lineStarting(lines, "A1")->joined(), "A1|Adams|Acme Health|Open|001|$600.00|$150.00|25.00%");
+    // Status 0, an unknown carrier and no charges.
+    EXPECT_EQ(lineStarting(lines, "A2")->joined(),
+              "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set]|002|$0.00|$0.00|0.00%");
+    EXPECT_EQ(lineStarting(lines, "A3")->joined(), "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%");
+    // With the first choices of columns the last cell ends at 10 inches.
+    const auto edges = cellEdges();
+    ASSERT_EQ(edges.size(), 8u);
+    EXPECT_NEAR(edges.front().first, 0.45, 1e-9);
+    EXPECT_NEAR(edges.back().second, 10.0, 1e-9);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+TEST_F(AnalysisReportBodyTest, FurtherColumnsShowDatesNamesUserFieldsAndDays)
+{
+    addStandardAccounts();
+    ASSERT_TRUE(run([this](reports::TFrmReport &r) {
+        r.RptColumnFlags = columnFlags({1, 6, 7, 8, 9, 13, 14, 15, 16, 17, 22, 30, 35});
+    }));
+    const auto lines = bodyLines();
+    EXPECT_EQ(lineStarting(lines, "A1")->joined(),
+              "A1|05/10/2026|01/15/2026|03/01/2026||Blue Shield|05/02/2026|Normal|Medical necessity|CLM-1|True|12.5|30");
+    // A recovery date ends the days; without placement there are none; no user-field row, no notes.
+    EXPECT_EQ(lineStarting(lines, "A3")->joined(),
+              "A3|07/01/2026|02/01/2026|N/A|01/31/2026|Acme Health|01/01/2026|[Invalid or Not Set]|Not yet "
+              "determined||||30");
+    EXPECT_EQ(lineStarting(lines, "A2")->joined(),
+              "A2|||N/A||[Invalid or Not Set]||High|[Invalid or Not Set]||||0");
+    const Line *totals = lineStarting(lines, "       Report Totals");
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(totals->joined(), "       Report Totals||||||||||||61");
+}
+
+TEST_F(AnalysisReportBodyTest, FiltersPassAccountsOver)
+{
+    addStandardAccounts();
+    struct Case
+    {
+        const char *what;
+        std::function<void(reports::TFrmReport &)> choose;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"all", [](reports::TFrmReport &) {}, {"A1", "A10", "A2", "A3", "A4"}},
+        {"status 1 (status 0 reads the first flag)", [](reports::TFrmReport &r) { r.RptStatusFlags = "1"; },
+         {"A1", "A10", "A2"}},
+        {"status 2", [](reports::TFrmReport &r) { r.RptStatusFlags = "01"; }, {"A3"}},
+        {"status beyond the flags", [](reports::TFrmReport &r) { r.RptStatusFlags = "11"; },
+         {"A1", "A10", "A2", "A3"}},
+        {"balance 100 to 700",
+         [](reports::TFrmReport &r) {
+             r.RptBalanceFrom = 100;
+             r.RptBalanceTo = 700;
+         },
+         {"A1", "A10"}},
+        {"balance 0 to 0", [](reports::TFrmReport &r) { r.RptBalanceTo = 0; }, {"A2"}},
+        {"user 001",
+         [](reports::TFrmReport &r) {
+             r.RptAllUsers = false;
+             r.RptUser = "001";
+         },
+         {"A1", "A3"}},
+        {"priority 1",
+         [](reports::TFrmReport &r) {
+             r.RptAllPriorities = false;
+             r.RptPriority = 1;
+         },
+         {"A1", "A4"}},
+        {"priority filter without a level", [](reports::TFrmReport &r) { r.RptAllPriorities = false; }, {"A3"}},
+        {"denial type 1",
+         [](reports::TFrmReport &r) {
+             r.RptAllDenials = false;
+             r.RptDenialType = 1;
+         },
+         {"A3", "A4"}},
+        {"primary carrier",
+         [](reports::TFrmReport &r) {
+             r.RptCarrierMode = 2;
+             r.RptCarrier = "ACME1";
+         },
+         {"A1", "A4"}},
+        {"secondary carrier",
+         [](reports::TFrmReport &r) {
+             r.RptCarrierMode = 3;
+             r.RptCarrier = "ACME1";
+         },
+         {"A3"}},
+        {"follow-up range keeps accounts without a date",
+         [](reports::TFrmReport &r) {
+             r.RptAllFollowup = false;
+             r.RptFollowupFrom = QDate(2026, 5, 10);
+             r.RptFollowupTo = QDate(2026, 5, 20);
+         },
+         {"A1", "A10", "A2", "A4"}},
+        {"treatment range",
+         [](reports::TFrmReport &r) {
+             r.RptAllTreatment = false;
+             r.RptTreatFrom = QDate(2026, 1, 1);
+             r.RptTreatTo = QDate(2026, 1, 31);
+         },
+         {"A1", "A2", "A4"}},
+        {"last note in March: A1's last added note, not A10's",
+         [](reports::TFrmReport &r) {
+             r.RptAllLastNote = false;
+             r.RptLastNoteFrom = QDate(2026, 3, 1);
+             r.RptLastNoteTo = QDate(2026, 3, 31);
+         },
+         {"A1", "A2", "A3", "A4"}},
+        {"last note in February",
+         [](reports::TFrmReport &r) {
+             r.RptAllLastNote = false;
+             r.RptLastNoteFrom = QDate(2026, 2, 1);
+             r.RptLastNoteTo = QDate(2026, 2, 28);
+         },
+         {"A10", "A2", "A3", "A4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(c.choose));
+        EXPECT_EQ(printedAccounts(), c.expected);
+    }
+}
+
+TEST_F(AnalysisReportBodyTest, SubtotalsFollowTheAssignedUser)
+{
+    addStandardAccounts();
+    ASSERT_TRUE(run([this](reports::TFrmReport &r) {
+        r.RptSortBy = "Assigned User";
+        r.RptSubtotals = true;
+        r.RptColumnFlags = columnFlags({1, 2, 3, 4, 5, 10, 11, 12, 35});
+    }));
+    const auto lines = bodyLines();
+    QStringList shown;
+    for (const Line &l : lines)
+        shown << l.joined();
+    // The account without a user comes first and counts in the first user's subtotal.
+    const QStringList expected{
+        "A4|Davis|Acme Health|Second Appeal Sent||$50.00|$0.00|0.00%|1",
+        "A1|Adams|Acme Health|Open|001|$600.00|$150.00|25.00%|30",
+        "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%|30",
+        "       Subtotal for User: 001|||||$1,650.00|$1,150.00|69.70%|61",
+        "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set]|002|$0.00|$0.00|0.00%|0",
+        "       Subtotal for User: 002|||||$0.00|$0.00|0.00%|0",
+        "A10|Allen|Blue Shield|Open|003|$300.00|$0.00|0.00%|0",
+        "       Subtotal for User: 003|||||$300.00|$0.00|0.00%|0",
+        "       Report Totals|||||$1,950.00|$1,150.00|58.97%|61",
+    };
+    EXPECT_EQ(shown, expected);
+    // A blank line before and after each subtotal; the totals stand further down.
+    const double h = lines[1].y - lines[0].y;
+    EXPECT_NEAR(lines[3].y - lines[2].y, 2 * h, 1e-6);
+    EXPECT_NEAR(lines[4].y - lines[3].y, 2 * h, 1e-6);
+    EXPECT_NEAR(lines[8].y - lines[7].y, 4 * h, 1e-6);
+}
+
+TEST_F(AnalysisReportBodyTest, NoSubtotalsWithoutAGroupValueOrWhenNotAsked)
+{
+    addStandardAccounts();
+    for (const auto &[sort, subtotals] : {std::pair{"Account Name", true}, std::pair{"Assigned User", false}}) {
+        SCOPED_TRACE(sort);
+        ASSERT_TRUE(run([&](reports::TFrmReport &r) {
+            r.RptSortBy = sort;
+            r.RptSubtotals = subtotals;
+        }));
+        QStringList shown;
+        for (const Line &l : bodyLines())
+            shown << l.cells.value(0);
+        EXPECT_EQ(shown.filter("Subtotal").size(), 0) << shown.join(", ").toStdString();
+        EXPECT_EQ(shown.last(), "       Report Totals");
+    }
+}
+
+TEST_F(AnalysisReportBodyTest, EmptyGroupValuesAtTheEndCountOnlyInTheTotals)
+{
+    addAccounts({{"B1", "Bell", 100, 50, 1, "", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()},
+                 {"B2", "Cole", 200, 0, 1, "", 1, 1, "", "", QDate(2026, 5, 1), QDate(), QDate(), QDate()},
+                 {"B3", "Dunn", 400, 0, 1, "", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()}});
+    ASSERT_TRUE(run([](reports::TFrmReport &r) {
+        r.RptSortBy = "Follow-up Date";
+        r.RptSubtotals = true;
+    }));
+    QStringList shown;
+    for (const Line &l : bodyLines())
+        shown << l.cells.value(0) + "|" + l.cells.value(5);
+    // FUDATE order puts the blank dates first; they join the 05/01 group.
+    EXPECT_EQ(shown, QStringList({"B1|$100.00", "B3|$400.00", "B2|$200.00",
+                                  "       Subtotal for Follow-up Date: 05/01/2026|$700.00",
+                                  "       Report Totals|$700.00"}));
+}
+
+TEST_F(AnalysisReportBodyTest, PageHeaderShowsGroupTitleAndColumnHeadings)
+{
+    addStandardAccounts();
+    ASSERT_TRUE(run([this](reports::TFrmReport &r) { r.RptColumnFlags = columnFlags({1, 12, 17, 35}); }));
+    const auto &page = recording.pages.at(0);
+    auto runOf = [&](const QString &text) -> const reportkit::ReportTextRun * {
+        for (const auto &t : page.texts)
+            if (t.text == text)
+                return &t;
+        return nullptr;
+    };
+    for (const char *text : {"Working", "Analysis Report", "June review", "Account", "Number", "Percent",
+                             "Recovered", "Claim Number", "A/R Days"})
+        EXPECT_NE(runOf(text), nullptr) << text;
+    const auto *title = runOf("Analysis Report");
+    ASSERT_NE(title, nullptr);
+    const auto &font = recording.fonts.at(title->font);
+    EXPECT_EQ(font.size, 16);
+    EXPECT_TRUE(font.bold);
+    EXPECT_EQ(font.name, "Arial");
+    // Centred across the page's ten inches.
+    const double w = reportkit::ReportFonts::textWidth(font, title->text);
+    EXPECT_NEAR(title->x + w / 2, 0.45 + 10.05 / 2, 1e-6);
+    // Heading 1 has lines along the top of its cells, heading 2 along the bottom: four cells each.
+    EXPECT_EQ(page.lines.size(), 8u);
+    const auto edges = cellEdges();
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_NEAR(edges[1].first, 0.45 + 1.05 + 0.05, 1e-9);
+    // The rows' amounts are set right in their cells, as are the totals'.
+    const auto lines = bodyLines();
+    const Line *totals = lineStarting(lines, "       Report Totals");
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(totals->cells.value(1), "58.97%");
+}
+
+TEST_F(AnalysisReportBodyTest, LongReportsBreakPagesAndLoseNoAccount)
+{
+    std::vector<Account> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back({QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Name %1").arg(i, 3, 10, QLatin1Char('0')),
+                        10, 0, 1, "001", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()});
+    addAccounts(many);
+    auto &carriers = qmk::SharedTables::instance().TblCarriers;
+    carriers.setCurrentTag("NAME");
+    carriers.last();
+    const auto row = carriers.bookmark();
+    ASSERT_TRUE(run([](reports::TFrmReport &) {}));
+    ASSERT_GE(recording.pageCount(), 2);
+    int rows = 0;
+    for (const Line &l : bodyLines()) {
+        if (l.cells.value(0).startsWith('N')) {
+            ++rows;
+            EXPECT_LT(l.y, 8.5 - 0.5);
+        }
+    }
+    EXPECT_EQ(rows, 70);
+    for (int p = 0; p < recording.pageCount(); ++p)
+        EXPECT_TRUE(recording.pageText(p).contains("Analysis Report")) << p;
+    EXPECT_TRUE(recording.pageText(recording.pageCount() - 1).contains("$700.00"));
+    // The main window's carrier list keeps its order and row.
+    EXPECT_EQ(carriers.currentTag(), "NAME");
+    EXPECT_EQ(carriers.bookmark(), row);
+}
+
+TEST_F(AnalysisReportBodyTest, ATableThatCannotBeOpenedAbortsTheRun)
+{
+    addStandardAccounts();
+    struct Case
+    {
+        QString group;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"Missing", "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf"},
+        {"../Working", "Unable to open the file: " + folder.path() + "../Working_Accounts.dbf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group.toStdString());
+        dialogs.clear();
+        qmk::appState().ReportTableOpenFailed = false;
+        EXPECT_FALSE(run([&](reports::TFrmReport &r) { r.RptGroup = c.group; }));
+        EXPECT_EQ(dialogs.messageTexts(), QStringList({c.message}));
+        EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
+    }
+    // A good run clears the flag again.
+    EXPECT_TRUE(run([](reports::TFrmReport &) {}));
+    EXPECT_FALSE(qmk::appState().ReportTableOpenFailed);
+}
+
+TEST(AnalysisReportFigures, RecoveredPercentage)
+{
+    struct Case
+    {
+        double recovered, charges;
+        QString text;
+    } cases[] = {
+        {150, 600, "25.00%"}, {0, 0, "0.00%"},       {10, 0, "0.00%"},         {1, 3, "33.33%"},
+        {2, 3, "66.67%"},     {5000, 100, "5000.00%"}, {-50, 200, "-25.00%"}, {1e300, 1e-300, "[Out of Range]"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(reports::AnalysisReportBody::RecoveredPercentage(c.recovered, c.charges), c.text)
+            << c.recovered << " of " << c.charges;
+}
+
+TEST(AnalysisReportFigures, ARDaysAndStatusFlags)
+{
+    const QDate today(2026, 6, 1);
+    EXPECT_EQ(reports::AnalysisReportBody::ARDays(QDate(2026, 5, 2), QDate(), today), 30);
+    EXPECT_EQ(reports::AnalysisReportBody::ARDays(QDate(2026, 1, 1), QDate(2026, 1, 31), today), 30);
+    EXPECT_EQ(reports::AnalysisReportBody::ARDays(QDate(), QDate(2026, 1, 31), today), 0);
+    EXPECT_EQ(reports::AnalysisReportBody::ARDays(QDate(2026, 7, 1), QDate(), today), -30);
+
+    struct Case
+    {
+        const char *flags;
+        int type;
+        bool selected;
+    } cases[] = {{"100", 0, true}, {"100", -3, true}, {"100", 1, true}, {"100", 2, false},
+                 {"001", 3, true}, {"001", 4, false}, {"", 1, false},   {"011", 0, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(reports::AnalysisReportBody::StatusSelected(c.flags, c.type), c.selected)
+            << c.flags << " " << c.type;
+}
+
+} // namespace
