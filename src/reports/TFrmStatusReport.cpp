@@ -12,7 +12,6 @@
 #include "reports/StatusReportRules.h"
 #include "reports/TFrmReport.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -168,7 +167,6 @@ void TFrmStatusReport::showEvent(QShowEvent *event)
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
     Placement1->setEntry(QStringLiteral("FrmStatusReport"));
     Placement1->RestorePlacement();
-    QApplication::restoreOverrideCursor();
 }
 
 void TFrmStatusReport::setAllTicks(bool on)
