@@ -45,8 +45,6 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     setObjectName(QStringLiteral("FrmStatusReport"));
     setWindowTitle(QStringLiteral("Account Status Report"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
 
     Label1 = named(new QLabel(QStringLiteral("Account Group"), this), "Label1");
     LupAcctGroup = named(new QComboBox(this), "LupAcctGroup");

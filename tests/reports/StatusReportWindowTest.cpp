@@ -253,6 +253,53 @@ TEST_F(StatusReportWindowTest, SortAndNotes)
     }
 }
 
+TEST_F(StatusReportWindowTest, LongNotesStayInsideThePages)
+{
+    // Notes of many lengths, one longer than a whole page.
+    std::vector<Account> accounts;
+    QString huge;
+    for (int i = 0; i < 140; ++i)
+        huge += QString("Line %1 of the payer's long answer.\n").arg(i);
+    for (int i = 0; i < 40; ++i) {
+        QString note;
+        for (int w = 0; w < (i % 7) * 9; ++w)
+            note += QString("word%1 ").arg(w);
+        accounts.push_back({QString("B%1").arg(i, 3, 10, QChar('0')), QString("Name %1").arg(i, 3, 10, QChar('0')), 1,
+                            1.0, i == 20 ? huge : note.trimmed()});
+    }
+    addAccounts(accounts);
+    reports::TFrmStatusReport w;
+    w.CkBxIncludeNotes->setChecked(true);
+    run(w.BtnPreview);
+    const auto rec = report();
+    ASSERT_GE(rec.pageCount(), 4);
+    int noteLines = 0;
+    for (const auto &page : rec.pages) {
+        for (const auto &run : page.texts) {
+            if (run.text.startsWith("Date: ") || run.text.startsWith("Page "))
+                continue;
+            EXPECT_LE(run.y, 11 - 0.5 + 1e-9) << run.text.toStdString(); // never under the bottom margin
+            noteLines += run.text.startsWith("Line ");
+        }
+    }
+    EXPECT_EQ(noteLines, 140); // the long note is printed whole
+    // A note that does not fit under its account starts on the next page, the account row
+    // staying at the bottom of the page before.
+    int carried = 0;
+    for (int p = 0; p + 1 < rec.pageCount(); ++p) {
+        const QStringList lines = reporttest::linesOf(rec, p);
+        const QStringList next = reporttest::linesOf(rec, p + 1);
+        const QString last = lines.value(lines.size() - 2); // the footer line is last
+        const int account = last.startsWith("B") ? last.mid(1, 3).toInt() : -1;
+        if (account < 0 || accounts[size_t(account)].note.isEmpty())
+            continue;
+        ++carried;
+        const QString firstBody = next.value(int(next.indexOf("Account Number|Account Name|Status|Balance")) + 1);
+        EXPECT_EQ(firstBody.section(' ', 0, 0), accounts[size_t(account)].note.section(' ', 0, 0)) << "page " << p + 1;
+    }
+    EXPECT_GT(carried, 0);
+}
+
 TEST_F(StatusReportWindowTest, EveryPageEndsWithDateAndPageNumberInArial8)
 {
     addMany(150);
