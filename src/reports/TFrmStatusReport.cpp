@@ -13,6 +13,7 @@
 #include "reports/TFrmReport.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -167,6 +168,15 @@ void TFrmStatusReport::showEvent(QShowEvent *event)
     Placement1->RestorePlacement();
 }
 
+void TFrmStatusReport::closeEvent(QCloseEvent *event)
+{
+    if (mRunning) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TFrmStatusReport::setAllTicks(bool on)
 {
     for (int i = 0; i < LbTypes->count(); ++i)
@@ -231,7 +241,9 @@ void TFrmStatusReport::RunReport(bool preview)
     runner.RptSubHeading = EdSubHead->text();
     runner.RptStatusFlags = statusFlags();
     runner.RptKind = 1;
+    mRunning = true;
     runner.exec();
+    mRunning = false;
 }
 
 } // namespace reports

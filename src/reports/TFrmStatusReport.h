@@ -65,12 +65,16 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
     void LoadGroupNames();
     bool CheckStatusSelection();
     void setAllTicks(bool on);
+
+    // A run holds the engines and the runner; the window stays until it is over.
+    bool mRunning = false;
 };
 
 } // namespace reports

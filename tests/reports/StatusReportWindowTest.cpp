@@ -104,9 +104,10 @@ protected:
         addAccounts(accounts);
     }
 
-    // Clicks a report button, closing the viewer when it comes up; `whileRunning` is called
-    // with the runner once while the engine runs.
-    ViewerSeen run(QPushButton *button, std::function<void(reports::TFrmReport &)> whileRunning = {})
+    // Clicks a report button, closing the viewer when it comes up (`whileViewer` is called just
+    // before); `whileRunning` is called with the runner once while the engine runs.
+    ViewerSeen run(QPushButton *button, std::function<void(reports::TFrmReport &)> whileRunning = {},
+                   std::function<void()> whileViewer = {})
     {
         ViewerSeen seen;
         bool calledDuringRun = false;
@@ -120,6 +121,8 @@ protected:
                     seen.pages = viewer->FilePreview1->pageCount();
                     seen.zoom = viewer->StatusPanel0->text();
                     seen.position = viewer->StatusPanel2->text();
+                    if (whileViewer)
+                        whileViewer();
                 }
                 viewer->close();
             } else if (auto *runner = qobject_cast<reports::TFrmReport *>(modal)) {
@@ -178,9 +181,16 @@ TEST_F(StatusReportWindowTest, OpensWithItsDefaults)
     EXPECT_EQ(w->statusFlags(), "00000000000");
     w->BtnSelect->click();
     EXPECT_EQ(w->statusFlags(), "11111111111");
+    // It stays while a report runs from it.
+    addAccounts(kAccounts);
+    EXPECT_TRUE(run(w->BtnPreview, {}, [&]() { EXPECT_FALSE(w->close()); }).shown);
+    ASSERT_FALSE(w.isNull());
     w->BtnClose->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull()); // freed when closed
+    QFile inifile(ini.path());
+    ASSERT_TRUE(inifile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(inifile.readAll().contains("FrmStatusReport=")); // its placement is kept
 }
 
 TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
