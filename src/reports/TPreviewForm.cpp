@@ -282,10 +282,10 @@ void TPreviewForm::EmailDocument1Click()
     mail::MailMessage message;
     {
         ui::BusyCursor busy;
-        const QString pdf = mail::PrivateTempFolder::session().filePath(ReportFileNames::mailAttachmentName());
-        // A copy left from an earlier e-mail must not go out in place of this report.
-        if (!pdf.isEmpty())
-            QFile::remove(pdf);
+        // Each e-mail gets its own copy: a mail program may read the attachment only when the
+        // message is sent, by which time a later e-mail must not have replaced it.
+        const QString folder = mail::PrivateTempFolder::session().newSubfolder();
+        const QString pdf = folder.isEmpty() ? QString() : folder + ReportFileNames::mailAttachmentName();
         try {
             if (pdf.isEmpty())
                 throw reportkit::ReportError(kConvertFailed);

@@ -262,23 +262,32 @@ TEST_F(PreviewFormTest, EmailsThePdfFromAPrivateFolder)
     reports::TPreviewForm viewer;
     viewer.show();
     viewer.EmailDocument1->trigger();
+    viewer.EmailDocument1->trigger();
     const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
-    ASSERT_EQ(processes.size(), 1u);
-    EXPECT_EQ(processes[0].text, "xdg-email");
-    ASSERT_EQ(processes[0].arguments.size(), 3);
-    EXPECT_EQ(processes[0].arguments.mid(0, 2), QStringList({"--utf8", "--attach"}));
-    const QString pdf = processes[0].arguments[2];
-    EXPECT_EQ(QFileInfo(pdf).fileName(), "Report.pdf");
-    EXPECT_FALSE(pdf.startsWith(folder.path()));
-    EXPECT_EQ(reporttest::pdfPages(pdf), kPages);
-    const auto perms = QFileInfo(QFileInfo(pdf).path()).permissions();
-    EXPECT_FALSE(perms & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ASSERT_EQ(processes.size(), 2u);
+    QStringList pdfs;
+    for (const auto &call : processes) {
+        EXPECT_EQ(call.text, "xdg-email");
+        ASSERT_EQ(call.arguments.size(), 3);
+        EXPECT_EQ(call.arguments.mid(0, 2), QStringList({"--utf8", "--attach"}));
+        pdfs << call.arguments[2];
+    }
+    // Each e-mail has its own copy, so an earlier message keeps its attachment.
+    EXPECT_NE(pdfs[0], pdfs[1]);
+    const QString session = mail::PrivateTempFolder::session().path();
+    for (const QString &pdf : pdfs) {
+        EXPECT_EQ(QFileInfo(pdf).fileName(), "Report.pdf");
+        EXPECT_TRUE(pdf.startsWith(session));
+        EXPECT_EQ(reporttest::pdfPages(pdf), kPages);
+    }
+    EXPECT_FALSE(QFileInfo(session).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
 
     // The folder goes when the program ends.
     mail::PrivateTempFolder::releaseSession();
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_FALSE(QDir(QFileInfo(pdf).path()).exists());
+    for (const QString &pdf : pdfs)
+        EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QDir(session).exists());
 }
 
 TEST_F(PreviewFormTest, EmailFailuresAreShown)

@@ -43,6 +43,22 @@ QString PrivateTempFolder::filePath(const QString &name) const
     return mDir.isValid() ? mDir.filePath(name) : QString();
 }
 
+QString PrivateTempFolder::newSubfolder()
+{
+    if (!mDir.isValid())
+        return QString();
+    QDir dir(mDir.path());
+    for (int attempts = 0; attempts < 1000; ++attempts) {
+        const QString name = QString::number(++mSubfolders);
+        if (dir.exists(name))
+            continue;
+        if (!dir.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            return QString();
+        return dir.filePath(name) + QLatin1Char('/');
+    }
+    return QString();
+}
+
 PrivateTempFolder &PrivateTempFolder::session()
 {
     auto &folder = sessionFolder();

@@ -23,6 +23,9 @@ public:
     // The folder, ending with "/"; empty when it could not be made.
     QString path() const;
     QString filePath(const QString &name) const;
+    // A new, empty folder inside this one (ending with "/"), so that files of the same name
+    // handed out one after the other never replace each other; empty when it could not be made.
+    QString newSubfolder();
 
     // The folder of this program run, made on first use.
     static PrivateTempFolder &session();
@@ -31,6 +34,7 @@ public:
 
 private:
     QTemporaryDir mDir;
+    int mSubfolders = 0;
 };
 
 } // namespace mail

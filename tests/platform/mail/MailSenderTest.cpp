@@ -81,6 +81,19 @@ TEST(PrivateTempFolderTest, OwnerOnlyAndRemovedWithItsFiles)
     EXPECT_FALSE(QDir(path).exists());
 }
 
+TEST(PrivateTempFolderTest, SubfoldersAreNewEachTime)
+{
+    mail::PrivateTempFolder folder;
+    const QString a = folder.newSubfolder();
+    const QString b = folder.newSubfolder();
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(folder.path()));
+    EXPECT_TRUE(a.endsWith('/'));
+    EXPECT_TRUE(QDir(a).exists() && QDir(b).exists());
+    EXPECT_FALSE(QFileInfo(a.chopped(1)).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+}
+
 TEST(PrivateTempFolderTest, SessionFolderLastsUntilReleased)
 {
     const QString first = mail::PrivateTempFolder::session().path();
