@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,10 +80,12 @@ TPreviewForm::TPreviewForm(QWidget *parent)
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto button = [this](const char *name, const QString &text, const QString &hint) {
+    // The desktop's icons where its theme has them, else the short text.
+    auto button = [this](const char *name, const QString &text, const QString &hint, const char *icon) {
         auto *b = new QToolButton(ToolBar1);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
         b->setToolTip(hint);
         b->setStatusTip(hint);
         b->setAutoRaise(true);
@@ -90,20 +93,20 @@ TPreviewForm::TPreviewForm(QWidget *parent)
         ToolBar1->addWidget(b);
         return b;
     };
-    SBPrint = button("SBPrint", QStringLiteral("Print"), QStringLiteral("Print report"));
-    SBSave = button("SBSave", QStringLiteral("Save"), QStringLiteral("Save report"));
+    SBPrint = button("SBPrint", QStringLiteral("Print"), QStringLiteral("Print report"), "document-print");
+    SBSave = button("SBSave", QStringLiteral("Save"), QStringLiteral("Save report"), "document-save");
     ToolBar1->addSeparator();
-    SBFirst = button("SBFirst", QStringLiteral("|<"), QStringLiteral("Go to first page"));
-    SBPrev = button("SBPrev", QStringLiteral("<"), QStringLiteral("Go to previous page"));
-    SBNext = button("SBNext", QStringLiteral(">"), QStringLiteral("Go to next page"));
-    SBLast = button("SBLast", QStringLiteral(">|"), QStringLiteral("Go to last page"));
-    SpdPage = button("SpdPage", QStringLiteral("Page..."), QStringLiteral("Go to page"));
+    SBFirst = button("SBFirst", QStringLiteral("|<"), QStringLiteral("Go to first page"), "go-first");
+    SBPrev = button("SBPrev", QStringLiteral("<"), QStringLiteral("Go to previous page"), "go-previous");
+    SBNext = button("SBNext", QStringLiteral(">"), QStringLiteral("Go to next page"), "go-next");
+    SBLast = button("SBLast", QStringLiteral(">|"), QStringLiteral("Go to last page"), "go-last");
+    SpdPage = button("SpdPage", QStringLiteral("Page..."), QStringLiteral("Go to page"), "go-jump");
     ToolBar1->addSeparator();
-    SBZoomOut = button("SBZoomOut", QStringLiteral("-"), QStringLiteral("Zoom Out"));
-    SBZoomIn = button("SBZoomIn", QStringLiteral("+"), QStringLiteral("Zoom In"));
+    SBZoomOut = button("SBZoomOut", QStringLiteral("-"), QStringLiteral("Zoom Out"), "zoom-out");
+    SBZoomIn = button("SBZoomIn", QStringLiteral("+"), QStringLiteral("Zoom In"), "zoom-in");
     ToolBar1->addSeparator();
-    SBFitWidth = button("SBFitWidth", QStringLiteral("Width"), QStringLiteral("Fit to width"));
-    SBFitWindow = button("SBFitWindow", QStringLiteral("Page"), QStringLiteral("Fit to window"));
+    SBFitWidth = button("SBFitWidth", QStringLiteral("Width"), QStringLiteral("Fit to width"), "zoom-fit-width");
+    SBFitWindow = button("SBFitWindow", QStringLiteral("Page"), QStringLiteral("Fit to window"), "zoom-fit-best");
 
     FilePreview1 = new reportkit::ReportPreview(this);
     FilePreview1->setObjectName(QStringLiteral("FilePreview1"));

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -102,6 +103,15 @@ TEST_F(PreviewFormTest, OpensOnTheUsersReportAtPageWidth)
               QString("Scale %1%").arg(qRound(viewer.FilePreview1->fitWidthPercent())));
     EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
 
+    // The tool buttons in their order, with their hints.
+    QStringList hints;
+    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!b->toolTip().isEmpty())
+            hints << b->toolTip();
+    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
+                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
+                                  "Fit to width", "Fit to window"}));
+
     viewer.FullSize1->trigger();
     EXPECT_EQ(viewer.StatusPanel0->text(), "Scale 100%");
     viewer.ZoomIn1->trigger();
@@ -135,6 +145,15 @@ TEST_F(PreviewFormTest, KeysAndPageCommands)
         EXPECT_EQ(viewer.FilePreview1->currentPage(), s.page) << s.key << " " << int(s.modifiers);
     }
     EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
+
+    // The tool buttons in their order, with their hints.
+    QStringList hints;
+    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!b->toolTip().isEmpty())
+            hints << b->toolTip();
+    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
+                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
+                                  "Fit to width", "Fit to window"}));
 
     viewer.FullSize1->trigger(); // tall enough to scroll
     QScrollBar *bar = viewer.FilePreview1->verticalScrollBar();
