@@ -9,7 +9,9 @@
 
 #include <memory>
 
+class QCloseEvent;
 class QLabel;
+class QShowEvent;
 class QPushButton;
 class QTimer;
 
@@ -73,12 +75,42 @@ public:
     // --- state shared by the report bodies during one run
     QString ReportFontName = QStringLiteral("Arial");
 
+    // The status report's buffer for status notes: made by its set-up step, released when
+    // the runner closes.
+    std::unique_ptr<reportkit::ReportMemoBuffer> StatusNoteBuffer;
+
     // Standard page set-up and page footer, used by both reports.
     void BeforePrintStandard(reportkit::ReportCanvas &engine);
     void PrintFooterStandard(reportkit::ReportCanvas &engine);
 
+    // The status report (kind 1): set-up, page header and body.
+    void BeforePrintReport1(reportkit::ReportCanvas &engine);
+    void PrintHeaderReport1(reportkit::ReportCanvas &engine);
+    void PrintReportReport1(reportkit::ReportCanvas &engine);
+
+    // After the run: whether it ran to its end (false when cancelled or a table failed to open).
+    bool RunCompleted() const { return mCompleted; }
+
+public slots:
+    // The run, once, when the window is first shown.
+    void FormActivate();
+    // "&Cancel" during the run asks the engine to stop; "&Ok" afterwards closes the window.
+    void BtnAbortClick();
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
 private:
+    void FormClose();
+    bool running() const;
+
     std::unique_ptr<AnalysisReportBody> mAnalysis;
+    bool mStarted = false;
+    bool mCompleted = false;
+    bool mClosedOnce = false;
 };
 
 } // namespace reports

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace reports {
+
+// Names of the files a report run leaves behind: the user's report file in the data folder
+// and the PDF copies made of it.
+class ReportFileNames
+{
+public:
+    // DataFolder + CurrentUserNo + "RP.RPT": one report file per user, written by every
+    // preview run and read by the report viewer.
+    static QString reportFile();
+    // The name offered when the report is saved as PDF: every ".RPT" replaced by ".PDF".
+    static QString suggestedPdfName(const QString &reportFile);
+    // A name as the save dialog gives it: without an extension it gets ".PDF" (the dialog's
+    // default extension); any name not ending in ".PDF" (in any case) then gets ".pdf".
+    static QString completePdfName(const QString &chosen);
+    // The attachment's name in the e-mail.
+    static QString mailAttachmentName() { return QStringLiteral("Report.pdf"); }
+};
+
+} // namespace reports

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPrinter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace reportkit {
+class ReportPreview;
+}
+
+namespace reports {
+
+// "Quillmark Report Viewer": shows the user's report file page by page with zoom, prints a
+// page range of it, saves it as a PDF file and e-mails it as a PDF attachment. It only reads
+// the report file.
+class TPreviewForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TPreviewForm(QWidget *parent = nullptr);
+    ~TPreviewForm() override;
+
+    QString fileName() const { return mFileName; }
+    // The printer the report is printed on: the workstation's default printer.
+    QPrinter &FilePrinter() { return *mPrinter; }
+
+    reportkit::ReportPreview *FilePreview1 = nullptr;
+    QLineEdit *HiddenEdit = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr; // zoom
+    QLabel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr; // page position
+
+    QAction *SaveAs1 = nullptr;
+    QAction *PrintDocument1 = nullptr;
+    QAction *EmailDocument1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QAction *FirstPage1 = nullptr;
+    QAction *LastPage1 = nullptr;
+    QAction *PreviousPage1 = nullptr;
+    QAction *NextPage1 = nullptr;
+    QAction *SelectPage1 = nullptr;
+    QAction *ZoomOut1 = nullptr;
+    QAction *ZoomIn1 = nullptr;
+    QAction *FullPage1 = nullptr;
+    QAction *PageWidth1 = nullptr;
+    QAction *FullSize1 = nullptr;
+
+    QToolButton *SBPrint = nullptr;
+    QToolButton *SBSave = nullptr;
+    QToolButton *SBFirst = nullptr;
+    QToolButton *SBPrev = nullptr;
+    QToolButton *SBNext = nullptr;
+    QToolButton *SBLast = nullptr;
+    QToolButton *SpdPage = nullptr;
+    QToolButton *SBZoomOut = nullptr;
+    QToolButton *SBZoomIn = nullptr;
+    QToolButton *SBFitWidth = nullptr;
+    QToolButton *SBFitWindow = nullptr;
+
+public slots:
+    void SBPrintClick();
+    void SaveAs1Click();
+    void EmailDocument1Click();
+    void SpdPageClick();
+    void FormActivate();
+    void FilePreview1PageChange();
+    void ShowZoom();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void sizePanels();
+
+    QString mFileName;
+    std::unique_ptr<QPrinter> mPrinter;
+    bool mLoaded = false;
+};
+
+} // namespace reports

@@ -1,0 +1,341 @@
+#include "reports/TFrmPrint.h"
+#include "reports/TPreviewForm.h"
+
+#include "ReportTestTools.h"
+#include "core/AppState.h"
+#include "platform/mail/PrivateTempFolder.h"
+#include "platform/reportkit/ReportCanvas.h"
+#include "platform/reportkit/ReportPreview.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kPages = 4;
+
+class PreviewFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::appState().CurrentUserNo = "007";
+        // A report of kPages pages, "Sheet n" on page n.
+        reportkit::ReportCanvas canvas;
+        canvas.setFileName(folder.file("007RP.RPT"));
+        canvas.setOnPrint([](reportkit::ReportCanvas &c) {
+            for (int p = 1; p <= kPages; ++p) {
+                if (p > 1)
+                    c.newPage();
+                c.setFont("Arial", 12);
+                c.printLn(QString("Sheet %1").arg(p));
+            }
+        });
+        ASSERT_TRUE(canvas.execute());
+    }
+
+    void TearDown() override
+    {
+        mail::PrivateTempFolder::releaseSession();
+        qmk::appState().reset();
+    }
+
+    // Opens the print dialog from the viewer and lets `choose` set it up before OK or Cancel.
+    void printWith(reports::TPreviewForm &viewer, const std::function<void(reports::TFrmPrint &)> &choose, bool ok)
+    {
+        bool handled = false;
+        QTimer timer;
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [&]() {
+            auto *dialog = qobject_cast<reports::TFrmPrint *>(QApplication::activeModalWidget());
+            if (!dialog || handled)
+                return;
+            handled = true;
+            choose(*dialog);
+            (ok ? dialog->BtnOk : dialog->BtnCancel)->click();
+        });
+        timer.start();
+        viewer.SBPrint->click();
+        EXPECT_TRUE(handled);
+    }
+
+    QString printTo(reports::TPreviewForm &viewer, const QString &name)
+    {
+        const QString pdf = folder.file(name);
+        viewer.FilePrinter().setOutputFormat(QPrinter::PdfFormat);
+        viewer.FilePrinter().setOutputFileName(pdf);
+        return pdf;
+    }
+
+    qmktest::TempFolder folder;
+    ui::ScriptedDialogs dialogs;
+};
+
+TEST_F(PreviewFormTest, OpensOnTheUsersReportAtPageWidth)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    EXPECT_EQ(viewer.windowTitle(), "Quillmark Report Viewer");
+    EXPECT_EQ(viewer.fileName(), folder.file("007RP.RPT"));
+    EXPECT_EQ(viewer.FilePreview1->pageCount(), kPages);
+    EXPECT_EQ(viewer.StatusPanel0->text(),
+              QString("Scale %1%").arg(qRound(viewer.FilePreview1->fitWidthPercent())));
+    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
+
+    // The tool buttons in their order, with their hints.
+    QStringList hints;
+    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!b->toolTip().isEmpty())
+            hints << b->toolTip();
+    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
+                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
+                                  "Fit to width", "Fit to window"}));
+
+    viewer.FullSize1->trigger();
+    EXPECT_EQ(viewer.StatusPanel0->text(), "Scale 100%");
+    viewer.ZoomIn1->trigger();
+    EXPECT_GT(viewer.FilePreview1->zoomPercent(), 100);
+    EXPECT_EQ(viewer.StatusPanel0->text(), QString("Scale %1%").arg(qRound(viewer.FilePreview1->zoomPercent())));
+    // Coming back to the viewer shows the page width again.
+    viewer.FormActivate();
+    EXPECT_EQ(viewer.FilePreview1->zoomMode(), reportkit::ReportPreview::ZoomMode::FitWidth);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+TEST_F(PreviewFormTest, KeysAndPageCommands)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    struct Step
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, 2},      {Qt::Key_PageDown, Qt::NoModifier, 3},
+        {Qt::Key_PageUp, Qt::NoModifier, 2},        {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 2},   {Qt::Key_End, Qt::ControlModifier, 4},
+        {Qt::Key_Home, Qt::ControlModifier, 1},     {Qt::Key_End, Qt::NoModifier, 1},
+        {Qt::Key_Home, Qt::ShiftModifier, 1},
+    };
+    for (const Step &s : steps) {
+        QTest::keyClick(viewer.HiddenEdit, Qt::Key(s.key), s.modifiers);
+        EXPECT_EQ(viewer.FilePreview1->currentPage(), s.page) << s.key << " " << int(s.modifiers);
+    }
+    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
+
+    // The tool buttons in their order, with their hints.
+    QStringList hints;
+    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!b->toolTip().isEmpty())
+            hints << b->toolTip();
+    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
+                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
+                                  "Fit to width", "Fit to window"}));
+
+    viewer.FullSize1->trigger(); // tall enough to scroll
+    QScrollBar *bar = viewer.FilePreview1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(viewer.HiddenEdit, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Down);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), 0);
+
+    // The page selector: a page number, then a cancelled box that keeps the page.
+    dialogs.pushInput("3").pushInputCancel();
+    viewer.SpdPage->click();
+    EXPECT_EQ(viewer.FilePreview1->currentPage(), 3);
+    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 3 of 4");
+    viewer.SelectPage1->trigger();
+    EXPECT_EQ(viewer.FilePreview1->currentPage(), 3);
+    const auto inputs = dialogs.calls(ui::DialogCall::Kind::Input);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].title, "Page Selector");
+    EXPECT_EQ(inputs[0].text, "Page Number to View");
+    EXPECT_EQ(inputs[1].arguments.value(0), "3"); // the current page is offered
+}
+
+TEST_F(PreviewFormTest, PrintsAllPagesOrARange)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(reports::TFrmPrint &)> choose;
+        int pages;
+        QString first;
+    };
+    const Case cases[] = {
+        {"all", [](reports::TFrmPrint &) {}, 4, "Sheet 1"},
+        {"range", [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(2); d.SpnTo->setValue(3); }, 2,
+         "Sheet 2"},
+        {"range then all",
+         [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(3); d.SpnTo->setValue(3); d.RBAll->click(); },
+         4, "Sheet 1"},
+        {"copies", [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(4); d.SpnCopies->setValue(2); }, 2,
+         "Sheet 4"},
+    };
+    for (const Case &c : cases) {
+        reports::TPreviewForm viewer;
+        viewer.show();
+        const QString pdf = printTo(viewer, QString("%1.pdf").arg(c.name).replace(' ', '_'));
+        printWith(viewer, c.choose, true);
+        EXPECT_EQ(reporttest::pdfPages(pdf), c.pages) << c.name;
+        EXPECT_TRUE(reporttest::pdfText(pdf).trimmed().startsWith(c.first)) << c.name;
+        EXPECT_EQ(viewer.FilePrinter().docName(), "Quillmark Report");
+    }
+
+    reports::TPreviewForm viewer;
+    viewer.show();
+    const QString cancelled = printTo(viewer, "cancelled.pdf");
+    printWith(viewer, [](reports::TFrmPrint &) {}, false);
+    EXPECT_FALSE(QFile::exists(cancelled));
+}
+
+TEST_F(PreviewFormTest, PrintDialogEnablesTheRangeOnlyWhenChosen)
+{
+    reports::TFrmPrint dialog;
+    dialog.setPageCount(7);
+    EXPECT_EQ(dialog.windowTitle(), "Print Report");
+    EXPECT_TRUE(dialog.RBAll->isChecked());
+    EXPECT_FALSE(dialog.SpnFrom->isEnabled());
+    EXPECT_FALSE(dialog.LblTo->isEnabled());
+    EXPECT_EQ(dialog.SpnFrom->value(), 1);
+    EXPECT_EQ(dialog.SpnTo->value(), 7);
+    EXPECT_EQ(dialog.SpnTo->maximum(), 7);
+    EXPECT_EQ(dialog.SpnCopies->maximum(), 99);
+    dialog.RBRange->click();
+    EXPECT_TRUE(dialog.SpnFrom->isEnabled());
+    EXPECT_TRUE(dialog.LblFrom->isEnabled());
+    dialog.SpnFrom->setValue(5);
+    dialog.SpnTo->setValue(2); // not compared
+    EXPECT_EQ(dialog.firstPage(), 5);
+    EXPECT_EQ(dialog.lastPage(), 2);
+    dialog.RBAll->click();
+    EXPECT_FALSE(dialog.SpnTo->isEnabled());
+    EXPECT_EQ(dialog.firstPage(), 1);
+    EXPECT_EQ(dialog.lastPage(), 7);
+}
+
+TEST_F(PreviewFormTest, SavesAsPdf)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    const QString subfolder = folder.path() + "out/";
+    QDir().mkpath(subfolder);
+    const struct
+    {
+        QString chosen;
+        QString written;
+    } cases[] = {
+        {subfolder + "plain", subfolder + "plain.PDF"},
+        {subfolder + "lower.pdf", subfolder + "lower.pdf"},
+        {subfolder + "other.txt", subfolder + "other.txt.pdf"},
+    };
+    for (const auto &c : cases) {
+        dialogs.pushFileName(c.chosen);
+        viewer.SaveAs1->trigger();
+        EXPECT_EQ(reporttest::pdfPages(c.written), kPages) << c.written.toStdString();
+        EXPECT_TRUE(reporttest::pdfText(c.written).contains("Sheet 3")) << c.written.toStdString();
+    }
+    const auto saves = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_FALSE(saves.empty());
+    EXPECT_EQ(saves[0].text, folder.file("007RP.PDF")); // suggested beside the report file
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+
+    // Cancelled: nothing written; a folder that is not there: the conversion message.
+    dialogs.pushFileName("");
+    viewer.SaveAs1->trigger();
+    dialogs.pushFileName(folder.path() + "missing/report.pdf");
+    viewer.SBSave->click();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to convert Report to PDF file."}));
+}
+
+TEST_F(PreviewFormTest, EmailsThePdfFromAPrivateFolder)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    viewer.EmailDocument1->trigger();
+    viewer.EmailDocument1->trigger();
+    const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
+    ASSERT_EQ(processes.size(), 2u);
+    QStringList pdfs;
+    for (const auto &call : processes) {
+        EXPECT_EQ(call.text, "xdg-email");
+        ASSERT_EQ(call.arguments.size(), 3);
+        EXPECT_EQ(call.arguments.mid(0, 2), QStringList({"--utf8", "--attach"}));
+        pdfs << call.arguments[2];
+    }
+    // Each e-mail has its own copy, so an earlier message keeps its attachment.
+    EXPECT_NE(pdfs[0], pdfs[1]);
+    const QString session = mail::PrivateTempFolder::session().path();
+    for (const QString &pdf : pdfs) {
+        EXPECT_EQ(QFileInfo(pdf).fileName(), "Report.pdf");
+        EXPECT_TRUE(pdf.startsWith(session));
+        EXPECT_EQ(reporttest::pdfPages(pdf), kPages);
+    }
+    EXPECT_FALSE(QFileInfo(session).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+
+    // The folder goes when the program ends.
+    mail::PrivateTempFolder::releaseSession();
+    for (const QString &pdf : pdfs)
+        EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(QDir(session).exists());
+}
+
+TEST_F(PreviewFormTest, EmailFailuresAreShown)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    // The report file went away after the viewer read it: the conversion fails and the
+    // compose window comes without an attachment.
+    ASSERT_TRUE(QFile::remove(folder.file("007RP.RPT")));
+    dialogs.setLaunchResult(false);
+    viewer.EmailDocument1->trigger();
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList({"Unable to convert Report to PDF file.", "Error while trying to send email"}));
+    const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
+    ASSERT_EQ(processes.size(), 1u);
+    EXPECT_EQ(processes[0].arguments, QStringList({"--utf8"}));
+}
+
+TEST_F(PreviewFormTest, ADamagedReportFileIsReported)
+{
+    QFile f(folder.file("007RP.RPT"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a report");
+    f.close();
+    reports::TPreviewForm viewer;
+    viewer.show();
+    EXPECT_EQ(viewer.FilePreview1->pageCount(), 0);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+}
+
+} // namespace

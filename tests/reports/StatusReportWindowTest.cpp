@@ -1,0 +1,438 @@
+#include "reports/TFrmReport.h"
+#include "reports/TFrmStatusReport.h"
+#include "reports/TPreviewForm.h"
+
+#include "ReportTestTools.h"
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/reportkit/ReportCanvas.h"
+#include "platform/reportkit/ReportFile.h"
+#include "platform/reportkit/ReportFonts.h"
+#include "platform/reportkit/ReportPreview.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString &statusReportHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
+    return hash;
+}
+
+struct Account
+{
+    QString number;
+    QString name;
+    int status;
+    double charges;
+    QString note;
+};
+
+// What the viewer showed while it was up.
+struct ViewerSeen
+{
+    bool shown = false;
+    int pages = 0;
+    QString zoom;
+    QString position;
+};
+
+class StatusReportWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), statusReportHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::appState().setCurrentGroupName("Working");
+        qmk::Clock::setToday(QDate(2026, 3, 4));
+        ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblAccountGroups, "AccountGroups.dbf"));
+    }
+
+    void TearDown() override
+    {
+        qmk::SharedTables::instance().closeAll();
+        qmk::Clock::reset();
+        qmk::appState().reset();
+    }
+
+    void addAccounts(const std::vector<Account> &accounts)
+    {
+        dbf::Table t;
+        ASSERT_TRUE(qmk::OpenDataTable(t, "Working_Accounts.dbf"));
+        for (const Account &a : accounts) {
+            t.append();
+            t.setText("ACTNUMBER", a.number);
+            t.setText("ACTNAME", a.name);
+            t.setInteger("STATTYPE", a.status);
+            t.setNumber("TOTALCHGS", a.charges);
+            if (!a.note.isEmpty())
+                t.setMemo("STATNOTE", a.note);
+            t.post();
+        }
+        t.close();
+    }
+
+    void addMany(int count)
+    {
+        std::vector<Account> accounts;
+        for (int i = 0; i < count; ++i)
+            accounts.push_back({QString("N%1").arg(i, 4, 10, QChar('0')), QString("Patient %1").arg(i, 4, 10, QChar('0')),
+                                1 + i % 3, 10.0 + i, QString()});
+        addAccounts(accounts);
+    }
+
+    // Clicks a report button, closing the viewer when it comes up (`whileViewer` is called just
+    // before); `whileRunning` is called with the runner once while the engine runs.
+    ViewerSeen run(QPushButton *button, std::function<void(reports::TFrmReport &)> whileRunning = {},
+                   std::function<void()> whileViewer = {})
+    {
+        ViewerSeen seen;
+        bool calledDuringRun = false;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&]() {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *viewer = qobject_cast<reports::TPreviewForm *>(modal)) {
+                if (!seen.shown) {
+                    seen.shown = true;
+                    seen.pages = viewer->FilePreview1->pageCount();
+                    seen.zoom = viewer->StatusPanel0->text();
+                    seen.position = viewer->StatusPanel2->text();
+                    if (whileViewer)
+                        whileViewer();
+                }
+                viewer->close();
+            } else if (auto *runner = qobject_cast<reports::TFrmReport *>(modal)) {
+                if (whileRunning && !calledDuringRun && runner->RptEngine && runner->RptEngine->running()) {
+                    calledDuringRun = true;
+                    whileRunning(*runner);
+                }
+            }
+        });
+        timer.start();
+        button->click();
+        QApplication::processEvents();
+        if (whileRunning) {
+            EXPECT_TRUE(calledDuringRun);
+        }
+        return seen;
+    }
+
+    QString reportFile() const { return folder.file(qmk::appState().CurrentUserNo + "RP.RPT"); }
+    reportkit::ReportRecording report() const { return reportkit::ReportFile::read(reportFile()); }
+
+    void setTicks(reports::TFrmStatusReport &w, const QList<int> &statuses)
+    {
+        w.BtnClear->click();
+        for (int s : statuses)
+            w.LbTypes->item(s - 1)->setCheckState(Qt::Checked);
+    }
+
+    qmktest::TempIni ini;
+    qmktest::TempFolder folder;
+    ui::ScriptedDialogs dialogs;
+};
+
+const std::vector<Account> kAccounts{
+    {"A100", "Alpha, Ann", 1, 100.0, "Called the payer on Monday."},
+    {"A200", "Bravo, Bob", 2, 200.0, ""},
+    {"A300", "Charlie, Cy", 0, 50.0, ""},
+    {"A400", "Delta, Di", 15, 400.0, ""},
+    {"A500", "Echo, Ed", 3, 1000.25, ""},
+};
+
+TEST_F(StatusReportWindowTest, OpensWithItsDefaults)
+{
+    qmk::appState().setCurrentGroupName("");
+    QPointer<reports::TFrmStatusReport> w = new reports::TFrmStatusReport;
+    EXPECT_EQ(w->windowTitle(), "Account Status Report");
+    EXPECT_EQ(w->LupAcctGroup->currentText(), "Working");
+    EXPECT_EQ(w->CmBxSort->currentText(), "Account Name");
+    EXPECT_EQ(w->CmBxSort->count(), 8);
+    ASSERT_EQ(w->LbTypes->count(), 11);
+    EXPECT_EQ(w->LbTypes->item(0)->text(), "Open");
+    EXPECT_EQ(w->statusFlags(), "11111111111");
+    EXPECT_FALSE(w->CkBxIncludeNotes->isChecked());
+    EXPECT_EQ(w->VrnReportFiler->fileName(), reportFile());
+    w->BtnClear->click();
+    EXPECT_EQ(w->statusFlags(), "00000000000");
+    w->BtnSelect->click();
+    EXPECT_EQ(w->statusFlags(), "11111111111");
+    // It stays while a report runs from it.
+    addAccounts(kAccounts);
+    EXPECT_TRUE(run(w->BtnPreview, {}, [&]() { EXPECT_FALSE(w->close()); }).shown);
+    ASSERT_FALSE(w.isNull());
+    w->BtnClose->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()); // freed when closed
+    QFile inifile(ini.path());
+    ASSERT_TRUE(inifile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(inifile.readAll().contains("FrmStatusReport=")); // its placement is kept
+}
+
+TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
+{
+    addAccounts(kAccounts);
+    struct Case
+    {
+        const char *name;
+        QList<int> ticked;
+        QStringList rows;
+        QString total;
+    };
+    const Case cases[] = {
+        {"every status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
+          "A300|Charlie, Cy|[Invalid or Not Set]|$50.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+         "Total Balance|$1,350.25"},
+        {"status 0 follows status 1", {2, 3},
+         {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+         "Total Balance|$1,200.25"},
+        {"nothing selected", {11}, {}, "Total Balance|$0.00"},
+    };
+    reports::TFrmStatusReport w;
+    w.EdSubHead->setText("March review");
+    for (const Case &c : cases) {
+        setTicks(w, c.ticked);
+        const ViewerSeen seen = run(w.BtnPreview);
+        EXPECT_TRUE(seen.shown) << c.name;
+        EXPECT_EQ(seen.pages, 1) << c.name;
+        const QStringList lines = reporttest::allLines(report());
+        ASSERT_GE(lines.size(), 5) << c.name;
+        EXPECT_EQ(lines.mid(0, 4), QStringList({"Working", "Status Report", "March review",
+                                                "Account Number|Account Name|Status|Balance"}))
+            << c.name;
+        QStringList rows;
+        for (const QString &line : lines)
+            if (line.startsWith('A') && line.contains('$'))
+                rows << line;
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_TRUE(lines.contains(c.total)) << c.name << lines.join("\n").toStdString();
+        EXPECT_FALSE(lines.join('\n').contains("Delta")) << c.name; // status beyond the names
+    }
+    EXPECT_FALSE(qmk::appState().ReportTableOpenFailed);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+TEST_F(StatusReportWindowTest, SortAndNotes)
+{
+    addAccounts(kAccounts);
+    reports::TFrmStatusReport w;
+    w.CmBxSort->setCurrentText("Total Charges");
+    w.CkBxIncludeNotes->setChecked(true);
+    run(w.BtnPreview);
+    const QStringList lines = reporttest::allLines(report());
+    QStringList order;
+    for (const QString &line : lines)
+        if (line.contains('$') && line.startsWith('A'))
+            order << line.section('|', 0, 0);
+    EXPECT_EQ(order, QStringList({"A300", "A100", "A200", "A500"}));
+    const int alpha = int(lines.indexOf("A100|Alpha, Ann|Open|$100.00"));
+    ASSERT_GE(alpha, 0);
+    EXPECT_EQ(lines.value(alpha + 1), "Called the payer on Monday.");
+
+    // The note stands in its column, on the line under its account.
+    const auto rec = report();
+    for (const auto &run : rec.pages[0].texts) {
+        if (run.text == "Called the payer on Monday.") {
+            EXPECT_NEAR(run.x, 2.47, 1e-6);
+        }
+    }
+}
+
+TEST_F(StatusReportWindowTest, LongNotesStayInsideThePages)
+{
+    // Notes of many lengths, one longer than a whole page.
+    std::vector<Account> accounts;
+    QString huge;
+    for (int i = 0; i < 140; ++i)
+        huge += QString("Line %1 of the payer's long answer.\n").arg(i);
+    for (int i = 0; i < 40; ++i) {
+        QString note;
+        for (int w = 0; w < (i % 7) * 9; ++w)
+            note += QString("word%1 ").arg(w);
+        accounts.push_back({QString("B%1").arg(i, 3, 10, QChar('0')), QString("Name %1").arg(i, 3, 10, QChar('0')), 1,
+                            1.0, i == 20 ? huge : note.trimmed()});
+    }
+    addAccounts(accounts);
+    reports::TFrmStatusReport w;
+    w.CkBxIncludeNotes->setChecked(true);
+    run(w.BtnPreview);
+    const auto rec = report();
+    ASSERT_GE(rec.pageCount(), 4);
+    int noteLines = 0;
+    for (const auto &page : rec.pages) {
+        for (const auto &run : page.texts) {
+            if (run.text.startsWith("Date: ") || run.text.startsWith("Page "))
+                continue;
+            EXPECT_LE(run.y, 11 - 0.5 + 1e-9) << run.text.toStdString(); // never under the bottom margin
+            noteLines += run.text.startsWith("Line ");
+        }
+    }
+    EXPECT_EQ(noteLines, 140); // the long note is printed whole
+    // A note that does not fit under its account starts on the next page, the account row
+    // staying at the bottom of the page before.
+    int carried = 0;
+    for (int p = 0; p + 1 < rec.pageCount(); ++p) {
+        const QStringList lines = reporttest::linesOf(rec, p);
+        const QStringList next = reporttest::linesOf(rec, p + 1);
+        const QString last = lines.value(lines.size() - 2); // the footer line is last
+        const int account = last.startsWith("B") ? last.mid(1, 3).toInt() : -1;
+        if (account < 0 || accounts[size_t(account)].note.isEmpty())
+            continue;
+        ++carried;
+        const QString firstBody = next.value(int(next.indexOf("Account Number|Account Name|Status|Balance")) + 1);
+        EXPECT_EQ(firstBody.section(' ', 0, 0), accounts[size_t(account)].note.section(' ', 0, 0)) << "page " << p + 1;
+    }
+    EXPECT_GT(carried, 0);
+}
+
+TEST_F(StatusReportWindowTest, EveryPageEndsWithDateAndPageNumberInArial8)
+{
+    addMany(150);
+    reports::TFrmStatusReport w;
+    const ViewerSeen seen = run(w.BtnPreview);
+    const auto rec = report();
+    ASSERT_GE(rec.pageCount(), 3);
+    EXPECT_EQ(seen.pages, rec.pageCount());
+    const QString date = "Date: " + qmk::DateFormat::formatDate(QDate(2026, 3, 4));
+    for (int p = 0; p < rec.pageCount(); ++p) {
+        const reportkit::ReportTextRun *dateRun = nullptr;
+        const reportkit::ReportTextRun *pageRun = nullptr;
+        for (const auto &run : rec.pages[size_t(p)].texts) {
+            if (run.text == date)
+                dateRun = &run;
+            if (run.text == QString("Page %1").arg(p + 1))
+                pageRun = &run;
+        }
+        ASSERT_TRUE(dateRun && pageRun) << "page " << p + 1;
+        for (const auto *run : {dateRun, pageRun}) {
+            EXPECT_EQ(rec.fonts[run->font].name, "Arial");
+            EXPECT_EQ(rec.fonts[run->font].size, 8);
+        }
+        EXPECT_NEAR(dateRun->x, 0.45, 1e-6);
+        const double right = pageRun->x + reportkit::ReportFonts::textWidth(rec.fonts[pageRun->font], pageRun->text);
+        EXPECT_NEAR(right, 8.5 - 0.25, 1e-3);
+        EXPECT_DOUBLE_EQ(dateRun->y, pageRun->y);
+        EXPECT_GT(dateRun->y, 10.0); // at the bottom of the paper
+    }
+    // All 150 accounts are there, none twice.
+    int rows = 0;
+    for (const QString &line : reporttest::allLines(rec))
+        rows += line.startsWith('N') && line.contains('$');
+    EXPECT_EQ(rows, 150);
+}
+
+TEST_F(StatusReportWindowTest, PrintGoesThroughThePrinterSetUp)
+{
+    addAccounts(kAccounts);
+    reports::TFrmStatusReport w;
+    // Cancelled printer set-up: nothing runs.
+    dialogs.pushPrint(false);
+    EXPECT_FALSE(run(w.BtnPrint).shown);
+    EXPECT_EQ(w.VrnReportPrinter->recording().pageCount(), 0);
+
+    const QString pdf = folder.file("printed.pdf");
+    dialogs.pushPrintToFile(pdf);
+    EXPECT_FALSE(run(w.BtnPrint).shown); // printing shows no viewer
+    EXPECT_EQ(reporttest::pdfPages(pdf), 1);
+    const QString text = reporttest::pdfText(pdf);
+    EXPECT_TRUE(text.contains("Status Report")) << text.toStdString();
+    EXPECT_TRUE(text.contains("$1,350.25")) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(reportFile())); // the printer engine writes no report file
+}
+
+TEST_F(StatusReportWindowTest, NoStatusTickedRunsNothing)
+{
+    addAccounts(kAccounts);
+    reports::TFrmStatusReport w;
+    w.BtnClear->click();
+    dialogs.pushPrintToFile(folder.file("never.pdf"));
+    for (QPushButton *button : {w.BtnPreview, w.BtnPrint})
+        EXPECT_FALSE(run(button).shown);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList(2, "At least one status type must be selected in order to print this report."));
+    EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
+    EXPECT_FALSE(QFile::exists(reportFile()));
+}
+
+TEST_F(StatusReportWindowTest, AccountsTableThatWillNotOpenShowsNoViewer)
+{
+    for (const QString &name : QDir(folder.path()).entryList({"Working_Accounts.*"}, QDir::Files))
+        QFile::remove(folder.file(name));
+    reports::TFrmStatusReport w;
+    const ViewerSeen seen = run(w.BtnPreview);
+    EXPECT_FALSE(seen.shown);
+    EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("Unable to open the file: " + folder.path())) << dialogs.messageTexts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(reportFile()));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the runner closed
+}
+
+TEST_F(StatusReportWindowTest, CancelStopsTheRunWithoutAViewer)
+{
+    addMany(400);
+    reports::TFrmStatusReport w;
+    QString captionDuringRun;
+    reports::TFrmReport *seenRunner = nullptr;
+    const ViewerSeen seen = run(w.BtnPreview, [&](reports::TFrmReport &runner) {
+        seenRunner = &runner;
+        captionDuringRun = runner.BtnAbort->text();
+        runner.BtnAbort->click();
+    });
+    EXPECT_EQ(captionDuringRun, "&Cancel");
+    EXPECT_FALSE(seen.shown);
+    EXPECT_TRUE(w.VrnReportFiler->aborted());
+    EXPECT_EQ(w.VrnReportFiler->statusFormat(), "\rReport Canceled!");
+    EXPECT_FALSE(QFile::exists(reportFile()));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(StatusReportWindowTest, PreviewRunsOverwriteTheUsersOwnFile)
+{
+    addAccounts(kAccounts);
+    reports::TFrmStatusReport w;
+    w.EdSubHead->setText("First");
+    run(w.BtnPreview);
+    EXPECT_EQ(reporttest::allLines(report()).value(2), "First");
+    EXPECT_EQ(w.VrnReportFiler->statusFormat(), "\rReport Completed!");
+    w.EdSubHead->setText("Second");
+    run(w.BtnPreview);
+    EXPECT_EQ(reporttest::allLines(report()).value(2), "Second");
+    EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"000RP.RPT"}));
+
+    // Another user's runs go to that user's file.
+    qmk::appState().CurrentUserNo = "001";
+    reports::TFrmStatusReport other;
+    other.EdSubHead->setText("Other user");
+    const ViewerSeen seen = run(other.BtnPreview);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(reporttest::allLines(report()).value(2), "Other user");
+    EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"000RP.RPT", "001RP.RPT"}));
+}
+
+} // namespace
