@@ -41,9 +41,14 @@ QString ExportFieldText::memoText(const dbf::Table &table, const QString &field)
 QString ExportFieldText::text(const dbf::Table &table, const QString &field)
 {
     const int index = table.fieldIndex(field);
-    if (index < 0 || table.isNull(field))
+    return index < 0 ? QString() : text(table, index, table.fields().at(index));
+}
+
+QString ExportFieldText::text(const dbf::Table &table, int index, const dbf::FieldDef &def)
+{
+    if (table.isNull(def.name))
         return {};
-    switch (table.fields().at(index).type) {
+    switch (def.type) {
     case dbf::FieldType::Character:
         return table.text(index);
     case dbf::FieldType::Date:
@@ -53,7 +58,7 @@ QString ExportFieldText::text(const dbf::Table &table, const QString &field)
     case dbf::FieldType::Numeric:
         return number(table.number(index));
     case dbf::FieldType::Memo:
-        return memoText(table, field);
+        return memoText(table, def.name);
     }
     return {};
 }

@@ -21,6 +21,8 @@ class ExportFieldText
 {
 public:
     static QString text(const dbf::Table &table, const QString &field);
+    // The same for the field at `index` whose layout is `def` (loops over many rows).
+    static QString text(const dbf::Table &table, int index, const dbf::FieldDef &def);
     static int width(const dbf::FieldDef &field);
     // The width of a field of the table; 10 for a field the table does not have.
     static int width(const dbf::Table &table, const QString &field);

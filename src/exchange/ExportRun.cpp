@@ -34,8 +34,10 @@ ExportRun::ExportRun(const ExportSettings &settings, dbf::Table *carriers, Expor
     , mCarriers(carriers && carriers->isOpen() ? carriers : nullptr)
     , mNoteLines(std::move(noteLines))
 {
-    if (mCarriers)
+    if (mCarriers) {
         mCarriers->setCurrentTag(QStringLiteral("CARRIER"));
+        mCarrierLayout = mCarriers->fields();
+    }
 }
 
 ExportRun::~ExportRun()
@@ -73,6 +75,9 @@ bool ExportRun::OpenGroupTables(const QString &group)
             return false;
         }
     }
+    mAccountLayout = TblAccount.fields();
+    mNotesLayout = TblNotes.fields();
+    mFieldsLayout = TblFields.fields();
     try {
         TblAccount.setCurrentTag(ActName);
         TblNotes.setCurrentTag(ActNumber);
@@ -96,6 +101,18 @@ void ExportRun::CloseGroupTables()
             // Nothing of the export is pending in a table being closed.
         }
     }
+}
+
+QString ExportRun::fieldText(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const
+{
+    const int index = table.fieldIndex(field);
+    return index < 0 || index >= layout.size() ? QString() : ExportFieldText::text(table, index, layout.at(index));
+}
+
+int ExportRun::fieldWidth(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const
+{
+    const int index = table.fieldIndex(field);
+    return index < 0 || index >= layout.size() ? ExportFieldText::width(table, field) : ExportFieldText::width(layout.at(index));
 }
 
 bool ExportRun::takesRecord(const dbf::Table &table) const
@@ -123,19 +140,19 @@ void ExportRun::loadCarrierValues()
         if (key.isEmpty() || !mCarriers->findKey({key}))
             continue;
         for (int i = 0; i < 4; ++i)
-            mCarrierValues[n - 1][i] = ExportFieldText::text(*mCarriers, QLatin1String(CarrierFields[i])).left(ExportLine::CarrierWidth);
+            mCarrierValues[n - 1][i] = fieldText(*mCarriers, mCarrierLayout, QLatin1String(CarrierFields[i])).left(ExportLine::CarrierWidth);
     }
 }
 
 void ExportRun::AppendAccountField(ExportLine &line, const QString &field) const
 {
-    line.appendAccountValue(ExportFieldText::text(TblAccount, field), ExportFieldText::width(TblAccount, field));
+    line.appendAccountValue(fieldText(TblAccount, mAccountLayout, field), fieldWidth(TblAccount, mAccountLayout, field));
 }
 
 void ExportRun::AppendUserField(ExportLine &line, const QString &field, bool haveRow) const
 {
-    line.appendAccountValue(haveRow ? ExportFieldText::text(TblFields, field) : QString(),
-                            ExportFieldText::width(TblFields, field));
+    line.appendAccountValue(haveRow ? fieldText(TblFields, mFieldsLayout, field) : QString(),
+                            fieldWidth(TblFields, mFieldsLayout, field));
 }
 
 void ExportRun::AppendCarrierValue(ExportLine &line, int policy, const QString &field) const
@@ -150,7 +167,7 @@ void ExportRun::AppendCarrierValue(ExportLine &line, int policy, const QString &
 void ExportRun::AppendNoteField(ExportLine &line, int item, bool blank) const
 {
     const QString field = ExportFieldList::noteColumnFields().at(item);
-    line.appendNoteValue(blank ? QString() : ExportFieldText::text(TblNotes, field), ExportFieldText::width(TblNotes, field));
+    line.appendNoteValue(blank ? QString() : fieldText(TblNotes, mNotesLayout, field), fieldWidth(TblNotes, mNotesLayout, field));
 }
 
 QStringList ExportRun::ExportAccount()
@@ -170,7 +187,7 @@ QStringList ExportRun::ExportAccount()
             AppendAccountField(line, f.field);
             break;
         case ExportFieldList::Source::Address:
-            line.appendAddress(ExportFieldText::text(TblAccount, f.field));
+            line.appendAddress(fieldText(TblAccount, mAccountLayout, f.field));
             break;
         case ExportFieldList::Source::Carrier:
         case ExportFieldList::Source::CarrierAddress:

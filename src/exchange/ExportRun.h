@@ -88,6 +88,9 @@ public:
 
 private:
     void loadCarrierValues();
+    // Text and column width of a field, read through the layouts taken when the tables opened.
+    QString fieldText(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const;
+    int fieldWidth(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const;
     void AppendAccountField(ExportLine &line, const QString &field) const;
     void AppendUserField(ExportLine &line, const QString &field, bool haveRow) const;
     void AppendCarrierValue(ExportLine &line, int policy, const QString &field) const;
@@ -98,6 +101,7 @@ private:
     dbf::Table *mCarriers;
     ExportNoteLines mNoteLines;
     QString mCarrierValues[3][4]; // NAME, ADDRESS, PHONE, FAX of policies 1 to 3
+    QList<dbf::FieldDef> mAccountLayout, mNotesLayout, mFieldsLayout, mCarrierLayout;
 };
 
 } // namespace exchange

@@ -387,6 +387,20 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
         EXPECT_FALSE(settingsWritten()) << c.name;
         EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-") << c.name;
     }
+
+    // The reset of the marks fails the same way and changes nothing.
+    dialogs.clear();
+    QFile::remove(dir + "Resolved_Notes.dbf");
+    TFrmExport w;
+    w.show();
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    goToPage(w, 4);
+    w.BtnReset->click();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf"});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
+    EXPECT_FALSE(QApplication::overrideCursor());
 }
 
 TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeExported)
