@@ -373,6 +373,18 @@ TEST_F(ExportRunTest, RowHeldByAnotherWorkstationIsWrittenButKeepsItsMark)
     EXPECT_EQ(marks("_Accounts.dbf"), (QMap<QString, QString>{{"A-1", "T"}, {"B-2", "-"}}));
 }
 
+TEST_F(ExportRunTest, NoColumnTickedStillWritesAndMarksEachRecordAndLostIndexesComeBack)
+{
+    addAccount("B-2", "Baker");
+    addAccount("A-1", "Adams");
+    ASSERT_TRUE(QFile::remove(dir + "Working_Accounts.mdx"));
+    const ExportRun::Result r = ExportRun(only({}), &carriers, wideNoteBox()).run("Working", {});
+    ASSERT_EQ(r.outcome, ExportRun::Outcome::Written);
+    EXPECT_EQ(output(), "\r\n\r\n");
+    EXPECT_EQ(marks("_Accounts.dbf"), (QMap<QString, QString>{{"A-1", "T"}, {"B-2", "T"}}));
+    EXPECT_TRUE(QFile::exists(dir + "Working_Accounts.mdx"));
+}
+
 TEST_F(ExportRunTest, ProgressCountsEveryAccountInNameOrder)
 {
     addAccount("B-2", "Baker");
