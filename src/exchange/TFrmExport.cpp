@@ -522,8 +522,14 @@ void TFrmExport::runExport()
     const QString fileName = EdFileName->text();
     ExportRun::Result result;
     if (!mCloseRequested) {
-        ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));
-        result = run.run(chosenGroup(), [this](const ExportRun::Progress &p) { return showProgress(p); });
+        try {
+            ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));
+            result = run.run(chosenGroup(), [this](const ExportRun::Progress &p) { return showProgress(p); });
+        } catch (const std::exception &e) {
+            // A table that cannot be read to its end: the unfinished file was dropped with the run.
+            result.outcome = ExportRun::Outcome::WriteFailed;
+            result.error = QString::fromUtf8(e.what());
+        }
     } else {
         result.outcome = ExportRun::Outcome::Stopped;
     }
@@ -573,20 +579,31 @@ void TFrmExport::BtnResetClick()
 {
     mBusy = true;
     bool completed = false;
+    QString failure;
     {
         ui::BusyCursor busy;
         TFrmStatus status(this);
         status.show();
-        ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));
-        completed = run.resetExported(chosenGroup(), [this, &status](const ExportRun::Progress &p) {
-            status.ProgressBar1->setMaximum(p.total);
-            status.ProgressBar1->setValue(p.position);
-            status.LblStatus->setText(p.accountName);
-            status.refresh();
-            return !mCloseRequested;
-        });
+        try {
+            ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));
+            completed = run.resetExported(chosenGroup(), [this, &status](const ExportRun::Progress &p) {
+                status.ProgressBar1->setMaximum(p.total);
+                status.ProgressBar1->setValue(p.position);
+                status.LblStatus->setText(p.accountName);
+                status.refresh();
+                return !mCloseRequested;
+            });
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
     }
     mBusy = false;
+    if (!failure.isEmpty()) {
+        // The marks cleared so far stay cleared; the rest keep theirs.
+        ui::dialogs().error(failure);
+        if (!mCloseRequested)
+            return;
+    }
     if (!completed || mCloseRequested)
         QDialog::reject();
 }

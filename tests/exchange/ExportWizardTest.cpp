@@ -458,6 +458,22 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.WizardPage, 4);
     EXPECT_FALSE(QApplication::overrideCursor());
+
+    // The session's end stops a reset under way and closes the wizard.
+    {
+        dbf::Table accounts;
+        accounts.open(dir + "Resolved_Accounts.dbf");
+        for (accounts.first(); !accounts.eof(); accounts.next()) {
+            accounts.edit();
+            accounts.setBoolean("EXPORTED", true);
+            accounts.post();
+        }
+    }
+    QTimer::singleShot(0, &w, [&w] { postForceClose(&w); });
+    w.BtnReset->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(marks("_Accounts.dbf").startsWith("R-3T")) << "Cole, the last in name order, was never reached";
+    EXPECT_TRUE(w.findChildren<TFrmStatus *>().isEmpty());
 }
 
 } // namespace
