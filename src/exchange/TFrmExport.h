@@ -1,0 +1,113 @@
+#pragma once
+
+#include "exchange/ExportRun.h"
+#include "exchange/ExportSettings.h"
+#include "platform/dbf/Table.h"
+
+#include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableView;
+
+namespace dbf {
+class TableModel;
+}
+
+namespace exchange {
+
+// The export wizard: six pages that choose a group, accounts or notes, the columns, the records
+// and the layout, and the output file, then write the file (ExportRun does the writing). The
+// choices persist in QMKExport.CFG in the data folder once an export completes.
+//
+// Opened modally from the main window; a ForceCloseEvent does what "&Cancel" does. An export
+// under way is stopped by it without leaving a file or marking anything.
+class TFrmExport : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmExport(QWidget *parent = nullptr);
+    ~TFrmExport() override;
+
+    // Creates the wizard, records it as the main window's active dialog, shows it modally and
+    // frees it; returns its result.
+    static int execute(QWidget *parent);
+
+    int WizardPage = 1;
+    int WizardPageCount = 6;
+
+    QStackedWidget *Pages = nullptr;
+    QLabel *LblPage1 = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QRadioButton *RBAccounts = nullptr;
+    QRadioButton *RBNotes = nullptr;
+    QGroupBox *GBFields = nullptr;
+    QListWidget *CkLstAccount = nullptr;
+    QListWidget *CkLstNotes = nullptr;
+    QPushButton *BtnNone = nullptr;
+    QPushButton *BtnAll = nullptr;
+    QRadioButton *RBAllRecords = nullptr;
+    QRadioButton *RBExported = nullptr;
+    QRadioButton *RBNotExported = nullptr;
+    QPushButton *BtnReset = nullptr;
+    QGroupBox *ExportType = nullptr;
+    QRadioButton *RBDelimited = nullptr;
+    QRadioButton *RBFixed = nullptr;
+    QLineEdit *EdFileName = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *LblFinish = nullptr;
+    QLabel *LblExporting = nullptr;
+    QLabel *LblAccountName = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *BtnBack = nullptr;
+    QPushButton *BtnNext = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QPlainTextEdit *NoteMemo = nullptr;
+
+    dbf::Table TblCarriers;
+
+    // The choices on the pages as they stand.
+    ExportSettings choices() const;
+    // The group whose row is current in the group grid.
+    QString chosenGroup() const;
+
+public slots:
+    void BtnNextClick();
+    void BtnBackClick();
+    void BtnCancelClick();
+    void BtnNoneClick();
+    void BtnAllClick();
+    void BtnResetClick();
+    void Button1Click();
+    void WMForceClose();
+
+protected:
+    bool event(QEvent *e) override;
+    void reject() override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QWidget *makePage(const QString &text, QLabel **label = nullptr);
+    void LoadExportSettings();
+    void SaveExportSettings();
+    void ShowPage();
+    void BeginExportDisplay();
+    void EndExportDisplay();
+    void runExport();
+    bool showProgress(const ExportRun::Progress &progress);
+    void syncGroupCursor();
+
+    dbf::TableModel *mGroupModel = nullptr;
+    QString mExportDelimiter = QStringLiteral("\"");
+    bool mBusy = false;
+    bool mCloseRequested = false;
+};
+
+} // namespace exchange

@@ -1,0 +1,479 @@
+#include "exchange/TFrmExport.h"
+
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/ForceClose.h"
+#include "core/SharedTables.h"
+#include "core/TFrmStatus.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using exchange::TFrmExport;
+
+// One installation data folder per test binary run; each test works on a copy of it.
+QString exportWizardDataTemplate()
+{
+    static qmktest::TempFolder holder;
+    static const QString folder = [] {
+        const QString path = holder.path() + "data";
+        qmk::DataFolderMaker(qmktest::sourcePath("data"))
+            .makeWithPasswordHash(path, qmk::DataFolderMaker::hashPassword(QStringLiteral("x")));
+        return path;
+    }();
+    return folder;
+}
+
+void copyDataFolder(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(from + "/" + name, to + "/" + name);
+}
+
+void postForceClose(QWidget *dialog)
+{
+    QCoreApplication::postEvent(dialog, new qmk::ForceCloseEvent);
+}
+
+class ExportWizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        copyDataFolder(exportWizardDataTemplate(), folder.path() + "data");
+        dir = folder.path() + "data/";
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(dir);
+        qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
+        dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+        ASSERT_TRUE(qmk::OpenDataTable(groups, "AccountGroups.dbf"));
+        groups.setCurrentTag("ACTGRPORD");
+        groups.first();
+        // The Resolved group gets accounts of its own; Working keeps its placeholder.
+        dbf::Table accounts;
+        accounts.open(dir + "Resolved_Accounts.dbf");
+        for (accounts.first(); !accounts.eof(); accounts.first())
+            accounts.deleteRecord();
+        const char *rows[][3] = {{"R-3", "Cole", ""}, {"R-1", "Adams", "T"}, {"R-2", "Baker", ""}};
+        for (const auto &row : rows) {
+            accounts.append();
+            accounts.setText("ACTNUMBER", row[0]);
+            accounts.setText("ACTNAME", row[1]);
+            if (*row[2])
+                accounts.setBoolean("EXPORTED", true);
+            accounts.post();
+        }
+        accounts.close();
+        dbf::Table notes;
+        notes.open(dir + "Resolved_Notes.dbf");
+        notes.append();
+        notes.setText("ACTNUMBER", "R-1");
+        notes.setText("NOTEDESC", "Called");
+        notes.setMemo("NOTE", "first\r\nsecond");
+        notes.setBoolean("EXPORTED", true);
+        notes.post();
+        notes.close();
+        output = dir + "export.txt";
+    }
+
+    void TearDown() override
+    {
+        qmk::SharedTables::instance().closeAll();
+        qmk::DateFormat::setShortFormat(QString());
+        qmk::appState().reset();
+    }
+
+    QString marks(const char *suffix)
+    {
+        QStringList out;
+        dbf::Table t;
+        t.open(dir + "Resolved" + suffix);
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("ACTNUMBER") + (t.isNull("EXPORTED") ? "-" : t.boolean("EXPORTED") ? "T" : "F");
+        return out.join(' ');
+    }
+
+    QString read(const QString &path) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<no file>");
+    }
+
+    bool settingsWritten() const { return QFile::exists(dir + "QMKExport.CFG"); }
+
+    static void goToPage(TFrmExport &w, int page)
+    {
+        while (w.WizardPage < page)
+            w.BtnNext->click();
+        while (w.WizardPage > page)
+            w.BtnBack->click();
+    }
+
+    // Ticks only these items of the accounts checklist.
+    static void tickAccounts(TFrmExport &w, std::initializer_list<int> items)
+    {
+        w.BtnNone->click();
+        for (int i : items)
+            w.CkLstAccount->item(i)->setCheckState(Qt::Checked);
+    }
+
+    static void chooseGroupRow(TFrmExport &w, int row) { w.DBGrid1->selectRow(row); }
+
+    qmktest::TempFolder folder;
+    qmktest::TempIni ini;
+    ui::ScriptedDialogs dialogs;
+    QString dir;
+    QString output;
+};
+
+TEST_F(ExportWizardTest, PagesMoveWithNextAndBackAndOnlyFinishExports)
+{
+    TFrmExport w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Export Wizard");
+    EXPECT_EQ(w.WizardPage, 1);
+    EXPECT_FALSE(w.BtnBack->isEnabled());
+    EXPECT_TRUE(w.LblPage1->text().startsWith("Welcome to the Quillmark Export Wizard.  The wizard will guide you"));
+    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt") << "defaults of a data folder without settings";
+    EXPECT_EQ(w.CkLstAccount->count(), 65);
+    EXPECT_EQ(w.CkLstAccount->item(7)->text(), "Total Charges ");
+    EXPECT_EQ(w.CkLstAccount->item(21)->text(), "Insurance Policy 2 Number");
+    EXPECT_EQ(w.CkLstAccount->item(64)->checkState(), Qt::Checked);
+
+    for (int page = 2; page <= 5; ++page) {
+        w.BtnNext->click();
+        EXPECT_EQ(w.Pages->currentIndex(), page - 1);
+        EXPECT_EQ(w.BtnNext->text(), "&Next  >");
+        EXPECT_TRUE(w.BtnBack->isEnabled());
+    }
+    w.BtnNext->click();
+    EXPECT_EQ(w.WizardPage, 6);
+    EXPECT_EQ(w.BtnNext->text(), "&Finish");
+    w.BtnBack->click();
+    EXPECT_EQ(w.WizardPage, 5);
+    EXPECT_EQ(w.BtnNext->text(), "&Next  >");
+    w.BtnNext->click();
+    EXPECT_EQ(w.WizardPage, 6);
+    EXPECT_EQ(w.BtnNext->text(), "&Finish");
+    EXPECT_FALSE(QFile::exists(dir + "QMKExport.Txt")) << "nothing is written before Finish";
+
+    // The fields page shows the checklist of the chosen database; None and All touch only it.
+    goToPage(w, 2);
+    w.RBNotes->setChecked(true);
+    w.BtnNext->click();
+    EXPECT_TRUE(w.CkLstNotes->isVisible());
+    EXPECT_FALSE(w.CkLstAccount->isVisible());
+    w.BtnNone->click();
+    EXPECT_EQ(w.choices().noteFields, (std::array<bool, 5>{false, false, false, false, false}));
+    EXPECT_TRUE(w.choices().accountFields[0]);
+    w.BtnAll->click();
+    EXPECT_EQ(w.choices().noteFields, (std::array<bool, 5>{true, true, true, true, true}));
+    goToPage(w, 2);
+    w.RBAccounts->setChecked(true);
+    w.BtnNext->click();
+    EXPECT_TRUE(w.CkLstAccount->isVisible());
+    EXPECT_FALSE(w.CkLstNotes->isVisible());
+    w.BtnCancel->click();
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(settingsWritten()) << "Cancel keeps no choices";
+}
+
+TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoices)
+{
+    TFrmExport w;
+    w.show();
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    EXPECT_EQ(w.chosenGroup(), "Resolved");
+    goToPage(w, 3);
+    tickAccounts(w, {0, 1});
+    goToPage(w, 4);
+    w.RBNotExported->setChecked(true);
+    goToPage(w, 5);
+    dialogs.pushFileName(output).pushAnswer(ui::Answer::Yes);
+    w.Button1->click();
+    EXPECT_EQ(w.EdFileName->text(), output);
+    const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].title, "Select Export File Name");
+    EXPECT_EQ(picks[0].text, dir + "QMKExport.Txt");
+    EXPECT_TRUE(dialogs.messageTexts().value(0).contains("This file does not exist."));
+
+    QStringList progress;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && w.LblAccountName->isVisible())
+            progress << QString("%1/%2 %3").arg(value).arg(w.ProgressBar1->maximum()).arg(w.LblAccountName->text());
+    });
+    goToPage(w, 6);
+    w.BtnNext->click();
+
+    EXPECT_EQ(read(output), "\"R-2\",\"Baker\"\r\n\"R-3\",\"Cole\"\r\n");
+    EXPECT_EQ(marks("_Accounts.dbf"), "R-3T R-1T R-2T");
+    EXPECT_EQ(progress.mid(0, 3), (QStringList{"1/3 Adams", "2/3 Baker", "3/3 Cole"}));
+    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+    EXPECT_TRUE(w.BtnCancel->isEnabled());
+    EXPECT_FALSE(w.BtnNext->isEnabled());
+    EXPECT_FALSE(w.BtnBack->isEnabled());
+    EXPECT_FALSE(w.ProgressBar1->isVisible());
+    EXPECT_EQ(w.LblFinish->text(), "The export process is complete.  A file called, " + output + ", has been created.");
+
+    const ini::IniFile cfg(dir + "QMKExport.CFG");
+    EXPECT_EQ(cfg.readString("Settings", "Records"), "3");
+    EXPECT_EQ(cfg.readString("Settings", "OutputFile"), output);
+    EXPECT_EQ(cfg.readString("Account", "2"), "0");
+    EXPECT_FALSE(cfg.valueExists("Settings", "FieldDelimiter"));
+
+    w.BtnCancel->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+
+    // The next wizard starts from the kept choices.
+    TFrmExport again;
+    EXPECT_TRUE(again.RBNotExported->isChecked());
+    EXPECT_EQ(again.EdFileName->text(), output);
+    EXPECT_EQ(again.CkLstAccount->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(again.CkLstAccount->item(1)->checkState(), Qt::Checked);
+}
+
+TEST_F(ExportWizardTest, BrowseKeepsTheNameWhenCancelledAndAsksAgainWhenCreationIsDeclined)
+{
+    TFrmExport w;
+    goToPage(w, 5);
+    w.Button1->click(); // picker cancelled
+    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
+    dialogs.pushFileName(dir + "new.txt").pushAnswer(ui::Answer::No).pushFileName(dir + "AccountGroups.txt");
+    QFile(dir + "AccountGroups.txt").open(QIODevice::WriteOnly);
+    w.Button1->click();
+    EXPECT_EQ(w.EdFileName->text(), dir + "AccountGroups.txt") << "an existing file needs no question";
+    EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::SaveFile).size(), 3u);
+    EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::SaveFile).back().text, dir + "new.txt");
+}
+
+TEST_F(ExportWizardTest, NotesInFixedWidthWithTheDefaultFileWhenNoneIsNamed)
+{
+    ini::IniFile(dir + "QMKExport.CFG").writeString("Settings", "OutputFile", "  ");
+    TFrmExport w;
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    w.RBNotes->setChecked(true);
+    goToPage(w, 3);
+    w.CkLstNotes->item(1)->setCheckState(Qt::Unchecked);
+    w.CkLstNotes->item(2)->setCheckState(Qt::Unchecked);
+    w.CkLstNotes->item(3)->setCheckState(Qt::Unchecked);
+    goToPage(w, 4);
+    w.RBFixed->setChecked(true);
+    w.RBExported->setChecked(true);
+    goToPage(w, 6);
+    w.EdFileName->clear();
+    w.BtnNext->click();
+    EXPECT_EQ(read(dir + "QMKExport.Txt"), "R-1" + QString(77, ' ') + "first\r\n" + QString(80, ' ') + "second\r\n");
+    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
+    EXPECT_EQ(ini::IniFile(dir + "QMKExport.CFG").readString("Settings", "ExportType"), "1");
+}
+
+TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
+{
+    {
+        TFrmExport w;
+        w.show();
+        goToPage(w, 3);
+        postForceClose(&w);
+        QCoreApplication::sendPostedEvents(&w);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    {
+        TFrmExport w;
+        w.show();
+        goToPage(w, 2);
+        chooseGroupRow(w, 1);
+        goToPage(w, 6);
+        w.EdFileName->setText(output);
+        QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, &w, [&w](int value) {
+            if (value == 2)
+                postForceClose(&w);
+        });
+        w.BtnNext->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_FALSE(QFile::exists(output)) << "a stopped export leaves no file";
+        EXPECT_EQ(QDir(dir).entryList({"export*"}, QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
+        EXPECT_FALSE(settingsWritten());
+    }
+    {
+        TFrmExport w;
+        w.show();
+        goToPage(w, 6);
+        w.EdFileName->setText(output);
+        w.BtnNext->click();
+        ASSERT_EQ(w.BtnCancel->text(), "&Close");
+        postForceClose(&w);
+        QCoreApplication::sendPostedEvents(&w);
+        EXPECT_FALSE(w.isVisible()) << "after an export the wizard can only be closed";
+    }
+}
+
+TEST_F(ExportWizardTest, ExecuteRecordsTheWizardAsTheActiveDialog)
+{
+    QString seen;
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            if (modal == qmk::appState().ActiveDialogHandle)
+                seen = modal->objectName();
+            postForceClose(modal);
+        }
+    });
+    timer->start();
+    EXPECT_EQ(TFrmExport::execute(nullptr), QDialog::Rejected);
+    EXPECT_EQ(seen, "FrmExport");
+}
+
+TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString file;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"output folder missing", [] {}, dir + "missing/out.txt", "Unable to create export file."},
+        {"group table missing", [this] { QFile::remove(dir + "Resolved_Fields.dbf"); }, output,
+         "Unable to open the file: " + dir + "Resolved_Fields.dbf"},
+    };
+    for (const Case &c : cases) {
+        dialogs.clear();
+        qmk::appState().TableOpenFailed = false;
+        c.prepare();
+        TFrmExport w;
+        w.show();
+        goToPage(w, 2);
+        chooseGroupRow(w, 1);
+        goToPage(w, 6);
+        w.EdFileName->setText(c.file);
+        w.BtnNext->click();
+        EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message}) << c.name;
+        EXPECT_FALSE(w.isVisible()) << c.name;
+        EXPECT_TRUE(qmk::appState().TableOpenFailed) << c.name;
+        EXPECT_FALSE(QFile::exists(c.file)) << c.name;
+        EXPECT_FALSE(settingsWritten()) << c.name;
+        EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-") << c.name;
+    }
+
+    // The reset of the marks fails the same way and changes nothing.
+    dialogs.clear();
+    QFile::remove(dir + "Resolved_Notes.dbf");
+    TFrmExport w;
+    w.show();
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    goToPage(w, 4);
+    w.BtnReset->click();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf"});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeExported)
+{
+    ini::IniFile(dir + "QMKExport.CFG").writeString("Settings", "Records", "3");
+    QFile::remove(dir + "Carriers.dbf");
+    TFrmExport w;
+    w.show();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Carriers.dbf"});
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_TRUE(w.RBAccounts->isChecked());
+    EXPECT_TRUE(w.RBAllRecords->isChecked());
+    EXPECT_TRUE(w.RBDelimited->isChecked());
+    EXPECT_EQ(w.EdFileName->text(), "");
+    EXPECT_EQ(w.CkLstAccount->item(0)->checkState(), Qt::Unchecked);
+
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    goToPage(w, 6);
+    w.EdFileName->setText(output);
+    w.BtnNext->click();
+    EXPECT_TRUE(dialogs.messageTexts().last().contains("insurance carriers could not be opened"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_TRUE(w.BtnBack->isEnabled());
+
+    goToPage(w, 2);
+    w.RBNotes->setChecked(true);
+    goToPage(w, 3);
+    w.CkLstNotes->item(1)->setCheckState(Qt::Checked);
+    goToPage(w, 6);
+    w.BtnNext->click();
+    EXPECT_EQ(read(output), "Called\r\n");
+    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+}
+
+TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
+{
+    TFrmExport w;
+    w.show();
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    w.RBAccounts->setChecked(true);
+    goToPage(w, 4);
+    bool statusShown = false;
+    QTimer::singleShot(0, [&] {
+        for (TFrmStatus *s : w.findChildren<TFrmStatus *>())
+            statusShown = statusShown || s->isVisible();
+    });
+    w.BtnReset->click();
+    EXPECT_TRUE(statusShown);
+    EXPECT_TRUE(w.findChildren<TFrmStatus *>().isEmpty());
+    EXPECT_EQ(marks("_Accounts.dbf"), "R-3F R-1F R-2F");
+    EXPECT_EQ(marks("_Notes.dbf"), "R-1F") << "notes too, whichever database is chosen";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.WizardPage, 4);
+    EXPECT_FALSE(QApplication::overrideCursor());
+
+    // The session's end stops a reset under way and closes the wizard.
+    {
+        dbf::Table accounts;
+        accounts.open(dir + "Resolved_Accounts.dbf");
+        for (accounts.first(); !accounts.eof(); accounts.next()) {
+            accounts.edit();
+            accounts.setBoolean("EXPORTED", true);
+            accounts.post();
+        }
+    }
+    QTimer::singleShot(0, &w, [&w] { postForceClose(&w); });
+    w.BtnReset->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(marks("_Accounts.dbf").startsWith("R-3T")) << "Cole, the last in name order, was never reached";
+    EXPECT_TRUE(w.findChildren<TFrmStatus *>().isEmpty());
+}
+
+} // namespace
