@@ -49,6 +49,23 @@ bool emptyOrZero(const dbf::Table &t, const QString &field)
 
 } // namespace
 
+bool ImportRecordWriter::findExact(dbf::Table &table, const QString &field, const QString &key)
+{
+    // The tag's search also finds longer keys that begin with this one: compare each whole.
+    QString wanted = key;
+    while (!wanted.isEmpty() && wanted.back().isSpace())
+        wanted.chop(1);
+    table.findNearest({wanted});
+    for (; !table.eof(); table.next()) {
+        const QString found = table.text(field);
+        if (found == wanted)
+            return true;
+        if (wanted.isEmpty() || !found.startsWith(wanted))
+            return false;
+    }
+    return false;
+}
+
 void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const ImportRows &rows)
 {
     if (pass == 1)
@@ -194,7 +211,7 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
         if (carriers && carriers->isOpen()) {
             if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
                 carriers->setCurrentTag(QStringLiteral("CARRIER"));
-            if (!carriers->findKey({key})) {
+            if (!findExact(*carriers, QStringLiteral("CARRIER"), key)) {
                 const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
                 carriers->append();
                 assignText(*carriers, QStringLiteral("CARRIER"), key);

@@ -57,6 +57,10 @@ public:
     static void completeAccount(dbf::Table &account, const ImportHolders &holders, dbf::Table *carriers,
                                 const QString &currentUserNo);
 
+    // Puts the table (ordered by a tag on field) on the row whose field is exactly key (blanks
+    // after it aside); false when there is none.
+    static bool findExact(dbf::Table &table, const QString &field, const QString &key);
+
 private:
     ImportLineParser mParser;
     ImportHolders mHolders;
