@@ -79,21 +79,22 @@ bool PracticeClaimImport::openTables(const QString &folder, QString *failedFile)
     {
         std::optional<practice::Table> *table;
         const char *file;
+        const char *index;
     } order[] = {
-        {&mClaims, "MWCLA.ADT"},   {&mTransactions, "MWTRN.ADT"}, {&mPatients, "MWPAT.ADT"},
-        {&mCarriers, "MWINS.ADT"}, {&mProviders, "MWPHY.ADT"},    {&mCases, "MWCAS.ADT"},
+        {&mClaims, "MWCLA.ADT", "PRIMARY"},   {&mTransactions, "MWTRN.ADT", "IDXCLAIM"},
+        {&mPatients, "MWPAT.ADT", "PRIMARY"}, {&mCarriers, "MWINS.ADT", "PRIMARY"},
+        {&mProviders, "MWPHY.ADT", "PRIMARY"}, {&mCases, "MWCAS.ADT", "PRIMARY"},
     };
     for (const auto &o : order) {
         try {
             o.table->emplace(practice::Table::open(folder, QLatin1String(o.file)));
-            (*o.table)->setIndex(QStringLiteral("PRIMARY"));
+            (*o.table)->setIndex(QLatin1String(o.index));
         } catch (const practice::PracticeError &) {
             if (failedFile)
                 *failedFile = QLatin1String(o.file);
             return false;
         }
     }
-    mTransactions->setIndex(QStringLiteral("IDXCLAIM"));
     return true;
 }
 

@@ -235,6 +235,10 @@ TEST_F(ImportLineWriterTest, NewAccountIsCompletedFromItsHolders)
     // A later line naming the same carrier adds none.
     importAccount(w, "A2,,,,,,,1,Acme Health,Other Street");
     EXPECT_EQ(carrierRows().size(), 2);
+    // A key that only begins an existing key is a carrier of its own.
+    importAccount(w, "A3,,,,,,,1,Acme");
+    EXPECT_EQ(carrierRows().size(), 3);
+    EXPECT_EQ(carrierRows().last(), "Acme|Acme|||");
 }
 
 TEST_F(ImportLineWriterTest, CompletionRules)
