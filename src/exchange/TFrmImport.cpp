@@ -369,22 +369,16 @@ void TFrmImport::positionGroup(const QString &name)
     dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
     if (!groups.isOpen() || !mGroupModel || name.isEmpty())
         return;
-    const QString previous = groups.currentTag();
+    // Group names are matched without regard to case, as their files are; a group that is
+    // gone leaves the grid where it was.
     const dbf::Bookmark before = groups.bookmark();
-    groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
-    bool found = false;
-    groups.findNearest({name});
-    for (; !groups.eof(); groups.next()) {
-        const QString g = groups.text(QStringLiteral("ACTGRPNAME"));
-        if (g.compare(name, Qt::CaseInsensitive) == 0) {
-            found = true;
+    dbf::Bookmark at = before;
+    for (groups.first(); !groups.eof(); groups.next()) {
+        if (groups.text(QStringLiteral("ACTGRPNAME")).compare(name, Qt::CaseInsensitive) == 0) {
+            at = groups.bookmark();
             break;
         }
-        if (!g.startsWith(name, Qt::CaseInsensitive))
-            break;
     }
-    const dbf::Bookmark at = found ? groups.bookmark() : before;
-    groups.setCurrentTag(previous);
     groups.gotoBookmark(at);
     const int row = mGroupModel->rowOfCursor();
     if (row >= 0)

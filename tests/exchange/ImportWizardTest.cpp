@@ -339,3 +339,25 @@ TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportWizardTest, TheSetsGroupIsTheGroupImportedInto)
+{
+    qmk::ConfigSetSettings s = qmk::ConfigSetFile::readSettings(setPath);
+    s.GroupName = "resolved";
+    qmk::ConfigSetFile::writeSettings(setPath, s);
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    w.ImportFile->setText(writeFile("R1,Doe,Jane,1,,\n"));
+    w.BtnNext->click();
+    dbf::Table t;
+    t.open(folder.file("Resolved_Accounts.dbf"));
+    t.setCurrentTag("ACTNUMBER");
+    EXPECT_TRUE(t.findKey({"R1"}));
+    EXPECT_TRUE(accountNumbers().isEmpty());
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).GroupName, "Resolved");
+}
+
+} // namespace
