@@ -1,0 +1,131 @@
+#include "exchange/ConfigSetFile.h"
+
+#include "core/TextRoutines.h"
+#include "platform/ini/IniFile.h"
+
+namespace qmk {
+
+namespace {
+
+const QString Settings = QStringLiteral("Settings");
+const QString Fields = QStringLiteral("Fields");
+
+QString fieldKey(int n) { return QStringLiteral("Field%1").arg(n); }
+
+} // namespace
+
+ConfigSetSettings ConfigSetFile::readSettings(const QString &path)
+{
+    ConfigSetSettings s;
+    const ini::IniFile f(path);
+    s.Database = f.readInteger(Settings, QStringLiteral("Database"), s.Database);
+    s.Overwrite = f.readInteger(Settings, QStringLiteral("Overwrite"), s.Overwrite);
+    s.ImportType = f.readInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
+    s.InputFile = f.readString(Settings, QStringLiteral("InputFile"), s.InputFile);
+    s.GroupName = f.readString(Settings, QStringLiteral("GroupName"), s.GroupName);
+    s.FieldSeparator = f.readString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator).left(1);
+    s.FieldDelimiter = f.readString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter).left(1);
+    return s;
+}
+
+void ConfigSetFile::writeSettings(const QString &path, const ConfigSetSettings &s)
+{
+    ini::IniFile::update(path, [&s](ini::IniFile &f) {
+        f.writeInteger(Settings, QStringLiteral("Database"), s.Database);
+        if (s.Overwrite >= 1 && s.Overwrite <= 3)
+            f.writeInteger(Settings, QStringLiteral("Overwrite"), s.Overwrite);
+        f.writeString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator);
+        f.writeString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter);
+        f.writeInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
+        f.writeString(Settings, QStringLiteral("InputFile"), s.InputFile);
+        f.writeString(Settings, QStringLiteral("GroupName"), s.GroupName);
+    });
+}
+
+QStringList ConfigSetFile::readSelectedFields(const QString &path, int lastKey)
+{
+    const ini::IniFile f(path);
+    QStringList out;
+    for (int n = 1; n <= lastKey; ++n) {
+        const QString v = f.readString(Fields, fieldKey(n));
+        if (!v.isEmpty())
+            out << v;
+    }
+    return out;
+}
+
+void ConfigSetFile::writeFields(const QString &path, const QStringList &items)
+{
+    ini::IniFile::update(path, [&items](ini::IniFile &f) {
+        for (int n = 1; n <= SavedFieldKeys; ++n)
+            f.writeString(Fields, fieldKey(n), QString());
+        for (int n = 1; n <= items.size(); ++n)
+            f.writeString(Fields, fieldKey(n), items[n - 1]);
+        const int keep = std::max<int>(SavedFieldKeys, int(items.size()));
+        const QStringList keys = f.readSection(Fields);
+        for (const QString &key : keys) {
+            if (!key.startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
+                continue;
+            bool ok = false;
+            const int n = key.mid(5).toInt(&ok);
+            if (ok && n > keep)
+                f.deleteKey(Fields, key);
+        }
+    });
+}
+
+QStringList ConfigSetFile::readImportFields(const QString &path)
+{
+    const ini::IniFile f(path);
+    QStringList out;
+    for (int n = 1;; ++n) {
+        const QString v = f.readString(Fields, fieldKey(n));
+        if (v.isEmpty())
+            break;
+        out << v;
+    }
+    return out;
+}
+
+bool ConfigSetFile::namesAccountNumber(const QString &path)
+{
+    const ini::IniFile f(path);
+    for (int n = 1; n <= SavedFieldKeys; ++n) {
+        const QString v = f.readString(Fields, fieldKey(n));
+        if (v.left(14) == QLatin1String("Account Number") || v.left(22) == QLatin1String("Patient Account Number"))
+            return true;
+    }
+    return false;
+}
+
+QString ConfigSetFile::itemLabel(const QString &item)
+{
+    const int comma = int(item.indexOf(QLatin1Char(',')));
+    return comma < 0 ? item : item.left(comma);
+}
+
+int ConfigSetFile::itemStart(const QString &item)
+{
+    return TextToInt(item.section(QLatin1Char(','), 1, 1));
+}
+
+int ConfigSetFile::itemEnd(const QString &item)
+{
+    return TextToInt(item.section(QLatin1Char(','), 2));
+}
+
+QString ConfigSetFile::NextItemPart(const QString &item, int &pos)
+{
+    if (pos < 1)
+        return QString();
+    const QString rest = item.mid(pos - 1);
+    const int comma = int(rest.indexOf(QLatin1Char(',')));
+    if (comma < 0) {
+        pos = 0;
+        return rest.left(4);
+    }
+    pos += comma + 1;
+    return rest.left(comma);
+}
+
+} // namespace qmk

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qmk {
+
+// The [Settings] of a configuration set: the choices of the last import made with it.
+struct ConfigSetSettings
+{
+    int Database = 1;      // 1 accounts, 2 notes
+    int Overwrite = 1;     // 1 always overwrite, 2 never overwrite, 3 prompt
+    int ImportType = 0;    // 0 separated values, 1 fixed columns
+    QString InputFile;
+    QString GroupName = QStringLiteral("Working");
+    QString FieldSeparator = QStringLiteral(",");
+    QString FieldDelimiter = QStringLiteral("\"");
+};
+
+// A configuration set (*.SET): an INI file whose [Fields] section lists the values of an import
+// file's lines in order, each as label + "," + start column + "," + end column. A file that does
+// not exist reads as an empty set with the default settings.
+class ConfigSetFile
+{
+public:
+    // Keys the set dialog reads, and keys written empty before a selection is saved.
+    static constexpr int DialogFieldKeys = 62;
+    static constexpr int SavedFieldKeys = 60;
+
+    static ConfigSetSettings readSettings(const QString &path);
+    static void writeSettings(const QString &path, const ConfigSetSettings &settings);
+
+    // The non-empty values of Field1 .. Field<lastKey>, in key order.
+    static QStringList readSelectedFields(const QString &path, int lastKey = DialogFieldKeys);
+    // Field1 .. Field60 written empty, then the items as Field1, Field2, ... Keys beyond both are
+    // removed, so that a shorter list never leaves an older tail for the import to read.
+    static void writeFields(const QString &path, const QStringList &items);
+    // Field1, Field2, ... up to the first key that is missing or empty: the fields of an import.
+    static QStringList readImportFields(const QString &path);
+    // Whether Field1 .. Field60 name the account number ("Account Number" or "Patient Account Number").
+    static bool namesAccountNumber(const QString &path);
+
+    // Parts of a field item: the label (before the first comma), start and end columns.
+    static QString itemLabel(const QString &item);
+    static int itemStart(const QString &item);
+    static int itemEnd(const QString &item);
+    // The next part of an item from position pos (from 1) up to the next comma; pos moves past the
+    // comma. The last part (no comma follows) is at most 4 characters and sets pos to 0.
+    static QString NextItemPart(const QString &item, int &pos);
+};
+
+} // namespace qmk

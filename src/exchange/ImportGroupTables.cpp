@@ -1,0 +1,77 @@
+#include "exchange/ImportGroupTables.h"
+
+#include "core/AppState.h"
+#include "core/GroupFiles.h"
+#include "core/TableRoutines.h"
+#include "platform/ui/Dialogs.h"
+
+namespace qmk {
+
+bool ImportGroupTables::OpenGroupTables(const QString &group)
+{
+    close();
+    if (!GroupFiles::isValidName(group)) {
+        appState().TableOpenFailed = true;
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + appState().DataFolder + group
+                                  + QStringLiteral("_Letters.dbf"));
+        return false;
+    }
+    RepairGroupTables(group, TblAccount, TblNotes, TblFields, TblLetters);
+    const struct
+    {
+        dbf::Table *table;
+        const char *suffix;
+        const char *tag;
+    } order[] = {
+        {&TblLetters, "_Letters.dbf", "ACTNUMBER"},
+        {&TblNotes, "_Notes.dbf", "ACTNUMBER"},
+        {&TblFields, "_Fields.dbf", "ACTNUMBER"},
+        {&TblAccount, "_Accounts.dbf", "ACTNAME"},
+    };
+    for (const auto &o : order) {
+        const bool ok = OpenDataTable(*o.table, group + QLatin1String(o.suffix));
+        appState().TableOpenFailed = !ok;
+        if (!ok)
+            return false;
+        o.table->setCurrentTag(QLatin1String(o.tag));
+    }
+    const bool carriersOk = OpenDataTable(TblCarriers, QStringLiteral("Carriers.dbf"));
+    appState().TableOpenFailed = !carriersOk;
+    if (carriersOk)
+        TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
+    return true;
+}
+
+void ImportGroupTables::cancelPending()
+{
+    for (dbf::Table *t : {&TblAccount, &TblNotes, &TblFields, &TblLetters, &TblCarriers}) {
+        if (t->isOpen() && (t->state() == dbf::Table::State::Edit || t->state() == dbf::Table::State::Append))
+            t->cancel();
+    }
+}
+
+void ImportGroupTables::close()
+{
+    cancelPending();
+    for (dbf::Table *t : {&TblAccount, &TblNotes, &TblFields, &TblLetters, &TblCarriers}) {
+        if (t->isOpen())
+            t->close();
+    }
+}
+
+void ImportGroupTables::postAndFlush(dbf::Table &table)
+{
+    // A post reaches the other workstations at once; making it durable on every row would
+    // slow a large import to a crawl, so rows are made durable in batches and when the
+    // tables close.
+    table.post();
+    if (++mUnflushed < FlushEvery)
+        return;
+    mUnflushed = 0;
+    for (dbf::Table *t : {&TblAccount, &TblNotes, &TblFields, &TblCarriers}) {
+        if (t->isOpen())
+            t->flush();
+    }
+}
+
+} // namespace qmk

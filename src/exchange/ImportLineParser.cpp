@@ -1,0 +1,124 @@
+#include "exchange/ImportLineParser.h"
+
+#include "core/TextRoutines.h"
+#include "exchange/ConfigSetFile.h"
+
+namespace qmk {
+
+namespace {
+
+QString rightTrimmed(const QString &text)
+{
+    int n = int(text.size());
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) const
+{
+    QList<Value> out;
+    QString rest = line;
+    for (int n = 1; n <= mLayout.fields.size(); ++n) {
+        QString value;
+        if (mLayout.fixedLength) {
+            const int start = FieldStartColumn(n);
+            const int end = FieldEndColumn(n);
+            value = end < start ? QString() : TextMid(line, start, end - start + 1);
+        } else {
+            if (!NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter))
+                break;
+            const QString &d = mLayout.delimiter;
+            if (!d.isEmpty() && value.startsWith(d))
+                value.remove(0, d.size());
+            if (!d.isEmpty() && value.endsWith(d))
+                value.chop(d.size());
+        }
+        out << Value{ConfigSetFile::itemLabel(mLayout.fields[n - 1]), value};
+    }
+    return out;
+}
+
+int ImportLineParser::FieldStartColumn(int n) const
+{
+    return n >= 1 && n <= mLayout.fields.size() ? ConfigSetFile::itemStart(mLayout.fields[n - 1]) : 0;
+}
+
+int ImportLineParser::FieldEndColumn(int n) const
+{
+    return n >= 1 && n <= mLayout.fields.size() ? ConfigSetFile::itemEnd(mLayout.fields[n - 1]) : 0;
+}
+
+bool ImportLineParser::NextDelimitedValue(QString &rest, QString &value, const QString &separator,
+                                          const QString &delimiter)
+{
+    if (rest.isEmpty())
+        return false;
+    if (!delimiter.isEmpty() && rest.startsWith(delimiter)) {
+        const QString inner = rest.mid(delimiter.size());
+        const int close = int(inner.indexOf(delimiter));
+        if (close < 0) {
+            // An unclosed delimiter: the value is the rest of the line rather than losing
+            // characters and shifting every later value into the wrong field.
+            value = inner;
+            rest.clear();
+            return true;
+        }
+        value = inner.left(close + delimiter.size());
+        rest = inner.mid(close + delimiter.size() + 1);
+        return true;
+    }
+    const int p = separator.isEmpty() ? -1 : int(rest.indexOf(separator));
+    if (p < 0) {
+        value = rest;
+        rest.clear();
+    } else {
+        value = rest.left(p);
+        rest = rest.mid(p + separator.size());
+    }
+    return true;
+}
+
+bool ImportLineParser::MapFieldLabel(const QString &label, ImportLabels::Database database,
+                                     ImportLabels::Target &target, const QString &value, ImportHolders &h)
+{
+    using Holder = ImportLabels::Holder;
+    target = ImportLabels::target(label, database);
+    switch (target.kind) {
+    case ImportLabels::Kind::Account:
+    case ImportLabels::Kind::UserField:
+    case ImportLabels::Kind::Note:
+        return true;
+    case ImportLabels::Kind::Blank:
+        return false;
+    case ImportLabels::Kind::Holder:
+        break;
+    }
+    const int p = target.policy - 1;
+    const int l = target.line - 1;
+    switch (target.holder) {
+    case Holder::PatientAddress: h.patientAddress[l] = value.left(255); break;
+    case Holder::PolicyAddress: h.policyAddress[p][l] = value.left(255); break;
+    case Holder::PolicyCarrier:
+        // Blanks after the key are not part of it (a table key is stored without them).
+        h.carrierKey[p] = rightTrimmed(value.left(80));
+        h.carrierName[p] = h.carrierKey[p];
+        break;
+    case Holder::PolicyPhone: h.phone[p] = value.left(20); break;
+    case Holder::PolicyFax: h.fax[p] = value.left(20); break;
+    case Holder::TotalCharges: h.totalCharges = ParseAmount(value); break;
+    // Name and place parts are joined into longer texts: blanks padding a fixed column are
+    // not part of them.
+    case Holder::FirstName: h.firstName = value.trimmed(); break;
+    case Holder::LastName: h.lastName = value.trimmed(); break;
+    case Holder::City: h.city = value.trimmed(); break;
+    case Holder::State: h.state = value.trimmed(); break;
+    case Holder::Zip: h.zip = value.trimmed(); break;
+    case Holder::None: break;
+    }
+    return false;
+}
+
+} // namespace qmk

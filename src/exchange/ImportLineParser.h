@@ -1,0 +1,77 @@
+#pragma once
+
+#include "exchange/ImportLabels.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qmk {
+
+// The values of one import line that the completion of an account works in; emptied before
+// each line.
+struct ImportHolders
+{
+    QString patientAddress[3];
+    QString policyAddress[3][3]; // [policy - 1][line - 1]
+    QString carrierKey[3];
+    QString carrierName[3];
+    QString phone[3];
+    QString fax[3];
+    QString firstName, lastName, city, state, zip;
+    QString totalCharges; // ParseAmount of the "Total Charges" value; empty without such a value
+    QString accountNumber;
+
+    void clear() { *this = ImportHolders(); }
+};
+
+// How the lines of an import file are laid out: the set's fields (label,start,end) in line order,
+// separated values or fixed columns, the separator and the delimiter.
+struct ImportLayout
+{
+    ImportLabels::Database database = ImportLabels::Database::Accounts;
+    bool fixedLength = false;
+    QString separator = QStringLiteral(",");
+    QString delimiter = QStringLiteral("\"");
+    QStringList fields;
+};
+
+// Splits import lines into values and tells where each value goes. Values are only ever
+// data: they never choose a field, a table or a file.
+class ImportLineParser
+{
+public:
+    struct Value
+    {
+        QString label;
+        QString text;
+    };
+
+    explicit ImportLineParser(ImportLayout layout) : mLayout(std::move(layout)) {}
+    const ImportLayout &layout() const { return mLayout; }
+
+    // The n-th value of the line paired with the n-th field of the set. Fixed columns: every field
+    // gets the characters of its columns (none beyond the line's end). Separated values: as many
+    // as both the line and the set have.
+    QList<Value> values(const QString &line) const;
+
+    // Columns of set field n (from 1): the numbers after the label's first and second commas.
+    int FieldStartColumn(int n) const;
+    int FieldEndColumn(int n) const;
+
+    // The next separated value of rest, which it shortens; false when rest is used up. A value
+    // that starts with the delimiter runs to the next delimiter (separators inside it belong to
+    // it) and keeps that closing delimiter; one with no closing delimiter takes the rest of the line.
+    static bool NextDelimitedValue(QString &rest, QString &value, const QString &separator,
+                                   const QString &delimiter);
+
+    // Returns true when the value goes straight into a table field (target names it); otherwise
+    // the value is kept in its holder (or dropped for the blank labels) and the result is false.
+    static bool MapFieldLabel(const QString &label, ImportLabels::Database database, ImportLabels::Target &target,
+                              const QString &value, ImportHolders &holders);
+
+private:
+    ImportLayout mLayout;
+};
+
+} // namespace qmk

@@ -1,0 +1,229 @@
+#include "exchange/ImportRecordWriter.h"
+
+#include "core/DateFormat.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/Table.h"
+
+#include <cmath>
+
+namespace qmk {
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+// Lines trimmed, blank ones left out.
+QString joinTrimmed(const QString (&lines)[3])
+{
+    QString out;
+    for (int i = 0; i < 3; ++i) {
+        if (isBlank(lines[i]))
+            continue;
+        out += lines[i].trimmed();
+        if (i < 2)
+            out += CrLf;
+    }
+    return out;
+}
+
+// Lines as they are, only empty ones left out.
+QString joinAsIs(const QString (&lines)[3])
+{
+    QString out;
+    for (int i = 0; i < 3; ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        out += lines[i];
+        if (i < 2)
+            out += CrLf;
+    }
+    return out;
+}
+
+bool emptyOrZero(const dbf::Table &t, const QString &field)
+{
+    return t.isNull(field) || t.integer(field) == 0;
+}
+
+} // namespace
+
+bool ImportRecordWriter::findExact(dbf::Table &table, const QString &field, const QString &key)
+{
+    // The tag's search also finds longer keys that begin with this one: compare each whole.
+    QString wanted = key;
+    while (!wanted.isEmpty() && wanted.back().isSpace())
+        wanted.chop(1);
+    table.findNearest({wanted});
+    for (; !table.eof(); table.next()) {
+        const QString found = table.text(field);
+        if (found == wanted)
+            return true;
+        if (wanted.isEmpty() || !found.startsWith(wanted))
+            return false;
+    }
+    return false;
+}
+
+void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const ImportRows &rows)
+{
+    if (pass == 1)
+        mHolders.accountNumber.clear();
+    const ImportLabels::Database db = mParser.layout().database;
+    for (const ImportLineParser::Value &v : mParser.values(line)) {
+        ImportLabels::Target target;
+        if (!ImportLineParser::MapFieldLabel(v.label, db, target, v.text, mHolders))
+            continue;
+        if (pass == 1) {
+            if (target.kind == ImportLabels::Kind::Account
+                && target.field.compare(QLatin1String("ACTNUMBER"), Qt::CaseInsensitive) == 0)
+                mHolders.accountNumber = v.text.left(80);
+            continue;
+        }
+        dbf::Table *row = target.kind == ImportLabels::Kind::Account     ? rows.account
+                          : target.kind == ImportLabels::Kind::UserField ? rows.fields
+                                                                         : rows.note;
+        if (!row)
+            continue;
+        QString text = v.text;
+        if (target.kind == ImportLabels::Kind::Note && target.field == QLatin1String("NOTE"))
+            text += CrLf;
+        assignText(*row, target.field, text);
+    }
+    if (pass == 2 && db == ImportLabels::Database::Accounts && rows.account)
+        completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo);
+}
+
+bool ImportRecordWriter::assignText(dbf::Table &table, const QString &field, const QString &value)
+{
+    const int index = table.fieldIndex(field);
+    if (index < 0)
+        return false;
+    const dbf::FieldDef def = table.fields().at(index);
+    const QString name = def.name;
+    const QString trimmed = value.trimmed();
+    try {
+        switch (def.type) {
+        case dbf::FieldType::Character:
+            table.setText(name, value.left(def.length));
+            return true;
+        case dbf::FieldType::Memo:
+            table.setMemo(name, value);
+            return true;
+        case dbf::FieldType::Numeric: {
+            if (trimmed.isEmpty()) {
+                table.setNull(name);
+                return true;
+            }
+            bool ok = false;
+            // A value wider than the field does not convert.
+            const auto fits = [&def](double d) {
+                return QString::number(d, 'f', def.decimals).size() <= def.length;
+            };
+            if (def.decimals == 0) {
+                const qlonglong n = trimmed.toLongLong(&ok);
+                if (!ok || !fits(double(n)))
+                    return false;
+                table.setNumber(name, double(n));
+            } else {
+                const double d = trimmed.toDouble(&ok);
+                if (!ok || !std::isfinite(d) || !fits(d))
+                    return false;
+                table.setNumber(name, d);
+            }
+            return true;
+        }
+        case dbf::FieldType::Date: {
+            if (trimmed.isEmpty()) {
+                table.setNull(name);
+                return true;
+            }
+            const QDate d = DateFormat::parseDate(trimmed);
+            if (!d.isValid())
+                return false;
+            table.setDate(name, d);
+            return true;
+        }
+        case dbf::FieldType::Logical:
+            if (trimmed.isEmpty()) {
+                table.setNull(name);
+                return true;
+            }
+            if (QStringLiteral("True").startsWith(trimmed, Qt::CaseInsensitive)) {
+                table.setBoolean(name, true);
+                return true;
+            }
+            if (QStringLiteral("False").startsWith(trimmed, Qt::CaseInsensitive)) {
+                table.setBoolean(name, false);
+                return true;
+            }
+            return false;
+        }
+    } catch (const dbf::DbfError &) {
+        // A number too wide for its field does not convert either; the field keeps its value.
+        return false;
+    }
+    return false;
+}
+
+void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolders &h, dbf::Table *carriers,
+                                         const QString &currentUserNo)
+{
+    // 1. Total charges, also emptied when the set has no such value.
+    if (h.totalCharges.isEmpty()) {
+        account.setNull(QStringLiteral("TOTALCHGS"));
+    } else {
+        if (!assignText(account, QStringLiteral("TOTALCHGS"), h.totalCharges))
+            throw ConversionError(QStringLiteral("'%1' is not a valid amount.").arg(h.totalCharges));
+    }
+
+    // 2. Names from first and last name.
+    if (!h.firstName.isEmpty() && !h.lastName.isEmpty() && account.text(QStringLiteral("ACTNAME")).isEmpty()) {
+        const QString name = h.firstName + QLatin1Char(' ') + h.lastName;
+        assignText(account, QStringLiteral("ACTNAME"), name);
+        if (account.text(QStringLiteral("PATNAME")).isEmpty())
+            assignText(account, QStringLiteral("PATNAME"), name);
+    }
+
+    // 3. City, state and zip as the third address line.
+    QString address[3] = {h.patientAddress[0], h.patientAddress[1], h.patientAddress[2]};
+    if (!h.city.isEmpty() && !h.state.isEmpty() && !h.zip.isEmpty() && isBlank(address[2]))
+        address[2] = h.city + QStringLiteral(", ") + h.state + QLatin1Char(' ') + h.zip;
+
+    // 4. Default codes and user.
+    for (const char *code : {"STATTYPE", "DENIALTYPE", "PRIORITY"}) {
+        if (emptyOrZero(account, QLatin1String(code)))
+            account.setInteger(QLatin1String(code), 1);
+    }
+    if (account.text(QStringLiteral("USER")).isEmpty())
+        assignText(account, QStringLiteral("USER"), currentUserNo);
+
+    // 5. The patient address.
+    if (!address[0].isEmpty() || !address[1].isEmpty() || !address[2].isEmpty())
+        account.setMemo(QStringLiteral("PATADDRESS"), joinTrimmed(address).left(255));
+
+    // 6. Carriers of the three policies.
+    for (int p = 0; p < 3; ++p) {
+        const QString &key = h.carrierKey[p];
+        if (key.isEmpty())
+            continue;
+        if (carriers && carriers->isOpen()) {
+            if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
+                carriers->setCurrentTag(QStringLiteral("CARRIER"));
+            if (!findExact(*carriers, QStringLiteral("CARRIER"), key)) {
+                const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
+                carriers->append();
+                assignText(*carriers, QStringLiteral("CARRIER"), key);
+                assignText(*carriers, QStringLiteral("NAME"), h.carrierName[p]);
+                carriers->setMemo(QStringLiteral("ADDRESS"), policyAddress);
+                assignText(*carriers, QStringLiteral("PHONE"), h.phone[p]);
+                assignText(*carriers, QStringLiteral("FAX"), h.fax[p]);
+                carriers->post();
+            }
+        }
+        assignText(account, QStringLiteral("POLICY%1CAR").arg(p + 1), key);
+    }
+}
+
+} // namespace qmk

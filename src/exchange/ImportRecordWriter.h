@@ -1,0 +1,69 @@
+#pragma once
+
+#include "exchange/ImportLineParser.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace dbf {
+class Table;
+}
+
+namespace qmk {
+
+// The rows one import line is written into: the account and its user-field row (account sets)
+// or the note row (note sets), already in append or edit state; and the carriers table that new
+// insurance carriers are added to (closed when it could not be opened).
+struct ImportRows
+{
+    dbf::Table *account = nullptr;
+    dbf::Table *fields = nullptr;
+    dbf::Table *note = nullptr;
+    dbf::Table *carriers = nullptr;
+    QString currentUserNo;
+};
+
+// Reads one import line into the rows: pass 1 only keeps the line's account number, pass 2
+// assigns the values to their fields and completes an account (name, address, default codes,
+// new carriers).
+class ImportRecordWriter
+{
+public:
+    // A total-charges text that is not a number: the import ends at that line.
+    class ConversionError : public std::runtime_error
+    {
+    public:
+        explicit ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
+        QString message() const { return QString::fromStdString(what()); }
+    };
+
+    explicit ImportRecordWriter(ImportLayout layout) : mParser(std::move(layout)) {}
+
+    const ImportLineParser &parser() const { return mParser; }
+    ImportHolders &holders() { return mHolders; }
+    // The account number pass 1 found (at most 80 characters).
+    QString accountNumber() const { return mHolders.accountNumber; }
+
+    void ReadRecordFields(const QString &line, int pass, const ImportRows &rows);
+
+    // Assigns a value given as text to a field: text cut to the field's size; numbers, dates and
+    // on/off values converted (an empty value empties the field). False, with the field
+    // unchanged, when the table has no such field or the value does not convert.
+    static bool assignText(dbf::Table &table, const QString &field, const QString &value);
+
+    // Works the holders into the account row (in append or edit state) and adds carriers that
+    // are new. Throws ConversionError when the total charges are not a number.
+    static void completeAccount(dbf::Table &account, const ImportHolders &holders, dbf::Table *carriers,
+                                const QString &currentUserNo);
+
+    // Puts the table (ordered by a tag on field) on the row whose field is exactly key (blanks
+    // after it aside); false when there is none.
+    static bool findExact(dbf::Table &table, const QString &field, const QString &key);
+
+private:
+    ImportLineParser mParser;
+    ImportHolders mHolders;
+};
+
+} // namespace qmk

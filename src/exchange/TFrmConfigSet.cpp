@@ -1,0 +1,296 @@
+#include "exchange/TFrmConfigSet.h"
+
+#include "exchange/ConfigSetFile.h"
+#include "exchange/TFrmFieldPosition.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *makeButton(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QRadioButton *makeRadio(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *b = new QRadioButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+} // namespace
+
+TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
+    : QDialog(parent)
+    , mFieldPosition(fieldPosition)
+{
+    setObjectName(QStringLiteral("FrmConfigSet"));
+    setWindowTitle(QStringLiteral("Import Configuration Set"));
+    if (!mFieldPosition)
+        mFieldPosition = new TFrmFieldPosition(this);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("Choose the fields that each line of the import file holds, in the order "
+                                            "in which they appear, and describe how the fields are laid out."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto *top = new QHBoxLayout;
+    auto *structure = new QGroupBox(QStringLiteral("Field Structure of Import File:"), this);
+    auto *sl = new QGridLayout(structure);
+    RdBtnVariable = makeRadio(structure, QStringLiteral("Variable length"), "RdBtnVariable");
+    RdBtnFixed = makeRadio(structure, QStringLiteral("Fixed length"), "RdBtnFixed");
+    RdBtnVariable->setChecked(true);
+    EdSeparator = new QLineEdit(QStringLiteral(","), structure);
+    EdSeparator->setObjectName(QStringLiteral("EdSeparator"));
+    EdSeparator->setMaxLength(1);
+    EdDelimiter = new QLineEdit(QStringLiteral("\""), structure);
+    EdDelimiter->setObjectName(QStringLiteral("EdDelimiter"));
+    EdDelimiter->setMaxLength(1);
+    sl->addWidget(RdBtnVariable, 0, 0);
+    sl->addWidget(RdBtnFixed, 1, 0);
+    sl->addWidget(new QLabel(QStringLiteral("Character separating fields:"), structure), 0, 1);
+    sl->addWidget(EdSeparator, 0, 2);
+    sl->addWidget(new QLabel(QStringLiteral("Character delimiting strings:"), structure), 1, 1);
+    sl->addWidget(EdDelimiter, 1, 2);
+    auto *layoutGroup = new QButtonGroup(this);
+    layoutGroup->addButton(RdBtnVariable);
+    layoutGroup->addButton(RdBtnFixed);
+    top->addWidget(structure);
+
+    auto *db = new QGroupBox(QStringLiteral("Import into this &Database:"), this);
+    auto *dl = new QVBoxLayout(db);
+    RdBtnAccount = makeRadio(db, QStringLiteral("Patient &Account Information"), "RdBtnAccount");
+    RdBtnNotes = makeRadio(db, QStringLiteral("&Patient Notes"), "RdBtnNotes");
+    RdBtnAccount->setChecked(true);
+    dl->addWidget(RdBtnAccount);
+    dl->addWidget(RdBtnNotes);
+    auto *dbGroup = new QButtonGroup(this);
+    dbGroup->addButton(RdBtnAccount);
+    dbGroup->addButton(RdBtnNotes);
+    top->addWidget(db);
+    layout->addLayout(top);
+
+    auto *lists = new QHBoxLayout;
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Available Field Listing"), this));
+    LBAvailable = new QListWidget(this);
+    LBAvailable->setObjectName(QStringLiteral("LBAvailable"));
+    LBAvailable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    left->addWidget(LBAvailable);
+    lists->addLayout(left, 2);
+
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    BtnRight = makeButton(this, QStringLiteral(">"), "BtnRight");
+    BtnLeft = makeButton(this, QStringLiteral("<"), "BtnLeft");
+    middle->addWidget(BtnRight);
+    middle->addWidget(BtnLeft);
+    middle->addStretch();
+    lists->addLayout(middle);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Selected Field Listing"), this));
+    LBSelected = new QTreeWidget(this);
+    LBSelected->setObjectName(QStringLiteral("LBSelected"));
+    LBSelected->setColumnCount(3);
+    LBSelected->setHeaderLabels({QString(), QStringLiteral("Starts At"), QStringLiteral("Ends At")});
+    LBSelected->setRootIsDecorated(false);
+    LBSelected->setSelectionMode(QAbstractItemView::SingleSelection);
+    HeaderControl1 = LBSelected->header();
+    HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
+    HeaderControl1->setStretchLastSection(false);
+    HeaderControl1->setSectionResizeMode(0, QHeaderView::Stretch);
+    right->addWidget(LBSelected);
+    lists->addLayout(right, 3);
+
+    auto *side = new QVBoxLayout;
+    BtnUp = makeButton(this, QStringLiteral("Move &Up"), "BtnUp");
+    BtnDown = makeButton(this, QStringLiteral("&Move Down"), "BtnDown");
+    BtnDelete = makeButton(this, QStringLiteral("&Delete"), "BtnDelete");
+    BtnEdit = makeButton(this, QStringLiteral("&Edit..."), "BtnEdit");
+    side->addWidget(BtnUp);
+    side->addWidget(BtnDown);
+    side->addWidget(BtnDelete);
+    side->addWidget(BtnEdit);
+    side->addStretch();
+    lists->addLayout(side);
+    layout->addLayout(lists);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    BtnOK = makeButton(this, QStringLiteral("OK"), "BtnOK");
+    BtnOK->setDefault(true);
+    BtnCancel = makeButton(this, QStringLiteral("Cancel"), "BtnCancel");
+    bottom->addWidget(BtnOK);
+    bottom->addWidget(BtnCancel);
+    layout->addLayout(bottom);
+
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RdBtnAccount, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
+    connect(RdBtnNotes, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
+    connect(RdBtnVariable, &QRadioButton::toggled, this, &TFrmConfigSet::ImportTypeClick);
+    connect(BtnRight, &QPushButton::clicked, this, &TFrmConfigSet::BtnRightClick);
+    connect(LBAvailable, &QListWidget::itemDoubleClicked, this, &TFrmConfigSet::BtnRightClick);
+    connect(BtnLeft, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
+    connect(BtnDelete, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
+    connect(BtnUp, &QPushButton::clicked, this, &TFrmConfigSet::BtnUpClick);
+    connect(BtnDown, &QPushButton::clicked, this, &TFrmConfigSet::BtnDownClick);
+    connect(BtnEdit, &QPushButton::clicked, this, &TFrmConfigSet::LBSelectedDblClick);
+    connect(LBSelected, &QTreeWidget::itemDoubleClicked, this, &TFrmConfigSet::LBSelectedDblClick);
+    connect(LBAvailable, &QListWidget::itemSelectionChanged, this, &TFrmConfigSet::LBAvailableClick);
+    connect(LBSelected, &QTreeWidget::itemSelectionChanged, this, &TFrmConfigSet::LBSelectedClick);
+    ImportTypeClick();
+}
+
+qmk::ImportLabels::Database TFrmConfigSet::database() const
+{
+    return RdBtnNotes->isChecked() ? qmk::ImportLabels::Database::Notes : qmk::ImportLabels::Database::Accounts;
+}
+
+void TFrmConfigSet::setDatabase(qmk::ImportLabels::Database database)
+{
+    (database == qmk::ImportLabels::Database::Notes ? RdBtnNotes : RdBtnAccount)->setChecked(true);
+}
+
+bool TFrmConfigSet::isFixedLength() const { return RdBtnFixed->isChecked(); }
+
+void TFrmConfigSet::setFixedLength(bool fixed) { (fixed ? RdBtnFixed : RdBtnVariable)->setChecked(true); }
+
+QString TFrmConfigSet::separator() const { return EdSeparator->text(); }
+QString TFrmConfigSet::delimiter() const { return EdDelimiter->text(); }
+void TFrmConfigSet::setSeparator(const QString &text) { EdSeparator->setText(text.left(1)); }
+void TFrmConfigSet::setDelimiter(const QString &text) { EdDelimiter->setText(text.left(1)); }
+
+void TFrmConfigSet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmConfigSet::FormShow()
+{
+    RdBtnAccountClick();
+    UpdateListButtons();
+}
+
+void TFrmConfigSet::RdBtnAccountClick()
+{
+    LoadSelectedFields();
+    fillWidgets(-1);
+}
+
+void TFrmConfigSet::LoadSelectedFields()
+{
+    mLists.load(database(), qmk::ConfigSetFile::readSelectedFields(mPath));
+}
+
+void TFrmConfigSet::fillWidgets(int selected)
+{
+    const QSignalBlocker b1(LBAvailable);
+    const QSignalBlocker b2(LBSelected);
+    LBAvailable->clear();
+    for (const QString &item : mLists.available()) {
+        auto *it = new QListWidgetItem(qmk::ConfigSetFile::itemLabel(item), LBAvailable);
+        it->setData(Qt::UserRole, item);
+    }
+    LBSelected->clear();
+    const bool fixed = isFixedLength();
+    for (const QString &item : mLists.selected()) {
+        const QString na = QStringLiteral("N/A");
+        auto *it = new QTreeWidgetItem(LBSelected, {qmk::ConfigSetFile::itemLabel(item),
+                                                    fixed ? QString::number(qmk::ConfigSetFile::itemStart(item)) : na,
+                                                    fixed ? QString::number(qmk::ConfigSetFile::itemEnd(item)) : na});
+        it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (selected >= 0 && selected < LBSelected->topLevelItemCount())
+        LBSelected->setCurrentItem(LBSelected->topLevelItem(selected));
+    UpdateListButtons();
+}
+
+int TFrmConfigSet::selectedIndex() const
+{
+    const QList<QTreeWidgetItem *> items = LBSelected->selectedItems();
+    if (items.isEmpty())
+        return -1;
+    return LBSelected->indexOfTopLevelItem(items.first());
+}
+
+void TFrmConfigSet::BtnRightClick()
+{
+    QList<int> rows;
+    for (const QListWidgetItem *it : LBAvailable->selectedItems())
+        rows << LBAvailable->row(it);
+    mLists.moveRight(rows);
+    fillWidgets(-1);
+}
+
+void TFrmConfigSet::BtnLeftClick()
+{
+    mLists.moveLeft(selectedIndex());
+    fillWidgets(-1);
+}
+
+void TFrmConfigSet::BtnUpClick() { fillWidgets(mLists.moveUp(selectedIndex())); }
+
+void TFrmConfigSet::BtnDownClick() { fillWidgets(mLists.moveDown(selectedIndex())); }
+
+void TFrmConfigSet::LBSelectedDblClick()
+{
+    const int i = selectedIndex();
+    if (i < 0 || !isFixedLength())
+        return;
+    const QString item = mLists.selected().at(i);
+    mFieldPosition->LblField->setText(qmk::ConfigSetFile::itemLabel(item).trimmed());
+    mFieldPosition->EdStart->setText(QString::number(qmk::ConfigSetFile::itemStart(item)));
+    mFieldPosition->EdEnd->setText(QString::number(qmk::ConfigSetFile::itemEnd(item)));
+    if (mFieldPosition->exec() != QDialog::Accepted)
+        return;
+    mLists.setColumns(i, mFieldPosition->EdStart->text(), mFieldPosition->EdEnd->text());
+    fillWidgets(i);
+}
+
+void TFrmConfigSet::LBAvailableClick() { UpdateListButtons(); }
+
+void TFrmConfigSet::LBSelectedClick() { UpdateListButtons(); }
+
+void TFrmConfigSet::ImportTypeClick()
+{
+    const bool variable = RdBtnVariable->isChecked();
+    EdSeparator->setEnabled(variable);
+    EdDelimiter->setEnabled(variable);
+    fillWidgets(selectedIndex());
+}
+
+void TFrmConfigSet::UpdateListButtons()
+{
+    const qmk::ConfigSetLists::ButtonState b =
+        qmk::ConfigSetLists::buttons(int(LBAvailable->selectedItems().size()), selectedIndex(),
+                                LBSelected->topLevelItemCount(), isFixedLength());
+    BtnRight->setEnabled(b.right);
+    BtnLeft->setEnabled(b.left);
+    BtnDelete->setEnabled(b.left);
+    BtnUp->setEnabled(b.up);
+    BtnDown->setEnabled(b.down);
+    BtnEdit->setEnabled(b.edit);
+}

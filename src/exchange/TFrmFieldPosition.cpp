@@ -1,0 +1,48 @@
+#include "exchange/TFrmFieldPosition.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmFieldPosition"));
+    setWindowTitle(QStringLiteral("Field Position"));
+    auto *layout = new QVBoxLayout(this);
+    auto *text = new QLabel(QStringLiteral("Enter the position in the import file where this field starts and ends.  "
+                                           "The first field in the import file would normally begin at position or "
+                                           "column one (1)."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    LblField = new QLabel(this);
+    LblField->setObjectName(QStringLiteral("LblField"));
+    LblField->setAlignment(Qt::AlignCenter);
+    layout->addWidget(LblField);
+    auto *form = new QFormLayout;
+    EdStart = new QLineEdit(this);
+    EdStart->setObjectName(QStringLiteral("EdStart"));
+    EdStart->setMaxLength(4);
+    EdEnd = new QLineEdit(this);
+    EdEnd->setObjectName(QStringLiteral("EdEnd"));
+    EdEnd->setMaxLength(4);
+    form->addRow(QStringLiteral("Starting position of Field:"), EdStart);
+    form->addRow(QStringLiteral("Ending Position of Field:"), EdEnd);
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    layout->addLayout(buttons);
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}

@@ -1,0 +1,680 @@
+#include "exchange/TFrmImport.h"
+
+#include "core/AppState.h"
+#include "core/ForceClose.h"
+#include "core/SharedTables.h"
+#include "exchange/ConfigSetFile.h"
+#include "exchange/ImportSettings.h"
+#include "exchange/ImportTextRun.h"
+#include "exchange/PracticeClaimImport.h"
+#include "exchange/TFrmConfigSet.h"
+#include "exchange/TFrmFieldPosition.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/practice/PracticeError.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FinishCaption = QStringLiteral("&Finish");
+const QString NextCaption = QStringLiteral("&Next  >");
+
+const QString TextPage2 = QStringLiteral(
+    "You can create Import Configuration Sets that define the information needed by the Wizard.  If you have "
+    "previously defined a Configuration Set, you can use it now.  Or, you can use one of the two default sets that "
+    "were installed with your system.\r\n\r\nClick on the Select button to change the Configuration Set, or the Edit "
+    "button to modify theselected set.");
+const QString PracticePage2 = QStringLiteral(
+    "Select the starting Medisoft claim number to be imported.  The number appearing below is the last claim number "
+    "imported from Medisoft.Patient and claim data will be imported into Quillmark for each Medisoft claim with a "
+    "status of either Denied or Challenge.");
+const QString TextPage4 =
+    QStringLiteral("Select the name of the file that contains the information that you desire to be imported.");
+const QString PracticePage4 = QStringLiteral(
+    "Select the location of the Medisoft data to be imported.  The selected folder should contain a file called, "
+    "MWADD.ADT");
+const QString FinishText = QStringLiteral("The Import Wizard now has the necessary information to complete the import "
+                                          "of data.  \nClick Finish to import the data, or Cancel to abort this process.");
+
+QPushButton *button(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QRadioButton *radio(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *b = new QRadioButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QLabel *wrapped(QWidget *parent, const QString &text, const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QString folderOf(const QString &path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+TFrmImport::TFrmImport(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmImport"));
+    setWindowTitle(QStringLiteral("Import Wizard"));
+    FrmFieldPosition = new TFrmFieldPosition(this);
+    FrmConfigSet = new TFrmConfigSet(this, FrmFieldPosition);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QVBoxLayout;
+    auto *welcome = new QLabel(QStringLiteral("Welcome"), this);
+    QFont big = welcome->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    welcome->setFont(big);
+    header->addWidget(welcome);
+    header->addWidget(new QLabel(QStringLiteral("Import Data to Quillmark"), this));
+    layout->addLayout(header);
+
+    Notebook1 = new QStackedWidget(this);
+    Notebook1->setObjectName(QStringLiteral("Notebook1"));
+    layout->addWidget(Notebook1, 1);
+
+    // Page 1: the source.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        l->addWidget(wrapped(p, QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
+                                               "account group. Choose where the information comes from.")));
+        RdBtnTextFile = radio(p, QStringLiteral("Import Data from ASCII Text File"), "RdBtnTextFile");
+        RdBtnMedisoft = radio(p, QStringLiteral("Import Data from Medisoft Software"), "RdBtnMedisoft");
+        auto *g = new QButtonGroup(p);
+        g->addButton(RdBtnTextFile);
+        g->addButton(RdBtnMedisoft);
+        RdBtnTextFile->setChecked(true);
+        l->addWidget(RdBtnTextFile);
+        l->addWidget(RdBtnMedisoft);
+        l->addStretch();
+        Notebook1->addWidget(p);
+    }
+    // Page 2: the configuration set, or the first claim number.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        LblPage2 = wrapped(p, TextPage2, "LblPage2");
+        l->addWidget(LblPage2);
+        GrpConfigSet = new QGroupBox(QStringLiteral("Selected Configuration Set:"), p);
+        GrpConfigSet->setObjectName(QStringLiteral("GrpConfigSet"));
+        auto *gl = new QVBoxLayout(GrpConfigSet);
+        ConfigSet = new QLineEdit(GrpConfigSet);
+        ConfigSet->setObjectName(QStringLiteral("ConfigSet"));
+        ConfigSet->setReadOnly(true);
+        gl->addWidget(ConfigSet);
+        auto *bl = new QHBoxLayout;
+        BtnSelectConfigSet = button(GrpConfigSet, QStringLiteral("Select Configuration Set..."), "BtnSelectConfigSet");
+        BtnEditConfigSet = button(GrpConfigSet, QStringLiteral("Edit Configuration Set..."), "BtnEditConfigSet");
+        bl->addWidget(BtnSelectConfigSet);
+        bl->addWidget(BtnEditConfigSet);
+        gl->addLayout(bl);
+        l->addWidget(GrpConfigSet);
+        GrpClaimNumber = new QGroupBox(QStringLiteral("Claim Number Selection: "), p);
+        GrpClaimNumber->setObjectName(QStringLiteral("GrpClaimNumber"));
+        auto *cl = new QHBoxLayout(GrpClaimNumber);
+        cl->addWidget(new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
+        EdStartClaimNumber = new QLineEdit(GrpClaimNumber);
+        EdStartClaimNumber->setObjectName(QStringLiteral("EdStartClaimNumber"));
+        cl->addWidget(EdStartClaimNumber);
+        l->addWidget(GrpClaimNumber);
+        l->addStretch();
+        Notebook1->addWidget(p);
+    }
+    // Page 3: the group.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        l->addWidget(wrapped(p, QStringLiteral("Select the Account Group and database that the information will be "
+                                               "imported into.")));
+        auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
+        auto *gl = new QVBoxLayout(g);
+        DBGrid1 = new QTableView(g);
+        DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+        DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+        DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+        DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        DBGrid1->horizontalHeader()->setStretchLastSection(true);
+        DBGrid1->verticalHeader()->hide();
+        gl->addWidget(DBGrid1);
+        l->addWidget(g);
+        Notebook1->addWidget(p);
+    }
+    // Page 4: the file, or the practice system's folder.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        LblPage4 = wrapped(p, TextPage4, "LblPage4");
+        l->addWidget(LblPage4);
+        GrpImportFile = new QGroupBox(QStringLiteral("File to import:"), p);
+        GrpImportFile->setObjectName(QStringLiteral("GrpImportFile"));
+        auto *gl = new QHBoxLayout(GrpImportFile);
+        ImportFile = new QLineEdit(GrpImportFile);
+        ImportFile->setObjectName(QStringLiteral("ImportFile"));
+        Button1 = button(GrpImportFile, QStringLiteral("Bro&wse..."), "Button1");
+        gl->addWidget(ImportFile);
+        gl->addWidget(Button1);
+        l->addWidget(GrpImportFile);
+        l->addStretch();
+        Notebook1->addWidget(p);
+    }
+    // Page 5: existing records.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        l->addWidget(new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
+                                               "imported that already "),
+                                p));
+        l->addWidget(new QLabel(QStringLiteral("exist in the database."), p));
+        auto *g = new QGroupBox(QStringLiteral("Existing &Records:"), p);
+        auto *gl = new QVBoxLayout(g);
+        RdBtnAlways = radio(g, QStringLiteral("&Always overwrite existing records"), "RdBtnAlways");
+        RdBtnNever = radio(g, QStringLiteral("Ne&ver overwrite existing records"), "RdBtnNever");
+        RdBtnPrompt = radio(g, QStringLiteral("&Prompt the user on each existing record"), "RdBtnPrompt");
+        RdBtnPrompt->setChecked(true);
+        gl->addWidget(RdBtnAlways);
+        gl->addWidget(RdBtnNever);
+        gl->addWidget(RdBtnPrompt);
+        l->addWidget(g);
+        l->addStretch();
+        Notebook1->addWidget(p);
+    }
+    // Page 6: finish and progress.
+    {
+        auto *p = new QWidget(Notebook1);
+        auto *l = new QVBoxLayout(p);
+        LblFinish = wrapped(p, FinishText, "LblFinish");
+        l->addWidget(LblFinish);
+        auto *row = new QHBoxLayout;
+        LblImporting = new QLabel(QStringLiteral("Importing:"), p);
+        LblImporting->setObjectName(QStringLiteral("LblImporting"));
+        LblStatus = new QLabel(p);
+        LblStatus->setObjectName(QStringLiteral("LblStatus"));
+        row->addWidget(LblImporting);
+        row->addWidget(LblStatus, 1);
+        l->addLayout(row);
+        ProgressBar1 = new QProgressBar(p);
+        ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+        l->addWidget(ProgressBar1);
+        LblImporting->hide();
+        LblStatus->hide();
+        ProgressBar1->hide();
+        l->addStretch();
+        Notebook1->addWidget(p);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnBack = button(this, QStringLiteral("<  &Back"), "BtnBack");
+    BtnNext = button(this, NextCaption, "BtnNext");
+    BtnNext->setDefault(true);
+    BtnCancel = button(this, QStringLiteral("&Cancel"), "BtnCancel");
+    buttons->addWidget(BtnBack);
+    buttons->addWidget(BtnNext);
+    buttons->addWidget(BtnCancel);
+    layout->addLayout(buttons);
+
+    connect(BtnNext, &QPushButton::clicked, this, &TFrmImport::BtnNextClick);
+    connect(BtnBack, &QPushButton::clicked, this, &TFrmImport::BtnBackClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFrmImport::BtnCancelClick);
+    connect(BtnSelectConfigSet, &QPushButton::clicked, this, &TFrmImport::BtnSelectConfigSetClick);
+    connect(BtnEditConfigSet, &QPushButton::clicked, this, &TFrmImport::BtnEditConfigSetClick);
+    connect(ConfigSet, &QLineEdit::textChanged, this, &TFrmImport::ConfigSetChange);
+    connect(Button1, &QPushButton::clicked, this, &TFrmImport::Button1Click);
+
+    // The groups, from the main window's table.
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (groups.isOpen()) {
+        mGroupModel = new dbf::TableModel(&groups, this);
+        mGroupModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
+        DBGrid1->setModel(mGroupModel);
+        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid())
+                        mGroupModel->moveCursorTo(current.row());
+                });
+        groups.first();
+        if (mGroupModel->rowCount() > 0)
+            DBGrid1->selectRow(0);
+    }
+
+    // FormCreate
+    mPage = 1;
+    mCancel = false;
+    mPageCount = Notebook1->count();
+    ReadWizardSettings();
+    ConfigSetChange();
+    ShowPage();
+}
+
+TFrmImport::~TFrmImport()
+{
+    mTables.close();
+}
+
+int TFrmImport::execute(QWidget *parent)
+{
+    TFrmImport wizard(parent);
+    qmk::appState().ActiveDialogHandle = &wizard;
+    return wizard.exec();
+}
+
+bool TFrmImport::textSource() const { return !RdBtnMedisoft->isChecked(); }
+
+// --- settings ---
+
+void TFrmImport::ReadWizardSettings()
+{
+    const qmk::ImportSettings s = qmk::ImportSettings::read();
+    ConfigSet->setText(s.ConfigSet);
+    RdBtnTextFile->setChecked(s.ImportType);
+    RdBtnMedisoft->setChecked(!s.ImportType);
+    mMedisoftFolder = s.MedisoftFolder;
+    mLastClaimNumber = s.LastClaimNumber;
+    EdStartClaimNumber->setText(QString::number(mLastClaimNumber));
+    LoadConfigSetSettings();
+}
+
+void TFrmImport::SaveWizardSettings()
+{
+    qmk::ImportSettings s;
+    s.ConfigSet = ConfigSet->text();
+    s.ImportType = textSource();
+    s.MedisoftFolder = mMedisoftFolder;
+    s.LastClaimNumber = mLastClaimNumber;
+    try {
+        s.write();
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+}
+
+void TFrmImport::LoadConfigSetSettings()
+{
+    const qmk::ConfigSetSettings s = qmk::ConfigSetFile::readSettings(ConfigSet->text());
+    FrmConfigSet->setDatabase(s.Database == 1 ? qmk::ImportLabels::Database::Accounts
+                                              : qmk::ImportLabels::Database::Notes);
+    if (s.Overwrite == 1)
+        RdBtnAlways->setChecked(true);
+    else if (s.Overwrite == 2)
+        RdBtnNever->setChecked(true);
+    else if (s.Overwrite == 3)
+        RdBtnPrompt->setChecked(true);
+    FrmConfigSet->setFixedLength(s.ImportType == 1);
+    ImportFile->setText(s.InputFile);
+    positionGroup(s.GroupName);
+    FrmConfigSet->setSeparator(s.FieldSeparator);
+    FrmConfigSet->setDelimiter(s.FieldDelimiter);
+}
+
+void TFrmImport::SaveConfigSetSettings()
+{
+    qmk::ConfigSetSettings s;
+    s.Database = FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts ? 1 : 2;
+    s.Overwrite = RdBtnAlways->isChecked() ? 1 : RdBtnNever->isChecked() ? 2 : RdBtnPrompt->isChecked() ? 3 : 0;
+    s.FieldSeparator = FrmConfigSet->separator();
+    s.FieldDelimiter = FrmConfigSet->delimiter();
+    s.ImportType = FrmConfigSet->isFixedLength() ? 1 : 0;
+    s.InputFile = ImportFile->text();
+    s.GroupName = currentGroupName();
+    try {
+        qmk::ConfigSetFile::writeSettings(ConfigSet->text(), s);
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+}
+
+QString TFrmImport::currentGroupName() const
+{
+    const dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen() || groups.eof() || groups.bof())
+        return QString();
+    return groups.text(QStringLiteral("ACTGRPNAME"));
+}
+
+void TFrmImport::positionGroup(const QString &name)
+{
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
+    if (!groups.isOpen() || !mGroupModel || name.isEmpty())
+        return;
+    // Group names are matched without regard to case, as their files are; a group that is
+    // gone leaves the grid where it was.
+    const dbf::Bookmark before = groups.bookmark();
+    dbf::Bookmark at = before;
+    for (groups.first(); !groups.eof(); groups.next()) {
+        if (groups.text(QStringLiteral("ACTGRPNAME")).compare(name, Qt::CaseInsensitive) == 0) {
+            at = groups.bookmark();
+            break;
+        }
+    }
+    groups.gotoBookmark(at);
+    const int row = mGroupModel->rowOfCursor();
+    if (row >= 0)
+        DBGrid1->selectRow(row);
+}
+
+// --- pages ---
+
+void TFrmImport::ShowPage()
+{
+    const bool text = textSource();
+    if (mPage == 4) {
+        LblPage4->setText(text ? TextPage4 : PracticePage4);
+        GrpImportFile->setTitle(text ? QStringLiteral("File to import:") : QStringLiteral("Medisoft Data Location:"));
+        if (!text)
+            ImportFile->setText(mMedisoftFolder);
+    }
+    if (mPage == 2) {
+        LblPage2->setText(text ? TextPage2 : PracticePage2);
+        GrpConfigSet->setVisible(text);
+        GrpClaimNumber->setVisible(!text);
+    }
+    Notebook1->setCurrentIndex(mPage - 1);
+    BtnBack->setEnabled(mPage > 1);
+}
+
+void TFrmImport::BtnNextClick()
+{
+    if (BtnNext->text() != FinishCaption) {
+        if (mPage < mPageCount)
+            ++mPage;
+        if (!textSource() && mPage == 5)
+            mPage = 6;
+        ShowPage();
+        if (mPage == mPageCount)
+            BtnNext->setText(FinishCaption);
+        return;
+    }
+
+    ShowPage();
+    if (!CheckImportReady())
+        return;
+    mRunning = true;
+    {
+        ui::BusyCursor busy;
+        BeginImportDisplay();
+        QCoreApplication::processEvents();
+        if (textSource())
+            ImportTextFile();
+        else
+            ImportPracticeData();
+        FinishImportDisplay();
+    }
+    mRunning = false;
+    BtnCancel->setText(QStringLiteral("&Close"));
+    LblFinish->setText(QStringLiteral("The import process is complete."));
+    BtnBack->setEnabled(false);
+    BtnNext->setEnabled(false);
+}
+
+void TFrmImport::BtnBackClick()
+{
+    if (BtnNext->text() == FinishCaption)
+        BtnNext->setText(NextCaption);
+    if (mPage > 1)
+        --mPage;
+    if (!textSource() && mPage == 5)
+        mPage = 4;
+    ShowPage();
+}
+
+void TFrmImport::BtnCancelClick()
+{
+    mCancel = true;
+    QDialog::reject();
+}
+
+void TFrmImport::reject()
+{
+    // Escape and the close box end the wizard as Cancel does.
+    BtnCancelClick();
+}
+
+bool TFrmImport::event(QEvent *e)
+{
+    if (qmk::isForceClose(e)) {
+        // A set being edited ends as cancelled before the wizard itself.
+        if (FrmFieldPosition->isVisible())
+            FrmFieldPosition->reject();
+        if (FrmConfigSet->isVisible())
+            FrmConfigSet->reject();
+        BtnCancelClick();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+// --- configuration set ---
+
+void TFrmImport::ConfigSetChange()
+{
+    BtnEditConfigSet->setEnabled(!ConfigSet->text().trimmed().isEmpty());
+}
+
+void TFrmImport::BtnSelectConfigSetClick()
+{
+    QString path = ui::dialogs().openFileName(QStringLiteral("Select Configuration Set"), ConfigSet->text(),
+                                              QStringLiteral("Configuration Set Files (*.SET *.set);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".SET");
+    ConfigSet->setText(path);
+    LoadConfigSetSettings();
+}
+
+void TFrmImport::BtnEditConfigSetClick()
+{
+    FrmConfigSet->setConfigSetPath(ConfigSet->text());
+    if (FrmConfigSet->exec() == QDialog::Accepted) {
+        SaveConfigSetSettings();
+        try {
+            qmk::ConfigSetFile::writeFields(ConfigSet->text(), FrmConfigSet->selectedItems());
+        } catch (const std::exception &e) {
+            showError(e);
+        }
+    } else {
+        LoadConfigSetSettings();
+    }
+}
+
+void TFrmImport::Button1Click()
+{
+    if (textSource()) {
+        QString path = ui::dialogs().openFileName(
+            QStringLiteral("Select File to import"), ImportFile->text(),
+            QStringLiteral("ASCII Text Files (*.TXT *.txt);;Medisoft Data (*.ADT *.adt);;All Files (*)"));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".TXT");
+        ImportFile->setText(path);
+        return;
+    }
+    const QString path = ui::dialogs().openFileName(QStringLiteral("Select Medisoft Data to import"), ImportFile->text(),
+                                                    QStringLiteral("Medisoft Data (*.ADT *.adt)"));
+    if (path.isEmpty())
+        return;
+    mMedisoftFolder = folderOf(path);
+    ImportFile->setText(mMedisoftFolder);
+}
+
+// --- import ---
+
+bool TFrmImport::CheckImportReady()
+{
+    if (ImportFile->text().trimmed().isEmpty()) {
+        ui::dialogs().warning(QStringLiteral("Invalid Import File.  Please select the name of the file to import."));
+        return false;
+    }
+    if (qmk::ConfigSetFile::namesAccountNumber(ConfigSet->text()))
+        return true;
+    ui::dialogs().warning(FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts
+                              ? QStringLiteral("The field called, Account Number, is required on each record being "
+                                               "imported.")
+                              : QStringLiteral("The field called, Patient Account Number, is required on each record "
+                                               "being imported."));
+    return false;
+}
+
+void TFrmImport::BeginImportDisplay()
+{
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    LblImporting->show();
+    LblStatus->show();
+    BtnBack->setEnabled(false);
+    BtnNext->setEnabled(false);
+    BtnCancel->setEnabled(true);
+}
+
+void TFrmImport::FinishImportDisplay()
+{
+    ProgressBar1->hide();
+    LblImporting->hide();
+    LblStatus->hide();
+    BtnCancel->setEnabled(true);
+}
+
+void TFrmImport::showError(const std::exception &e)
+{
+    ui::dialogs().error(QString::fromUtf8(e.what()));
+}
+
+void TFrmImport::ImportTextFile()
+{
+    const QString path = ImportFile->text();
+    mLineCount = qmk::ImportTextRun::countLines(path, [] { QCoreApplication::processEvents(); });
+    const auto closingSteps = [this] {
+        mTables.close();
+        SaveWizardSettings();
+        SaveConfigSetSettings();
+    };
+    if (mLineCount < 0) {
+        qmk::appState().TableOpenFailed = true;
+        ui::dialogs().warning(QStringLiteral("Unable to open import file."));
+        closingSteps();
+        QDialog::reject();
+        return;
+    }
+
+    qmk::ImportLayout layout;
+    layout.database = FrmConfigSet->database();
+    layout.fixedLength = FrmConfigSet->isFixedLength();
+    layout.separator = FrmConfigSet->separator();
+    layout.delimiter = FrmConfigSet->delimiter();
+    layout.fields = qmk::ConfigSetFile::readImportFields(ConfigSet->text());
+    const auto overwrite = RdBtnAlways->isChecked() ? qmk::ImportTextRun::Overwrite::Always
+                           : RdBtnNever->isChecked() ? qmk::ImportTextRun::Overwrite::Never
+                                                     : qmk::ImportTextRun::Overwrite::Prompt;
+    try {
+        if (!mTables.OpenGroupTables(currentGroupName())) {
+            closingSteps();
+            QDialog::reject();
+            return;
+        }
+        ProgressBar1->setMaximum(std::max(1, mLineCount));
+        qmk::ImportTextRun run(mTables, layout, overwrite, qmk::appState().CurrentUserNo);
+        qmk::ImportTextRun::Hooks hooks;
+        hooks.progress = [this](int n, int count) {
+            LblStatus->setText(QStringLiteral("Importing Record %1 of %2 records").arg(n).arg(count));
+            ProgressBar1->setValue(std::min(n, ProgressBar1->maximum()));
+        };
+        hooks.cancelled = [this] { return mCancel; };
+        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        hooks.replaceExisting = [](const QString &number) {
+            return ui::dialogs().confirm(QStringLiteral("An existing Account Number ") + number
+                                             + QStringLiteral(" was found.\n\nClick Yes to replace the existing account,"
+                                                              " or No to skip this one."),
+                                         ui::Buttons::YesNo)
+                   == ui::Answer::Yes;
+        };
+        run.run(path, mLineCount, hooks);
+    } catch (const std::exception &e) {
+        closingSteps();
+        showError(e);
+        return;
+    }
+    closingSteps();
+}
+
+void TFrmImport::ImportPracticeData()
+{
+    const QString folder = ImportFile->text();
+    mMedisoftFolder = folder;
+    const auto closingSteps = [this] {
+        mTables.close();
+        SaveWizardSettings();
+    };
+    const QString problem = qmk::PracticeClaimImport::checkFolder(folder);
+    if (!problem.isEmpty()) {
+        ui::dialogs().warning(problem);
+        qmk::appState().TableOpenFailed = true;
+        closingSteps();
+        QDialog::reject();
+        return;
+    }
+    qmk::PracticeClaimImport import;
+    QString failed;
+    if (!import.openTables(folder, &failed)) {
+        ui::dialogs().warning(QStringLiteral("Unable to open Medisoft ") + failed + QStringLiteral(" file."));
+        qmk::appState().TableOpenFailed = true;
+        closingSteps();
+        QDialog::reject();
+        return;
+    }
+    try {
+        if (!mTables.OpenGroupTables(currentGroupName())) {
+            closingSteps();
+            QDialog::reject();
+            return;
+        }
+        qmk::PracticeClaimImport::Hooks hooks;
+        hooks.status = [this](const QString &text) { LblStatus->setText(text); };
+        hooks.progressMaximum = [this](int maximum) { ProgressBar1->setMaximum(std::max(1, maximum)); };
+        hooks.progressStep = [this] {
+            if (ProgressBar1->value() < ProgressBar1->maximum())
+                ProgressBar1->setValue(ProgressBar1->value() + 1);
+        };
+        hooks.cancelled = [this] { return mCancel; };
+        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        import.ImportPracticeClaims(mTables, EdStartClaimNumber->text(), mLastClaimNumber, hooks);
+    } catch (const std::exception &e) {
+        closingSteps();
+        showError(e);
+        return;
+    }
+    closingSteps();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "exchange/ImportGroupTables.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QGroupBox;
+class QTableView;
+class TFrmConfigSet;
+class TFrmFieldPosition;
+
+namespace dbf {
+class TableModel;
+}
+
+// "Import Wizard": brings accounts or notes from a text file described by a configuration set,
+// or the denied claims of the practice-management system, into an account group. Six pages;
+// Finish runs one import, after which only Close is left. Cancel (and the session's forced end)
+// stops an import before its next record and closes the wizard.
+//
+// The main window opens it after the access check of option key "3":
+//     TFrmImport::execute(mainWindow);
+class TFrmImport : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmImport(QWidget *parent = nullptr);
+    ~TFrmImport() override;
+
+    // Creates the wizard, records it as the active dialog and shows it modally.
+    static int execute(QWidget *parent);
+
+    int page() const { return mPage; }
+    bool importRunning() const { return mRunning; }
+
+    TFrmConfigSet *FrmConfigSet = nullptr;
+    TFrmFieldPosition *FrmFieldPosition = nullptr;
+
+    QStackedWidget *Notebook1 = nullptr;
+    QRadioButton *RdBtnTextFile = nullptr;
+    QRadioButton *RdBtnMedisoft = nullptr;
+    QLabel *LblPage2 = nullptr;
+    QGroupBox *GrpConfigSet = nullptr;
+    QLineEdit *ConfigSet = nullptr;
+    QPushButton *BtnSelectConfigSet = nullptr;
+    QPushButton *BtnEditConfigSet = nullptr;
+    QGroupBox *GrpClaimNumber = nullptr;
+    QLineEdit *EdStartClaimNumber = nullptr;
+    QTableView *DBGrid1 = nullptr;
+    QLabel *LblPage4 = nullptr;
+    QGroupBox *GrpImportFile = nullptr;
+    QLineEdit *ImportFile = nullptr;
+    QPushButton *Button1 = nullptr;
+    QRadioButton *RdBtnAlways = nullptr;
+    QRadioButton *RdBtnNever = nullptr;
+    QRadioButton *RdBtnPrompt = nullptr;
+    QLabel *LblFinish = nullptr;
+    QLabel *LblImporting = nullptr;
+    QLabel *LblStatus = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *BtnBack = nullptr;
+    QPushButton *BtnNext = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
+public slots:
+    void BtnNextClick();
+    void BtnBackClick();
+    void BtnCancelClick();
+    void BtnSelectConfigSetClick();
+    void BtnEditConfigSetClick();
+    void ConfigSetChange();
+    void Button1Click();
+    void reject() override;
+
+protected:
+    bool event(QEvent *e) override;
+
+private:
+    void ReadWizardSettings();
+    void SaveWizardSettings();
+    void LoadConfigSetSettings();
+    void SaveConfigSetSettings();
+    void ShowPage();
+    bool CheckImportReady();
+    void BeginImportDisplay();
+    void FinishImportDisplay();
+    void ImportTextFile();
+    void ImportPracticeData();
+    QString currentGroupName() const;
+    void positionGroup(const QString &name);
+    void showError(const std::exception &e);
+    bool textSource() const;
+
+    int mPage = 1;
+    int mPageCount = 6;
+    bool mCancel = false;
+    bool mRunning = false;
+    int mLineCount = 0;
+    QString mMedisoftFolder;
+    int mLastClaimNumber = 0;
+    qmk::ImportGroupTables mTables;
+    dbf::TableModel *mGroupModel = nullptr;
+};

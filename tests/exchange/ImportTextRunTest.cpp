@@ -1,0 +1,222 @@
+#include "exchange/ConfigSetFile.h"
+#include "exchange/ImportGroupTables.h"
+#include "exchange/ImportTextRun.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using qmk::ImportTextRun;
+
+const QString &importRunHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
+    return hash;
+}
+
+QString fixture(const QString &name) { return qmktest::sourcePath("tests/exchange/fixtures/import/" + name); }
+
+class ImportTextRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importRunHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::DateFormat::setShortFormat("MM/dd/yyyy");
+        qmk::Clock::setToday(QDate(2026, 6, 1));
+        emptyGroup();
+        ASSERT_TRUE(tables.OpenGroupTables("Working"));
+    }
+    // The delivered group holds a sample account; these tests start from an empty group.
+    void emptyGroup()
+    {
+        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
+            dbf::Table t;
+            t.open(folder.file(QString("Working") + suffix + ".dbf"));
+            for (t.first(); !t.eof(); t.first())
+                t.deleteRecord();
+        }
+    }
+    void TearDown() override
+    {
+        tables.close();
+        qmk::DateFormat::setShortFormat(QString());
+        qmk::Clock::reset();
+    }
+
+    qmk::ImportLayout accountLayout()
+    {
+        qmk::ImportLayout l;
+        l.fields = qmk::ConfigSetFile::readImportFields(fixture("Accounts.SET"));
+        return l;
+    }
+
+    QString writeFile(const QByteArray &text)
+    {
+        const QString path = folder.file("in.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        return path;
+    }
+
+    // ACTNUMBER|ACTNAME|TOTALCHGS of every account, in record order.
+    QStringList accounts()
+    {
+        dbf::Table t;
+        t.open(folder.file("Working_Accounts.dbf"));
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("ACTNUMBER") + "|" + t.text("ACTNAME") + "|" + t.text("TOTALCHGS").trimmed();
+        return out;
+    }
+    int rowCount(const QString &file)
+    {
+        dbf::Table t;
+        t.open(folder.file(file));
+        return t.recordCount();
+    }
+
+    qmktest::TempIni ini;
+    qmktest::TempFolder folder;
+    ui::ScriptedDialogs dialogs;
+    qmk::ImportGroupTables tables;
+};
+
+TEST_F(ImportTextRunTest, CountsLinesAndRefusesFilesItCannotRead)
+{
+    const struct
+    {
+        QByteArray text;
+        int lines;
+    } cases[] = {{"", 0}, {"a", 1}, {"a\n", 1}, {"a\r\nb\r\n", 2}, {"a\n\nb", 3}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ImportTextRun::countLines(writeFile(c.text)), c.lines) << c.text.constData();
+    EXPECT_EQ(ImportTextRun::countLines(folder.file("missing.txt")), -1);
+    EXPECT_EQ(ImportTextRun::countLines(folder.path()), -1);
+}
+
+TEST_F(ImportTextRunTest, ExistingAccountsFollowTheChoice)
+{
+    const struct
+    {
+        const char *name;
+        ImportTextRun::Overwrite overwrite;
+        bool answer;
+        QStringList rows;
+        int prompts;
+    } cases[] = {
+        {"never", ImportTextRun::Overwrite::Never, false,
+         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"}, 0},
+        {"always", ImportTextRun::Overwrite::Always, false,
+         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"}, 0},
+        {"prompt, yes", ImportTextRun::Overwrite::Prompt, true,
+         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"}, 1},
+        {"prompt, no", ImportTextRun::Overwrite::Prompt, false,
+         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.close();
+        emptyGroup();
+        ASSERT_TRUE(tables.OpenGroupTables("Working"));
+        ImportTextRun run(tables, accountLayout(), c.overwrite, "005");
+        QStringList asked;
+        ImportTextRun::Hooks hooks;
+        hooks.replaceExisting = [&](const QString &n) {
+            asked << n;
+            return c.answer;
+        };
+        EXPECT_EQ(run.run(fixture("accounts.txt"), 3, hooks), 3);
+        // The account name stays as the first line made it: only an empty name is filled.
+        EXPECT_EQ(accounts(), c.rows);
+        EXPECT_EQ(asked.size(), c.prompts);
+        EXPECT_EQ(rowCount("Working_Fields.dbf"), 2);
+    }
+
+    dbf::Table t;
+    t.open(folder.file("Working_Accounts.dbf"));
+    t.first();
+    EXPECT_EQ(t.integer("STATTYPE"), 1);
+    EXPECT_EQ(t.text("USER"), "005");
+    EXPECT_EQ(t.text("POLICY1CAR"), "Acme Health");
+    dbf::Table f;
+    f.open(folder.file("Working_Fields.dbf"));
+    f.first();
+    EXPECT_EQ(f.text("ACTNUMBER"), "A100");
+}
+
+TEST_F(ImportTextRunTest, FixedColumnsAndNotes)
+{
+    qmk::ImportLayout fixed;
+    fixed.fixedLength = true;
+    fixed.fields = qmk::ConfigSetFile::readImportFields(fixture("Fixed.SET"));
+    ImportTextRun(tables, fixed, ImportTextRun::Overwrite::Always, "000").run(fixture("fixed.txt"), 3, {});
+    dbf::Table t;
+    t.open(folder.file("Working_Accounts.dbf"));
+    t.first();
+    EXPECT_EQ(t.text("ACTNAME"), "Brown, Alice");
+    EXPECT_EQ(t.text("PATPHONE"), "555-0101");
+    EXPECT_EQ(t.date("FUDATE"), QDate(2026, 1, 15));
+    t.last();
+    EXPECT_EQ(t.text("ACTNUMBER"), "F00003");
+    EXPECT_EQ(t.text("ACTNAME"), "Short");
+    EXPECT_TRUE(t.isNull("FUDATE"));
+
+    // Every note line appends, whether or not its account or an equal note exists.
+    qmk::ImportLayout notes;
+    notes.database = qmk::ImportLabels::Database::Notes;
+    notes.fields = QStringList{"Patient Account Number", "Date Note Created", "Note Description", "Note Detail"};
+    const QString path = writeFile("F00001,02/01/2026,Called,Left word\nF00001,02/01/2026,Called,Left word\n"
+                                   "ZZZ,02/02/2026,Mail,Sent\n");
+    EXPECT_EQ(ImportTextRun(tables, notes, ImportTextRun::Overwrite::Never, "000").run(path, 3, {}), 3);
+    EXPECT_EQ(rowCount("Working_Notes.dbf"), 3);
+    EXPECT_EQ(rowCount("Working_Accounts.dbf"), 3);
+}
+
+TEST_F(ImportTextRunTest, CancelAndErrorsKeepWhatWasPostedAndLeaveNoRowLocked)
+{
+    ImportTextRun::Hooks hooks;
+    int polled = 0;
+    hooks.cancelled = [&] { return ++polled > 1; };
+    ImportTextRun(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000").run(fixture("accounts.txt"), 3, hooks);
+    EXPECT_EQ(accounts(), QStringList({"A100|John Smith|1234.50"}));
+
+    const QString path = writeFile("B1,One,Ann,5\nB2,Two,Ben,(n/a)\nB3,Three,Cy,7\n");
+    ImportTextRun run(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000");
+    EXPECT_THROW(run.run(path, 3, {}), std::runtime_error);
+    EXPECT_EQ(rowCount("Working_Accounts.dbf"), 2);
+    EXPECT_EQ(rowCount("Working_Fields.dbf"), 2);
+    EXPECT_NE(tables.TblAccount.state(), dbf::Table::State::Append);
+    EXPECT_NE(tables.TblFields.state(), dbf::Table::State::Append);
+}
+
+TEST_F(ImportTextRunTest, LockedAccountEndsTheImportWithAnEngineError)
+{
+    dbf::Table other;
+    other.open(folder.file("Working_Accounts.dbf"));
+    other.append();
+    other.setText("ACTNUMBER", "A100");
+    other.post();
+    other.first();
+    other.edit(); // another workstation holds the account
+
+    ImportTextRun run(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000");
+    EXPECT_THROW(run.run(fixture("accounts.txt"), 3, {}), dbf::DbfError);
+    other.cancel();
+    EXPECT_EQ(rowCount("Working_Accounts.dbf"), 1);
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+#include "exchange/ConfigSetFile.h"
+#include "exchange/ImportSettings.h"
+#include "exchange/TFrmConfigSet.h"
+#include "exchange/TFrmImport.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "core/ForceClose.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString &importWizardHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
+    return hash;
+}
+
+QString wizardFixture(const QString &name)
+{
+    return qmktest::sourcePath("tests/exchange/fixtures/import/" + name);
+}
+
+class ImportWizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importWizardHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(folder.path());
+        qmk::appState().setCurrentUser("012", 10, "Tester", "");
+        qmk::DateFormat::setShortFormat("MM/dd/yyyy");
+        qmk::Clock::setToday(QDate(2026, 6, 1));
+        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
+            dbf::Table t;
+            t.open(folder.file(QString("Working") + suffix + ".dbf"));
+            for (t.first(); !t.eof(); t.first())
+                t.deleteRecord();
+        }
+        ASSERT_TRUE(QFile::copy(wizardFixture("Accounts.SET"), setPath));
+        QFile::setPermissions(setPath, QFile::ReadOwner | QFile::WriteOwner);
+        qmk::ImportSettings s;
+        s.ConfigSet = setPath;
+        s.write();
+        ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblAccountGroups, "AccountGroups.dbf"));
+    }
+    void TearDown() override
+    {
+        qmk::SharedTables::instance().closeAll();
+        qmk::DateFormat::setShortFormat(QString());
+        qmk::Clock::reset();
+    }
+
+    void toFinish(TFrmImport &w)
+    {
+        for (int i = 0; i < 6 && w.BtnNext->text() != "&Finish"; ++i)
+            w.BtnNext->click();
+        ASSERT_EQ(w.page(), 6);
+    }
+    QString writeFile(const QByteArray &text)
+    {
+        const QString path = folder.file("in.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        return path;
+    }
+    QStringList accountNumbers()
+    {
+        dbf::Table t;
+        t.open(folder.file("Working_Accounts.dbf"));
+        t.setCurrentTag("ACTNUMBER");
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("ACTNUMBER");
+        return out;
+    }
+
+    qmktest::TempIni ini;
+    qmktest::TempFolder folder;
+    QString setPath = folder.file("Mine.SET");
+    ui::ScriptedDialogs dialogs;
+};
+
+TEST_F(ImportWizardTest, PagesFollowTheSource)
+{
+    TFrmImport w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Import Wizard");
+    EXPECT_EQ(w.ConfigSet->text(), setPath);
+    EXPECT_TRUE(w.RdBtnPrompt->isChecked()); // Overwrite=3 in the set
+    EXPECT_FALSE(w.BtnBack->isEnabled());
+    w.BtnNext->click();
+    EXPECT_EQ(w.page(), 2);
+    EXPECT_TRUE(w.GrpConfigSet->isVisibleTo(&w));
+    EXPECT_FALSE(w.GrpClaimNumber->isVisibleTo(&w));
+    toFinish(w);
+    EXPECT_EQ(w.Notebook1->currentIndex(), 5);
+    w.BtnBack->click();
+    EXPECT_EQ(w.page(), 5);
+    EXPECT_EQ(w.BtnNext->text(), "&Next  >");
+
+    // The practice system skips the page on existing records, both ways.
+    w.BtnBack->click();
+    w.BtnBack->click();
+    w.BtnBack->click();
+    w.BtnBack->click();
+    ASSERT_EQ(w.page(), 1);
+    w.RdBtnMedisoft->setChecked(true);
+    w.BtnNext->click();
+    EXPECT_TRUE(w.GrpClaimNumber->isVisibleTo(&w));
+    EXPECT_FALSE(w.GrpConfigSet->isVisibleTo(&w));
+    w.BtnNext->click();
+    w.BtnNext->click();
+    EXPECT_EQ(w.GrpImportFile->title(), "Medisoft Data Location:");
+    w.BtnNext->click();
+    EXPECT_EQ(w.page(), 6);
+    EXPECT_EQ(w.BtnNext->text(), "&Finish");
+    w.BtnBack->click();
+    EXPECT_EQ(w.page(), 4);
+}
+
+TEST_F(ImportWizardTest, FinishChecksTheFileAndTheAccountNumberField)
+{
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    w.ImportFile->clear();
+    w.BtnNext->click();
+    EXPECT_EQ(dialogs.messageTexts().last(), "Invalid Import File.  Please select the name of the file to import.");
+
+    qmk::ConfigSetFile::writeFields(setPath, {"Account Name,0,0"});
+    w.ImportFile->setText(wizardFixture("accounts.txt"));
+    w.BtnNext->click();
+    EXPECT_EQ(dialogs.messageTexts().last(),
+              "The field called, Account Number, is required on each record being imported.");
+    w.FrmConfigSet->setDatabase(qmk::ImportLabels::Database::Notes);
+    w.BtnNext->click();
+    EXPECT_EQ(dialogs.messageTexts().last(),
+              "The field called, Patient Account Number, is required on each record being imported.");
+    EXPECT_EQ(w.page(), 6);
+    EXPECT_TRUE(w.BtnNext->isEnabled());
+    EXPECT_TRUE(accountNumbers().isEmpty());
+}
+
+TEST_F(ImportWizardTest, ImportRunsOnceAndSavesTheSettings)
+{
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    const QString input = writeFile("A100,Smith,John,5,,\nA200,Jones,Mary,6,,\nA100,Smith,John,7,,\n");
+    w.ImportFile->setText(input);
+    dialogs.pushAnswer(ui::Answer::No);
+    w.BtnNext->click();
+
+    EXPECT_EQ(accountNumbers(), QStringList({"A100", "A200"}));
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_EQ(dialogs.messageTexts().first(), "An existing Account Number A100 was found.\n\nClick Yes to replace the "
+                                              "existing account, or No to skip this one.");
+    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+    EXPECT_EQ(w.LblFinish->text(), "The import process is complete.");
+    EXPECT_FALSE(w.BtnNext->isEnabled());
+    EXPECT_FALSE(w.BtnBack->isEnabled());
+    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+
+    const ini::IniFile cfg(folder.file("QMKImport.CFG"));
+    EXPECT_EQ(cfg.readString("Settings", "ConfigSet"), setPath);
+    EXPECT_EQ(cfg.readString("Settings", "ImportType"), "1");
+    EXPECT_TRUE(cfg.valueExists("Settings", "MedisoftFolder"));
+    EXPECT_EQ(cfg.readString("Settings", "LastClaimNumber"), "0");
+    const qmk::ConfigSetSettings set = qmk::ConfigSetFile::readSettings(setPath);
+    EXPECT_EQ(set.InputFile, input);
+    EXPECT_EQ(set.GroupName, "Working");
+    EXPECT_EQ(set.Overwrite, 3);
+
+    dbf::Table t;
+    t.open(folder.file("Working_Accounts.dbf"));
+    t.first();
+    EXPECT_EQ(t.text("USER"), "012");
+}
+
+TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
+{
+    const int lines = qEnvironmentVariableIntValue("QMK_TEST_SMALL") ? 40 : 200;
+    QByteArray text;
+    for (int i = 1; i <= lines; ++i)
+        text += "N" + QByteArray::number(i) + ",Name,Some,1,,\n";
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    w.ImportFile->setText(writeFile(text));
+    QStringList seen;
+    int maximum = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (w.importRunning() && w.LblStatus->isVisibleTo(&w)) {
+            seen << w.LblStatus->text();
+            maximum = w.ProgressBar1->maximum();
+        }
+    });
+    timer.start();
+    w.BtnNext->click();
+    timer.stop();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(seen.last().startsWith("Importing Record ")) << seen.last().toStdString();
+    EXPECT_TRUE(seen.last().endsWith(QString(" of %1 records").arg(lines)));
+    EXPECT_EQ(maximum, lines);
+    EXPECT_EQ(accountNumbers().size(), lines);
+}
+
+TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClosesTheWizard)
+{
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced end" : "cancel");
+        const QString input = writeFile("A100,Smith,John,5,,\nA100,Smith,John,6,,\nB1,Late,Line,1,,\n");
+        TFrmImport w;
+        w.ImportFile->setText(input);
+        int result = -1;
+        dialogs.setHook([&](const ui::DialogCall &call) {
+            if (call.kind != ui::DialogCall::Kind::Message)
+                return;
+            if (forced) {
+                qmk::ForceCloseEvent e;
+                QCoreApplication::sendEvent(&w, &e);
+            } else {
+                w.BtnCancel->click();
+            }
+        });
+        QTimer::singleShot(0, [&] {
+            toFinish(w);
+            w.ImportFile->setText(input);
+            w.BtnNext->click();
+        });
+        result = w.exec();
+        dialogs.setHook({});
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_EQ(accountNumbers(), QStringList({"A100"}));
+        EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).InputFile, input);
+        EXPECT_TRUE(QFile::exists(folder.file("QMKImport.CFG")));
+        for (const char *suffix : {"_Accounts", "_Fields"}) {
+            dbf::Table t;
+            t.open(folder.file(QString("Working") + suffix + ".dbf"));
+            for (t.first(); !t.eof(); t.first())
+                t.deleteRecord();
+        }
+    }
+}
+
+TEST_F(ImportWizardTest, ForcedEndWhileIdleEndsAsCancel)
+{
+    TFrmImport w;
+    QTimer::singleShot(0, [&] { QCoreApplication::postEvent(&w, new qmk::ForceCloseEvent); });
+    EXPECT_EQ(w.exec(), QDialog::Rejected);
+    EXPECT_TRUE(accountNumbers().isEmpty());
+}
+
+TEST_F(ImportWizardTest, UnreadableFileClosesTheWizardAfterItsWarning)
+{
+    TFrmImport w;
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        toFinish(w);
+        w.ImportFile->setText(folder.file("nothing-here.txt"));
+        w.BtnNext->click();
+    });
+    result = w.exec();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to open import file."}));
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_TRUE(QFile::exists(folder.file("QMKImport.CFG")));
+}
+
+TEST_F(ImportWizardTest, BadAmountEndsTheImportAtItsLineWithAnErrorBox)
+{
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    w.ImportFile->setText(writeFile("A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n"));
+    w.BtnNext->click();
+    EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
+    ASSERT_NE(dialogs.lastMessage(), nullptr);
+    EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Error);
+    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+}
+
+TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)
+{
+    TFrmImport w;
+    w.show();
+    QTimer::singleShot(0, [&] {
+        TFrmConfigSet *d = w.FrmConfigSet;
+        d->RdBtnFixed->setChecked(true);
+        d->LBAvailable->item(0)->setSelected(true); // Account Exported Status
+        d->BtnRight->click();
+        d->BtnOK->click();
+    });
+    w.BtnEditConfigSet->click();
+    QStringList fields = qmk::ConfigSetFile::readImportFields(setPath);
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields.last(), "Account Exported Status,0,0");
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).ImportType, 1);
+
+    QTimer::singleShot(0, [&] {
+        w.FrmConfigSet->RdBtnVariable->setChecked(true);
+        w.FrmConfigSet->BtnCancel->click();
+    });
+    w.BtnEditConfigSet->click();
+    EXPECT_TRUE(w.FrmConfigSet->isFixedLength());
+    EXPECT_EQ(qmk::ConfigSetFile::readImportFields(setPath).size(), 7);
+
+    // Choosing another set reads its settings.
+    dialogs.pushFileName(wizardFixture("Fixed.SET"));
+    w.BtnSelectConfigSet->click();
+    EXPECT_EQ(w.ConfigSet->text(), wizardFixture("Fixed.SET"));
+    EXPECT_TRUE(w.FrmConfigSet->isFixedLength());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImportWizardTest, TheSetsGroupIsTheGroupImportedInto)
+{
+    qmk::ConfigSetSettings s = qmk::ConfigSetFile::readSettings(setPath);
+    s.GroupName = "resolved";
+    qmk::ConfigSetFile::writeSettings(setPath, s);
+    TFrmImport w;
+    w.show();
+    toFinish(w);
+    w.ImportFile->setText(writeFile("R1,Doe,Jane,1,,\n"));
+    w.BtnNext->click();
+    dbf::Table t;
+    t.open(folder.file("Resolved_Accounts.dbf"));
+    t.setCurrentTag("ACTNUMBER");
+    EXPECT_TRUE(t.findKey({"R1"}));
+    EXPECT_TRUE(accountNumbers().isEmpty());
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).GroupName, "Resolved");
+}
+
+} // namespace
