@@ -33,7 +33,14 @@
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "core/TextRoutines.h"
+#include "exchange/TFrmExport.h"
+#include "exchange/TFrmImport.h"
+#include "letters/TFrmForms.h"
+#include "letters/TFrmMakeLetters.h"
 #include "letters/TFrmMasterLetter.h"
+#include "letters/TFrmPrintLabels.h"
+#include "reports/TFrmAnalysisReport.h"
+#include "reports/TFrmStatusReport.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -53,6 +60,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -67,6 +75,11 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quillmark"));
+
+    // Alt+F10: the letter-file tool of the people who keep the letter library; no menu leads there.
+    auto *makeLetters = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F10), this);
+    makeLetters->setObjectName(QStringLiteral("MakeLettersKey"));
+    connect(makeLetters, &QShortcut::activated, this, [this] { TFrmMakeLetters::execute(this); });
 
     mMdi = new QMdiArea(this);
     mMdi->setObjectName(QStringLiteral("MdiArea"));
@@ -534,8 +547,18 @@ void TMainForm::FileOpenGroupClick()
     }
 }
 void TMainForm::BackupRestore1Click() {}
-void TMainForm::ImportData1Click() { CheckMenuAccess(QStringLiteral("3")); }
-void TMainForm::ExportData1Click() { CheckMenuAccess(QStringLiteral("4")); }
+void TMainForm::ImportData1Click()
+{
+    if (!CheckMenuAccess(QStringLiteral("3")))
+        return;
+    TFrmImport::execute(this); // records itself as the active dialog
+}
+void TMainForm::ExportData1Click()
+{
+    if (!CheckMenuAccess(QStringLiteral("4")))
+        return;
+    exchange::TFrmExport::execute(this); // records itself as the active dialog
+}
 void TMainForm::RepairDatabaseFiles1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("5")))
@@ -629,10 +652,32 @@ void TMainForm::GroupSelector1Click()
     TreeView1->setVisible(mGroupSelectorCheck->isChecked());
 }
 
-void TMainForm::StatusReport1Click() {}
-void TMainForm::AccountAnalysisReport1Click() {}
-void TMainForm::BenefitsVerificationForm1Click() {}
-void TMainForm::LabelsEnvelopes1Click() { CheckMenuAccess(QStringLiteral("9")); }
+void TMainForm::StatusReport1Click()
+{
+    showSingleInstance(QStringLiteral("FrmStatusReport"), QString(),
+                       []() -> QWidget * { return new reports::TFrmStatusReport; });
+}
+void TMainForm::AccountAnalysisReport1Click()
+{
+    showSingleInstance(QStringLiteral("FrmAnalysisReport"), QString(),
+                       []() -> QWidget * { return new reports::TFrmAnalysisReport; });
+}
+void TMainForm::BenefitsVerificationForm1Click()
+{
+    showSingleInstance(QStringLiteral("FrmForms"), QString(), [this]() -> QWidget * {
+        auto *w = new TFrmForms;
+        connect(w, &TFrmForms::helpRequested, this, &TMainForm::showHelpTopic);
+        return w;
+    });
+}
+void TMainForm::LabelsEnvelopes1Click()
+{
+    if (!CheckMenuAccess(QStringLiteral("9")))
+        return;
+    letters::TFrmPrintLabels dlg(this);
+    qmk::appState().ActiveDialogHandle = &dlg;
+    dlg.exec();
+}
 
 void TMainForm::WindowCascadeItemClick() { mMdi->cascadeSubWindows(); }
 void TMainForm::WindowTileItemClick() { mMdi->tileSubWindows(); }

@@ -1,5 +1,7 @@
 #include "letters/TFrmMasterLetter.h"
 
+#include "letters/TFrmAdminLetter.h"
+
 #include "core/EditorGateway.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
@@ -195,13 +197,15 @@ bool TFrmMasterLetter::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TFrmMasterLetter::OpenAdminLetters()
 {
-    // The letter maintenance window ("Admin Letters") is not part of this program yet. It works on
-    // this window's cursors in these orders, and opens modally here between the switches.
+    // The letter maintenance window works on this window's cursors in these orders.
     guarded([this] {
         mLibrary.TblLetters.setCurrentTag(QString());
         mLibrary.TblSubCategory.setCurrentTag(QStringLiteral("CATSUBCAT"));
         mLibrary.TblCategory.setCurrentTag(QStringLiteral("CATIDENT"));
-
+        {
+            TFrmAdminLetter dlg(mLibrary.TblLetters, mLibrary.TblCategory, mLibrary.TblSubCategory, this);
+            dlg.exec();
+        }
         mLibrary.TblLetters.setCurrentTag(QStringLiteral("SUBIDENT"));
         mLibrary.TblSubCategory.setCurrentTag(QStringLiteral("CATIDENT"));
         mLibrary.TblCategory.setCurrentTag(QStringLiteral("CATDESC"));

@@ -2,6 +2,7 @@
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
+#include "core/ForceClose.h"
 #include "core/SharedTables.h"
 #include "core/TFrmLogin.h"
 #include "core/TFrmOpenFile.h"
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QProcess>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -438,3 +440,66 @@ TEST(WelcomeWindow, SitsInTheMiddleOfTheFreeAreaOrAtItsEdge)
 }
 
 } // namespace
+
+// Each command of the menus opens its window: an MDI child once, or a modal dialog that the main
+// window records as the active dialog and that ends when the session's end asks it to.
+struct CommandCase
+{
+    const char *action;
+    const char *window;  // object name of the MDI child, or class of the modal dialog
+    bool modal;
+    bool recorded = modal; // the main window records the modal dialogs of its menus
+};
+
+class MainCommands : public Workstation, public ::testing::WithParamInterface<CommandCase>
+{
+};
+
+TEST_P(MainCommands, OpenTheirWindow)
+{
+    const CommandCase c = GetParam();
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    if (c.modal) {
+        QString seen;
+        bool recorded = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *dlg = QApplication::activeModalWidget();
+            if (!dlg || dlg->inherits("TFrmLogin") || !seen.isEmpty())
+                return;
+            seen = QString::fromLatin1(dlg->metaObject()->className());
+            recorded = qmk::appState().ActiveDialogHandle == dlg;
+            if (c.recorded)
+                QCoreApplication::postEvent(dlg, new qmk::ForceCloseEvent);
+            else if (auto *d = qobject_cast<QDialog *>(dlg))
+                d->reject();
+        });
+        poll.start(20);
+        if (auto *key = form->findChild<QShortcut *>(QString::fromLatin1(c.action)))
+            emit key->activated();
+        else
+            form->action(QString::fromLatin1(c.action))->trigger();
+        poll.stop();
+        EXPECT_TRUE(seen.endsWith(QString::fromLatin1(c.window))) << qPrintable(seen);
+        EXPECT_EQ(recorded, c.recorded);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    } else {
+        form->action(QString::fromLatin1(c.action))->trigger();
+        form->action(QString::fromLatin1(c.action))->trigger();
+        int found = 0;
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            found += sub->widget() && sub->widget()->objectName() == QString::fromLatin1(c.window);
+        EXPECT_EQ(found, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MainCommands,
+                         ::testing::Values(CommandCase{"StatusReport1", "FrmStatusReport", false},
+                                           CommandCase{"AccountAnalysisReport1", "FrmAnalysisReport", false},
+                                           CommandCase{"BenefitsVerificationForm1", "FrmForms", false},
+                                           CommandCase{"LabelsEnvelopes1", "TFrmPrintLabels", true},
+                                           CommandCase{"ImportData1", "TFrmImport", true},
+                                           CommandCase{"ExportData1", "TFrmExport", true},
+                                           CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}));

@@ -1,4 +1,5 @@
 #include "letters/TFrmMasterLetter.h"
+#include "letters/TFrmAdminLetter.h"
 #include "letters/TFrmNewCat.h"
 #include "letters/TFrmQckView.h"
 
@@ -297,8 +298,20 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
     // Ctrl+Shift+F12 does nothing; Ctrl+F12 lets the system letter be edited
     QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(LetterLibrary::MaintainerMode);
+    // ...and opens the letter maintenance window, which is closed here.
+    QString adminTitle;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *admin = qobject_cast<TFrmAdminLetter *>(QApplication::activeModalWidget())) {
+            adminTitle = admin->windowTitle();
+            admin->reject();
+        }
+    });
+    closer.start(20);
     QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier);
+    closer.stop();
     EXPECT_TRUE(LetterLibrary::MaintainerMode);
+    EXPECT_FALSE(adminTitle.isEmpty());
     clickLetter("Timely Filing Appeal");
     EXPECT_TRUE(button("BtnEditLetter")->isEnabled());
     EXPECT_FALSE(button("BtnRemoveLetter")->isEnabled());
