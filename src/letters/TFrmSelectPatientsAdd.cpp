@@ -231,15 +231,20 @@ bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
         *key = QString();
         return true;
     }
+    // A key the patient already had stays, even one whose carrier has gone.
+    if (typed == *key)
+        return true;
     for (int i = 1; i < Carrier1->count(); ++i) {
-        if (Carrier1->itemText(i) == typed || Carrier1->itemData(i).toString() == typed) {
+        if (Carrier1->itemText(i) == typed) {
             *key = Carrier1->itemData(i).toString();
             return true;
         }
     }
     bool accept = false;
+    mCarrierCleared = false;
     const QString added = Carrier1NotInList(typed, accept);
-    if (accept) {
+    if (accept || mCarrierCleared) {
+        // A cancelled carrier leaves the patient without one.
         *key = added;
         return true;
     }
@@ -282,6 +287,7 @@ QString TFrmSelectPatientsAdd::Carrier1NotInList(const QString &newValue, bool &
         mShowing = true;
         Carrier1->setEditText(QString());
         mShowing = false;
+        mCarrierCleared = true;
         accept = false;
         return QString();
     }

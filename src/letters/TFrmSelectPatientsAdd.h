@@ -63,6 +63,7 @@ private:
     dbf::Table &mTable;
     bool mDirty = false;
     bool mShowing = false;
+    bool mCarrierCleared = false; // the last new carrier's details were cancelled
 };
 
 } // namespace letters
