@@ -126,6 +126,8 @@ protected:
     {
         whenShown<letters::TFrmSelectPatients>([account](letters::TFrmSelectPatients *dlg) {
             dbf::TableModel *m = dlg->patientsModel();
+            while (m->canFetchMore())
+                m->fetchMore();
             for (int row = 0; !account.isEmpty() && row < m->rowCount(); ++row)
                 if (m->index(row, 1).data().toString() == account)
                     m->setData(m->index(row, 0), Qt::Checked, Qt::CheckStateRole);
