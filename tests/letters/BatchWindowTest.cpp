@@ -10,6 +10,7 @@
 #include "core/EditorGateway.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
+#include "core/TFrmStatus.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/dbf/Table.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -339,6 +341,72 @@ TEST_F(BatchWindowTest, TheSessionsEndClosesWithoutQuestionsOrWriting)
         EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('\n').toStdString();
         EXPECT_TRUE(letterRows().isEmpty());
         EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
+{
+    const int patients = qgetenv("QMK_TEST_SMALL") == "1" ? 8 : 25;
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + "Working_Accounts.dbf");
+        for (int i = 0; i < patients; ++i) {
+            t.append();
+            t.setText("ACTNUMBER", QStringLiteral("M-%1").arg(i, 3, 10, QLatin1Char('0')));
+            t.setText("ACTNAME", QStringLiteral("Many %1").arg(i));
+            t.setBoolean("MISCBOOL", true);
+            t.post();
+        }
+    }
+    const struct
+    {
+        const char *name;
+        bool endSession;
+    } cases[] = {{"runs to the end", false}, {"session ends half way", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        auto *w = new TFrmBatchLetters;
+        int ticks = 0;
+        int maximum = 0;
+        bool previewed = false;
+        // Runs while the letters are made: the window keeps handling its events.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *status = w->findChild<TFrmStatus *>()) {
+                ++ticks;
+                maximum = status->ProgressBar1->maximum();
+                if (c.endSession && status->ProgressBar1->value() >= 5 + patients / 2)
+                    QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
+            }
+            if (auto *preview = qobject_cast<letters::TFrmBatchPreview *>(QApplication::activeModalWidget())) {
+                previewed = true;
+                preview->accept();
+            }
+        });
+        QTimer::singleShot(0, w, [&, w] {
+            selectLetter(*w);
+            selectPatients(*w, QString());
+            watch.start();
+            w->BtnGenerate->click();
+            watch.stop();
+            if (!c.endSession) {
+                mDialogs.pushAnswer(ui::Answer::Yes); // leave without finalizing
+                w->reject();
+            }
+        });
+        w->exec();
+        const bool printEnabled = w->BtnPrint->isEnabled();
+        delete w;
+        EXPECT_GT(ticks, patients / 2);
+        EXPECT_EQ(maximum, 5 + patients);
+        EXPECT_EQ(previewed, !c.endSession);
+        if (c.endSession) {
+            EXPECT_TRUE(mDialogs.messageTexts().isEmpty());
+        }
+        EXPECT_EQ(printEnabled, !c.endSession);
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
     }
 }
 
