@@ -282,6 +282,20 @@ TEST_F(BatchWindowTest, CancelAfterGenerationAsksBeforeLosingTheBatch)
     EXPECT_TRUE(workFiles().isEmpty());
 }
 
+TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
+{
+    qmk::appState().setCurrentGroupName(QStringLiteral("Gone"));
+    TFrmBatchLetters w;
+    w.show();
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf"}));
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));
+    EXPECT_TRUE(workFiles().isEmpty());
+    w.BtnCancel->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(BatchWindowTest, CancelBeforeGenerationClosesWithoutAQuestion)
 {
     TFrmBatchLetters w;
