@@ -221,9 +221,11 @@ void TFrmSelectPatients::buildPatientsModel()
     if (!mBatch.TblPatients.isOpen())
         return;
     mPatients = new dbf::TableModel(&mBatch.TblPatients, this);
+    // Only the tick is changed here: an account number or name edited in this list would part
+    // the account from its notes and letters, which the account window keeps in step.
     for (const GridColumn &c : kPatientColumns) {
         const QString field = QLatin1String(c.field);
-        mPatients->addField(field, QLatin1String(c.title), true);
+        mPatients->addField(field, QLatin1String(c.title), field == QLatin1String("MISCBOOL"));
     }
     wwDBGrid1->setModel(mPatients);
     wwDBGrid1->setItemDelegateForColumn(0, new IncludeDelegate(mPatients));

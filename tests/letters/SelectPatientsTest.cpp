@@ -134,6 +134,8 @@ TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Include");
     EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "User");
+    // The accounts' own data is not edited from here.
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
 
     // One click anywhere in the "Include" cell ticks it, and it is stored at once.
     const int row = rowOf(m, "W-1");
