@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/dbf/Table.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QPrinter;
+class QTextDocument;
+
+namespace letters {
+
+// One appeal letter for many patients at once, without any window: the per-user work tables,
+// the template, the patients of the batch, the merge of one letter per patient and the filing of
+// the letters into the group's tables.
+//
+// Work tables live in the data folder as CurrentUserNo + "batch" (new patients), + "letter" (the
+// template row "000-LETTER") and + "BatchTemp" (one merged letter per patient), each a copy of
+// the accounts template, so that several workstations can run batches side by side. A user number
+// that is not one to three letters or digits never becomes part of a file name.
+//
+//   BatchLetters batch;               // BatchGroup := the open group
+//   batch.open();                     // config, the group's fields, "batch" and "letter"
+//   batch.setTemplate(letterRtf);
+//   batch.OpenGroupAccounts();        // ticks (MISCBOOL) and new patients are entered elsewhere
+//   batch.generate(progress);         // rebuilds "BatchTemp" and merges every letter
+//   batch.finalize(today);            // letters and new accounts into the group's tables
+//   batch.removeWorkTables();
+class BatchLetters
+{
+public:
+    enum class GenerateResult { Done, DuplicatePatient, NoPatients, Stopped };
+
+    // Called after each step with the bar's position and maximum; returning false stops the
+    // work at once (the window is being closed).
+    using Progress = std::function<bool(int position, int maximum)>;
+
+    BatchLetters();
+    ~BatchLetters();
+    BatchLetters(const BatchLetters &) = delete;
+    BatchLetters &operator=(const BatchLetters &) = delete;
+
+    dbf::Table TblBatch;          // CurrentUserNo + "batch": new patients
+    dbf::Table TblLetter;         // CurrentUserNo + "letter": the template row
+    dbf::Table TblBatchTemp;      // CurrentUserNo + "BatchTemp": the merged letters
+    dbf::Table TblPatients;       // BatchGroup + "_Accounts.dbf"
+    dbf::Table TblConfig;         // config.dbf
+    dbf::Table TblFields;         // BatchGroup + "_Fields.dbf"
+    dbf::Table TblPatientLetters; // BatchGroup + "_Letters.dbf", opened by the finalize
+
+    QString BatchGroup;
+    QString BatchLetterDesc;
+    QString LetterName = QStringLiteral("No Letter Selected");
+    bool BatchPrinted = false;
+    bool BatchFinalized = false;
+    std::array<double, 4> BatchMargins{}; // left, right, top, bottom in inches
+
+    static const QStringList &workTableBaseNames(); // "batch", "letter", "BatchTemp"
+    static bool isValidUserNo(const QString &userNo);
+    static QString duplicateMessage(const QString &group);
+    static QString noPatientsMessage();
+    static constexpr const char *TemplateAccount = "000-LETTER";
+
+    // Opens config.dbf and the group's fields table, then makes the "batch" and "letter" work
+    // tables. False (and AppState::TableOpenFailed set) when any of it failed, after the
+    // message "Unable to open the file: ...".
+    bool open();
+    // Replaces the work table with an empty copy of the accounts template, indexed, opened on
+    // ACTNUMBER. False after the open-failure message.
+    bool CreateWorkTable(dbf::Table &table, const QString &baseName);
+    bool workTablesReady() const;
+    // Closes the work tables and deletes their files (names in any case; missing ones ignored).
+    void removeWorkTables();
+
+    // The template row "000-LETTER": edited, or added when missing.
+    void setTemplate(const QByteArray &letter);
+    QByteArray templateText();
+
+    // The batch group's accounts (the "Include" ticks live there). False after the message.
+    bool OpenGroupAccounts();
+    // Makes another group the batch group: its accounts and its fields table.
+    bool changeGroup(const QString &group);
+    // Accounts of the batch group whose "Include" tick is set.
+    int tickedCount();
+    int newPatientCount();
+
+    // Appends a row to the destination holding the patient fields of the source's current row;
+    // the row is left unposted.
+    static void CopyPatRecord(dbf::Table &destination, const dbf::Table &source);
+    // The batch group's letter settings: UseDefaultLetter/UseDefaultProvider, margins, header
+    // and footer (the practice's when the group uses the default letter, else the group's own).
+    void LoadLetterSettings();
+
+    // Checks the new patients against the group, rebuilds "BatchTemp" with every patient of the
+    // batch and merges each letter. Engine errors are raised.
+    GenerateResult generate(const Progress &progress = {});
+    // Prints every letter of "BatchTemp" in account-number order, each from its own first page.
+    bool printLetters(QPrinter &printer, const Progress &progress = {});
+    // Loads the current "BatchTemp" row's letter.
+    void loadLetter(QTextDocument *document);
+
+    // Files one letter per patient into the group's letters table (dated today), adds the new
+    // patients to the group's accounts and clears the ticks of the accounts that got a letter.
+    // False, writing nothing, when the letters or accounts table cannot be opened.
+    // lockedAccounts receives the accounts whose tick could not be cleared (row in use).
+    bool finalize(const QDate &today, QStringList *lockedAccounts = nullptr);
+
+private:
+    bool openGroupTable(dbf::Table &table, const QString &suffix);
+    bool hasDuplicateNewPatient();
+    int copyPatients();
+    void mergeCurrentRow();
+
+    QByteArray mHeader;
+    QByteArray mFooter;
+};
+
+} // namespace letters

@@ -1,0 +1,361 @@
+#include "letters/TFrmBatchLetters.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/EditorGateway.h"
+#include "core/ForceClose.h"
+#include "core/MergeEngine.h"
+#include "core/TFrmStatus.h"
+#include "core/TextRoutines.h"
+#include "letters/TFrmBatchPreview.h"
+#include "letters/TFrmEditor.h"
+#include "letters/TFrmSelectLetter.h"
+#include "letters/TFrmSelectPatients.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace letters {
+
+namespace {
+
+QLabel *stepDigit(int n, QWidget *parent)
+{
+    auto *digit = new QLabel(QString::number(n), parent);
+    digit->setObjectName(QStringLiteral("LblStep%1").arg(n));
+    QFont font = digit->font();
+    font.setPointSize(28);
+    font.setBold(true);
+    digit->setFont(font);
+    digit->setAlignment(Qt::AlignCenter);
+    digit->setMinimumWidth(40);
+    return digit;
+}
+
+QLabel *stepHeading(const QString &text, QWidget *parent)
+{
+    // "&&" in the stored captions shows one ampersand.
+    auto *heading = new QLabel(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")), parent);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    return heading;
+}
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent, bool enabled)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setEnabled(enabled);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFrmBatchLetters::TFrmBatchLetters(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmBatchLetters"));
+    setWindowTitle(QStringLiteral("Process Batch Letters"));
+
+    BtnSelectLetter = button(QStringLiteral("BtnSelectLetter"), QStringLiteral("Select Letter..."), this, true);
+    BtnEditLetter = button(QStringLiteral("BtnEditLetter"), QStringLiteral("Edit Letter..."), this, false);
+    BtnSelectPatients = button(QStringLiteral("BtnSelectPatients"), QStringLiteral("Select Patients..."), this, false);
+    BtnGenerate = button(QStringLiteral("BtnGenerate"), QStringLiteral("Generate Letters"), this, false);
+    BtnPrint = button(QStringLiteral("BtnPrint"), QStringLiteral("Print Letters..."), this, false);
+    BtnFinalize = button(QStringLiteral("BtnFinalize"), QStringLiteral("Finalize Batch"), this, false);
+    BtnCancel = button(QStringLiteral("BtnCancel"), QStringLiteral("Cancel"), this, true);
+    LblLetterName = new QLabel(QStringLiteral("No Letter Selected"), this);
+    LblLetterName->setObjectName(QStringLiteral("LblLetterName"));
+    LblPatientsSelected = new QLabel(QStringLiteral("0 Existing Patients Selected, 0 New Patients"), this);
+    LblPatientsSelected->setObjectName(QStringLiteral("LblPatientsSelected"));
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(14);
+    const auto addStep = [&](int n, const QString &heading, QWidget *detail, QList<QPushButton *> buttons) {
+        const int row = (n - 1) * 2;
+        grid->addWidget(stepDigit(n, this), row, 0, 2, 1);
+        grid->addWidget(stepHeading(heading, this), row, 1);
+        auto *line = new QHBoxLayout;
+        for (QPushButton *b : buttons)
+            line->addWidget(b);
+        if (detail)
+            line->addWidget(detail, 1);
+        else
+            line->addStretch(1);
+        grid->addLayout(line, row + 1, 1);
+    };
+    addStep(1, QStringLiteral("Step 1: Select letter"), LblLetterName, {BtnSelectLetter, BtnEditLetter});
+    addStep(2, QStringLiteral("Step 2: Select patients"), LblPatientsSelected, {BtnSelectPatients});
+    addStep(3, QStringLiteral("Step 3: Generate && Print Letters"), nullptr, {BtnGenerate, BtnPrint});
+    addStep(4, QStringLiteral("Step 4: Finalize"), nullptr, {BtnFinalize});
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(BtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    layout->addLayout(bottom);
+    resize(460, 380);
+
+    connect(BtnSelectLetter, &QPushButton::clicked, this, &TFrmBatchLetters::BtnSelectLetterClick);
+    connect(BtnEditLetter, &QPushButton::clicked, this, &TFrmBatchLetters::BtnEditLetterClick);
+    connect(BtnSelectPatients, &QPushButton::clicked, this, &TFrmBatchLetters::BtnSelectPatientsClick);
+    connect(BtnGenerate, &QPushButton::clicked, this, &TFrmBatchLetters::BtnGenerateClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &TFrmBatchLetters::BtnPrintClick);
+    connect(BtnFinalize, &QPushButton::clicked, this, &TFrmBatchLetters::BtnFinalizeClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFrmBatchLetters::reject);
+
+    // Without its work tables the batch has nowhere to keep the letter or the patients: the
+    // window stays open to be cancelled after the open-failure message.
+    if (!mBatch.open())
+        BtnSelectLetter->setEnabled(false);
+}
+
+TFrmBatchLetters::~TFrmBatchLetters() { FormClose(); }
+
+int TFrmBatchLetters::execute(QWidget *parent)
+{
+    TFrmBatchLetters dialog(parent);
+    qmk::appState().ActiveDialogHandle = &dialog;
+    return dialog.exec();
+}
+
+void TFrmBatchLetters::DisablePrintFinalize()
+{
+    BtnPrint->setEnabled(false);
+    BtnFinalize->setEnabled(false);
+}
+
+bool TFrmBatchLetters::keepResponsive()
+{
+    // Repaints and the session's end get through; clicks wait, so no second step can start
+    // in the middle of this one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return !mForceClosed;
+}
+
+void TFrmBatchLetters::BtnSelectLetterClick()
+{
+    TFrmSelectLetter dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Select Letter"));
+    dialog.LblExplain->hide();
+    dialog.BtnHelp->hide();
+    if (dialog.exec() != QDialog::Accepted || mForceClosed)
+        return;
+    const qmk::LetterChoice choice = dialog.choice();
+    if (!choice.accepted)
+        return;
+    mBatch.BatchLetterDesc = choice.description;
+    BtnEditLetter->setEnabled(true);
+    BtnSelectPatients->setEnabled(true);
+    DisablePrintFinalize();
+    mBatch.LetterName = choice.blank ? QStringLiteral("Blank Letter") : choice.letterName;
+    LblLetterName->setText(mBatch.LetterName);
+    // The policy chosen for the letter is the one its policy keywords show.
+    qmk::MergeEngine::instance().SetLetterPolicy(choice.primaryPolicy ? 1 : 2);
+    try {
+        // A blank letter starts the batch from an empty page.
+        mBatch.setTemplate(choice.blank ? QByteArray() : choice.letter);
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFrmBatchLetters::BtnEditLetterClick()
+{
+    {
+        ui::BusyCursor busy;
+        try {
+            mBatch.templateText(); // stands the letter table on the template row
+            qmk::EditorRequest request;
+            request.mode = qmk::EditorMode::BatchTemplate;
+            request.table = &mBatch.TblLetter;
+            request.field = QStringLiteral("STATNOTE");
+            request.caption = QStringLiteral("Batch Letter: ") + LblLetterName->text();
+            request.putInEdit = true;
+            request.parent = this;
+            if (qmk::EditorGateway::isAvailable())
+                qmk::EditorGateway::open(request);
+            else
+                TFrmEditor::open(request);
+        } catch (const std::exception &e) {
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+        }
+        if (mBatch.TblLetter.isOpen() && mBatch.TblLetter.state() != dbf::Table::State::Browse)
+            mBatch.TblLetter.cancel();
+    }
+    DisablePrintFinalize();
+}
+
+void TFrmBatchLetters::BtnSelectPatientsClick()
+{
+    TFrmSelectPatients dialog(mBatch, this);
+    if (dialog.exec() != QDialog::Accepted || mForceClosed)
+        return;
+    LblPatientsSelected->setText(qmk::LongToText(dialog.Tag) + QStringLiteral(" Existing Patients Selected, ") +
+                                 qmk::IntToText(mBatch.newPatientCount()) + QStringLiteral(" New Patients"));
+    BtnGenerate->setEnabled(true);
+    DisablePrintFinalize();
+}
+
+void TFrmBatchLetters::BtnGenerateClick()
+{
+    BatchLetters::GenerateResult result = BatchLetters::GenerateResult::Stopped;
+    {
+        ui::BusyCursor busy;
+        TFrmStatus status(this);
+        status.setObjectName(QStringLiteral("FrmStatus"));
+        status.setStatus(QStringLiteral("Generating Batch Letters"));
+        status.setMaximum(5);
+        status.setPosition(0);
+        status.show();
+        keepResponsive();
+        try {
+            result = mBatch.generate([&](int position, int maximum) {
+                status.setMaximum(maximum);
+                status.setPosition(position);
+                return keepResponsive();
+            });
+        } catch (const std::exception &e) {
+            result = BatchLetters::GenerateResult::Stopped;
+            status.hide();
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+        }
+        status.hide();
+    }
+    if (mForceClosed)
+        return;
+    switch (result) {
+    case BatchLetters::GenerateResult::DuplicatePatient:
+        ui::dialogs().information(BatchLetters::duplicateMessage(mBatch.BatchGroup));
+        return;
+    case BatchLetters::GenerateResult::NoPatients:
+        ui::dialogs().information(BatchLetters::noPatientsMessage());
+        return;
+    case BatchLetters::GenerateResult::Stopped:
+        return;
+    case BatchLetters::GenerateResult::Done:
+        break;
+    }
+    mBatch.TblBatchTemp.first();
+    {
+        TFrmBatchPreview preview(mBatch.TblBatchTemp, this);
+        preview.exec();
+    }
+    if (mForceClosed)
+        return;
+    BtnPrint->setEnabled(true);
+    BtnFinalize->setEnabled(true);
+}
+
+void TFrmBatchLetters::BtnPrintClick()
+{
+    if (!mBatch.TblBatchTemp.isOpen())
+        return;
+    mBatch.TblBatchTemp.first();
+    QPrinter printer;
+    if (!ui::dialogs().printSetup(printer))
+        return;
+    mBatch.BatchPrinted = true;
+    bool printed = false;
+    {
+        ui::BusyCursor busy;
+        try {
+            printed = mBatch.printLetters(printer, [this](int, int) { return keepResponsive(); });
+        } catch (const std::exception &e) {
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (!printed && !mForceClosed)
+        ui::dialogs().warning(QStringLiteral("The letters could not be printed."));
+}
+
+void TFrmBatchLetters::BtnFinalizeClick()
+{
+    if (!mBatch.BatchPrinted) {
+        const ui::Answer answer = ui::dialogs().confirm(QStringLiteral(
+            "This batch of letters has not been printed.  If you finalize this batch without printing the letters "
+            "first, you will be unable to print them later.  Do you want to print these letters first?"));
+        if (answer == ui::Answer::Yes) {
+            BtnPrintClick();
+            return;
+        }
+    }
+    QStringList locked;
+    {
+        ui::BusyCursor busy;
+        try {
+            if (!mBatch.finalize(qmk::CurrentDate(), &locked))
+                return;
+        } catch (const std::exception &e) {
+            ui::dialogs().error(QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (!locked.isEmpty())
+        ui::dialogs().warning(QStringLiteral("These accounts are being edited at another workstation, so they "
+                                             "remain marked for a batch letter:\n") +
+                              locked.join(QLatin1Char('\n')));
+    ui::dialogs().information(QStringLiteral("Process complete."));
+    accept();
+}
+
+bool TFrmBatchLetters::FormCloseQuery()
+{
+    if (!BtnFinalize->isEnabled() || mBatch.BatchFinalized)
+        return true;
+    return ui::dialogs().confirm(QStringLiteral(
+               "This batch has not been finalized.  Exiting without finalizing this batch will result in the "
+               "selected patient's account not being updated.  Do you want to exit without finalizing this "
+               "batch?")) == ui::Answer::Yes;
+}
+
+void TFrmBatchLetters::reject()
+{
+    if (!FormCloseQuery())
+        return;
+    QDialog::reject();
+}
+
+void TFrmBatchLetters::done(int result)
+{
+    QDialog::done(result);
+    FormClose();
+}
+
+void TFrmBatchLetters::FormClose()
+{
+    if (mClosed)
+        return;
+    mClosed = true;
+    mBatch.removeWorkTables();
+}
+
+bool TFrmBatchLetters::event(QEvent *e)
+{
+    if (qmk::isForceClose(e)) {
+        // The session is ending: no question, nothing filed; the work tables go as at any close.
+        mBatch.BatchFinalized = true;
+        mForceClosed = true;
+        const QList<QDialog *> open = findChildren<QDialog *>();
+        for (QDialog *child : open)
+            if (child->isVisible())
+                child->done(QDialog::Rejected);
+        QDialog::done(QDialog::Rejected);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+} // namespace letters

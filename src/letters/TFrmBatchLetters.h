@@ -1,0 +1,66 @@
+#pragma once
+
+#include "letters/BatchLetters.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace letters {
+
+// "Process Batch Letters": one appeal letter for many patients in four steps (select the letter,
+// select the patients, generate and print, finalize). The work is done by BatchLetters; this
+// window keeps the steps in order and asks the questions.
+//
+// Opened modally from the main window: TFrmBatchLetters::execute(parent). A ForceCloseEvent ends
+// it at once, without the not-finalized question and without filing anything.
+class TFrmBatchLetters : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmBatchLetters(QWidget *parent = nullptr);
+    ~TFrmBatchLetters() override;
+
+    // Creates the window, records it as the main window's active dialog, shows it modally and
+    // frees it.
+    static int execute(QWidget *parent);
+
+    BatchLetters &batch() { return mBatch; }
+
+    QPushButton *BtnSelectLetter = nullptr;
+    QPushButton *BtnEditLetter = nullptr;
+    QPushButton *BtnSelectPatients = nullptr;
+    QPushButton *BtnGenerate = nullptr;
+    QPushButton *BtnPrint = nullptr;
+    QPushButton *BtnFinalize = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QLabel *LblLetterName = nullptr;
+    QLabel *LblPatientsSelected = nullptr;
+
+public slots:
+    void BtnSelectLetterClick();
+    void BtnEditLetterClick();
+    void BtnSelectPatientsClick();
+    void BtnGenerateClick();
+    void BtnPrintClick();
+    void BtnFinalizeClick();
+    void reject() override; // Cancel and the close box: the not-finalized question
+    void done(int result) override;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void DisablePrintFinalize();
+    bool FormCloseQuery();
+    void FormClose();
+    // Lets the window repaint while a long step runs; false once the window is being closed.
+    bool keepResponsive();
+
+    BatchLetters mBatch;
+    bool mClosed = false;
+    bool mForceClosed = false;
+};
+
+} // namespace letters

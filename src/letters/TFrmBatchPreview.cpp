@@ -1,0 +1,82 @@
+#include "letters/TFrmBatchPreview.h"
+
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace letters {
+
+TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent) : QDialog(parent), mTable(letters)
+{
+    setObjectName(QStringLiteral("FrmBatchPreview"));
+    setWindowTitle(QStringLiteral("Preview Batch Letters"));
+
+    auto *caption = new QLabel(QStringLiteral("Patient Name:"), this);
+    L1 = new QLabel(this);
+    L1->setObjectName(QStringLiteral("L1"));
+    BtnPrevious = new QPushButton(QStringLiteral("<< &Previous"), this);
+    BtnPrevious->setObjectName(QStringLiteral("BtnPrevious"));
+    BtnNext = new QPushButton(QStringLiteral("&Next >>"), this);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    BtnOk = new QPushButton(QStringLiteral("Close"), this);
+    BtnOk->setObjectName(QStringLiteral("BtnOk"));
+    BtnOk->setDefault(true);
+    DBRichEdit1 = new QTextEdit(this);
+    DBRichEdit1->setObjectName(QStringLiteral("DBRichEdit1"));
+    DBRichEdit1->setReadOnly(true);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(caption);
+    top->addWidget(L1, 1);
+    top->addWidget(BtnPrevious);
+    top->addWidget(BtnNext);
+    top->addWidget(BtnOk);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DBRichEdit1, 1);
+    resize(680, 520);
+
+    connect(BtnPrevious, &QPushButton::clicked, this, &TFrmBatchPreview::BtnPreviousClick);
+    connect(BtnNext, &QPushButton::clicked, this, &TFrmBatchPreview::BtnNextClick);
+    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    showRow();
+}
+
+void TFrmBatchPreview::showRow()
+{
+    if (!mTable.isOpen() || (mTable.eof() && mTable.bof())) {
+        L1->clear();
+        DBRichEdit1->clear();
+        return;
+    }
+    L1->setText(mTable.text(QStringLiteral("PATNAME")));
+    try {
+        richtext::Memo::load(mTable.memoBytes(QStringLiteral("STATNOTE")), DBRichEdit1->document());
+    } catch (const std::exception &) {
+        // A letter that cannot be read shows empty rather than closing the preview.
+        DBRichEdit1->clear();
+    }
+}
+
+void TFrmBatchPreview::BtnPreviousClick()
+{
+    mTable.prior();
+    if (mTable.bof())
+        mTable.first();
+    showRow();
+}
+
+void TFrmBatchPreview::BtnNextClick()
+{
+    mTable.next();
+    if (mTable.eof())
+        mTable.last();
+    showRow();
+}
+
+} // namespace letters

@@ -1,0 +1,439 @@
+#include "letters/TFrmSelectPatientsAdd.h"
+
+#include "core/DateFormat.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "core/TextRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace letters {
+
+namespace {
+
+struct ViewField
+{
+    const char *field;
+    int width;
+    const char *label;
+};
+
+const ViewField kFields[] = {
+    {"ACTNUMBER", 25, "Account Number"},   {"ACTNAME", 25, "Account Name"},  {"PATNAME", 23, "Patient Name"},
+    {"POLICY1", 50, "Policy Number"},      {"RESPPARTY", 50, "Responsible Party"},
+    {"ADMITDATE", 10, "Admission Date"},   {"DISCGDATE", 10, "Discharge Date"},
+    {"TOTALCHGS", 10, "Total Charges"},    {"POLICY1CAR", 50, "Policy Carrier"},
+};
+
+const QString POLICY1CAR = QStringLiteral("POLICY1CAR");
+constexpr int kCarrierKeyLength = 80;
+
+// The carrier's details, asked when a carrier is added from a patient.
+bool editNewCarrier(dbf::Table &carriers, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("FrmCarrierProps"));
+    dialog.setWindowTitle(QStringLiteral("Carrier Properties"));
+    const auto line = [&](const char *name, const QString &value) {
+        auto *e = new QLineEdit(value, &dialog);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    QLineEdit *key = line("Edit1", carriers.text(QStringLiteral("CARRIER")));
+    key->setReadOnly(true);
+    QLineEdit *name = line("Edit2", carriers.text(QStringLiteral("NAME")));
+    auto *address = new QPlainTextEdit(carriers.text(QStringLiteral("ADDRESS")), &dialog);
+    address->setObjectName(QStringLiteral("MemoPol1"));
+    QLineEdit *phone = line("EdPolicy1Ph", carriers.text(QStringLiteral("PHONE")));
+    QLineEdit *fax = line("EdPolicy1Fax", carriers.text(QStringLiteral("FAX")));
+    QLineEdit *misc1 = line("EdUser1", carriers.text(QStringLiteral("MISC1")));
+    QLineEdit *misc2 = line("EdUser2", carriers.text(QStringLiteral("MISC2")));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Unique Key:"), key);
+    form->addRow(QStringLiteral("Carrier Name:"), name);
+    form->addRow(QStringLiteral("Address:"), address);
+    form->addRow(QStringLiteral("Phone:"), phone);
+    form->addRow(QStringLiteral("Fax:"), fax);
+    form->addRow(QStringLiteral("User 1:"), misc1);
+    form->addRow(QStringLiteral("User 2:"), misc2);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    carriers.setText(QStringLiteral("NAME"), name->text());
+    carriers.setMemo(QStringLiteral("ADDRESS"), address->toPlainText());
+    carriers.setText(QStringLiteral("PHONE"), phone->text());
+    carriers.setText(QStringLiteral("FAX"), fax->text());
+    carriers.setText(QStringLiteral("MISC1"), misc1->text());
+    carriers.setText(QStringLiteral("MISC2"), misc2->text());
+    return true;
+}
+
+} // namespace
+
+TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *parent)
+    : QDialog(parent), mTable(newPatients)
+{
+    setObjectName(QStringLiteral("RecordViewDialog1"));
+    setWindowTitle(QStringLiteral("Quick Add New Patients"));
+
+    const auto navButton = [this](const char *name, const QString &caption, const QString &hint) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        b->setAutoDefault(false);
+        return b;
+    };
+    NavPrior = navButton("NavPrior", QStringLiteral("<"), QStringLiteral("Move to prior patient"));
+    NavNext = navButton("NavNext", QStringLiteral(">"), QStringLiteral("Move to next patient"));
+    NavInsert = navButton("NavInsert", QStringLiteral("+"), QStringLiteral("Insert new patient"));
+    NavDelete = navButton("NavDelete", QStringLiteral("-"), QStringLiteral("Delete current patient"));
+    NavPost = navButton("NavPost", QStringLiteral("\u2713"), QStringLiteral("Post changes of current patient"));
+    NavCancel = navButton("NavCancel", QStringLiteral("\u2717"), QStringLiteral("Cancel changes made to current patient"));
+    auto *nav = new QHBoxLayout;
+    for (QPushButton *b : {NavPrior, NavNext, NavInsert, NavDelete, NavPost, NavCancel})
+        nav->addWidget(b);
+    nav->addStretch(1);
+
+    auto *form = new QFormLayout;
+    const int ch = fontMetrics().averageCharWidth();
+    for (const ViewField &f : kFields) {
+        const QString name = QLatin1String(f.field);
+        QWidget *w = nullptr;
+        Field field{name, nullptr};
+        if (name == POLICY1CAR) {
+            Carrier1 = new QComboBox(this);
+            Carrier1->setObjectName(QStringLiteral("Carrier1"));
+            Carrier1->setEditable(true);
+            Carrier1->setInsertPolicy(QComboBox::NoInsert);
+            connect(Carrier1, &QComboBox::currentTextChanged, this, [this] {
+                if (!mShowing)
+                    mDirty = true;
+            });
+            w = Carrier1;
+        } else {
+            field.edit = new QLineEdit(this);
+            field.edit->setObjectName(name);
+            connect(field.edit, &QLineEdit::textEdited, this, [this] { mDirty = true; });
+            w = field.edit;
+        }
+        w->setMinimumWidth(qMin(f.width, 40) * ch + 16);
+        form->addRow(QLatin1String(f.label), w);
+        Fields.append(field);
+    }
+
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(nav);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(NavPrior, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::priorClick);
+    connect(NavNext, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::nextClick);
+    connect(NavInsert, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::insertClick);
+    connect(NavDelete, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::deleteClick);
+    connect(NavPost, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::postClick);
+    connect(NavCancel, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::cancelClick);
+    connect(BtnOK, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &TFrmSelectPatientsAdd::reject);
+
+    fillCarriers();
+    // With no patient yet the dialog starts on a new one.
+    if (mTable.isOpen() && mTable.isEmpty())
+        mTable.append();
+    showRow();
+}
+
+QLineEdit *TFrmSelectPatientsAdd::edit(const QString &field) const
+{
+    for (const Field &f : Fields)
+        if (f.name == field)
+            return f.edit;
+    return nullptr;
+}
+
+void TFrmSelectPatientsAdd::fillCarriers()
+{
+    dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
+    mShowing = true;
+    Carrier1->clear();
+    Carrier1->addItem(QString(), QString());
+    if (carriers.isOpen()) {
+        const QString tag = carriers.currentTag();
+        const dbf::Bookmark at = carriers.bookmark();
+        carriers.setCurrentTag(QStringLiteral("NAME"));
+        for (carriers.first(); !carriers.eof(); carriers.next())
+            Carrier1->addItem(carriers.text(QStringLiteral("NAME")), carriers.text(QStringLiteral("CARRIER")));
+        carriers.setCurrentTag(tag);
+        if (at)
+            carriers.gotoBookmark(at);
+    }
+    mShowing = false;
+}
+
+void TFrmSelectPatientsAdd::showRow()
+{
+    mShowing = true;
+    const bool row = mTable.isOpen() && (mTable.state() == dbf::Table::State::Append || !mTable.eof());
+    for (const Field &f : Fields) {
+        QString value;
+        if (row) {
+            if (f.name == QLatin1String("ADMITDATE") || f.name == QLatin1String("DISCGDATE"))
+                value = qmk::DateFormat::formatDate(mTable.date(f.name));
+            else if (f.name == QLatin1String("TOTALCHGS"))
+                value = mTable.isNull(f.name) ? QString() : QString::number(mTable.number(f.name), 'f', 2);
+            else
+                value = mTable.text(f.name);
+        }
+        if (f.edit) {
+            f.edit->setText(value);
+        } else {
+            const int i = Carrier1->findData(value);
+            if (i >= 0)
+                Carrier1->setCurrentIndex(i);
+            else
+                Carrier1->setEditText(value);
+        }
+    }
+    mDirty = false;
+    mShowing = false;
+}
+
+bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
+{
+    const QString typed = Carrier1->currentText().trimmed();
+    if (typed.isEmpty()) {
+        *key = QString();
+        return true;
+    }
+    // A key the patient already had stays, even one whose carrier has gone.
+    if (typed == *key)
+        return true;
+    for (int i = 1; i < Carrier1->count(); ++i) {
+        if (Carrier1->itemText(i) == typed) {
+            *key = Carrier1->itemData(i).toString();
+            return true;
+        }
+    }
+    bool accept = false;
+    mCarrierCleared = false;
+    const QString added = Carrier1NotInList(typed, accept);
+    if (accept || mCarrierCleared) {
+        // A cancelled carrier leaves the patient without one.
+        *key = added;
+        return true;
+    }
+    return false;
+}
+
+QString TFrmSelectPatientsAdd::Carrier1NotInList(const QString &newValue, bool &accept)
+{
+    accept = false;
+    if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?")) !=
+        ui::Answer::Yes)
+        return QString();
+    dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
+    if (!carriers.isOpen())
+        return QString();
+    // The key must be one that no carrier has yet.
+    QString key = newValue.left(kCarrierKeyLength);
+    const QString tag = carriers.currentTag();
+    carriers.setCurrentTag(QStringLiteral("CARRIER"));
+    const bool taken = carriers.findKey({key});
+    carriers.setCurrentTag(tag);
+    if (taken)
+        key = qmk::UniqueCarrierKey(carriers, key).left(kCarrierKeyLength);
+
+    carriers.append();
+    carriers.setText(QStringLiteral("CARRIER"), key);
+    carriers.setText(QStringLiteral("NAME"), newValue);
+    bool stored = false;
+    try {
+        if (editNewCarrier(carriers, this)) {
+            qmk::SharedTables::postAndFlush(carriers);
+            stored = true;
+        }
+    } catch (const std::exception &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    if (!stored) {
+        if (carriers.state() != dbf::Table::State::Browse)
+            carriers.cancel();
+        mShowing = true;
+        Carrier1->setEditText(QString());
+        mShowing = false;
+        mCarrierCleared = true;
+        accept = false;
+        return QString();
+    }
+    mShowing = true;
+    Carrier1->addItem(newValue, key);
+    Carrier1->setCurrentIndex(Carrier1->count() - 1);
+    mShowing = false;
+    accept = true;
+    return key;
+}
+
+bool TFrmSelectPatientsAdd::postClick()
+{
+    if (!mTable.isOpen())
+        return true;
+    const bool appending = mTable.state() == dbf::Table::State::Append;
+    if (!mDirty) {
+        // An empty new patient is no patient.
+        if (appending)
+            mTable.cancel();
+        return true;
+    }
+    if (!appending && mTable.eof())
+        return true;
+
+    // Check every value before the row changes, so a bad date loses nothing typed.
+    QDate dates[2];
+    const char *dateFields[] = {"ADMITDATE", "DISCGDATE"};
+    for (int i = 0; i < 2; ++i) {
+        const QString text = edit(QLatin1String(dateFields[i]))->text().trimmed();
+        if (text.isEmpty())
+            continue;
+        dates[i] = qmk::DateFormat::parseDate(text);
+        if (!dates[i].isValid()) {
+            ui::dialogs().information(QStringLiteral("\"%1\" is not a valid date.").arg(text));
+            return false;
+        }
+    }
+    QString carrierKey = mTable.text(POLICY1CAR);
+    const QString before = carrierKey;
+    if (!resolveCarrier(&carrierKey)) {
+        // "No" to adding the carrier leaves the patient's carrier as it was.
+        carrierKey = before;
+        mShowing = true;
+        const int i = Carrier1->findData(before);
+        if (i >= 0)
+            Carrier1->setCurrentIndex(i);
+        else
+            Carrier1->setEditText(before);
+        mShowing = false;
+    }
+
+    try {
+        if (!appending)
+            mTable.edit();
+        for (const Field &f : Fields) {
+            if (f.name == POLICY1CAR)
+                continue;
+            const QString text = f.edit->text().trimmed();
+            if (f.name == QLatin1String("ADMITDATE"))
+                mTable.setDate(f.name, dates[0]);
+            else if (f.name == QLatin1String("DISCGDATE"))
+                mTable.setDate(f.name, dates[1]);
+            else if (f.name == QLatin1String("TOTALCHGS"))
+                text.isEmpty() ? mTable.setNull(f.name) : mTable.setNumber(f.name, qmk::ParseAmount(text).toDouble());
+            else
+                mTable.setText(f.name, f.edit->text());
+        }
+        mTable.setText(POLICY1CAR, carrierKey);
+        mTable.post();
+    } catch (const std::exception &e) {
+        if (mTable.state() != dbf::Table::State::Browse)
+            mTable.cancel();
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    showRow();
+    return true;
+}
+
+void TFrmSelectPatientsAdd::cancelClick()
+{
+    if (mTable.isOpen() && mTable.state() != dbf::Table::State::Browse)
+        mTable.cancel();
+    showRow();
+}
+
+void TFrmSelectPatientsAdd::priorClick()
+{
+    if (!postClick())
+        return;
+    mTable.prior();
+    if (mTable.bof())
+        mTable.first();
+    showRow();
+}
+
+void TFrmSelectPatientsAdd::nextClick()
+{
+    if (!postClick())
+        return;
+    mTable.next();
+    if (mTable.eof())
+        mTable.last();
+    showRow();
+}
+
+void TFrmSelectPatientsAdd::insertClick()
+{
+    if (!mTable.isOpen() || !postClick())
+        return;
+    mTable.append();
+    showRow();
+}
+
+void TFrmSelectPatientsAdd::deleteClick()
+{
+    if (!mTable.isOpen())
+        return;
+    if (mTable.state() == dbf::Table::State::Append) {
+        mTable.cancel();
+        showRow();
+        return;
+    }
+    if (mTable.eof() && mTable.bof())
+        return;
+    if (ui::dialogs().confirm(QStringLiteral("Delete record?")) != ui::Answer::Yes)
+        return;
+    mTable.deleteRecord();
+    if (mTable.eof())
+        mTable.last();
+    showRow();
+}
+
+void TFrmSelectPatientsAdd::accept()
+{
+    if (!postClick())
+        return;
+    QDialog::accept();
+}
+
+void TFrmSelectPatientsAdd::reject()
+{
+    if (mTable.isOpen() && mTable.state() != dbf::Table::State::Browse)
+        mTable.cancel();
+    QDialog::reject();
+}
+
+} // namespace letters

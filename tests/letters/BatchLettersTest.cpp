@@ -1,0 +1,428 @@
+#include "letters/BatchLetters.h"
+
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/MergeEngine.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/PageSetup.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using letters::BatchLetters;
+
+const QString &batchPasswordHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
+    return hash;
+}
+
+QString plain(const QByteArray &memo)
+{
+    QTextDocument doc;
+    richtext::Memo::load(memo, &doc);
+    return doc.toPlainText();
+}
+
+struct Patient
+{
+    QString number;
+    QString name;
+    QString patient;
+    bool ticked = false;
+};
+
+class BatchLettersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { freshFolder(); }
+
+    // A new installation, so that each case of a table starts from the delivered data.
+    void freshFolder()
+    {
+        qmk::SharedTables::instance().closeAll();
+        mFolderOwner = std::make_unique<qmktest::TempFolder>();
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolderOwner->path(), batchPasswordHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(mFolderOwner->path());
+        qmk::appState().CurrentUserNo = QStringLiteral("12");
+        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
+        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        qmk::MergeEngine::instance().SetLetterPolicy(1);
+    }
+    void TearDown() override { qmk::SharedTables::instance().closeAll(); }
+
+    QString folder() const { return mFolderOwner->path(); }
+    QString file(const QString &name) const { return folder() + name; }
+
+    void addAccounts(const QString &group, const QList<Patient> &patients)
+    {
+        dbf::Table t;
+        t.open(file(group + "_Accounts.dbf"));
+        for (const Patient &p : patients) {
+            t.append();
+            t.setText("ACTNUMBER", p.number);
+            t.setText("ACTNAME", p.name);
+            t.setText("PATNAME", p.patient);
+            t.setText("STATNOTE", "account note");
+            t.setInteger("STATTYPE", 3);
+            t.setBoolean("MISCBOOL", p.ticked);
+            t.post();
+        }
+        t.close();
+    }
+
+    void addNewPatients(BatchLetters &batch, const QList<Patient> &patients)
+    {
+        for (const Patient &p : patients) {
+            batch.TblBatch.append();
+            batch.TblBatch.setText("ACTNUMBER", p.number);
+            batch.TblBatch.setText("ACTNAME", p.name);
+            batch.TblBatch.setText("PATNAME", p.patient);
+            batch.TblBatch.post();
+        }
+    }
+
+    QStringList rows(const QString &path, const QString &field)
+    {
+        dbf::Table t;
+        t.open(path);
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text(field);
+        return out;
+    }
+
+    void setGroupLetter(const QString &header, const QString &footer, bool ownLetter, double leftMargin)
+    {
+        dbf::Table &g = qmk::SharedTables::instance().TblAccountGroups;
+        g.setCurrentTag("ACTGRPNAME");
+        ASSERT_TRUE(g.findKey({QStringLiteral("Working")}));
+        g.edit();
+        g.setBoolean("DEFLETTER", !ownLetter);
+        g.setMemo("HEADER", header);
+        g.setMemo("FOOTER", footer);
+        g.setNumber("MARGINL", leftMargin);
+        g.setNumber("MARGINR", 1);
+        g.setNumber("MARGINT", 1);
+        g.setNumber("MARGINB", 1);
+        g.post();
+        g.setCurrentTag("ACTGRPORD");
+    }
+
+    std::unique_ptr<qmktest::TempFolder> mFolderOwner;
+    ui::ScriptedDialogs mDialogs;
+};
+
+TEST_F(BatchLettersTest, OpeningReplacesLeftoverWorkTablesAndClosingRemovesThemAll)
+{
+    {
+        // An interrupted run of the same user left its tables with rows behind.
+        BatchLetters old;
+        ASSERT_TRUE(old.open());
+        addNewPatients(old, {{"OLD-1", "Old", "Old Patient"}});
+        old.setTemplate("old template");
+    }
+    BatchLetters batch;
+    ASSERT_TRUE(batch.open());
+    EXPECT_FALSE(qmk::appState().TableOpenFailed);
+    EXPECT_TRUE(batch.TblBatch.isEmpty());
+    EXPECT_TRUE(batch.TblLetter.isEmpty());
+    EXPECT_EQ(batch.TblBatch.currentTag(), "ACTNUMBER");
+    EXPECT_EQ(batch.TblBatch.tags().size(), 10);
+    EXPECT_TRUE(QFile::exists(file("12batch.dbf")));
+    EXPECT_TRUE(QFile::exists(file("12letter.mdx")));
+
+    addNewPatients(batch, {{"N1", "New", "New Patient"}});
+    batch.setTemplate("Dear patient");
+    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    EXPECT_TRUE(QFile::exists(dbf::FileResolver::resolve(file("12batchtemp.dbf"))));
+
+    batch.removeWorkTables();
+    const QStringList left = QDir(folder()).entryList({"12*"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+TEST_F(BatchLettersTest, OnlyShortPlainUserNumbersNameWorkTables)
+{
+    const struct
+    {
+        const char *userNo;
+        bool valid;
+    } cases[] = {{"0", true},   {"ab1", true}, {"Z9Z", true},  {"", false},
+                 {"1234", false}, {"../", false}, {"a/b", false}, {"1 2", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.userNo);
+        EXPECT_EQ(BatchLetters::isValidUserNo(QString::fromLatin1(c.userNo)), c.valid);
+        qmk::appState().CurrentUserNo = QString::fromLatin1(c.userNo);
+        mDialogs.clear();
+        {
+            BatchLetters batch;
+            EXPECT_EQ(batch.open(), c.valid);
+            EXPECT_EQ(qmk::appState().TableOpenFailed, !c.valid);
+            EXPECT_EQ(mDialogs.messageTexts().size(), c.valid ? 0 : 1);
+            batch.removeWorkTables();
+        }
+        EXPECT_FALSE(QFile::exists(folder() + "../batch.dbf"));
+    }
+}
+
+TEST_F(BatchLettersTest, AGroupWhoseTablesCannotOpenIsReported)
+{
+    qmk::appState().setCurrentGroupName(QStringLiteral("Missing"));
+    BatchLetters batch;
+    EXPECT_FALSE(batch.open());
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_EQ(mDialogs.messageTexts().at(0), "Unable to open the file: " + folder() + "Missing_Fields.dbf");
+    EXPECT_FALSE(batch.workTablesReady());
+}
+
+TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
+{
+    const struct Case
+    {
+        const char *name;
+        QList<Patient> accounts;
+        QList<Patient> added;
+        BatchLetters::GenerateResult result;
+        QStringList batchNumbers; // BatchTemp in account-number order
+    } cases[] = {
+        {"number already an account",
+         {{"100", "Adams", "A"}},
+         {{"100", "Other", "O"}},
+         BatchLetters::GenerateResult::DuplicatePatient,
+         {}},
+        {"name already an account",
+         {{"100", "Adams", "A"}},
+         {{"200", "Adams", "O"}},
+         BatchLetters::GenerateResult::DuplicatePatient,
+         {}},
+        {"only a prefix in common",
+         {{"100", "Adams", "A"}},
+         {{"10", "Adam", "O"}},
+         BatchLetters::GenerateResult::Done,
+         {"10"}},
+        {"nobody selected", {{"100", "Adams", "A"}}, {}, BatchLetters::GenerateResult::NoPatients, {}},
+        {"new and ticked mixed",
+         {{"300", "Cole", "C", true}, {"100", "Adams", "A", true}, {"150", "Byrd", "B", false}},
+         {{"200", "Dunn", "D"}},
+         BatchLetters::GenerateResult::Done,
+         {"100", "200", "300"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshFolder();
+        addAccounts("Working", c.accounts);
+        BatchLetters batch;
+        ASSERT_TRUE(batch.open());
+        ASSERT_TRUE(batch.OpenGroupAccounts());
+        addNewPatients(batch, c.added);
+        batch.setTemplate("Dear [~Patient Name~]");
+        EXPECT_EQ(batch.generate(), c.result);
+        if (c.result == BatchLetters::GenerateResult::DuplicatePatient) {
+            EXPECT_FALSE(batch.TblBatchTemp.isOpen());
+            continue;
+        }
+        ASSERT_TRUE(batch.TblBatchTemp.isOpen());
+        QStringList numbers;
+        for (batch.TblBatchTemp.first(); !batch.TblBatchTemp.eof(); batch.TblBatchTemp.next()) {
+            numbers << batch.TblBatchTemp.text("ACTNUMBER");
+            const bool isNew = batch.TblBatchTemp.text("ACTNUMBER") == "200" ||
+                               batch.TblBatchTemp.text("ACTNUMBER") == "10";
+            EXPECT_EQ(batch.TblBatchTemp.boolean("MISCBOOL"), !isNew);
+            const QString text = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
+            EXPECT_TRUE(text.contains("\nDear " + batch.TblBatchTemp.text("PATNAME") + "\n")) << text.toStdString();
+            // Only the patient fields travel: the account's own status stays behind.
+            EXPECT_EQ(batch.TblBatchTemp.integer("STATTYPE"), 0);
+        }
+        EXPECT_EQ(numbers, c.batchNumbers);
+    }
+}
+
+TEST_F(BatchLettersTest, EachLetterJoinsHeaderTemplateAndFooterWithThePatientsValues)
+{
+    const struct
+    {
+        bool ownLetter;
+        QString header;
+        QString footer;
+        int leftTwips;
+    } cases[] = {{true, "GROUP HEAD", "GROUP FOOT", 2880}, {false, "", "", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ownLetter);
+        setGroupLetter("GROUP HEAD", "GROUP FOOT", c.ownLetter, 2.0);
+        addAccounts("Working", {{"A-1", "Account One", "Pat [~Account Name~] One", true}});
+        {
+            dbf::Table fields;
+            fields.open(file("Working_Fields.dbf"));
+            fields.append();
+            fields.setText("ACTNUMBER", "A-1");
+            fields.setText("STRING1", "CLAIM-77");
+            fields.post();
+            fields.append();
+            fields.setText("ACTNUMBER", "A-10");
+            fields.setText("STRING1", "WRONG");
+            fields.post();
+        }
+        BatchLetters batch;
+        ASSERT_TRUE(batch.open());
+        ASSERT_TRUE(batch.OpenGroupAccounts());
+        addNewPatients(batch, {{"A-2", "Two", "Tenth"}});
+        batch.setTemplate("Re [~Patient Name~] claim [~String Field 1~].");
+        ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+
+        batch.TblBatchTemp.first();
+        ASSERT_EQ(batch.TblBatchTemp.text("ACTNUMBER"), "A-1");
+        const QByteArray letter = batch.TblBatchTemp.memoBytes("STATNOTE");
+        const QString text = plain(letter);
+        // A value that looks like a keyword stays as typed.
+        EXPECT_TRUE(text.contains("Re Pat [~Account Name~] One claim CLAIM-77.")) << text.toStdString();
+        if (c.ownLetter) {
+            EXPECT_TRUE(text.startsWith("GROUP HEAD")) << text.toStdString();
+            EXPECT_TRUE(text.trimmed().endsWith("GROUP FOOT")) << text.toStdString();
+            QTextDocument doc;
+            richtext::Memo::load(letter, &doc);
+            EXPECT_EQ(richtext::PageSetup::of(&doc).marginLeft, c.leftTwips);
+        } else {
+            EXPECT_FALSE(text.contains("GROUP HEAD"));
+        }
+        batch.TblBatchTemp.next();
+        // A patient without a user-field row gets no other patient's values.
+        const QString tenth = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
+        EXPECT_TRUE(tenth.contains("Re Tenth claim .")) << tenth.toStdString();
+        batch.removeWorkTables();
+        freshFolder();
+    }
+}
+
+TEST_F(BatchLettersTest, AStoppedGenerationReportsStopped)
+{
+    addAccounts("Working", {{"1", "One", "P1", true}, {"2", "Two", "P2", true}});
+    BatchLetters batch;
+    ASSERT_TRUE(batch.open());
+    ASSERT_TRUE(batch.OpenGroupAccounts());
+    batch.setTemplate("x");
+    int calls = 0;
+    EXPECT_EQ(batch.generate([&](int position, int) { ++calls; return position < 6; }),
+              BatchLetters::GenerateResult::Stopped);
+    EXPECT_EQ(batch.TblBatchTemp.state(), dbf::Table::State::Browse);
+}
+
+TEST_F(BatchLettersTest, FinalizeFilesEveryLetterAndAddsTheNewPatients)
+{
+    addAccounts("Working", {{"100", "Adams", "A", true}, {"150", "Byrd", "B", false}});
+    BatchLetters batch;
+    ASSERT_TRUE(batch.open());
+    ASSERT_TRUE(batch.OpenGroupAccounts());
+    addNewPatients(batch, {{"200", "Dunn", "D"}});
+    batch.setTemplate("Dear [~Patient Name~]");
+    batch.BatchLetterDesc = "Second appeal";
+    batch.LetterName = "Blank Letter";
+    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+
+    // A tick set after the letters were made gets no letter and stays for the next batch.
+    {
+        dbf::Table other;
+        other.open(file("Working_Accounts.dbf"));
+        other.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(other.findKey({QStringLiteral("150")}));
+        other.edit();
+        other.setBoolean("MISCBOOL", true);
+        other.post();
+    }
+
+    const QDate today(2026, 3, 9);
+    ASSERT_TRUE(batch.finalize(today));
+    EXPECT_TRUE(batch.BatchFinalized);
+
+    dbf::Table letters;
+    letters.open(file("Working_Letters.dbf"));
+    QStringList numbers;
+    for (letters.first(); !letters.eof(); letters.next()) {
+        numbers << letters.text("ACTNUMBER");
+        EXPECT_EQ(letters.text("DESC"), "Second appeal");
+        EXPECT_EQ(letters.text("LETTERNAME"), "Blank Letter");
+        EXPECT_EQ(letters.date("DATECREATE"), today);
+        EXPECT_EQ(letters.date("DATEFPRINT"), today);
+        EXPECT_EQ(letters.date("DATELPRINT"), today);
+        EXPECT_TRUE(letters.text("CATIDENT").isEmpty());
+        EXPECT_TRUE(plain(letters.memoBytes("LETTER")).contains("\nDear " + QString(numbers.last() == "100" ? "A" : "D") + "\n"));
+    }
+    numbers.sort();
+    EXPECT_EQ(numbers, QStringList({"100", "200"}));
+
+    dbf::Table accounts;
+    accounts.open(file("Working_Accounts.dbf"));
+    accounts.setCurrentTag("ACTNUMBER");
+    ASSERT_TRUE(accounts.findKey({QStringLiteral("100")}));
+    EXPECT_FALSE(accounts.boolean("MISCBOOL"));
+    EXPECT_EQ(accounts.text("STATNOTE"), "account note");
+    EXPECT_EQ(accounts.integer("STATTYPE"), 3);
+    ASSERT_TRUE(accounts.findKey({QStringLiteral("150")}));
+    EXPECT_TRUE(accounts.boolean("MISCBOOL"));
+    ASSERT_TRUE(accounts.findKey({QStringLiteral("200")}));
+    EXPECT_EQ(accounts.text("ACTNAME"), "Dunn");
+    EXPECT_TRUE(accounts.text("STATNOTE").isEmpty());
+    EXPECT_FALSE(accounts.boolean("MISCBOOL"));
+}
+
+TEST_F(BatchLettersTest, FinalizeWritesNothingWhenTheLettersTableWillNotOpen)
+{
+    addAccounts("Working", {{"100", "Adams", "A", true}});
+    BatchLetters batch;
+    ASSERT_TRUE(batch.open());
+    ASSERT_TRUE(batch.OpenGroupAccounts());
+    addNewPatients(batch, {{"200", "Dunn", "D"}});
+    batch.setTemplate("x");
+    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    for (const char *ext : {".dbf", ".dbt", ".mdx"})
+        QFile::remove(file(QStringLiteral("Working_Letters") + QLatin1String(ext)));
+    mDialogs.clear();
+    EXPECT_FALSE(batch.finalize(QDate(2026, 1, 2)));
+    EXPECT_FALSE(batch.BatchFinalized);
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + file("Working_Letters.dbf")}));
+    EXPECT_FALSE(rows(file("Working_Accounts.dbf"), "ACTNUMBER").contains("200"));
+}
+
+TEST_F(BatchLettersTest, PrintingPutsEveryLetterOnItsOwnPages)
+{
+    addAccounts("Working", {{"1", "One", "P1", true}, {"2", "Two", "P2", true}, {"3", "Three", "P3", true}});
+    BatchLetters batch;
+    ASSERT_TRUE(batch.open());
+    ASSERT_TRUE(batch.OpenGroupAccounts());
+    batch.setTemplate("Short letter");
+    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file("out.pdf"));
+    int progress = 0;
+    ASSERT_TRUE(batch.printLetters(printer, [&](int, int) { return ++progress > 0; }));
+    EXPECT_EQ(progress, 3);
+    QFile pdf(file("out.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromLatin1(pdf.readAll());
+    EXPECT_EQ(bytes.count(QRegularExpression("/Type\\s*/Page\\b(?!s)")), 3);
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+#include "letters/BatchLetters.h"
+#include "letters/TFrmBatchLetters.h"
+#include "letters/TFrmBatchPreview.h"
+#include "letters/TFrmSelectLetter.h"
+#include "letters/TFrmSelectPatients.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/EditorGateway.h"
+#include "core/ForceClose.h"
+#include "core/SharedTables.h"
+#include "core/TFrmStatus.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using letters::TFrmBatchLetters;
+
+const QString &windowPasswordHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
+    return hash;
+}
+
+// Acts on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void whenShown(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
+class BatchWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolder.path(), windowPasswordHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(mFolder.path());
+        qmk::appState().CurrentUserNo = QStringLiteral("7");
+        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
+        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+
+        dbf::Table t;
+        t.open(mFolder.path() + "Working_Accounts.dbf");
+        for (const char *n : {"100", "200"}) {
+            t.append();
+            t.setText("ACTNUMBER", n);
+            t.setText("ACTNAME", QStringLiteral("Name %1").arg(n));
+            t.setText("PATNAME", QStringLiteral("Patient %1").arg(n));
+            t.post();
+        }
+        qmk::Clock::setToday(QDate(2026, 5, 4));
+    }
+    void TearDown() override
+    {
+        qmk::Clock::reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    QStringList workFiles() const { return QDir(mFolder.path()).entryList({"7*"}, QDir::Files); }
+    QStringList letterRows() const
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + "Working_Letters.dbf");
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text("ACTNUMBER") + "|" + t.text("LETTERNAME") + "|" + t.text("DESC");
+        return out;
+    }
+
+    // Step 1 with the first letter listed; returns its name.
+    QString selectLetter(TFrmBatchLetters &w, bool blank = false)
+    {
+        QString name;
+        whenShown<letters::TFrmSelectLetter>([&](letters::TFrmSelectLetter *dlg) {
+            EXPECT_EQ(dlg->windowTitle(), "Select Letter");
+            EXPECT_TRUE(dlg->LblExplain->isHidden());
+            EXPECT_TRUE(dlg->BtnHelp->isHidden());
+            dlg->EdLetterDesc->setText("First appeal");
+            if (dlg->LBLetters->currentItem())
+                name = dlg->LBLetters->currentItem()->text();
+            dlg->CkBxBlank->setChecked(blank);
+            dlg->BtnOK->click();
+        });
+        w.BtnSelectLetter->click();
+        return name;
+    }
+
+    // Step 2 ticking the given existing account (none for an empty number).
+    void selectPatients(TFrmBatchLetters &w, const QString &account)
+    {
+        whenShown<letters::TFrmSelectPatients>([account](letters::TFrmSelectPatients *dlg) {
+            dbf::TableModel *m = dlg->patientsModel();
+            while (m->canFetchMore())
+                m->fetchMore();
+            for (int row = 0; !account.isEmpty() && row < m->rowCount(); ++row)
+                if (m->index(row, 1).data().toString() == account)
+                    m->setData(m->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+            dlg->Button4->click();
+        });
+        w.BtnSelectPatients->click();
+    }
+
+    void generate(TFrmBatchLetters &w, QString *previewName = nullptr)
+    {
+        whenShown<letters::TFrmBatchPreview>([previewName](letters::TFrmBatchPreview *dlg) {
+            EXPECT_EQ(dlg->windowTitle(), "Preview Batch Letters");
+            EXPECT_EQ(dlg->BtnOk->text(), "Close");
+            if (previewName)
+                *previewName = dlg->L1->text();
+            dlg->BtnOk->click();
+        });
+        w.BtnGenerate->click();
+    }
+
+    qmktest::TempFolder mFolder;
+    ui::ScriptedDialogs mDialogs;
+};
+
+struct Enabled
+{
+    bool select, edit, patients, generate, print, finalize;
+    bool operator==(const Enabled &) const = default;
+};
+
+Enabled enabled(const TFrmBatchLetters &w)
+{
+    return {w.BtnSelectLetter->isEnabled(), w.BtnEditLetter->isEnabled(), w.BtnSelectPatients->isEnabled(),
+            w.BtnGenerate->isEnabled(),     w.BtnPrint->isEnabled(),      w.BtnFinalize->isEnabled()};
+}
+
+TEST_F(BatchWindowTest, TheFourStepsRunInOrderAndFinalizeFilesTheLetters)
+{
+    TFrmBatchLetters w;
+    w.show();
+    EXPECT_EQ(w.windowTitle(), "Process Batch Letters");
+    EXPECT_EQ(w.LblLetterName->text(), "No Letter Selected");
+    EXPECT_EQ(w.LblPatientsSelected->text(), "0 Existing Patients Selected, 0 New Patients");
+    EXPECT_EQ(enabled(w), (Enabled{true, false, false, false, false, false}));
+    EXPECT_TRUE(w.BtnCancel->isEnabled());
+    EXPECT_EQ(workFiles().size(), 6); // batch and letter: .dbf, .dbt, .mdx
+
+    const QString letterName = selectLetter(w);
+    ASSERT_FALSE(letterName.isEmpty());
+    EXPECT_EQ(w.LblLetterName->text(), letterName);
+    EXPECT_EQ(enabled(w), (Enabled{true, true, true, false, false, false}));
+
+    selectPatients(w, "200");
+    EXPECT_EQ(w.LblPatientsSelected->text(), "1 Existing Patients Selected, 0 New Patients");
+    EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
+
+    QString previewName;
+    generate(w, &previewName);
+    EXPECT_EQ(previewName, "Patient 200");
+    EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, true, true}));
+
+    // "No" to printing first finalizes at once.
+    mDialogs.pushAnswer(ui::Answer::No);
+    w.BtnFinalize->click();
+    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(letterRows(), QStringList({"200|" + letterName + "|First appeal"}));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(BatchWindowTest, EditingTheTemplateOrChoosingAgainTakesBackPrintAndFinalize)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w, true);
+    EXPECT_EQ(w.LblLetterName->text(), "Blank Letter");
+    EXPECT_TRUE(w.batch().templateText().isEmpty());
+    selectPatients(w, "100");
+    generate(w);
+    ASSERT_TRUE(w.BtnFinalize->isEnabled());
+
+    qmk::EditorRequest seen;
+    qmk::EditorGateway::setOpener([&seen](const qmk::EditorRequest &r) {
+        seen = r;
+        return qmk::EditorResult{};
+    });
+    w.BtnEditLetter->click();
+    qmk::EditorGateway::setOpener(nullptr);
+    EXPECT_EQ(seen.mode, qmk::EditorMode::BatchTemplate);
+    EXPECT_EQ(seen.field, "STATNOTE");
+    EXPECT_EQ(seen.caption, "Batch Letter: Blank Letter");
+    EXPECT_EQ(seen.table, &w.batch().TblLetter);
+    EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
+
+    generate(w);
+    selectPatients(w, "");
+    EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
+}
+
+TEST_F(BatchWindowTest, GenerationStopsWithItsMessages)
+{
+    const struct
+    {
+        const char *name;
+        const char *newNumber; // a new patient typed in the batch, or none
+        QString message;
+    } cases[] = {
+        {"nobody", nullptr, letters::BatchLetters::noPatientsMessage()},
+        {"duplicate", "100", letters::BatchLetters::duplicateMessage("Working")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        TFrmBatchLetters w;
+        w.show();
+        selectLetter(w);
+        if (c.newNumber) {
+            w.batch().TblBatch.append();
+            w.batch().TblBatch.setText("ACTNUMBER", c.newNumber);
+            w.batch().TblBatch.post();
+        }
+        selectPatients(w, "");
+        w.BtnGenerate->click();
+        EXPECT_EQ(mDialogs.messageTexts(), QStringList({c.message}));
+        EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
+        EXPECT_EQ(w.findChild<QDialog *>("FrmStatus"), nullptr);
+    }
+}
+
+TEST_F(BatchWindowTest, CancelAfterGenerationAsksBeforeLosingTheBatch)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w);
+    selectPatients(w, "100");
+    generate(w);
+
+    mDialogs.pushAnswer(ui::Answer::No);
+    w.BtnCancel->click();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs.messageTexts().first().startsWith("This batch has not been finalized."));
+
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    w.BtnCancel->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_TRUE(letterRows().isEmpty());
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
+TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
+{
+    qmk::appState().setCurrentGroupName(QStringLiteral("Gone"));
+    TFrmBatchLetters w;
+    w.show();
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf"}));
+    EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));
+    EXPECT_TRUE(workFiles().isEmpty());
+    w.BtnCancel->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(BatchWindowTest, CancelBeforeGenerationClosesWithoutAQuestion)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w);
+    w.BtnCancel->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(mDialogs.messageTexts().isEmpty());
+}
+
+TEST_F(BatchWindowTest, PrintingFirstMarksTheBatchPrinted)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w);
+    selectPatients(w, "100");
+    generate(w);
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    mDialogs.pushPrintToFile(mFolder.path() + "batch.pdf");
+    w.BtnFinalize->click();
+    EXPECT_TRUE(w.isVisible()); // printing took the place of the finalize
+    EXPECT_TRUE(w.batch().BatchPrinted);
+    EXPECT_TRUE(QFile::exists(mFolder.path() + "batch.pdf"));
+
+    w.BtnFinalize->click(); // printed: no question
+    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+    EXPECT_EQ(letterRows().size(), 1);
+}
+
+TEST_F(BatchWindowTest, TheSessionsEndClosesWithoutQuestionsOrWriting)
+{
+    const struct
+    {
+        const char *name;
+        bool insidePatientSelection;
+    } cases[] = {{"after generation", false}, {"while patients are chosen", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        auto *w = new TFrmBatchLetters;
+        qmk::appState().ActiveDialogHandle = w;
+        QTimer::singleShot(0, w, [&, w] {
+            selectLetter(*w);
+            selectPatients(*w, "100");
+            generate(*w);
+            if (c.insidePatientSelection) {
+                whenShown<letters::TFrmSelectPatients>([](letters::TFrmSelectPatients *) {
+                    QCoreApplication::postEvent(qmk::appState().ActiveDialogHandle, new qmk::ForceCloseEvent);
+                });
+                w->BtnSelectPatients->click();
+            } else {
+                QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
+            }
+        });
+        EXPECT_EQ(w->exec(), QDialog::Rejected);
+        delete w;
+        EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(letterRows().isEmpty());
+        EXPECT_TRUE(workFiles().isEmpty());
+    }
+}
+
+TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
+{
+    const int patients = qgetenv("QMK_TEST_SMALL") == "1" ? 8 : 25;
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + "Working_Accounts.dbf");
+        for (int i = 0; i < patients; ++i) {
+            t.append();
+            t.setText("ACTNUMBER", QStringLiteral("M-%1").arg(i, 3, 10, QLatin1Char('0')));
+            t.setText("ACTNAME", QStringLiteral("Many %1").arg(i));
+            t.setBoolean("MISCBOOL", true);
+            t.post();
+        }
+    }
+    const struct
+    {
+        const char *name;
+        bool endSession;
+    } cases[] = {{"runs to the end", false}, {"session ends half way", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        auto *w = new TFrmBatchLetters;
+        int ticks = 0;
+        int maximum = 0;
+        bool previewed = false;
+        // Runs while the letters are made: the window keeps handling its events.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto *status = w->findChild<TFrmStatus *>()) {
+                ++ticks;
+                maximum = status->ProgressBar1->maximum();
+                if (c.endSession && status->ProgressBar1->value() >= 5 + patients / 2)
+                    QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
+            }
+            if (auto *preview = qobject_cast<letters::TFrmBatchPreview *>(QApplication::activeModalWidget())) {
+                previewed = true;
+                preview->accept();
+            }
+        });
+        QTimer::singleShot(0, w, [&, w] {
+            selectLetter(*w);
+            selectPatients(*w, QString());
+            watch.start();
+            w->BtnGenerate->click();
+            watch.stop();
+            if (!c.endSession) {
+                mDialogs.pushAnswer(ui::Answer::Yes); // leave without finalizing
+                w->reject();
+            }
+        });
+        w->exec();
+        const bool printEnabled = w->BtnPrint->isEnabled();
+        delete w;
+        EXPECT_GT(ticks, patients / 2);
+        EXPECT_EQ(maximum, 5 + patients);
+        EXPECT_EQ(previewed, !c.endSession);
+        if (c.endSession) {
+            EXPECT_TRUE(mDialogs.messageTexts().isEmpty());
+        }
+        EXPECT_EQ(printEnabled, !c.endSession);
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+#include "letters/BatchLetters.h"
+#include "letters/TFrmSelectPatients.h"
+#include "letters/TFrmSelectPatientsAdd.h"
+
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/dbf/TableModel.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using letters::BatchLetters;
+using letters::TFrmSelectPatients;
+using letters::TFrmSelectPatientsAdd;
+
+const QString &patientsPasswordHash()
+{
+    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
+    return hash;
+}
+
+void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, objectName] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dlg && dlg->objectName() == objectName) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
+
+class SelectPatientsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolder.path(), patientsPasswordHash());
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(mFolder.path());
+        qmk::appState().CurrentUserNo = QStringLiteral("5");
+        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
+        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+        addAccount("Working", "W-2", "Baker", true); // ticked in an earlier, cancelled batch
+        addAccount("Working", "W-1", "Zulu", false);
+        addAccount("Resolved", "R-1", "Rhodes", false);
+        addCarrier("Acme Health", "Acme Health");
+        mBatch = std::make_unique<BatchLetters>();
+        ASSERT_TRUE(mBatch->open());
+    }
+    void TearDown() override
+    {
+        mBatch.reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    void addAccount(const QString &group, const QString &number, const QString &name, bool ticked)
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + group + "_Accounts.dbf");
+        t.append();
+        t.setText("ACTNUMBER", number);
+        t.setText("ACTNAME", name);
+        t.setBoolean("MISCBOOL", ticked);
+        t.post();
+    }
+    void addCarrier(const QString &key, const QString &name)
+    {
+        dbf::Table &c = qmk::SharedTables::instance().TblCarriers;
+        c.append();
+        c.setText("CARRIER", key);
+        c.setText("NAME", name);
+        qmk::SharedTables::postAndFlush(c);
+    }
+    QStringList ticked(const QString &group)
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + group + "_Accounts.dbf");
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            if (t.boolean("MISCBOOL"))
+                out << t.text("ACTNUMBER");
+        return out;
+    }
+    static int rowOf(dbf::TableModel *m, const QString &account)
+    {
+        while (m->canFetchMore())
+            m->fetchMore();
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (m->index(row, 1).data().toString() == account)
+                return row;
+        return -1;
+    }
+
+    qmktest::TempFolder mFolder;
+    ui::ScriptedDialogs mDialogs;
+    std::unique_ptr<BatchLetters> mBatch;
+};
+
+TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
+{
+    TFrmSelectPatients dlg(*mBatch);
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "Select Patients for Batch Letters");
+    EXPECT_EQ(dlg.LupActGroup->currentText(), "Working");
+    dbf::TableModel *m = dlg.patientsModel();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Include");
+    EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "User");
+    // The accounts' own data is not edited from here.
+    EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+
+    // One click anywhere in the "Include" cell ticks it, and it is stored at once.
+    const int row = rowOf(m, "W-1");
+    ASSERT_GE(row, 0);
+    const QRect cell = dlg.wwDBGrid1->visualRect(m->index(row, 0));
+    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(2, 2));
+    EXPECT_EQ(ticked("Working"), QStringList({"W-2", "W-1"}));
+    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(ticked("Working"), QStringList({"W-2"}));
+    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+
+    dlg.Button4->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.Tag, 2);
+}
+
+TEST_F(SelectPatientsTest, AnotherGroupReloadsItsAccountsAndKeepsTheFirstGroupsTicks)
+{
+    TFrmSelectPatients dlg(*mBatch);
+    dlg.LupActGroup->setCurrentIndex(dlg.LupActGroup->findText("Resolved"));
+    EXPECT_EQ(mBatch->BatchGroup, "Resolved");
+    dbf::TableModel *m = dlg.patientsModel();
+    ASSERT_NE(rowOf(m, "R-1"), -1);
+    EXPECT_EQ(rowOf(m, "W-1"), -1);
+    EXPECT_TRUE(mBatch->TblFields.path().endsWith("Resolved_Fields.dbf", Qt::CaseInsensitive));
+    m->setData(m->index(rowOf(m, "R-1"), 0), Qt::Checked, Qt::CheckStateRole);
+    dlg.reject();
+    // Cancel keeps what was ticked, in both groups.
+    EXPECT_EQ(ticked("Resolved"), QStringList({"R-1"}));
+    EXPECT_EQ(ticked("Working"), QStringList({"W-2"}));
+}
+
+TEST_F(SelectPatientsTest, AGroupWhoseAccountsWillNotOpenListsNobody)
+{
+    for (const char *ext : {".dbf", ".dbt", ".mdx"})
+        QFile::remove(mFolder.path() + "Resolved_Accounts" + ext);
+    TFrmSelectPatients dlg(*mBatch);
+    dlg.LupActGroup->setCurrentIndex(dlg.LupActGroup->findText("Resolved"));
+    EXPECT_EQ(mDialogs.messageTexts(),
+              QStringList({"Unable to open the file: " + mFolder.path() + "Resolved_Accounts.dbf"}));
+    EXPECT_EQ(dlg.patientsModel(), nullptr);
+    dlg.Button4->click();
+    EXPECT_EQ(dlg.Tag, 0);
+}
+
+TEST_F(SelectPatientsTest, TitleClicksSortByNumberOrName)
+{
+    TFrmSelectPatients dlg(*mBatch);
+    const struct
+    {
+        const char *field;
+        const char *tag;
+    } cases[] = {{"ACTNAME", "ACTNAME"}, {"PATNAME", "ACTNAME"}, {"ACTNUMBER", "ACTNUMBER"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        dlg.wwDBGrid1TitleButtonClick(c.field);
+        EXPECT_EQ(mBatch->TblPatients.currentTag(), c.tag);
+    }
+    dlg.wwDBGrid1TitleButtonClick("ACTNAME");
+    dbf::TableModel *m = dlg.patientsModel();
+    EXPECT_GT(rowOf(m, "W-1"), rowOf(m, "W-2")); // Baker before Zulu
+    dlg.wwDBGrid1TitleButtonClick("ACTNUMBER");
+    EXPECT_LT(rowOf(m, "W-1"), rowOf(m, "W-2"));
+}
+
+TEST_F(SelectPatientsTest, QuickAddStoresNewPatientsAndAsksBeforeDeleting)
+{
+    {
+        TFrmSelectPatientsAdd add(mBatch->TblBatch);
+        EXPECT_EQ(add.windowTitle(), "Quick Add New Patients");
+        QTest::keyClicks(add.edit("ACTNUMBER"), "N-1");
+        QTest::keyClicks(add.edit("ACTNAME"), "Newman");
+        QTest::keyClicks(add.edit("ADMITDATE"), "13/45/2020");
+        add.BtnOK->click();
+        // A date that is no date keeps the dialog open and loses nothing typed.
+        EXPECT_EQ(mDialogs.messageTexts(), QStringList({"\"13/45/2020\" is not a valid date."}));
+        EXPECT_EQ(add.edit("ACTNAME")->text(), "Newman");
+        add.edit("ADMITDATE")->clear();
+        QTest::keyClicks(add.edit("ADMITDATE"), "3/4/2020");
+        QTest::keyClicks(add.edit("TOTALCHGS"), "$1,250.50");
+        add.BtnOK->click();
+        EXPECT_EQ(add.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(mBatch->TblBatch.recordCount(), 1);
+    mBatch->TblBatch.first();
+    EXPECT_EQ(mBatch->TblBatch.text("ACTNAME"), "Newman");
+    EXPECT_EQ(mBatch->TblBatch.date("ADMITDATE"), QDate(2020, 3, 4));
+    EXPECT_DOUBLE_EQ(mBatch->TblBatch.number("TOTALCHGS"), 1250.5);
+
+    TFrmSelectPatientsAdd add(mBatch->TblBatch);
+    EXPECT_EQ(add.edit("ACTNUMBER")->text(), "N-1");
+    mDialogs.clear();
+    mDialogs.pushAnswer(ui::Answer::No);
+    add.NavDelete->click();
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Delete record?"}));
+    EXPECT_EQ(mBatch->TblBatch.recordCount(), 1);
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    add.NavDelete->click();
+    EXPECT_EQ(mBatch->TblBatch.recordCount(), 0);
+    // Cancel on an untouched new patient stores nothing.
+    add.NavInsert->click();
+    add.BtnCancel->click();
+    EXPECT_EQ(mBatch->TblBatch.recordCount(), 0);
+}
+
+TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *typed;
+        ui::Answer answer;
+        bool confirmDetails;
+        QString stored;     // the patient's POLICY1CAR afterwards
+        QString carrierKey; // the key of the carrier added, empty for none
+    } cases[] = {
+        {"no", "Blue Shield", ui::Answer::No, false, "Acme Health", ""},
+        {"added", "Blue Shield", ui::Answer::Yes, true, "Blue Shield", "Blue Shield"},
+        {"its key is taken", "Acme", ui::Answer::Yes, true, "Acme1", "Acme1"},
+        {"details cancelled", "Cigna", ui::Answer::Yes, false, "", ""},
+    };
+    addCarrier("Acme", "Acme Old Name"); // a key equal to the name typed in one case
+    int carriersExpected = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        // A patient whose carrier is Acme Health.
+        mBatch->TblBatch.append();
+        mBatch->TblBatch.setText("ACTNUMBER", "P-1");
+        mBatch->TblBatch.setText("POLICY1CAR", "Acme Health");
+        mBatch->TblBatch.post();
+
+        TFrmSelectPatientsAdd add(mBatch->TblBatch);
+        add.Carrier1->setEditText(c.typed);
+        mDialogs.pushAnswer(c.answer);
+        if (c.answer == ui::Answer::Yes) {
+            whenDialogShows("FrmCarrierProps", [&c](QDialog *d) {
+                EXPECT_EQ(d->findChild<QLineEdit *>("Edit2")->text(), c.typed);
+                d->findChild<QLineEdit *>("EdPolicy1Ph")->setText("555-0100");
+                c.confirmDetails ? d->accept() : d->reject();
+            });
+        }
+        add.BtnOK->click();
+        EXPECT_EQ(mDialogs.messageTexts(),
+                  QStringList({"This insurance carrier is not on file.  Do you want to add it?"}));
+        mBatch->TblBatch.first();
+        EXPECT_EQ(mBatch->TblBatch.text("POLICY1CAR"), c.stored);
+
+        dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
+        carriers.setCurrentTag("CARRIER");
+        if (!c.carrierKey.isEmpty()) {
+            ASSERT_TRUE(carriers.findKey({c.carrierKey}));
+            EXPECT_EQ(carriers.text("NAME"), c.typed);
+            EXPECT_EQ(carriers.text("PHONE"), "555-0100");
+        }
+        if (!c.carrierKey.isEmpty())
+            ++carriersExpected;
+        EXPECT_EQ(carriers.recordCount(), carriersExpected);
+        carriers.setCurrentTag("NAME");
+        mBatch->TblBatch.first();
+        mBatch->TblBatch.deleteRecord();
+    }
+}
+
+} // namespace
