@@ -1,6 +1,6 @@
 #include "platform/archive/Archive.h"
 
-#include "ZipFixture.h"
+#include "platform/archive/ZipFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -211,7 +211,7 @@ TEST(ArchiveWriter, NothingToWriteIsRefused)
 // the target folder, and none leaves its work folder behind.
 TEST(ArchiveStaging, HostileArchivesChangeNothing)
 {
-    const QByteArray text = QByteArray("patient data ").repeated(2000);
+    const QByteArray text = noise(20000, 3);
     const struct
     {
         const char *label;
