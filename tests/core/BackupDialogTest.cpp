@@ -208,7 +208,8 @@ TEST_F(BackupDialog, TheSessionsEndClosesItAsCancel)
 {
     TFrmBackup dlg;
     dlg.show();
-    QCoreApplication::sendEvent(&dlg, new qmk::ForceCloseEvent);
+    qmk::ForceCloseEvent forceClose;
+    QCoreApplication::sendEvent(&dlg, &forceClose);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(dialogs.calls().empty());

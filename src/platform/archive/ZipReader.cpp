@@ -112,6 +112,10 @@ ZipReader::ZipReader(const QString &zipPath, const QString &password) : mPath(zi
         e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         e.folder = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
         e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        if (e.encrypted && !zip_encryption_method_supported(st.encryption_method, 0))
+            e.readable = false;
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+            e.readable = false;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(mZip->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0
@@ -130,8 +134,23 @@ ZipReader::~ZipReader()
     }
 }
 
+ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
+{
+    ArchiveError error = errorFor(mPath, code, entry.name);
+    // Traditional zip encryption lets about one wrong password in 256 past its check; the wrong
+    // content then fails its checksum. For an encrypted entry that is the likelier cause.
+    if (entry.encrypted && error.kind() == ArchiveError::Kind::Damaged)
+        return ArchiveError(ArchiveError::Kind::WrongPassword,
+                            QStringLiteral("The password for %1 is wrong, or the archive is damaged.")
+                                .arg(QDir::toNativeSeparators(mPath)));
+    return error;
+}
+
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
 {
+    // Checked here rather than left to the library, which does not tidy up after refusing a method.
+    if (!entry.readable)
+        throw errorFor(mPath, ZIP_ER_ENCRNOTSUPP, entry.name);
     zip_file_t *zf = zip_fopen_index(mZip->za, zip_uint64_t(entry.index), 0);
     if (!zf)
         throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
@@ -142,7 +161,7 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
         if (n < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(zf));
             zip_fclose(zf);
-            throw errorFor(mPath, code, entry.name);
+            throw readError(entry, code);
         }
         if (n == 0)
             break;
@@ -160,7 +179,7 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
     }
     const int closed = zip_fclose(zf);
     if (closed != 0)
-        throw errorFor(mPath, closed, entry.name);
+        throw readError(entry, closed);
 }
 
 } // namespace archive

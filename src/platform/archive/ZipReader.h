@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/archive/ArchiveError.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,6 +20,7 @@ struct ZipEntry
     bool folder = false;
     bool link = false; // a symbolic link recorded by a Unix archiver
     bool encrypted = false;
+    bool readable = true; // its compression and encryption methods are ones this program reads
 };
 
 // Reads an archive: its list of entries and their contents. Raises ArchiveError (Damaged for a
@@ -38,6 +41,8 @@ public:
     void extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk = {});
 
 private:
+    ArchiveError readError(const ZipEntry &entry, int code) const;
+
     QString mPath;
     struct Handle;
     Handle *mZip = nullptr;

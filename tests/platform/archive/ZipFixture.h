@@ -37,10 +37,13 @@ inline void makeZip(const QString &path, const QList<RawEntry> &entries, const Q
         throw std::runtime_error("cannot create test archive");
     const QByteArray pw = password.toUtf8();
     for (const RawEntry &e : entries) {
-        // libzip frees the copy once the archive is written.
-        void *copy = std::malloc(size_t(qMax<qsizetype>(e.content.size(), 1)));
-        std::memcpy(copy, e.content.constData(), size_t(e.content.size()));
-        zip_source_t *src = zip_source_buffer(za, copy, zip_uint64_t(e.content.size()), 1);
+        // libzip frees the copy once the archive is written (an empty entry needs none).
+        void *copy = nullptr;
+        if (!e.content.isEmpty()) {
+            copy = std::malloc(size_t(e.content.size()));
+            std::memcpy(copy, e.content.constData(), size_t(e.content.size()));
+        }
+        zip_source_t *src = zip_source_buffer(za, copy, zip_uint64_t(e.content.size()), copy ? 1 : 0);
         const zip_int64_t idx = zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (idx < 0)
             throw std::runtime_error(zip_strerror(za));
