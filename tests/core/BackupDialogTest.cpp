@@ -84,6 +84,34 @@ TEST_F(BackupDialog, ShowsItsDefaults)
     EXPECT_EQ(process->text(), "Restore");
 }
 
+// A chosen folder, or the one typed, always ends with a separator; a cancelled picker keeps the field.
+TEST_F(BackupDialog, BrowsingForFolders)
+{
+    TFrmBackup dlg;
+    dlg.show();
+    const struct
+    {
+        const char *button;
+        QLineEdit *field;
+        const char *typed;
+        const char *chosen;
+        const char *shown;
+    } cases[] = {
+        {"BtnBrowse", dlg.EdBackupLocation, "", "/media/usb", "/media/usb/"},
+        {"BtnBrowse", dlg.EdBackupLocation, "/srv/backups", "", "/srv/backups/"},
+        {"Button1", dlg.EdRestoreFolder, "/tmp/x/", "/srv/restore", "/srv/restore/"},
+        {"Button1", dlg.EdRestoreFolder, "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.field->setText(QString::fromLatin1(c.typed));
+        dialogs.pushFileName(QString::fromLatin1(c.chosen));
+        QTest::mouseClick(dlg.findChild<QPushButton *>(c.button), Qt::LeftButton);
+        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Folder).back().title, "Select Backup Location");
+    }
+}
+
 TEST_F(BackupDialog, ABackupIsWrittenAndItsLocationRemembered)
 {
     auto dlg = shownForBackup();
