@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/archive/ZipProgress.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qmk {
+
+// Brings a backup archive back into a folder (usually the data folder). The whole archive is
+// read and checked first; the folder changes only after that, and only when none of the tables
+// to be replaced is open at a workstation or in a window. Knows no windows.
+class BackupRestore
+{
+public:
+    enum class Outcome {
+        Restored,
+        Failed,  // nothing in the folder changed; message says why
+        Aborted, // the user stopped it; nothing in the folder changed
+    };
+    struct Result
+    {
+        Outcome outcome = Outcome::Failed;
+        QString message;
+        QStringList files; // the file names written into the folder
+    };
+
+    // The files at the archive's top level replace those of the same name (whatever the case of
+    // the names) in targetFolder, which is created when missing; entries in folders of the archive
+    // are passed over. An archive with an unsafe entry or a link is refused as a whole.
+    static Result restore(const QString &zipPath, const QString &password, const QString &targetFolder,
+                          const archive::ProgressCallback &progress);
+};
+
+} // namespace qmk

@@ -1,0 +1,185 @@
+#include "platform/archive/ZipReader.h"
+
+#include "platform/archive/ArchiveError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+namespace archive {
+
+struct ZipReader::Handle
+{
+    zip_t *za = nullptr;
+    QByteArray password; // kept alive while the archive is open
+};
+
+namespace {
+
+ArchiveError::Kind kindOf(int code)
+{
+    switch (code) {
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_NOPASSWD:
+        return ArchiveError::Kind::WrongPassword;
+    case ZIP_ER_CANCELLED:
+        return ArchiveError::Kind::Cancelled;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_COMPNOTSUPP:
+        return ArchiveError::Kind::Unsupported;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_MULTIDISK:
+        return ArchiveError::Kind::Damaged;
+    default:
+        return ArchiveError::Kind::Io;
+    }
+}
+
+// The error for a libzip error code, in the user's words.
+ArchiveError errorFor(const QString &zipPath, int code, const QString &entry = QString())
+{
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const QString cause = QString::fromLocal8Bit(zip_error_strerror(&ze));
+    zip_error_fini(&ze);
+    const ArchiveError::Kind kind = kindOf(code);
+    const QString file = QDir::toNativeSeparators(zipPath);
+    QString message;
+    switch (kind) {
+    case ArchiveError::Kind::WrongPassword:
+        message = QStringLiteral("The password for %1 is missing or wrong.").arg(file);
+        break;
+    case ArchiveError::Kind::Damaged:
+        message = QStringLiteral("%1 is not a readable zip archive or is damaged (%2).").arg(file, cause);
+        break;
+    case ArchiveError::Kind::Unsupported:
+        message = QStringLiteral("%1 uses a compression or encryption method this program cannot read.").arg(file);
+        break;
+    case ArchiveError::Kind::Cancelled:
+        return ArchiveError(kind, QStringLiteral("Reading %1 was aborted.").arg(file));
+    default:
+        message = QStringLiteral("%1 could not be read (%2).").arg(file, cause);
+    }
+    if (!entry.isEmpty())
+        message += QStringLiteral(" Entry: %1.").arg(entry);
+    return ArchiveError(kind, message);
+}
+
+} // namespace
+
+ZipReader::ZipReader(const QString &zipPath, const QString &password) : mPath(zipPath), mZip(new Handle)
+{
+    if (!QFileInfo(zipPath).isFile()) {
+        delete mZip;
+        throw ArchiveError(ArchiveError::Kind::Io,
+                           QStringLiteral("The archive %1 does not exist.").arg(QDir::toNativeSeparators(zipPath)));
+    }
+    int err = 0;
+    mZip->za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!mZip->za) {
+        delete mZip;
+        mZip = nullptr;
+        throw errorFor(zipPath, err);
+    }
+    if (!password.isEmpty()) {
+        mZip->password = password.toUtf8();
+        zip_set_default_password(mZip->za, mZip->password.constData());
+    }
+    const zip_int64_t count = zip_get_num_entries(mZip->za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(mZip->za, zip_uint64_t(i), 0, &st) != 0) {
+            const int code = zip_error_code_zip(zip_get_error(mZip->za));
+            zip_discard(mZip->za);
+            delete mZip;
+            mZip = nullptr;
+            throw errorFor(zipPath, code);
+        }
+        ZipEntry e;
+        e.index = i;
+        e.name = QString::fromUtf8(st.name ? st.name : "");
+        e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        e.folder = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
+        e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+        if (e.encrypted && !zip_encryption_method_supported(st.encryption_method, 0))
+            e.readable = false;
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+            e.readable = false;
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(mZip->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX)
+            e.link = ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        mEntries << e;
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    if (mZip) {
+        if (mZip->za)
+            zip_discard(mZip->za);
+        delete mZip;
+    }
+}
+
+ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
+{
+    ArchiveError error = errorFor(mPath, code, entry.name);
+    // Traditional zip encryption lets about one wrong password in 256 past its check; the wrong
+    // content then fails its checksum. For an encrypted entry that is the likelier cause.
+    if (entry.encrypted && error.kind() == ArchiveError::Kind::Damaged)
+        return ArchiveError(ArchiveError::Kind::WrongPassword,
+                            QStringLiteral("The password for %1 is wrong, or the archive is damaged.")
+                                .arg(QDir::toNativeSeparators(mPath)));
+    return error;
+}
+
+void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
+{
+    // Checked here rather than left to the library, which does not tidy up after refusing a method.
+    if (!entry.readable)
+        throw errorFor(mPath, ZIP_ER_ENCRNOTSUPP, entry.name);
+    zip_file_t *zf = zip_fopen_index(mZip->za, zip_uint64_t(entry.index), 0);
+    if (!zf)
+        throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    qint64 written = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(zf));
+            zip_fclose(zf);
+            throw readError(entry, code);
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            zip_fclose(zf);
+            throw ArchiveError(ArchiveError::Kind::Io,
+                               QStringLiteral("%1 could not be written: %2.").arg(entry.name, out.errorString()));
+        }
+        written += n;
+        if (chunk && !chunk(written)) {
+            zip_fclose(zf);
+            throw ArchiveError(ArchiveError::Kind::Cancelled,
+                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(mPath)));
+        }
+    }
+    const int closed = zip_fclose(zf);
+    if (closed != 0)
+        throw readError(entry, closed);
+}
+
+} // namespace archive

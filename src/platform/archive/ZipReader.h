@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/archive/ArchiveError.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace archive {
+
+// One entry of an archive, as its directory describes it.
+struct ZipEntry
+{
+    qint64 index = 0;
+    QString name;      // as stored, folders included
+    qint64 size = 0;   // uncompressed
+    bool folder = false;
+    bool link = false; // a symbolic link recorded by a Unix archiver
+    bool encrypted = false;
+    bool readable = true; // its compression and encryption methods are ones this program reads
+};
+
+// Reads an archive: its list of entries and their contents. Raises ArchiveError (Damaged for a
+// file that is not a sound zip archive, WrongPassword, Unsupported, Io).
+class ZipReader
+{
+public:
+    // password: for encrypted entries (traditional or AES); empty when none is known.
+    explicit ZipReader(const QString &zipPath, const QString &password = QString());
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
+    const QList<ZipEntry> &entries() const { return mEntries; }
+
+    // Writes the entry's content to out, checking it against its checksum. chunk is called with
+    // the bytes written so far after each piece; returning false stops with Cancelled.
+    void extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk = {});
+
+private:
+    ArchiveError readError(const ZipEntry &entry, int code) const;
+
+    QString mPath;
+    struct Handle;
+    Handle *mZip = nullptr;
+    QList<ZipEntry> mEntries;
+};
+
+} // namespace archive

@@ -1,0 +1,134 @@
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/UpdateArchive.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include "platform/archive/ZipFixture.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using archivetest::RawEntry;
+using qmk::UpdateArchive;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class UpdateArchiveFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(data.path(), "not-a-real-hash");
+        qmk::appState().reset();
+        qmk::appState().setDataFolder(data.path());
+    }
+    void setPassword(const QString &password)
+    {
+        ini::IniFile(data.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", password);
+    }
+    QString upd() const { return data.file(UpdateArchive::fileName()); }
+
+    qmktest::TempIni ini;
+    qmktest::TempFolder data;
+    ui::ScriptedDialogs dialogs;
+};
+
+TEST_F(UpdateArchiveFolder, NothingToDoWithoutAnUpdate)
+{
+    EXPECT_FALSE(UpdateArchive::ApplyUpdateArchive());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The files arrive flat in the data folder, wherever they lie in the archive, and the archive goes.
+TEST_F(UpdateArchiveFolder, AnUpdateIsUnpackedFlatAndDeleted)
+{
+    setPassword("KEYFROMSETTING");
+    archivetest::makeZip(upd(),
+                         {{"library/MergeMasterLetters.dbf", "letters"},
+                          {"library/", ""},
+                          {"MergeCategories.dbf", "categories"},
+                          {"deep\\er\\qmk.hlp", "help"},
+                          {"USERS.DBF", "new users"}},
+                         "KEYFROMSETTING");
+    EXPECT_TRUE(UpdateArchive::ApplyUpdateArchive());
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(upd()));
+    EXPECT_EQ(fileBytes(data.file("MergeMasterLetters.dbf")), "letters");
+    EXPECT_EQ(fileBytes(data.file("MergeCategories.dbf")), "categories");
+    EXPECT_EQ(fileBytes(data.file("qmk.hlp")), "help");
+    EXPECT_EQ(fileBytes(data.file("users.dbf")), "new users"); // replaced under its own spelling
+    EXPECT_FALSE(QFileInfo::exists(data.file("USERS.DBF")));
+    EXPECT_FALSE(QFileInfo::exists(data.file("library")));
+}
+
+// An update that cannot be applied leaves every file of the folder as it was, itself included,
+// and says why.
+TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
+{
+    const QByteArray big = archivetest::noise(20000, 5);
+    const struct
+    {
+        const char *label;
+        QList<RawEntry> entries;
+        const char *archivePassword;
+        const char *setting;
+        const char *damage; // "", "flip", "garbage"
+        bool holdUsers;
+        const char *reason;
+    } cases[] = {
+        {"wrong password", {{"MergeCategories.dbf", "c"}}, "vendor", "other", "", false, "ArchivePassword"},
+        {"password not set", {{"MergeCategories.dbf", "c"}}, "vendor", "", "", false, "ArchivePassword"},
+        {"damaged", {{"MergeCategories.dbf", "c"}, {"MergeMasterLetters.dbf", big}}, "", "", "flip", false, "damaged"},
+        {"not a zip", {}, "", "", "garbage", false, "damaged"},
+        {"parent step", {{"MergeCategories.dbf", "c"}, {"../evil.dbf", "e"}}, "", "", "", false, "outside"},
+        {"link", {{"Users.dbf", "/etc/passwd", true}}, "", "", "", false, "link"},
+        {"table in use", {{"MergeCategories.dbf", "c"}, {"Users.dbf", "u"}}, "", "", "", true, "users.dbf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        dialogs.clear();
+        setPassword(QString::fromLatin1(c.setting));
+        if (QByteArray(c.damage) == "garbage") {
+            QFile f(upd());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(archivetest::noise(3000, 1));
+        } else {
+            archivetest::makeZip(upd(), c.entries, QString::fromLatin1(c.archivePassword));
+            if (QByteArray(c.damage) == "flip") {
+                QByteArray bytes = fileBytes(upd());
+                bytes[bytes.indexOf("MergeMasterLetters.dbf") + 22 + 300] ^= 0x33;
+                QFile f(upd());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+        }
+        const auto before = archivetest::folderState(data.path());
+        dbf::Table users;
+        if (c.holdUsers)
+            users.open(data.file("users.dbf"));
+        EXPECT_FALSE(UpdateArchive::ApplyUpdateArchive());
+        users.close();
+        EXPECT_EQ(archivetest::folderState(data.path()), before);
+        ASSERT_EQ(dialogs.messageTexts().size(), 1);
+        const QString message = dialogs.messageTexts().first();
+        EXPECT_TRUE(message.contains("was not applied")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+    }
+    EXPECT_FALSE(QFileInfo::exists(data.path() + "../evil.dbf"));
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+#include "platform/archive/Archive.h"
+
+#include "platform/archive/ZipFixture.h"
+#include "support/QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using archive::ArchiveError;
+using archive::EntryName;
+using archive::StagedExtraction;
+using archive::ZipInput;
+using archive::ZipProgress;
+using archive::ZipReader;
+using archive::ZipWriter;
+using archivetest::folderState;
+using archivetest::makeZip;
+using archivetest::noise;
+using archivetest::RawEntry;
+
+bool smallRun() { return qEnvironmentVariableIntValue("QMK_TEST_SMALL") == 1; }
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray entryContent(ZipReader &reader, const QString &name)
+{
+    for (const auto &e : reader.entries())
+        if (e.name == name) {
+            QByteArray out;
+            QBuffer buffer(&out);
+            buffer.open(QIODevice::WriteOnly);
+            reader.extract(e, buffer);
+            return out;
+        }
+    ADD_FAILURE() << "no entry " << name.toStdString();
+    return {};
+}
+
+ArchiveError::Kind kindOfFailure(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const ArchiveError &e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no ArchiveError raised";
+    return ArchiveError::Kind::Io;
+}
+
+TEST(ArchiveEntryName, NamesThatLeaveTheirFolderAreUnsafe)
+{
+    const struct
+    {
+        const char *name;
+        bool unsafe;
+        bool topLevel;
+        const char *fileName;
+    } cases[] = {
+        {"Users.dbf", false, true, "Users.dbf"},
+        {"./Users.dbf", false, true, "Users.dbf"},
+        {"sub/Users.dbf", false, false, "Users.dbf"},
+        {"sub\\Users.dbf", false, false, "Users.dbf"},
+        {"sub/", false, false, ""},
+        {"a..b.dbf", false, true, "a..b.dbf"},
+        {"/etc/passwd", true, false, "passwd"},
+        {"\\Windows\\x.dll", true, false, "x.dll"},
+        {"C:\\x.dbf", true, false, "x.dbf"},
+        {"c:x.dbf", true, true, "c:x.dbf"},
+        {"../x.dbf", true, true, "x.dbf"},
+        {"sub/../../x.dbf", true, false, "x.dbf"},
+        {"..\\x.dbf", true, true, "x.dbf"},
+        {"sub/..", true, false, ".."},
+        {"", true, false, ""},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EntryName::isUnsafe(name), c.unsafe);
+        if (!c.unsafe) {
+            EXPECT_EQ(EntryName::isTopLevel(name), c.topLevel);
+            EXPECT_EQ(EntryName::fileName(name), QString::fromUtf8(c.fileName));
+        }
+    }
+    EXPECT_TRUE(EntryName::isUnsafe(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
+class ArchiveWriteRead : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(ArchiveWriteRead, FilesComeBackAsTheyWere)
+{
+    const QString password = QString::fromUtf8(GetParam());
+    qmktest::TempFolder dir;
+    const QMap<QString, QByteArray> files{{"Users.dbf", noise(70000, 1)},
+                                          {"Users.mdx", QByteArray(5000, 'x')},
+                                          {"Empty.dbt", QByteArray()}};
+    QList<ZipInput> inputs;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        writeFile(dir.file(it.key()), it.value());
+        inputs << ZipInput{dir.file(it.key()), it.key()};
+    }
+    QList<ZipProgress> seen;
+    const QStringList skipped = ZipWriter::write(dir.file("b.zip"), inputs, {6, password}, [&](const ZipProgress &p) {
+        seen << p;
+        return true;
+    });
+    EXPECT_TRUE(skipped.isEmpty());
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().filesDone, 3);
+    EXPECT_EQ(seen.last().filesTotal, 3);
+    EXPECT_EQ(seen.last().bytesDone, 75000);
+    EXPECT_EQ(seen.last().bytesTotal, 75000);
+
+    ZipReader reader(dir.file("b.zip"), password);
+    ASSERT_EQ(reader.entries().size(), 3);
+    for (const auto &e : reader.entries()) {
+        EXPECT_EQ(e.encrypted, !password.isEmpty()) << e.name.toStdString();
+        EXPECT_FALSE(e.link);
+        EXPECT_EQ(entryContent(reader, e.name), files.value(e.name)) << e.name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutPassword, ArchiveWriteRead, ::testing::Values("", "Secret 42"));
+
+TEST(ArchiveReader, AProtectedArchiveNeedsItsPassword)
+{
+    qmktest::TempFolder dir;
+    writeFile(dir.file("a.dbf"), noise(1000, 2));
+    ZipWriter::write(dir.file("p.zip"), {{dir.file("a.dbf"), "a.dbf"}}, {6, "right"}, {});
+    for (const char *given : {"", "wrong"}) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(kindOfFailure([&] {
+                      ZipReader reader(dir.file("p.zip"), QString::fromUtf8(given));
+                      entryContent(reader, "a.dbf");
+                  }),
+                  ArchiveError::Kind::WrongPassword);
+    }
+}
+
+TEST(ArchiveWriter, UnreadableInputsAreLeftOutAndNamed)
+{
+    qmktest::TempFolder dir;
+    writeFile(dir.file("a.dbf"), "A");
+    const QStringList skipped =
+        ZipWriter::write(dir.file("b.zip"), {{dir.file("a.dbf"), "a.dbf"}, {dir.file("gone.dbf"), "gone.dbf"}}, {}, {});
+    EXPECT_EQ(skipped, QStringList{dir.file("gone.dbf")});
+    ZipReader reader(dir.file("b.zip"));
+    ASSERT_EQ(reader.entries().size(), 1);
+    EXPECT_EQ(reader.entries().first().name, "a.dbf");
+}
+
+// An abort part-way leaves the archive that was there before, or none, and no temporary file.
+TEST(ArchiveWriter, AbortLeavesNoHalfArchive)
+{
+    const int size = smallRun() ? 600000 : 3000000;
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an older archive" : "new archive");
+        qmktest::TempFolder dir;
+        QList<ZipInput> inputs;
+        for (int i = 0; i < 4; ++i) {
+            const QString name = QStringLiteral("T%1.dbf").arg(i);
+            writeFile(dir.file(name), noise(size, i));
+            inputs << ZipInput{dir.file(name), name};
+        }
+        if (existed)
+            writeFile(dir.file("b.zip"), "older archive");
+        const auto before = folderState(dir.path());
+        int calls = 0;
+        ZipProgress last;
+        EXPECT_EQ(kindOfFailure([&] {
+                      ZipWriter::write(dir.file("b.zip"), inputs, {}, [&](const ZipProgress &p) {
+                          last = p;
+                          return ++calls < 8;
+                      });
+                  }),
+                  ArchiveError::Kind::Cancelled);
+        EXPECT_GT(last.bytesDone, 0);
+        EXPECT_LT(last.bytesDone, last.bytesTotal);
+        EXPECT_EQ(folderState(dir.path()), before);
+    }
+}
+
+TEST(ArchiveWriter, NothingToWriteIsRefused)
+{
+    qmktest::TempFolder dir;
+    EXPECT_EQ(kindOfFailure([&] { ZipWriter::write(dir.file("b.zip"), {{dir.file("none"), "none"}}, {}, {}); }),
+              ArchiveError::Kind::NothingToDo);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("b.zip")));
+}
+
+// Archives whose entries would reach outside the folder, links, and damaged files: none changes
+// the target folder, and none leaves its work folder behind.
+TEST(ArchiveStaging, HostileArchivesChangeNothing)
+{
+    const QByteArray text = noise(20000, 3);
+    const struct
+    {
+        const char *label;
+        QList<RawEntry> entries;
+        ArchiveError::Kind kind;
+        const char *damage; // "", "flip", "cut", "garbage"
+    } cases[] = {
+        {"absolute path", {{"good.dbf", "G"}, {"/tmp/qmk-evil.dbf", "E"}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"parent step", {{"good.dbf", "G"}, {"../evil.dbf", "E"}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"parent step inside", {{"a/../../evil.dbf", "E"}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"windows parent step", {{"..\\evil.dbf", "E"}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"drive letter", {{"C:\\evil.dbf", "E"}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"link", {{"good.dbf", "G"}, {"Users.dbf", "/etc/passwd", true}}, ArchiveError::Kind::UnsafeEntry, ""},
+        {"damaged data", {{"good.dbf", "G"}, {"big.dbf", text}}, ArchiveError::Kind::Damaged, "flip"},
+        {"cut short", {{"good.dbf", "G"}, {"big.dbf", text}}, ArchiveError::Kind::Damaged, "cut"},
+        {"not a zip", {}, ArchiveError::Kind::Damaged, "garbage"},
+        {"only folders", {{"sub/", ""}}, ArchiveError::Kind::NothingToDo, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        qmktest::TempFolder src, target;
+        const QString zip = src.file("x.zip");
+        if (QByteArray(c.damage) == "garbage") {
+            writeFile(zip, noise(4000, 9));
+        } else {
+            makeZip(zip, c.entries);
+            QByteArray bytes = readFile(zip);
+            if (QByteArray(c.damage) == "flip")
+                bytes[bytes.indexOf("big.dbf") + 7 + 200] ^= 0x55; // inside the compressed data
+            else if (QByteArray(c.damage) == "cut")
+                bytes.truncate(bytes.size() / 2);
+            writeFile(zip, bytes);
+        }
+        writeFile(target.file("good.dbf"), "old");
+        writeFile(target.file("Users.dbf"), "old users");
+        const auto before = folderState(target.path());
+        for (auto layout : {StagedExtraction::Layout::TopLevelOnly, StagedExtraction::Layout::Flat}) {
+            EXPECT_EQ(kindOfFailure([&] {
+                          StagedExtraction stage(target.path());
+                          stage.stage(zip, QString(), layout, {});
+                          stage.commit();
+                      }),
+                      c.kind);
+            EXPECT_EQ(folderState(target.path()), before);
+        }
+        EXPECT_FALSE(QFileInfo::exists("/tmp/qmk-evil.dbf"));
+        EXPECT_FALSE(QFileInfo::exists(src.file("evil.dbf")));
+    }
+}
+
+TEST(ArchiveStaging, TopLevelOnlyOrFlat)
+{
+    const QList<RawEntry> entries{{"Users.dbf", "users"}, {"sub/", ""}, {"sub/Letters.dbf", "letters"},
+                                  {"deep\\er\\Forms.dbf", "forms"}};
+    const struct
+    {
+        StagedExtraction::Layout layout;
+        QStringList expected;
+    } cases[] = {
+        {StagedExtraction::Layout::TopLevelOnly, {"Users.dbf", "keep.txt"}},
+        {StagedExtraction::Layout::Flat, {"Forms.dbf", "Letters.dbf", "Users.dbf", "keep.txt"}},
+    };
+    for (const auto &c : cases) {
+        qmktest::TempFolder src, target;
+        makeZip(src.file("x.zip"), entries);
+        writeFile(target.file("keep.txt"), "kept");
+        StagedExtraction stage(target.path());
+        stage.stage(src.file("x.zip"), QString(), c.layout, {});
+        stage.commit();
+        EXPECT_EQ(folderState(target.path()).keys(), c.expected);
+        EXPECT_EQ(readFile(target.file("Users.dbf")), "users");
+        EXPECT_EQ(readFile(target.file("keep.txt")), "kept");
+    }
+}
+
+TEST(ArchiveStaging, ReplacesFilesWhateverTheCaseOfTheirNames)
+{
+    qmktest::TempFolder src, target;
+    makeZip(src.file("x.zip"), {{"ACCOUNTGROUPS.DBF", "new"}, {"Menu.dbf", "menu"}}, "pw");
+    writeFile(target.file("AccountGroups.dbf"), "old");
+    StagedExtraction stage(target.path());
+    stage.stage(src.file("x.zip"), "pw", StagedExtraction::Layout::TopLevelOnly, {});
+    EXPECT_EQ(stage.targetNames(), (QStringList{"AccountGroups.dbf", "Menu.dbf"}));
+    EXPECT_EQ(readFile(target.file("AccountGroups.dbf")), "old"); // nothing moves before commit
+    stage.commit();
+    EXPECT_EQ(folderState(target.path()).keys(), (QStringList{"AccountGroups.dbf", "Menu.dbf"}));
+    EXPECT_EQ(readFile(target.file("AccountGroups.dbf")), "new");
+}
+
+TEST(ArchiveStaging, AbortWhileReadingLeavesTheFolderAlone)
+{
+    qmktest::TempFolder src, target;
+    makeZip(src.file("x.zip"), {{"a.dbf", noise(300000, 1)}, {"b.dbf", noise(300000, 2)}});
+    writeFile(target.file("a.dbf"), "old a");
+    const auto before = folderState(target.path());
+    int calls = 0;
+    EXPECT_EQ(kindOfFailure([&] {
+                  StagedExtraction stage(target.path());
+                  stage.stage(src.file("x.zip"), QString(), StagedExtraction::Layout::TopLevelOnly,
+                              [&](const ZipProgress &) { return ++calls < 4; });
+                  stage.commit();
+              }),
+              ArchiveError::Kind::Cancelled);
+    EXPECT_EQ(folderState(target.path()), before);
+}
+
+// A move that fails part-way puts back what was already replaced.
+TEST(ArchiveStaging, AFailedCommitPutsBackWhatItReplaced)
+{
+    qmktest::TempFolder src, target;
+    makeZip(src.file("x.zip"), {{"a.dbf", "new a"}, {"b.dbf", "new b"}});
+    writeFile(target.file("a.dbf"), "old a");
+    ASSERT_TRUE(QDir(target.path()).mkdir("b.dbf"));
+    StagedExtraction stage(target.path());
+    stage.stage(src.file("x.zip"), QString(), StagedExtraction::Layout::TopLevelOnly, {});
+    EXPECT_EQ(kindOfFailure([&] { stage.commit(); }), ArchiveError::Kind::Io);
+    EXPECT_EQ(readFile(target.file("a.dbf")), "old a");
+    EXPECT_TRUE(QFileInfo(target.file("b.dbf")).isDir());
+}
+
+} // namespace
