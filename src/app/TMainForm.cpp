@@ -23,6 +23,7 @@
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
 #include "core/TFrmAuditTrail.h"
+#include "core/TFrmBackup.h"
 #include "core/TFrmGovtInfo.h"
 #include "core/TFrmInactiveMsg.h"
 #include "core/TFrmLogin.h"
@@ -32,9 +33,11 @@
 #include "core/TFrmOpenFile.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/UpdateArchive.h"
 #include "core/TextRoutines.h"
 #include "exchange/TFrmExport.h"
 #include "exchange/TFrmImport.h"
+#include "letters/TFrmBatchLetters.h"
 #include "letters/TFrmForms.h"
 #include "letters/TFrmMakeLetters.h"
 #include "letters/TFrmMasterLetter.h"
@@ -546,7 +549,17 @@ void TMainForm::FileOpenGroupClick()
         FileNewGroupClick();
     }
 }
-void TMainForm::BackupRestore1Click() {}
+void TMainForm::BackupRestore1Click()
+{
+    {
+        ui::BusyCursor busy;
+        const auto subs = mMdi->subWindowList();
+        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+            (*it)->close();
+    }
+    // The dialog closes the shared tables around its work and opens them again.
+    TFrmBackup::execute(this, true);
+}
 void TMainForm::ImportData1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("3")))
@@ -640,7 +653,10 @@ void TMainForm::SpdBtnGovtClick()
     showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new TFrmGovtInfo; });
 }
 void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
-void TMainForm::ProcessBatchLetters1Click() {}
+void TMainForm::ProcessBatchLetters1Click()
+{
+    letters::TFrmBatchLetters::execute(this); // records itself as the active dialog
+}
 
 void TMainForm::ToolbarMenu1Click()
 {
@@ -881,6 +897,8 @@ void TMainForm::FormCreate()
         names << tables.TblAccountGroups.text(QStringLiteral("ACTGRPNAME"));
     LoadGroupTree(names);
 
+    // An update archive placed in the data folder is unpacked before its letters are merged.
+    qmk::UpdateArchive::ApplyUpdateArchive(this);
     qmk::StartupMaintenance::MergeLetterLibrary();
 
     if (!qmk::OpenDataTable(tables.TblCarriers, QStringLiteral("Carriers.dbf"))) {
@@ -1150,8 +1168,9 @@ void TMainForm::FormClose()
         (*it)->close();
     if (!st.TableOpenFailed) {
         if (lastBackup > 4) {
-            // The backup dialog joins here once backups are part of the program.
-            ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"), ui::Buttons::YesNo);
+            if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"),
+                                      ui::Buttons::YesNo) == ui::Answer::Yes)
+                TFrmBackup::execute(this, false);
             ini::IniFile(qmk::QmkPaths::iniFile()).writeInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), 0);
         }
     }

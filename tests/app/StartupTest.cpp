@@ -11,6 +11,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "../platform/archive/ZipFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -321,6 +322,43 @@ TEST_F(Workstation, FifthExitOffersABackupAndResetsTheCounter)
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
 }
 
+TEST_F(Workstation, UpdateArchiveInTheDataFolderIsAppliedAtStartUp)
+{
+    archivetest::makeZip(folder + QStringLiteral("qmk.upd"),
+                         {{QStringLiteral("docs/Readme.txt"), QByteArray("new notes")}},
+                         QStringLiteral("KITEMARSHBRIDLEVONTAZY"));
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("qmk.upd")));
+    QFile unpacked(folder + QStringLiteral("Readme.txt"));
+    ASSERT_TRUE(unpacked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unpacked.readAll(), QByteArray("new notes"));
+}
+
+TEST_F(Workstation, YesToTheBackupQuestionOpensTheBackupWindow)
+{
+    ini::IniFile(qmkIni.path()).writeInteger("Settings", "LastBackup", 7);
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    dialogs.pushAnswer(ui::Answer::Yes);
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dlg && seen.isEmpty()) {
+            seen = QString::fromLatin1(dlg->metaObject()->className());
+            dlg->reject();
+        }
+    });
+    poll.start(20);
+    form->close();
+    poll.stop();
+    EXPECT_EQ(seen, QStringLiteral("TFrmBackup"));
+    EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
+}
+
 TEST_F(Workstation, GroupSystemFilesAreMadeWhenMissing)
 {
     for (const char *suffix : {"_Accounts.dbf", "_Accounts.dbt", "_Accounts.mdx"})
@@ -484,6 +522,7 @@ TEST_P(MainCommands, OpenTheirWindow)
         poll.stop();
         EXPECT_TRUE(seen.endsWith(QString::fromLatin1(c.window))) << qPrintable(seen);
         EXPECT_EQ(recorded, c.recorded);
+        EXPECT_TRUE(qmk::SharedTables::instance().TblAccountGroups.isOpen()) << "tables are open again";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     } else {
         form->action(QString::fromLatin1(c.action))->trigger();
@@ -502,4 +541,6 @@ INSTANTIATE_TEST_SUITE_P(Menus, MainCommands,
                                            CommandCase{"LabelsEnvelopes1", "TFrmPrintLabels", true},
                                            CommandCase{"ImportData1", "TFrmImport", true},
                                            CommandCase{"ExportData1", "TFrmExport", true},
+                                           CommandCase{"ProcessBatchLetters1", "TFrmBatchLetters", true},
+                                           CommandCase{"BackupRestore1", "TFrmBackup", true},
                                            CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}));
