@@ -122,6 +122,17 @@ qint64 MemoFile::checkedStart(quint32 block)
 // Most memos lie inside the cached window: their body is taken straight from it.
 std::optional<QByteArrayView> MemoFile::cachedBody(qint64 start)
 {
+    // On a local disk the memo is read in place from the page cache.
+    if (const char *h = mFile.view(start, 8)) {
+        if (quint8(h[0]) == 0xff && quint8(h[1]) == 0xff && h[2] == 0x08 && h[3] == 0x00) {
+            const qint64 length = le32(h + 4);
+            if (length >= 8) {
+                if (const char *body = mFile.view(start, length))
+                    return QByteArrayView(body + 8, length - 8);
+            }
+        }
+        return std::nullopt;
+    }
     if (mCacheOffset < 0 || start < mCacheOffset || start + 8 > mCacheOffset + mCache.size())
         return std::nullopt;
     const char *h = mCache.constData() + (start - mCacheOffset);

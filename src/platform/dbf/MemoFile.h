@@ -28,6 +28,8 @@ public:
     void open(const QString &path, Style style, bool writable);
     void close();
     bool isOpen() const { return mFile.isOpen(); }
+    // Lets reads come straight from the page cache (files on a local disk only).
+    void setMappable(bool on) { mFile.setMappable(on); }
     QString path() const { return mFile.path(); }
     Style style() const { return mStyle; }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ void PosixFile::open(const QString &path, bool writable, bool create)
 
 void PosixFile::close()
 {
+    unmapAll();
     if (mFd >= 0)
         ::close(mFd);
     mFd = -1;
@@ -98,6 +100,44 @@ void PosixFile::writeAt(qint64 offset, const QByteArray &data)
     }
 }
 
+void PosixFile::unmapAll()
+{
+    if (mMap)
+        ::munmap(const_cast<char *>(mMap), size_t(mMapLength));
+    for (const auto &[address, length] : mOldMaps)
+        ::munmap(const_cast<char *>(address), size_t(length));
+    mOldMaps.clear();
+    mMap = nullptr;
+    mMapLength = mMapValid = 0;
+}
+
+const char *PosixFile::view(qint64 offset, qint64 length) const
+{
+    if (!mMappable || mFd < 0 || offset < 0 || length <= 0)
+        return nullptr;
+    const qint64 end = offset + length;
+    if (end > mMapValid) {
+        const qint64 fileSize = size();
+        if (end > fileSize)
+            return nullptr;
+        if (fileSize > mMapLength) {
+            // Map with room to grow, so that rows appended later need no new mapping; the old
+            // mapping stays until close, since rows may still point into it.
+            const qint64 page = ::sysconf(_SC_PAGESIZE);
+            const qint64 want = ((fileSize + fileSize / 4 + (16 << 20)) + page - 1) / page * page;
+            void *address = ::mmap(nullptr, size_t(want), PROT_READ, MAP_SHARED, mFd, 0);
+            if (address == MAP_FAILED)
+                return nullptr;
+            if (mMap)
+                mOldMaps.emplace_back(mMap, mMapLength);
+            mMap = static_cast<const char *>(address);
+            mMapLength = want;
+        }
+        mMapValid = fileSize;
+    }
+    return mMap + offset;
+}
+
 qint64 PosixFile::size() const
 {
     struct stat st;
@@ -108,6 +148,7 @@ qint64 PosixFile::size() const
 
 void PosixFile::truncate(qint64 size)
 {
+    mMapValid = qMin(mMapValid, size); // the mapping past the new end is gone
     if (::ftruncate(mFd, off_t(size)) != 0)
         fail(QStringLiteral("cannot set the file size (%1)").arg(systemError()));
 }

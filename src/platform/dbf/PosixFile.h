@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace dbf {
 
 // An open file of a table with positioned reads and writes straight to the operating system
@@ -28,6 +31,14 @@ public:
     qint64 readInto(qint64 offset, char *buffer, qint64 length) const;
     // Reads exactly length bytes or raises a DbfError with the given cause.
     QByteArray readExactly(qint64 offset, qint64 length, const QString &cause) const;
+    // Reading straight from the page cache through a read-only shared mapping, which sees every
+    // write to the file at once like a positioned read does, without copying. Only for files on a
+    // local disk (a network client's mapping may lag behind the server). view() gives the bytes
+    // in place, or nullptr when the range is not in the file (the caller then reads the usual
+    // way, which reports the fault); a pointer stays valid until close(). Tables are only ever
+    // shortened under an exclusive open (pack), so a mapped range never vanishes under a reader.
+    void setMappable(bool on) { mMappable = on; }
+    const char *view(qint64 offset, qint64 length) const;
     void writeAt(qint64 offset, const QByteArray &data);
     qint64 size() const;
     void truncate(qint64 size);
@@ -47,8 +58,15 @@ public:
     [[noreturn]] void fail(const QString &cause) const;
 
 private:
+    void unmapAll();
+
     QString mPath;
     int mFd = -1;
+    bool mMappable = false;
+    mutable const char *mMap = nullptr;
+    mutable qint64 mMapLength = 0;
+    mutable qint64 mMapValid = 0; // bytes known to be in the file
+    mutable std::vector<std::pair<const char *, qint64>> mOldMaps;
 };
 
 } // namespace dbf

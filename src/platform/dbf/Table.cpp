@@ -331,6 +331,7 @@ struct Table::Impl
     // Read-ahead of records, valid until the change counter moves
     QByteArray cache;
     QByteArray spare;
+    const char *cacheData = nullptr; // the read-ahead rows: in cache, or in place in the file's mapping
     quint32 cacheFirst = 0;
     quint32 cacheCount = 0;
     quint32 lastFetched = 0;
@@ -780,10 +781,18 @@ QByteArray Table::Impl::readRecordFresh(quint32 r) const
 const char *Table::Impl::record(quint32 r)
 {
     if (r >= cacheFirst && r < cacheFirst + cacheCount && cacheCount)
-        return cache.constData() + qint64(r - cacheFirst) * recordLen;
+        return cacheData + qint64(r - cacheFirst) * recordLen;
     quint32 n = 1;
     if (r == lastFetched + 1 || r == 1) // reading in record order: read ahead
         n = quint32(qMin<qint64>(qMax<qint64>(1, kReadWindow / recordLen), knownCount - r + 1));
+    // On a local disk the rows are read in place from the page cache.
+    if (const char *mapped = dbf.view(headerLen + qint64(r - 1) * recordLen, qint64(n) * recordLen)) {
+        cacheData = mapped;
+        cacheFirst = r;
+        cacheCount = n;
+        lastFetched = r + n - 1;
+        return mapped;
+    }
     // Large blocks are read into the previous block's buffer once no row points into it any
     // more: fresh memory for every block costs more than reading it.
     const qint64 bytes = qint64(n) * recordLen;
@@ -795,6 +804,7 @@ const char *Table::Impl::record(quint32 r)
     if (dbf.readInto(headerLen + qint64(r - 1) * recordLen, block.data(), bytes) != bytes)
         fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
     cache = std::move(block);
+    cacheData = cache.constData();
     cacheFirst = r;
     cacheCount = n;
     lastFetched = r + n - 1;
@@ -951,9 +961,16 @@ bool Table::Impl::visible(const char *p)
 void Table::Impl::setRow(quint32 r, const char *p)
 {
     rec = r;
-    if (cacheCount && p >= cache.constData() && p + recordLen <= cache.constData() + cache.size()) {
+    if (cacheCount && cacheData == cache.constData() && p >= cache.constData()
+        && p + recordLen <= cache.constData() + cache.size()) {
         rowHold = cache; // shares the block; row is a view into it
         row = QByteArray::fromRawData(p, recordLen);
+    } else if (cacheCount && cacheData != cache.constData()) {
+        // A row read in place is copied, so it stays as it was read until the cursor moves.
+        rowHold.clear();
+        if (row.size() != recordLen || !row.isDetached())
+            row = QByteArray(recordLen, Qt::Uninitialized);
+        std::memcpy(row.data(), p, size_t(recordLen));
     } else {
         rowHold.clear();
         row = QByteArray(p, recordLen);
@@ -1446,6 +1463,7 @@ void Table::open(const QString &path, bool exclusive)
         }
         m.exclusive = exclusive;
         m.networkFolder = onNetworkFileSystem(m.path);
+        m.dbf.setMappable(!m.networkFolder);
         m.loadLayout();
         if (m.hasMemoFields) {
             const QString dbtPath = FileResolver::sibling(m.path, QStringLiteral(".dbt"));
@@ -1457,6 +1475,7 @@ void Table::open(const QString &path, bool exclusive)
             } catch (const DbfError &) {
                 m.memo.open(dbtPath, style, false);
             }
+            m.memo.setMappable(!m.networkFolder);
         }
         if (m.header[kMdxFlagOffset])
             m.attachIndex(true);

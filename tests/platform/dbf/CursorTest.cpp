@@ -210,6 +210,45 @@ TEST_F(CursorTest, CopyFieldsTakesNonNullValuesByName)
     EXPECT_EQ(target.text("EXTRA"), "keep");
 }
 
+// Rows are read in place from the page cache on a local disk: a cursor's current row must still
+// stay as it was read until the cursor moves, while rows another cursor appends past the end
+// that was first read (and their memos) show at the next read.
+TEST_F(CursorTest, CurrentRowStaysAsReadAndLaterRowsOfOthersShow)
+{
+    for (int i = 0; i < 50; ++i)
+        appendRow(table, QStringLiteral("Row %1").arg(i), i, QStringLiteral("note %1").arg(i));
+    table.flush();
+    Table reader;
+    reader.open(path);
+    reader.first();
+    ASSERT_EQ(reader.text("NAME"), "Row 0");
+
+    table.first();
+    table.edit();
+    table.setText("NAME", "Changed");
+    table.post();
+    EXPECT_EQ(reader.text("NAME"), "Row 0") << "the current row is what was read";
+    reader.first();
+    EXPECT_EQ(reader.text("NAME"), "Changed");
+
+    // Many rows more than the file held when the reader first read it, with memos that take the
+    // memo file far past its first mapping.
+    for (int i = 50; i < 3000; ++i)
+        appendRow(table, QStringLiteral("Row %1").arg(i), i, QString(i % 50 ? 300 : 400000, QChar('a' + i % 26)));
+    int seen = 0;
+    QString lastNote;
+    for (reader.first(); !reader.eof(); reader.next()) {
+        ++seen;
+        lastNote = reader.memo("NOTE");
+    }
+    EXPECT_EQ(seen, 3000);
+    EXPECT_EQ(lastNote, QString(300, QChar('a' + 2999 % 26)));
+    reader.last();
+    while (reader.integer("COUNT") != 2900)
+        reader.prior();
+    EXPECT_EQ(reader.memo("NOTE"), QString(400000, QChar('a' + 2900 % 26)));
+}
+
 TEST(FileNames, FoundWhateverTheirCaseAndCreatedAsSpelled)
 {
     qmktest::TempFolder folder;
