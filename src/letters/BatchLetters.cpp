@@ -102,6 +102,12 @@ QString BatchLetters::duplicateMessage(const QString &group)
            QStringLiteral("Please return to the Select Patients screen and delete these patients.");
 }
 
+QString BatchLetters::newPatientNumberMessage()
+{
+    return QStringLiteral("Every new patient needs an account number of its own.  ") +
+           QStringLiteral("Please return to the Select Patients screen and correct the new patients.");
+}
+
 QString BatchLetters::noPatientsMessage()
 {
     return QStringLiteral("There are no patients selected for this batch.  At least one") +
@@ -309,6 +315,18 @@ bool BatchLetters::hasDuplicateNewPatient()
     return false;
 }
 
+bool BatchLetters::newPatientNumbersUnique()
+{
+    QSet<QString> numbers;
+    for (TblBatch.first(); !TblBatch.eof(); TblBatch.next()) {
+        const QString number = TblBatch.text(ACTNUMBER).trimmed();
+        if (number.isEmpty() || numbers.contains(number))
+            return false;
+        numbers.insert(number);
+    }
+    return true;
+}
+
 int BatchLetters::copyPatients()
 {
     const QByteArray templ = templateText();
@@ -382,6 +400,8 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
         return GenerateResult::Stopped;
     if (TblPatients.isOpen() && !TblBatch.isEmpty() && hasDuplicateNewPatient())
         return GenerateResult::DuplicatePatient;
+    if (!newPatientNumbersUnique())
+        return GenerateResult::NewPatientNumber;
     if (!keepGoing(progress, 1, 5))
         return GenerateResult::Stopped;
     if (!CreateWorkTable(TblBatchTemp, QStringLiteral("BatchTemp")))

@@ -34,7 +34,7 @@ namespace letters {
 class BatchLetters
 {
 public:
-    enum class GenerateResult { Done, DuplicatePatient, NoPatients, Stopped };
+    enum class GenerateResult { Done, DuplicatePatient, NewPatientNumber, NoPatients, Stopped };
 
     // Called after each step with the bar's position and maximum; returning false stops the
     // work at once (the window is being closed).
@@ -64,6 +64,9 @@ public:
     static bool isValidUserNo(const QString &userNo);
     static QString duplicateMessage(const QString &group);
     static QString noPatientsMessage();
+    // Two new patients with one account number, or one without any, would become accounts that
+    // cannot be told apart.
+    static QString newPatientNumberMessage();
     static constexpr const char *TemplateAccount = "000-LETTER";
 
     // Opens config.dbf and the group's fields table, then makes the "batch" and "letter" work
@@ -113,6 +116,7 @@ public:
 private:
     bool openGroupTable(dbf::Table &table, const QString &suffix);
     bool hasDuplicateNewPatient();
+    bool newPatientNumbersUnique();
     int copyPatients();
     void mergeCurrentRow();
 

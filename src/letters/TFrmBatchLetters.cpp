@@ -239,6 +239,9 @@ void TFrmBatchLetters::BtnGenerateClick()
     case BatchLetters::GenerateResult::DuplicatePatient:
         ui::dialogs().information(BatchLetters::duplicateMessage(mBatch.BatchGroup));
         return;
+    case BatchLetters::GenerateResult::NewPatientNumber:
+        ui::dialogs().information(BatchLetters::newPatientNumberMessage());
+        return;
     case BatchLetters::GenerateResult::NoPatients:
         ui::dialogs().information(BatchLetters::noPatientsMessage());
         return;

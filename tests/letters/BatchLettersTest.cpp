@@ -223,6 +223,16 @@ TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
          {{"10", "Adam", "O"}},
          BatchLetters::GenerateResult::Done,
          {"10"}},
+        {"two new patients with one number",
+         {{"100", "Adams", "A"}},
+         {{"200", "Dunn", "D"}, {"200", "Eve", "E"}},
+         BatchLetters::GenerateResult::NewPatientNumber,
+         {}},
+        {"a new patient without a number",
+         {{"100", "Adams", "A"}},
+         {{"", "Dunn", "D"}},
+         BatchLetters::GenerateResult::NewPatientNumber,
+         {}},
         {"nobody selected", {{"100", "Adams", "A"}}, {}, BatchLetters::GenerateResult::NoPatients, {}},
         {"new and ticked mixed",
          {{"300", "Cole", "C", true}, {"100", "Adams", "A", true}, {"150", "Byrd", "B", false}},
@@ -240,7 +250,8 @@ TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
         addNewPatients(batch, c.added);
         batch.setTemplate("Dear [~Patient Name~]");
         EXPECT_EQ(batch.generate(), c.result);
-        if (c.result == BatchLetters::GenerateResult::DuplicatePatient) {
+        if (c.result == BatchLetters::GenerateResult::DuplicatePatient ||
+            c.result == BatchLetters::GenerateResult::NewPatientNumber) {
             EXPECT_FALSE(batch.TblBatchTemp.isOpen());
             continue;
         }
