@@ -2,22 +2,12 @@
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
-#include "platform/dbf/PosixFile.h"
+#include "platform/dbf/TableHold.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 namespace qmk {
-
-namespace {
-
-// Every cursor of the table engine holds this byte of its table file, far past any real file
-// size, under a shared lock while the table is open, and under an exclusive lock while it has the
-// table alone. Testing and taking that lock directly tells whether a table is open without
-// opening it, which would bring its index up to date and so change its files.
-constexpr qint64 kTableOpenMarker = 0x40000000LL;
-
-} // namespace
 
 BackupTableGuard::BackupTableGuard() = default;
 
@@ -37,13 +27,7 @@ QString BackupTableGuard::owningTable(const QString &fileName)
 
 bool BackupTableGuard::isTableInUse(const QString &dbfPath)
 {
-    dbf::PosixFile probe;
-    try {
-        probe.open(dbfPath, false);
-        return probe.isLockedByOther(kTableOpenMarker, 1);
-    } catch (const dbf::DbfError &) {
-        return false; // a file that cannot be read is nobody's table
-    }
+    return dbf::TableHold::isOpenAnywhere(dbfPath);
 }
 
 QStringList BackupTableGuard::acquire(const QString &folder, const QStringList &fileNames)
@@ -59,16 +43,13 @@ QStringList BackupTableGuard::acquire(const QString &folder, const QStringList &
         if (seen.contains(path.toLower()) || !QFileInfo(path).isFile())
             continue;
         seen.insert(path.toLower());
-        auto held = std::make_unique<dbf::PosixFile>();
-        try {
-            held->open(path, true);
-        } catch (const dbf::DbfError &) {
-            continue; // a file that cannot be opened for writing cannot be replaced by anyone's cursor either
+        auto held = std::make_unique<dbf::TableHold>();
+        switch (held->tryHold(path)) {
+        case dbf::TableHold::Outcome::Held: mHeld.push_back(std::move(held)); break;
+        case dbf::TableHold::Outcome::InUse: inUse << QFileInfo(path).fileName(); break;
+        case dbf::TableHold::Outcome::NotWritable:
+            break; // a file that cannot be opened for writing cannot be replaced by anyone's cursor either
         }
-        if (held->tryLock(kTableOpenMarker, 1, dbf::PosixFile::Lock::Exclusive))
-            mHeld.push_back(std::move(held));
-        else
-            inUse << QFileInfo(path).fileName();
     }
     if (!inUse.isEmpty())
         release();

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace dbf {
-class PosixFile;
+class TableHold;
 }
 
 namespace qmk {
@@ -37,7 +37,7 @@ public:
     static QString owningTable(const QString &fileName);
 
 private:
-    std::vector<std::unique_ptr<dbf::PosixFile>> mHeld;
+    std::vector<std::unique_ptr<dbf::TableHold>> mHeld;
 };
 
 } // namespace qmk

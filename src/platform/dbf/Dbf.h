@@ -18,6 +18,8 @@
 //   dbf::clearMdxFlag(path) lets a table whose .mdx was lost open without it;
 //   dbf::hasProductionIndex(path) tells whether its .mdx is present and usable.
 //   dbf::FileResolver finds data-folder files whatever the case of their names.
+//   dbf::TableHold tells whether a table is open anywhere and keeps cursors out while its files
+//     are replaced, without opening it.
 // Every failure raises dbf::DbfError naming the file and the cause.
 
 #include "platform/dbf/DbfError.h"
@@ -27,3 +29,4 @@
 #include "platform/dbf/KeyExpression.h"
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
+#include "platform/dbf/TableHold.h"

@@ -1,5 +1,7 @@
 #include "platform/dbf/Table.h"
 
+#include "platform/dbf/LockLayout.h"
+
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Filter.h"
 #include "platform/dbf/KeyExpression.h"
@@ -27,13 +29,9 @@ namespace dbf {
 
 namespace {
 
-// Lock ranges far past any real file size, as dBASE engines do: they take no room in the file and
-// readers that ignore locks are not disturbed. Every opener holds the open marker shared (an
-// exclusive open wants it alone); writers serialise on the write lock for the few writes of a
-// post; a row in edit state holds its own byte.
-constexpr qint64 kOpenMarker = 0x40000000LL;
-constexpr qint64 kWriteLock = kOpenMarker + 1;
-constexpr qint64 kRecordLockBase = kOpenMarker + 16;
+constexpr qint64 kOpenMarker = locks::OpenMarker;
+constexpr qint64 kWriteLock = locks::WriteLock;
+constexpr qint64 kRecordLockBase = locks::RecordLockBase;
 // Bytes 16..19 of the header (reserved for multi-user use in dBASE IV) count the posts, so a
 // cursor can tell cheaply whether anyone changed the table since its last look.
 constexpr int kChangeCounterOffset = 16;

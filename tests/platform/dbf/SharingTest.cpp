@@ -300,3 +300,30 @@ TEST(Sharing, KilledWriterLosesNothingItPostedAndTagsStayExact)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Sharing, TableHoldSeesOpenTablesAndKeepsCursorsOut)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("Held.dbf");
+    Table::create(path, dbftest::everyTypeFields());
+    EXPECT_FALSE(TableHold::isOpenAnywhere(path));
+    {
+        Table open;
+        open.open(path);
+        EXPECT_TRUE(TableHold::isOpenAnywhere(path));
+        TableHold hold;
+        EXPECT_EQ(hold.tryHold(path), TableHold::Outcome::InUse);
+        EXPECT_FALSE(hold.holding());
+    }
+    EXPECT_FALSE(TableHold::isOpenAnywhere(path));
+    TableHold hold;
+    ASSERT_EQ(hold.tryHold(path), TableHold::Outcome::Held);
+    Table blocked;
+    EXPECT_THROW(blocked.open(path), DbfError);
+    hold.release();
+    EXPECT_NO_THROW(blocked.open(path));
+}
+
+} // namespace
