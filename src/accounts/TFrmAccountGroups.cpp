@@ -38,6 +38,7 @@ TFrmAccountGroups::TFrmAccountGroups(QWidget *parent)
     : QWidget(parent)
     , TblAccountGroups(std::make_unique<dbf::Table>())
 {
+    setProperty("helpContext", 1201);
     setObjectName(QStringLiteral("FrmAccountGroups"));
     setWindowTitle(QStringLiteral("Maintain Account Groups"));
     setMinimumSize(414, 318);

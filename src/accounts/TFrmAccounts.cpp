@@ -118,6 +118,7 @@ void TFrmAccounts::setCarrierPropsEditor(CarrierPropsEditor editor)
 
 TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
 {
+    setProperty("helpContext", 1047);
     setObjectName(QStringLiteral("FrmAccounts"));
     mTimerView = new QTimer(this);
     mTimerView->setObjectName(QStringLiteral("TimerView"));

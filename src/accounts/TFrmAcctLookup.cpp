@@ -23,6 +23,7 @@ namespace qmk {
 TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusList, QWidget *parent)
     : QDialog(parent), mAccounts(accounts), mStatusList(statusList)
 {
+    setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctLookup"));
     setWindowTitle(QStringLiteral("Patient Account Lookup"));
     auto *layout = new QVBoxLayout(this);

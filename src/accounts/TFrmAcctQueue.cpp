@@ -79,6 +79,7 @@ void select(QComboBox *c, const QString &text)
 
 TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
 {
+    setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctQueue"));
     setWindowTitle(QStringLiteral("Patient Account Queue"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);

@@ -26,6 +26,7 @@ const QString Busy = QStringLiteral("This carrier is being changed at another wo
 
 TFrmCarriers::TFrmCarriers(QWidget *parent) : QWidget(parent)
 {
+    setProperty("helpContext", 1139);
     setObjectName(QStringLiteral("FrmCarriers"));
     setWindowTitle(QStringLiteral("Insurance Carriers"));
     setMinimumSize(365, 200);

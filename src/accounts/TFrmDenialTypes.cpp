@@ -17,6 +17,7 @@
 
 TFrmDenialTypes::TFrmDenialTypes(QWidget *parent) : QWidget(parent)
 {
+    setProperty("helpContext", 1139);
     setObjectName(QStringLiteral("FrmDenialTypes"));
     setWindowTitle(QStringLiteral("Denial Types"));
     setMinimumSize(365, 200);

@@ -38,6 +38,7 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     : QDialog(parent)
     , TblActGroups(std::make_unique<dbf::Table>())
 {
+    setProperty("helpContext", 1061);
     setObjectName(QStringLiteral("FrmGroupProperties"));
     setWindowTitle(QStringLiteral("Account Group Properties"));
     setModal(true);

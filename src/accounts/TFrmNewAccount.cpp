@@ -11,6 +11,7 @@
 
 TFrmNewAccount::TFrmNewAccount(QWidget *parent) : QDialog(parent)
 {
+    setProperty("helpContext", 1001);
     setObjectName(QStringLiteral("FrmNewAccount"));
     setWindowTitle(QStringLiteral("Add New Account"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -13,6 +13,7 @@
 TFrmNewGroup::TFrmNewGroup(QWidget *parent)
     : QDialog(parent)
 {
+    setProperty("helpContext", 1049);
     setObjectName(QStringLiteral("FrmNewGroup"));
     setWindowTitle(QStringLiteral("Create New Account Group"));
     setModal(true);

@@ -22,6 +22,7 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     : QDialog(parent)
     , mNotes(notes)
 {
+    setProperty("helpContext", 1031);
     setObjectName(QStringLiteral("FrmNotes"));
     setWindowTitle(QStringLiteral("Account Note"));
     setModal(true);

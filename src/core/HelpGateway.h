@@ -18,6 +18,8 @@ public:
     // The topic of a window: its "helpContext" property, or that of the nearest parent having one;
     // 0 (the contents) when none has.
     static int contextOf(const QWidget *widget);
+    // F1 anywhere in the program opens the topic of the window that has the keyboard focus.
+    static void installHelpKey();
 };
 
 } // namespace qmk

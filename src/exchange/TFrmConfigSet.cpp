@@ -40,6 +40,7 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     : QDialog(parent)
     , mFieldPosition(fieldPosition)
 {
+    setProperty("helpContext", 1126);
     setObjectName(QStringLiteral("FrmConfigSet"));
     setWindowTitle(QStringLiteral("Import Configuration Set"));
     if (!mFieldPosition)

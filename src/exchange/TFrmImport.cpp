@@ -85,6 +85,7 @@ QString folderOf(const QString &path)
 TFrmImport::TFrmImport(QWidget *parent)
     : QDialog(parent)
 {
+    setProperty("helpContext", 1136);
     setObjectName(QStringLiteral("FrmImport"));
     setWindowTitle(QStringLiteral("Import Wizard"));
     FrmFieldPosition = new TFrmFieldPosition(this);

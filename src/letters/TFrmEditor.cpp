@@ -100,6 +100,7 @@ QString TFrmEditor::userDictionaryPath()
 TFrmEditor::TFrmEditor(QWidget *parent)
     : QDialog(parent)
 {
+    setProperty("helpContext", 1091);
     setObjectName(QStringLiteral("FrmEditor"));
     setWindowTitle(QStringLiteral("Quillmark Editor"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);

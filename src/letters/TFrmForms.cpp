@@ -27,6 +27,7 @@ QPushButton *makeButton(const QString &caption, const QString &name, QWidget *pa
 
 TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
 {
+    setProperty("helpContext", 1116);
     setObjectName(QStringLiteral("FrmForms"));
     setWindowTitle(QStringLiteral("Print Forms"));
     setAttribute(Qt::WA_DeleteOnClose);

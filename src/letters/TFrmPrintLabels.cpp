@@ -91,6 +91,7 @@ int TFrmPrintLabels::execute(QWidget *parent)
 
 TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
 {
+    setProperty("helpContext", 1141);
     setObjectName(QStringLiteral("FrmPrintLabels"));
     setWindowTitle(QStringLiteral("Print Labels & Envelopes"));
 

@@ -37,6 +37,7 @@ QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
 TFrmSelectLetter::TFrmSelectLetter(QWidget *parent)
     : QDialog(parent)
 {
+    setProperty("helpContext", 1015);
     setObjectName(QStringLiteral("FrmSelectLetter"));
     setWindowTitle(QStringLiteral("New Letter"));
     setModal(true);

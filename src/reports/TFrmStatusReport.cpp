@@ -43,6 +43,7 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     , VrnReportFiler(std::make_unique<reportkit::ReportCanvas>())
     , Printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
+    setProperty("helpContext", 1200);
     setObjectName(QStringLiteral("FrmStatusReport"));
     setWindowTitle(QStringLiteral("Account Status Report"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -1,5 +1,8 @@
 #include "core/HelpGateway.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,6 +30,25 @@ TEST(HelpGateway, ShowGoesToTheInstalledOpenerOnly)
     qmk::HelpGateway::setOpener({});
     qmk::HelpGateway::show(7);
     EXPECT_EQ(shown, QList<int>{1013});
+}
+
+TEST(HelpGateway, F1OpensTheTopicOfTheFocusedWindow)
+{
+    QList<int> shown;
+    qmk::HelpGateway::setOpener([&](int topic) { shown << topic; });
+    qmk::HelpGateway::installHelpKey();
+    qmk::HelpGateway::installHelpKey(); // once is enough; a second call changes nothing
+    QWidget window;
+    window.setProperty("helpContext", 1141);
+    auto *edit = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F1);
+    QTest::keyClick(edit, Qt::Key_A);
+    qmk::HelpGateway::setOpener({});
+    EXPECT_EQ(shown, QList<int>{1141});
+    EXPECT_EQ(edit->text(), "a");
 }
 
 } // namespace

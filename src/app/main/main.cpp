@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
         if (!page.isEmpty())
             ui::dialogs().openDocument(page);
     });
+    qmk::HelpGateway::installHelpKey();
 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();
