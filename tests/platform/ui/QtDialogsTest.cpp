@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 using ui::Answer;
@@ -61,4 +65,38 @@ TEST(QtDialogs, MissingDocumentIsNotOpened)
 {
     ui::QtDialogs qt;
     EXPECT_FALSE(qt.openDocument("/nonexistent/QMKManual.pdf"));
+}
+
+TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
+{
+    enum class Press { Ok, Cancel };
+    const struct { const char *radio; Press press; ui::ReportDestination expected; } cases[] = {
+        {"RdPreview", Press::Ok, ui::ReportDestination::Preview},
+        {"RdPrinter", Press::Ok, ui::ReportDestination::Printer},
+        {"RdPreview", Press::Cancel, ui::ReportDestination::Cancel},
+        {"RdPrinter", Press::Cancel, ui::ReportDestination::Cancel},
+    };
+    ui::QtDialogs qt;
+    for (const auto &c : cases) {
+        // A PDF file as the printer: Printer is ready without asking where to.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("/tmp/never-written.pdf");
+        QString title;
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [=, &title] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "ReportSetup")
+                return;
+            timer->stop();
+            timer->deleteLater();
+            title = dialog->windowTitle();
+            dialog->findChild<QRadioButton *>(c.radio)->click();
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            box->button(c.press == Press::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        timer->start(10);
+        EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), c.expected) << c.radio << " " << int(c.press);
+        EXPECT_EQ(title, "Report Setup");
+    }
 }
