@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -99,4 +101,37 @@ TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
         EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), c.expected) << c.radio << " " << int(c.press);
         EXPECT_EQ(title, "Report Setup");
     }
+}
+
+TEST(QtDialogs, ReportSetupWithoutAPrinterAsksWhereToBeforePrinting)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    ui::QtDialogs qt;
+    QPrinter printer;
+    printer.setOutputFileName(QString());
+    QStringList seen;
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            // Giving up on the print dialog keeps the setup open.
+            seen << "print dialog";
+            print->reject();
+        } else if (modal && modal->objectName() == "ReportSetup") {
+            const bool first = seen.isEmpty();
+            seen << "setup";
+            if (!first) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            // Pressed once this poll is over, so the poll goes on under the print dialog.
+            auto *box = modal->findChild<QDialogButtonBox *>();
+            QTimer::singleShot(0, box->button(first ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                               &QAbstractButton::click);
+        }
+    });
+    timer->start(10);
+    EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), ui::ReportDestination::Cancel);
+    EXPECT_EQ(seen, (QStringList{"setup", "print dialog", "setup"}));
 }
