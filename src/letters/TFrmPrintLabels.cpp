@@ -5,6 +5,7 @@
 #include "core/TableRoutines.h"
 #include "letters/LabelInfoDialog.h"
 #include "letters/LabelJob.h"
+#include "letters/LabelPreview.h"
 #include "letters/LabelPrintQueue.h"
 #include "letters/LabelStock.h"
 #include "platform/dbf/TableModel.h"
@@ -544,7 +545,8 @@ void TFrmPrintLabels::Button5Click()
         printer.setPageSize(QPageSize(canvas.paperSize(), QPageSize::Inch));
         printer.setPageOrientation(mOrientation == reportkit::Orientation::Landscape ? QPageLayout::Landscape
                                                                                      : QPageLayout::Portrait);
-        if (ui::dialogs().printSetup(printer, QStringLiteral("Report Setup"))) {
+        const ui::ReportDestination destination = ui::dialogs().reportSetup(printer, QStringLiteral("Report Setup"));
+        if (destination != ui::ReportDestination::Cancel) {
             if (job.kind == LabelJob::Kind::Labels)
                 LabelStock::applyEdits(mSheet, {mMarginLeft->text(), mMarginTop->text(), mSpacingH->text(), mSpacingV->text(), mColumns->text(), mRows->text()});
             job.sheet = mSheet;
@@ -556,9 +558,15 @@ void TFrmPrintLabels::Button5Click()
             // Nothing ticked: nothing goes to the printer, not even an empty sheet.
             if (!job.rows.empty()) {
                 canvas.setOnPrint([&job](reportkit::ReportCanvas &c) { job.draw(c); });
-                canvas.setPrinter(&printer);
-                if (canvas.execute())
+                if (destination == ui::ReportDestination::Printer)
+                    canvas.setPrinter(&printer);
+                if (canvas.execute()) {
                     mLastPrinted = int(job.rows.size());
+                    if (destination == ui::ReportDestination::Preview) {
+                        LabelPreview preview(canvas.takeRecording(), this);
+                        preview.exec();
+                    }
+                }
             }
         }
     } catch (const std::exception &e) {
@@ -579,11 +587,14 @@ void TFrmPrintLabels::Button6Click()
 bool TFrmPrintLabels::event(QEvent *e)
 {
     if (qmk::isForceClose(e)) {
-        // The session is ending: the record-view dialog, if it is up, goes first
-        // without keeping what was typed, then this window closes.
+        // The session is ending: the record-view dialog or the preview, if one is
+        // up, goes first (the record view without keeping what was typed), then
+        // this window closes.
         for (auto *info : findChildren<LabelInfoDialog *>())
             if (info->isVisible())
                 info->forceClose();
+        for (auto *preview : findChildren<LabelPreview *>())
+            preview->reject();
         if (TblLabels.isOpen() && TblLabels.state() != dbf::Table::State::Browse)
             TblLabels.cancel();
         reject();

@@ -1,4 +1,5 @@
 #include "letters/LabelInfoDialog.h"
+#include "letters/LabelPreview.h"
 #include "letters/LabelPrintQueue.h"
 #include "letters/TFrmPrintLabels.h"
 
@@ -6,6 +7,7 @@
 #include "core/DataFolderMaker.h"
 #include "core/ForceClose.h"
 #include "platform/ini/IniFile.h"
+#include "platform/reportkit/ReportPreview.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -16,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using letters::LabelPrintQueue;
 using letters::TFrmPrintLabels;
@@ -54,6 +60,22 @@ QString pdfPageSize(const QString &pdf)
         if (line.startsWith(QStringLiteral("Page size:")))
             return line.mid(10).simplified();
     return {};
+}
+
+// Runs act on the next modal window of type T that comes up (polled, as the
+// window's own event loop runs) for as long as the returned watch is kept.
+template <typename T> std::unique_ptr<QTimer> whenModal(std::function<void(T *)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer *t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            t->stop();
+            act(window);
+        }
+    });
+    t->start(10);
+    return timer;
 }
 
 class LabelsWindow : public testing::Test
@@ -341,6 +363,88 @@ TEST_F(LabelsWindow, QueueThatCannotBeOpenedIsReportedAndTheWindowStillOpens)
     EXPECT_EQ(dialogs.messageTexts().size(), 2);
     form->wwDBGrid1DblClick();
     EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
+}
+
+TEST_F(LabelsWindow, PreviewShowsTheDrawnPagesAndPrintsTheSamePages)
+{
+    addRows({{true, "Jane Roe", "Acme Health Plan", "PO Box 12"}, {false, "", "Left Out", ""},
+             {true, "", "Second Plan", "1 Main St"}});
+    openWindow();
+    choose("PaperSize", QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    const QString pdf = folder.file(QStringLiteral("from-preview.pdf"));
+    bool shown = false;
+    const auto watch = whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
+        shown = true;
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Report Preview"));
+        EXPECT_TRUE(preview->isMaximized());
+        EXPECT_DOUBLE_EQ(preview->preview()->zoomPercent(), 100);
+        EXPECT_EQ(preview->preview()->pageCount(), 2);
+        auto *page = preview->findChild<QLabel *>(QStringLiteral("LblPage"));
+        EXPECT_EQ(page->text(), QStringLiteral("Page 1 of 2"));
+        EXPECT_TRUE(preview->preview()->recording().pageText(0).contains(QStringLiteral("Attn: Jane Roe")));
+        auto *next = preview->findChild<QPushButton *>(QStringLiteral("BtnNext"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_EQ(page->text(), QStringLiteral("Page 2 of 2"));
+        EXPECT_FALSE(next->isEnabled());
+        dialogs.pushPrintToFile(pdf);
+        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
+        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("BtnClose")), Qt::LeftButton);
+    });
+    dialogs.pushReportPreview();
+    QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(form->lastPrintedCount(), 2);
+    EXPECT_TRUE(form->findChildren<letters::LabelPreview *>().isEmpty());
+    // The preview's print gives the very pages looked at.
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_TRUE(pdfPageSize(pdf).startsWith(QStringLiteral("684 x 297"))) << pdfPageSize(pdf).toStdString();
+    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Second Plan")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Left Out")));
+    QStringList answers;
+    for (const auto &c : dialogs.calls(ui::DialogCall::Kind::Print))
+        answers << c.answer;
+    EXPECT_EQ(answers, (QStringList{"preview", "ok"}));
+    // The settings are written after a preview too.
+    ini::IniFile settings(ini.path());
+    EXPECT_EQ(settings.readString(QStringLiteral("PaperSettings"), QStringLiteral("Width")), QStringLiteral("9.5"));
+}
+
+TEST_F(LabelsWindow, PreviewOfNothingTickedOrACancelledSetupShowsNoWindow)
+{
+    addRows({{false, "", "First Plan", "1 Main St"}});
+    openWindow();
+    bool shown = false;
+    const auto watch = whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
+        shown = true;
+        preview->reject();
+    });
+    dialogs.pushReportPreview().pushPrint(false);
+    QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
+    child<QPushButton>("BtnSelectAll")->click();
+    QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(form->lastPrintedCount(), 0);
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+TEST_F(LabelsWindow, SessionEndClosesAnOpenPreviewAndTheWindow)
+{
+    addRows({{true, "", "First", "1 Main St"}});
+    form = new TFrmPrintLabels;
+    bool previewClosed = false;
+    const auto watch = whenModal<letters::LabelPreview>([this, &previewClosed](letters::LabelPreview *preview) {
+        QObject::connect(preview, &QDialog::finished, [&previewClosed] { previewClosed = true; });
+        QCoreApplication::postEvent(form, new qmk::ForceCloseEvent);
+    });
+    QTimer::singleShot(0, [this] {
+        dialogs.pushReportPreview();
+        form->Button5Click();
+    });
+    EXPECT_EQ(form->exec(), QDialog::Rejected);
+    EXPECT_TRUE(previewClosed);
 }
 
 } // namespace

@@ -13,6 +13,8 @@ namespace ui {
 enum class BoxKind { Information, Warning, Error, Confirmation };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
+// Where a report goes once its setup is done.
+enum class ReportDestination { Printer, Preview, Cancel };
 
 // What a box answers when it is closed without a button or left unanswered: the
 // choice that changes nothing (Cancel, or No where there is no Cancel).
@@ -44,6 +46,9 @@ public:
 
     // Lets the user choose printer, copies and pages; false when cancelled.
     virtual bool printSetup(QPrinter &printer, const QString &title = QString()) = 0;
+    // A report's setup: the printer or the on-screen preview, the printer chosen
+    // and set up through the print dialog; Cancel when given up.
+    virtual ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) = 0;
 
     // Starts a program detached, with its arguments passed as they are (no shell).
     virtual bool startProcess(const QString &program, const QStringList &arguments,

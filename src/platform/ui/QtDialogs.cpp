@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QUrl>
 
@@ -100,6 +108,71 @@ bool QtDialogs::printSetup(QPrinter &printer, const QString &title)
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
     return dialog.exec() == QDialog::Accepted;
+}
+
+namespace {
+
+QString printerCaption(const QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QStringLiteral("PDF file: %1").arg(printer.outputFileName());
+    return printer.printerName().isEmpty() ? QStringLiteral("No printer chosen") : printer.printerName();
+}
+
+} // namespace
+
+ReportDestination QtDialogs::reportSetup(QPrinter &printer, const QString &title)
+{
+    QDialog dialog(parentWindow());
+    dialog.setObjectName(QStringLiteral("ReportSetup"));
+    dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("Report Setup") : title);
+
+    auto *destination = new QGroupBox(QStringLiteral("Destination"), &dialog);
+    auto *toPrinter = new QRadioButton(QStringLiteral("Printer"), destination);
+    toPrinter->setObjectName(QStringLiteral("RdPrinter"));
+    auto *toPreview = new QRadioButton(QStringLiteral("Preview"), destination);
+    toPreview->setObjectName(QStringLiteral("RdPreview"));
+    toPrinter->setChecked(true);
+    auto *destinationLayout = new QVBoxLayout(destination);
+    destinationLayout->addWidget(toPrinter);
+    destinationLayout->addWidget(toPreview);
+
+    auto *printerName = new QLabel(printerCaption(printer), &dialog);
+    printerName->setObjectName(QStringLiteral("LblPrinter"));
+    auto *setup = new QPushButton(QStringLiteral("Setup..."), &dialog);
+    setup->setObjectName(QStringLiteral("BtnSetup"));
+    auto *printerRow = new QHBoxLayout;
+    printerRow->addWidget(printerName, 1);
+    printerRow->addWidget(setup);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(destination);
+    layout->addLayout(printerRow);
+    layout->addWidget(buttons);
+
+    // The print dialog chooses the printer (or a PDF file), copies and pages.
+    bool printerChosen = !QPrinterInfo::availablePrinterNames().isEmpty() || !printer.outputFileName().isEmpty();
+    const auto setUpPrinter = [&] {
+        QPrintDialog print(&printer, &dialog);
+        if (print.exec() != QDialog::Accepted)
+            return false;
+        printerChosen = true;
+        printerName->setText(printerCaption(printer));
+        return true;
+    };
+    QObject::connect(setup, &QPushButton::clicked, &dialog, setUpPrinter);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        // With no printer installed, printing asks where to first (a PDF file).
+        if (toPrinter->isChecked() && !printerChosen && !setUpPrinter())
+            return;
+        dialog.accept();
+    });
+
+    if (dialog.exec() != QDialog::Accepted)
+        return ReportDestination::Cancel;
+    return toPreview->isChecked() ? ReportDestination::Preview : ReportDestination::Printer;
 }
 
 bool QtDialogs::startProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)

@@ -20,6 +20,7 @@ public:
     QString saveFileName(const QString &title, const QString &startPath, const QString &filter) override;
     QString folderName(const QString &title, const QString &startFolder) override;
     bool printSetup(QPrinter &printer, const QString &title = QString()) override;
+    ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) override;
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
     bool openDocument(const QString &path) override;

@@ -7,6 +7,7 @@ namespace ui {
 
 namespace {
 const QString kAcceptPrint = QStringLiteral("\x01");
+const QString kPreview = QStringLiteral("\x02");
 }
 
 QString answerName(Answer answer)
@@ -67,6 +68,12 @@ ScriptedDialogs &ScriptedDialogs::pushPrint(bool accept)
 ScriptedDialogs &ScriptedDialogs::pushPrintToFile(const QString &pdfPath)
 {
     mPrints.push_back(pdfPath);
+    return *this;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushReportPreview()
+{
+    mPrints.push_back(kPreview);
     return *this;
 }
 
@@ -203,18 +210,25 @@ QString ScriptedDialogs::folderName(const QString &title, const QString &startFo
     return pickFile(DialogCall::Kind::Folder, title, startFolder, QString());
 }
 
+QString ScriptedDialogs::takePrint(DialogCall &call)
+{
+    call.kind = DialogCall::Kind::Print;
+    if (mPrints.empty()) {
+        call.scripted = false;
+        return QString();
+    }
+    const QString script = mPrints.front();
+    mPrints.pop_front();
+    return script;
+}
+
 bool ScriptedDialogs::printSetup(QPrinter &printer, const QString &title)
 {
     DialogCall call;
-    call.kind = DialogCall::Kind::Print;
     call.title = title;
-    QString script;
-    if (mPrints.empty()) {
-        call.scripted = false;
-    } else {
-        script = mPrints.front();
-        mPrints.pop_front();
-    }
+    QString script = takePrint(call);
+    if (script == kPreview)
+        script.clear(); // a plain print dialog has no preview to offer
     if (!script.isEmpty() && script != kAcceptPrint) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(script);
@@ -222,6 +236,29 @@ bool ScriptedDialogs::printSetup(QPrinter &printer, const QString &title)
     call.answer = script.isEmpty() ? QStringLiteral("cancel") : QStringLiteral("ok");
     record(call);
     return !script.isEmpty();
+}
+
+ReportDestination ScriptedDialogs::reportSetup(QPrinter &printer, const QString &title)
+{
+    DialogCall call;
+    call.title = title;
+    const QString script = takePrint(call);
+    ReportDestination destination = ReportDestination::Printer;
+    if (script.isEmpty()) {
+        destination = ReportDestination::Cancel;
+        call.answer = QStringLiteral("cancel");
+    } else if (script == kPreview) {
+        destination = ReportDestination::Preview;
+        call.answer = QStringLiteral("preview");
+    } else {
+        if (script != kAcceptPrint) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(script);
+        }
+        call.answer = QStringLiteral("ok");
+    }
+    record(call);
+    return destination;
 }
 
 bool ScriptedDialogs::startProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)

@@ -19,7 +19,7 @@ struct DialogCall
     QString title;
     QString text;          // message text, input label, picker's start folder, program, document or link
     QStringList arguments; // process arguments; picker filter; input's initial text
-    QString answer;        // what the call got back: "Yes", a file name, an input text, "cancel", "ok"
+    QString answer;        // what the call got back: "Yes", a file name, an input text, "cancel", "ok", "preview"
     bool scripted = true;  // false when the script had no answer and the default was given
 };
 
@@ -44,6 +44,9 @@ public:
     ScriptedDialogs &pushInputCancel();
     ScriptedDialogs &pushPrint(bool accept);           // print dialogs, printer left as it is
     ScriptedDialogs &pushPrintToFile(const QString &pdfPath); // accept, printing into a PDF file
+    // Report setups take the print queue too: an accepted print answers Printer, a
+    // cancelled one Cancel, and this one Preview (a plain print dialog given it is cancelled).
+    ScriptedDialogs &pushReportPreview();
     void setLaunchResult(bool ok) { mLaunchResult = ok; } // what processes and documents report
     // Called with each call before it is answered (lets a test look at the windows
     // while the box would be up).
@@ -65,6 +68,7 @@ public:
     QString saveFileName(const QString &title, const QString &startPath, const QString &filter) override;
     QString folderName(const QString &title, const QString &startFolder) override;
     bool printSetup(QPrinter &printer, const QString &title = QString()) override;
+    ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) override;
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
     bool openDocument(const QString &path) override;
@@ -75,12 +79,13 @@ protected:
 private:
     QString pickFile(DialogCall::Kind kind, const QString &title, const QString &start, const QString &filter);
     void record(DialogCall call);
+    QString takePrint(DialogCall &call);
 
     Dialogs *mPrevious = nullptr;
     std::deque<Answer> mAnswers;
     std::deque<QString> mFileNames;
     std::deque<std::optional<QString>> mInputs;
-    std::deque<QString> mPrints; // "" cancel, "\x01" accept as is, else a PDF path
+    std::deque<QString> mPrints; // "" cancel, "\x01" accept as is, "\x02" preview, else a PDF path
     bool mLaunchResult = true;
     std::function<void(const DialogCall &)> mHook;
     std::vector<DialogCall> mCalls;

@@ -4,7 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 using ui::Answer;
@@ -61,4 +67,71 @@ TEST(QtDialogs, MissingDocumentIsNotOpened)
 {
     ui::QtDialogs qt;
     EXPECT_FALSE(qt.openDocument("/nonexistent/QMKManual.pdf"));
+}
+
+TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
+{
+    enum class Press { Ok, Cancel };
+    const struct { const char *radio; Press press; ui::ReportDestination expected; } cases[] = {
+        {"RdPreview", Press::Ok, ui::ReportDestination::Preview},
+        {"RdPrinter", Press::Ok, ui::ReportDestination::Printer},
+        {"RdPreview", Press::Cancel, ui::ReportDestination::Cancel},
+        {"RdPrinter", Press::Cancel, ui::ReportDestination::Cancel},
+    };
+    ui::QtDialogs qt;
+    for (const auto &c : cases) {
+        // A PDF file as the printer: Printer is ready without asking where to.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName("/tmp/never-written.pdf");
+        QString title;
+        auto *timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [=, &title] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "ReportSetup")
+                return;
+            timer->stop();
+            timer->deleteLater();
+            title = dialog->windowTitle();
+            dialog->findChild<QRadioButton *>(c.radio)->click();
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            box->button(c.press == Press::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        timer->start(10);
+        EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), c.expected) << c.radio << " " << int(c.press);
+        EXPECT_EQ(title, "Report Setup");
+    }
+}
+
+TEST(QtDialogs, ReportSetupWithoutAPrinterAsksWhereToBeforePrinting)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    ui::QtDialogs qt;
+    QPrinter printer;
+    printer.setOutputFileName(QString());
+    QStringList seen;
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+            // Giving up on the print dialog keeps the setup open.
+            seen << "print dialog";
+            print->reject();
+        } else if (modal && modal->objectName() == "ReportSetup") {
+            const bool first = seen.isEmpty();
+            seen << "setup";
+            if (!first) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            // Pressed once this poll is over, so the poll goes on under the print dialog.
+            auto *box = modal->findChild<QDialogButtonBox *>();
+            QTimer::singleShot(0, box->button(first ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                               &QAbstractButton::click);
+        }
+    });
+    timer->start(10);
+    EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), ui::ReportDestination::Cancel);
+    EXPECT_EQ(seen, (QStringList{"setup", "print dialog", "setup"}));
 }

@@ -131,3 +131,27 @@ TEST(ScriptedDialogs, PrintDialogCanCancelOrPrintIntoAFile)
     EXPECT_GT(QFileInfo(folder.file("out.pdf")).size(), 0);
     EXPECT_FALSE(ui::dialogs().printSetup(printer)) << "unscripted print dialogs are cancelled";
 }
+
+TEST(ScriptedDialogs, ReportSetupTakesThePrintQueueAndCanAnswerPreview)
+{
+    qmktest::TempFolder folder;
+    ScriptedDialogs sd;
+    sd.pushPrint(false).pushReportPreview().pushPrintToFile(folder.file("report.pdf")).pushReportPreview();
+    QPrinter printer;
+    EXPECT_EQ(ui::dialogs().reportSetup(printer, "Report Setup"), ui::ReportDestination::Cancel);
+    EXPECT_EQ(ui::dialogs().reportSetup(printer, "Report Setup"), ui::ReportDestination::Preview);
+    EXPECT_TRUE(printer.outputFileName().isEmpty()) << "a preview leaves the printer alone";
+    EXPECT_EQ(ui::dialogs().reportSetup(printer, "Report Setup"), ui::ReportDestination::Printer);
+    EXPECT_EQ(printer.outputFileName(), folder.file("report.pdf"));
+    // A plain print dialog offers no preview: that answer cancels it.
+    EXPECT_FALSE(ui::dialogs().printSetup(printer, "Print"));
+    EXPECT_EQ(ui::dialogs().reportSetup(printer, "Report Setup"), ui::ReportDestination::Cancel);
+
+    QStringList answers;
+    for (const DialogCall &c : sd.calls(DialogCall::Kind::Print))
+        answers << c.answer;
+    EXPECT_EQ(answers, (QStringList{"cancel", "preview", "ok", "cancel", "cancel"}));
+    EXPECT_EQ(sd.calls().front().title, "Report Setup");
+    ASSERT_EQ(sd.unscripted().size(), 1u);
+    EXPECT_TRUE(sd.scriptUsedUp());
+}
