@@ -16,6 +16,7 @@
 #include "core/EngineSettings.h"
 #include "core/ForceClose.h"
 #include "core/GroupFiles.h"
+#include "core/HelpGateway.h"
 #include "core/InactivityMonitor.h"
 #include "core/MenuAccess.h"
 #include "core/QmkPaths.h"
@@ -78,6 +79,10 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quillmark"));
+
+    // Help buttons and F1 in every window open the delivered help pages.
+    qmk::HelpGateway::setOpener([](int topic) { showHelpTopic(topic); });
+    qmk::HelpGateway::installHelpKey();
 
     // Alt+F10: the letter-file tool of the people who keep the letter library; no menu leads there.
     auto *makeLetters = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F10), this);
@@ -630,7 +635,6 @@ void TMainForm::SpdBtnMasterLettersClick()
 {
     showSingleInstance(QStringLiteral("FrmMasterLetter"), QStringLiteral("7"), [this]() -> QWidget * {
         auto *w = new TFrmMasterLetter;
-        connect(w, &TFrmMasterLetter::helpRequested, this, &TMainForm::showHelpTopic);
         return w;
     });
 }
@@ -682,7 +686,6 @@ void TMainForm::BenefitsVerificationForm1Click()
 {
     showSingleInstance(QStringLiteral("FrmForms"), QString(), [this]() -> QWidget * {
         auto *w = new TFrmForms;
-        connect(w, &TFrmForms::helpRequested, this, &TMainForm::showHelpTopic);
         return w;
     });
 }

@@ -143,7 +143,7 @@ public slots:
     void UpdateMenuItems();
 
     // Opens the help page of a topic number, or the contents for 0.
-    void showHelpTopic(int topic);
+    static void showHelpTopic(int topic);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

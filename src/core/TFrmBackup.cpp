@@ -10,6 +10,7 @@
 #include "core/TFrmBupStatus.h"
 #include "core/TableRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,14 +49,6 @@ QLineEdit *edit(const char *name, QWidget *parent, bool password = false)
     return e;
 }
 
-QPushButton *button(const char *name, const QString &caption, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TFrmBackup::TFrmBackup(QWidget *parent) : QDialog(parent)
@@ -73,9 +66,9 @@ TFrmBackup::TFrmBackup(QWidget *parent) : QDialog(parent)
     tabMain->addTab(shtRestore, QStringLiteral("Restore"));
     connect(tabMain, &QTabWidget::currentChanged, this, &TFrmBackup::tabMainChange);
 
-    BtnProcess = button("BtnProcess", QStringLiteral("Backup"), this);
+    BtnProcess = ui::namedButton(QStringLiteral("Backup"), QStringLiteral("BtnProcess"), this, false);
     BtnProcess->setDefault(true);
-    BtnCancel = button("BtnCancel", QStringLiteral("Cancel"), this);
+    BtnCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("BtnCancel"), this, false);
     connect(BtnProcess, &QPushButton::clicked, this, &TFrmBackup::BtnProcessClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmBackup::BtnCancelClick);
 
@@ -111,7 +104,7 @@ QWidget *TFrmBackup::makeBackupPage()
     auto *g = static_cast<QGridLayout *>(where->layout());
     EdBackupFileName = edit("EdBackupFileName", where);
     EdBackupLocation = edit("EdBackupLocation", where);
-    BtnBrowse = button("BtnBrowse", QStringLiteral("Browse Location..."), where);
+    BtnBrowse = ui::namedButton(QStringLiteral("Browse Location..."), QStringLiteral("BtnBrowse"), where, false);
     g->addWidget(new QLabel(QStringLiteral("Filename:"), where), 1, 0);
     g->addWidget(EdBackupFileName, 1, 1, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Location:"), where), 2, 0);
@@ -146,7 +139,7 @@ QWidget *TFrmBackup::makeRestorePage()
                              page);
     auto *g = static_cast<QGridLayout *>(which->layout());
     EdRestoreFileName = edit("EdRestoreFileName", which);
-    BtnBrowseRestore = button("BtnBrowseRestore", QStringLiteral("Browse..."), which);
+    BtnBrowseRestore = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("BtnBrowseRestore"), which, false);
     g->addWidget(new QLabel(QStringLiteral("Filename:"), which), 1, 0);
     g->addWidget(EdRestoreFileName, 1, 1);
     g->addWidget(BtnBrowseRestore, 1, 2);
@@ -162,7 +155,7 @@ QWidget *TFrmBackup::makeRestorePage()
     QGroupBox *into = group(QStringLiteral("Folder to Restore Into:"), QString(), page);
     auto *ig = static_cast<QGridLayout *>(into->layout());
     EdRestoreFolder = edit("EdRestoreFolder", into);
-    Button1 = button("Button1", QStringLiteral("Browse..."), into);
+    Button1 = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("Button1"), into, false);
     ig->addWidget(EdRestoreFolder, 1, 0, 1, 2);
     ig->addWidget(Button1, 1, 2);
     connect(Button1, &QPushButton::clicked, this, &TFrmBackup::Button1Click);

@@ -2,6 +2,7 @@
 
 #include "exchange/ConfigSetFile.h"
 #include "exchange/TFrmFieldPosition.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 
 QRadioButton *makeRadio(QWidget *parent, const QString &caption, const char *name)
 {
@@ -100,8 +94,8 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
 
     auto *middle = new QVBoxLayout;
     middle->addStretch();
-    BtnRight = makeButton(this, QStringLiteral(">"), "BtnRight");
-    BtnLeft = makeButton(this, QStringLiteral("<"), "BtnLeft");
+    BtnRight = ui::namedButton(QStringLiteral(">"), QStringLiteral("BtnRight"), this);
+    BtnLeft = ui::namedButton(QStringLiteral("<"), QStringLiteral("BtnLeft"), this);
     middle->addWidget(BtnRight);
     middle->addWidget(BtnLeft);
     middle->addStretch();
@@ -123,10 +117,10 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     lists->addLayout(right, 3);
 
     auto *side = new QVBoxLayout;
-    BtnUp = makeButton(this, QStringLiteral("Move &Up"), "BtnUp");
-    BtnDown = makeButton(this, QStringLiteral("&Move Down"), "BtnDown");
-    BtnDelete = makeButton(this, QStringLiteral("&Delete"), "BtnDelete");
-    BtnEdit = makeButton(this, QStringLiteral("&Edit..."), "BtnEdit");
+    BtnUp = ui::namedButton(QStringLiteral("Move &Up"), QStringLiteral("BtnUp"), this);
+    BtnDown = ui::namedButton(QStringLiteral("&Move Down"), QStringLiteral("BtnDown"), this);
+    BtnDelete = ui::namedButton(QStringLiteral("&Delete"), QStringLiteral("BtnDelete"), this);
+    BtnEdit = ui::namedButton(QStringLiteral("&Edit..."), QStringLiteral("BtnEdit"), this);
     side->addWidget(BtnUp);
     side->addWidget(BtnDown);
     side->addWidget(BtnDelete);
@@ -137,9 +131,9 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
-    BtnOK = makeButton(this, QStringLiteral("OK"), "BtnOK");
+    BtnOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("BtnOK"), this);
     BtnOK->setDefault(true);
-    BtnCancel = makeButton(this, QStringLiteral("Cancel"), "BtnCancel");
+    BtnCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("BtnCancel"), this);
     bottom->addWidget(BtnOK);
     bottom->addWidget(BtnCancel);
     layout->addLayout(bottom);

@@ -12,6 +12,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/practice/PracticeError.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/NamedButton.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -51,13 +52,6 @@ const QString PracticePage4 = QStringLiteral(
     "MWADD.ADT");
 const QString FinishText = QStringLiteral("The Import Wizard now has the necessary information to complete the import "
                                           "of data.  \nClick Finish to import the data, or Cancel to abort this process.");
-
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 
 QRadioButton *radio(QWidget *parent, const QString &caption, const char *name)
 {
@@ -137,8 +131,8 @@ TFrmImport::TFrmImport(QWidget *parent)
         ConfigSet->setReadOnly(true);
         gl->addWidget(ConfigSet);
         auto *bl = new QHBoxLayout;
-        BtnSelectConfigSet = button(GrpConfigSet, QStringLiteral("Select Configuration Set..."), "BtnSelectConfigSet");
-        BtnEditConfigSet = button(GrpConfigSet, QStringLiteral("Edit Configuration Set..."), "BtnEditConfigSet");
+        BtnSelectConfigSet = ui::namedButton(QStringLiteral("Select Configuration Set..."), QStringLiteral("BtnSelectConfigSet"), GrpConfigSet);
+        BtnEditConfigSet = ui::namedButton(QStringLiteral("Edit Configuration Set..."), QStringLiteral("BtnEditConfigSet"), GrpConfigSet);
         bl->addWidget(BtnSelectConfigSet);
         bl->addWidget(BtnEditConfigSet);
         gl->addLayout(bl);
@@ -184,7 +178,7 @@ TFrmImport::TFrmImport(QWidget *parent)
         auto *gl = new QHBoxLayout(GrpImportFile);
         ImportFile = new QLineEdit(GrpImportFile);
         ImportFile->setObjectName(QStringLiteral("ImportFile"));
-        Button1 = button(GrpImportFile, QStringLiteral("Bro&wse..."), "Button1");
+        Button1 = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
         gl->addWidget(ImportFile);
         gl->addWidget(Button1);
         l->addWidget(GrpImportFile);
@@ -238,10 +232,10 @@ TFrmImport::TFrmImport(QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    BtnBack = button(this, QStringLiteral("<  &Back"), "BtnBack");
-    BtnNext = button(this, NextCaption, "BtnNext");
+    BtnBack = ui::namedButton(QStringLiteral("<  &Back"), QStringLiteral("BtnBack"), this);
+    BtnNext = ui::namedButton(NextCaption, QStringLiteral("BtnNext"), this);
     BtnNext->setDefault(true);
-    BtnCancel = button(this, QStringLiteral("&Cancel"), "BtnCancel");
+    BtnCancel = ui::namedButton(QStringLiteral("&Cancel"), QStringLiteral("BtnCancel"), this);
     buttons->addWidget(BtnBack);
     buttons->addWidget(BtnNext);
     buttons->addWidget(BtnCancel);

@@ -8,6 +8,7 @@
 #include "letters/AdminLetterTools.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,14 +33,6 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent)
     return e;
 }
 
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, dbf::Table &subcategories,
@@ -60,8 +53,8 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     mLink = makeEdit(QStringLiteral("EdLink"), info);
     mDefault = new QCheckBox(QStringLiteral("Default Letter"), info);
     mDefault->setObjectName(QStringLiteral("CkBxDefault"));
-    auto *save = makeButton(QStringLiteral("Save Changes"), QStringLiteral("Button3"), info);
-    auto *cancel = makeButton(QStringLiteral("Cancel Changes"), QStringLiteral("Button4"), info);
+    auto *save = ui::namedButton(QStringLiteral("Save Changes"), QStringLiteral("Button3"), info, false);
+    auto *cancel = ui::namedButton(QStringLiteral("Cancel Changes"), QStringLiteral("Button4"), info, false);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Letter Name:"), mLetterName);
     form->addRow(QStringLiteral("Category Id:"), mCatIdent);
@@ -91,8 +84,8 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     mBtnOk = new QPushButton(QStringLiteral("&Create"), mPanel);
     mBtnOk->setObjectName(QStringLiteral("BtnOk"));
     mBtnOk->setDefault(true);
-    auto *number = makeButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mPanel);
-    auto *import = makeButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel);
+    auto *number = ui::namedButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mPanel, false);
+    auto *import = ui::namedButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel, false);
     auto *panelLayout = new QHBoxLayout(mPanel);
     panelLayout->addWidget(new QLabel(QStringLiteral("Path:"), mPanel));
     panelLayout->addWidget(mEdit3, 1);

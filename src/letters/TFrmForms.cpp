@@ -1,10 +1,12 @@
 #include "letters/TFrmForms.h"
 
 #include "core/AppState.h"
+#include "core/HelpGateway.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,17 +15,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-} // namespace
 
 TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
 {
@@ -36,13 +27,13 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
     mLBLetters = new QListWidget(this);
     mLBLetters->setObjectName(QStringLiteral("LBLetters"));
     label->setBuddy(mLBLetters);
-    auto *close = makeButton(QStringLiteral("&Close"), QStringLiteral("BtnClose"), this);
+    auto *close = ui::namedButton(QStringLiteral("&Close"), QStringLiteral("BtnClose"), this);
     close->setDefault(true);
-    mBtnPrint = makeButton(QStringLiteral("&Print..."), QStringLiteral("BtnPrintLetter"), this);
-    mBtnEdit = makeButton(QStringLiteral("&Edit..."), QStringLiteral("BtnEditLetter"), this);
+    mBtnPrint = ui::namedButton(QStringLiteral("&Print..."), QStringLiteral("BtnPrintLetter"), this);
+    mBtnEdit = ui::namedButton(QStringLiteral("&Edit..."), QStringLiteral("BtnEditLetter"), this);
     // Editing is reached by a double-click on a form's name only.
     mBtnEdit->setVisible(false);
-    auto *help = makeButton(QStringLiteral("&Help"), QStringLiteral("BtnHelp"), this);
+    auto *help = ui::namedButton(QStringLiteral("&Help"), QStringLiteral("BtnHelp"), this);
 
     auto *buttons = new QVBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(close), static_cast<QWidget *>(mBtnPrint),
@@ -65,7 +56,7 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(mBtnPrint, &QPushButton::clicked, this, &TFrmForms::BtnPrintLetterClick);
     connect(mBtnEdit, &QPushButton::clicked, this, &TFrmForms::BtnEditLetterClick);
-    connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(1108); });
+    connect(help, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1108); });
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));

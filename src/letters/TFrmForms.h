@@ -30,10 +30,6 @@ public slots:
     void BtnPrintLetterClick();
     void BtnEditLetterClick();
 
-signals:
-    // "&Help" was pressed; the main window shows the help page of this context.
-    void helpRequested(int context);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -3,11 +3,13 @@
 #include "letters/TFrmAdminLetter.h"
 
 #include "core/EditorGateway.h"
+#include "core/HelpGateway.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "letters/TFrmNewCat.h"
 #include "letters/TFrmQckView.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,17 +28,6 @@
 using qmk::LetterLibrary;
 using Level = qmk::LetterLibrary::Level;
 
-namespace {
-
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-} // namespace
-
 TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmMasterLetter"));
@@ -49,21 +40,21 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
     mCmBxSubCategory->setObjectName(QStringLiteral("CmBxSubCategory"));
     mLBLetters = new QListWidget(this);
     mLBLetters->setObjectName(QStringLiteral("LBLetters"));
-    mBtnNewCat = makeButton(QStringLiteral("New"), QStringLiteral("BtnNewCat"), this);
-    mBtnDeleteCat = makeButton(QStringLiteral("Remove"), QStringLiteral("BtnDeleteCat"), this);
-    mBtnNewSubCat = makeButton(QStringLiteral("New"), QStringLiteral("BtnNewSubCat"), this);
-    mBtnDeleteSubCat = makeButton(QStringLiteral("Remove"), QStringLiteral("BtnDeleteSubCat"), this);
-    mBtnNewLetter = makeButton(QStringLiteral("&New Letter"), QStringLiteral("BtnNewLetter"), this);
-    mBtnEditLetter = makeButton(QStringLiteral("&Edit Letter"), QStringLiteral("BtnEditLetter"), this);
-    mBtnRemoveLetter = makeButton(QStringLiteral("&Remove Letter"), QStringLiteral("BtnRemoveLetter"), this);
-    mBtnQuickView = makeButton(QStringLiteral("Quick &View"), QStringLiteral("BtnQuickView"), this);
-    mBtnPrintLetter = makeButton(QStringLiteral("&Print Letter"), QStringLiteral("BtnPrintLetter"), this);
+    mBtnNewCat = ui::namedButton(QStringLiteral("New"), QStringLiteral("BtnNewCat"), this);
+    mBtnDeleteCat = ui::namedButton(QStringLiteral("Remove"), QStringLiteral("BtnDeleteCat"), this);
+    mBtnNewSubCat = ui::namedButton(QStringLiteral("New"), QStringLiteral("BtnNewSubCat"), this);
+    mBtnDeleteSubCat = ui::namedButton(QStringLiteral("Remove"), QStringLiteral("BtnDeleteSubCat"), this);
+    mBtnNewLetter = ui::namedButton(QStringLiteral("&New Letter"), QStringLiteral("BtnNewLetter"), this);
+    mBtnEditLetter = ui::namedButton(QStringLiteral("&Edit Letter"), QStringLiteral("BtnEditLetter"), this);
+    mBtnRemoveLetter = ui::namedButton(QStringLiteral("&Remove Letter"), QStringLiteral("BtnRemoveLetter"), this);
+    mBtnQuickView = ui::namedButton(QStringLiteral("Quick &View"), QStringLiteral("BtnQuickView"), this);
+    mBtnPrintLetter = ui::namedButton(QStringLiteral("&Print Letter"), QStringLiteral("BtnPrintLetter"), this);
     mDefaultLetter = new QCheckBox(QStringLiteral("Default Letter"), this);
     mDefaultLetter->setObjectName(QStringLiteral("DBCheckBox1"));
     mDefaultLetter->setEnabled(false);
-    auto *ok = makeButton(QStringLiteral("OK"), QStringLiteral("BtnOk"), this);
+    auto *ok = ui::namedButton(QStringLiteral("OK"), QStringLiteral("BtnOk"), this);
     ok->setDefault(true);
-    auto *help = makeButton(QStringLiteral("&Help"), QStringLiteral("BtnHelp"), this);
+    auto *help = ui::namedButton(QStringLiteral("&Help"), QStringLiteral("BtnHelp"), this);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Category:"), this), 0, 0);
@@ -115,7 +106,7 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
     connect(mBtnQuickView, &QPushButton::clicked, this, &TFrmMasterLetter::BtnQuickViewClick);
     connect(mBtnPrintLetter, &QPushButton::clicked, this, &TFrmMasterLetter::BtnPrintLetterClick);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
-    connect(help, &QPushButton::clicked, this, [this] { emit helpRequested(1147); });
+    connect(help, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1147); });
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));

@@ -48,10 +48,6 @@ public slots:
     void BtnQuickViewClick();
     void OpenAdminLetters();
 
-signals:
-    // "&Help" was pressed; the main window shows the help page of this context.
-    void helpRequested(int context);
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -13,6 +13,7 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,14 +65,6 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent)
     return e;
 }
 
-QPushButton *makeButton(const QString &caption, const QString &name, QWidget *parent)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 void pumpEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -105,10 +98,10 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     mGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     mGrid->verticalHeader()->setVisible(false);
-    mSelectAll = makeButton(QStringLiteral("Mark All"), QStringLiteral("BtnSelectAll"), queueBox);
-    mUnMarkAll = makeButton(QStringLiteral("Unmark All"), QStringLiteral("BtnUnMarkAll"), queueBox);
-    mRemoveAll = makeButton(QStringLiteral("Remove All"), QStringLiteral("BtnRemoveAll"), queueBox);
-    auto *editInfo = makeButton(QStringLiteral("Edit Label Info..."), QStringLiteral("BtnEditLabel"), queueBox);
+    mSelectAll = ui::namedButton(QStringLiteral("Mark All"), QStringLiteral("BtnSelectAll"), queueBox, false);
+    mUnMarkAll = ui::namedButton(QStringLiteral("Unmark All"), QStringLiteral("BtnUnMarkAll"), queueBox, false);
+    mRemoveAll = ui::namedButton(QStringLiteral("Remove All"), QStringLiteral("BtnRemoveAll"), queueBox, false);
+    auto *editInfo = ui::namedButton(QStringLiteral("Edit Label Info..."), QStringLiteral("BtnEditLabel"), queueBox, false);
     auto *queueButtons = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(mSelectAll), static_cast<QWidget *>(mUnMarkAll),
                        static_cast<QWidget *>(mRemoveAll), static_cast<QWidget *>(editInfo)})
@@ -154,7 +147,7 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     mSpacingH = makeEdit(QStringLiteral("EdSpacingH"), labelBox);
     mColumns = makeEdit(QStringLiteral("EdColumns"), labelBox);
     mRows = makeEdit(QStringLiteral("EdRows"), labelBox);
-    auto *labelFont = makeButton(QStringLiteral("Label Font..."), QStringLiteral("Button9"), labelBox);
+    auto *labelFont = ui::namedButton(QStringLiteral("Label Font..."), QStringLiteral("Button9"), labelBox, false);
     auto *labelGrid = new QGridLayout(labelBox);
     labelGrid->addWidget(new QLabel(QStringLiteral("Label Type"), labelBox), 0, 0);
     labelGrid->addWidget(mLabelType, 0, 1, 1, 3);
@@ -181,7 +174,7 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     auto *deliveryBox = new QGroupBox(QStringLiteral("Delivery Address:"), envelopeTab);
     mDelFromLeft = makeEdit(QStringLiteral("DelFromLeft"), deliveryBox);
     mDelFromTop = makeEdit(QStringLiteral("DelFromTop"), deliveryBox);
-    auto *deliveryFont = makeButton(QStringLiteral("Font..."), QStringLiteral("Button7"), deliveryBox);
+    auto *deliveryFont = ui::namedButton(QStringLiteral("Font..."), QStringLiteral("Button7"), deliveryBox, false);
     auto *deliveryGrid = new QGridLayout(deliveryBox);
     deliveryGrid->addWidget(new QLabel(QStringLiteral("From Left"), deliveryBox), 0, 0);
     deliveryGrid->addWidget(mDelFromLeft, 0, 1);
@@ -191,7 +184,7 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     auto *returnBox = new QGroupBox(QStringLiteral("Return Address:"), envelopeTab);
     mRetFromLeft = makeEdit(QStringLiteral("RetFromLeft"), returnBox);
     mRetFromTop = makeEdit(QStringLiteral("RetFromTop"), returnBox);
-    auto *returnFont = makeButton(QStringLiteral("Font..."), QStringLiteral("Button8"), returnBox);
+    auto *returnFont = ui::namedButton(QStringLiteral("Font..."), QStringLiteral("Button8"), returnBox, false);
     mDontPrint = new QCheckBox(QStringLiteral("Don't Print"), returnBox);
     mDontPrint->setObjectName(QStringLiteral("CkBxDontPrint"));
     auto *returnGrid = new QGridLayout(returnBox);
@@ -206,8 +199,8 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     envelopeLayout->addWidget(returnBox);
     mTabs->addTab(envelopeTab, QStringLiteral("Envelope Options"));
 
-    auto *print = makeButton(QStringLiteral("Print"), QStringLiteral("Button5"), this);
-    auto *close = makeButton(QStringLiteral("Close"), QStringLiteral("Button6"), this);
+    auto *print = ui::namedButton(QStringLiteral("Print"), QStringLiteral("Button5"), this, false);
+    auto *close = ui::namedButton(QStringLiteral("Close"), QStringLiteral("Button6"), this, false);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(print);

@@ -1,11 +1,8 @@
-#include "app/HelpPages.h"
 #include "app/TMainForm.h"
 #include "app/TSplashForm.h"
-#include "core/HelpGateway.h"
 #include "letters/EditorInstall.h"
 #include "letters/LetterSelectionInstall.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Dialogs.h"
 
 #include <memory>
 
@@ -19,13 +16,6 @@ int main(int argc, char *argv[])
     // The letter editor and the letter selection serve the windows of every layer.
     letters::installEditor();
     letters::installLetterSelection();
-    // Help buttons of every window open the delivered help pages.
-    qmk::HelpGateway::setOpener([](int topic) {
-        const QString page = HelpPages::pageFor(topic);
-        if (!page.isEmpty())
-            ui::dialogs().openDocument(page);
-    });
-    qmk::HelpGateway::installHelpKey();
 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();

@@ -445,6 +445,9 @@ struct Table::Impl
     bool syncMaster();
     void rangeBounds(int *lo, int *hi);
     int currentPos();
+    enum class Start { First, Last, AfterCurrent, BeforeCurrent };
+    bool scanTo(Start start);
+    bool walkTag(int pos, int step, int lo, int hi, const QByteArray &prefix = QByteArray());
     bool moveFirst();
     bool moveLast();
     bool moveNext();
@@ -1032,32 +1035,69 @@ int Table::Impl::currentPos()
     return pos;
 }
 
-bool Table::Impl::moveFirst()
+// Steps from the given start through the rows of the current order (natural order, or the current
+// tag within its range) until one is visible, and makes it the current row.
+bool Table::Impl::scanTo(Start start)
 {
+    const int step = (start == Start::First || start == Start::AfterCurrent) ? 1 : -1;
     if (cur < 0) {
-        for (quint32 r = 1; r <= knownCount; ++r) {
-            const char *p = record(r);
+        qint64 r = 1;
+        switch (start) {
+        case Start::First: r = 1; break;
+        case Start::Last: r = knownCount; break;
+        case Start::AfterCurrent: r = qint64(rec) + 1; break;
+        case Start::BeforeCurrent: r = qMin<qint64>(qint64(rec) - 1, knownCount); break;
+        }
+        for (; r >= 1 && r <= qint64(knownCount); r += step) {
+            const char *p = record(quint32(r));
             if (visible(p)) {
-                setRow(r, p);
+                setRow(quint32(r), p);
                 return true;
             }
         }
-    } else {
-        ensureTag(cur);
-        int lo, hi;
-        rangeBounds(&lo, &hi);
-        TagIndex &ix = *tags[size_t(cur)].index;
-        for (int pos = lo; pos < hi; ++pos) {
-            const quint32 r = ix.recnoAt(pos);
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                cachedPos = pos;
-                cachedVersion = ix.version();
-                return true;
-            }
+        return false;
+    }
+    ensureTag(cur);
+    int lo, hi;
+    rangeBounds(&lo, &hi);
+    TagIndex &ix = *tags[size_t(cur)].index;
+    int pos = lo;
+    switch (start) {
+    case Start::First: pos = lo; break;
+    case Start::Last: pos = hi - 1; break;
+    case Start::AfterCurrent:
+        pos = currentPos();
+        if (pos < ix.size() && ix.recnoAt(pos) == rec)
+            ++pos;
+        pos = qMax(pos, lo);
+        break;
+    case Start::BeforeCurrent: pos = qMin(currentPos(), hi) - 1; break;
+    }
+    return walkTag(pos, step, lo, hi);
+}
+
+// Walks the current tag from pos by step within [lo, hi), and, when a prefix is given, only over
+// keys starting with it, until a visible row; that row becomes current.
+bool Table::Impl::walkTag(int pos, int step, int lo, int hi, const QByteArray &prefix)
+{
+    TagIndex &ix = *tags[size_t(cur)].index;
+    for (; pos >= lo && pos < hi && (prefix.isNull() || ix.keyAt(pos).startsWith(prefix)); pos += step) {
+        const quint32 r = ix.recnoAt(pos);
+        const char *p = record(r);
+        if (visible(p)) {
+            setRow(r, p);
+            cachedPos = pos;
+            cachedVersion = ix.version();
+            return true;
         }
     }
+    return false;
+}
+
+bool Table::Impl::moveFirst()
+{
+    if (scanTo(Start::First))
+        return true;
     rec = 0;
     atEof = atBof = true;
     return false;
@@ -1065,30 +1105,8 @@ bool Table::Impl::moveFirst()
 
 bool Table::Impl::moveLast()
 {
-    if (cur < 0) {
-        for (quint32 r = knownCount; r >= 1; --r) {
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                return true;
-            }
-        }
-    } else {
-        ensureTag(cur);
-        int lo, hi;
-        rangeBounds(&lo, &hi);
-        TagIndex &ix = *tags[size_t(cur)].index;
-        for (int pos = hi - 1; pos >= lo; --pos) {
-            const quint32 r = ix.recnoAt(pos);
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                cachedPos = pos;
-                cachedVersion = ix.version();
-                return true;
-            }
-        }
-    }
+    if (scanTo(Start::Last))
+        return true;
     rec = 0;
     atEof = atBof = true;
     return false;
@@ -1098,33 +1116,8 @@ bool Table::Impl::moveNext()
 {
     if (rec == 0)
         return moveFirst();
-    if (cur < 0) {
-        for (quint32 r = rec + 1; r <= knownCount; ++r) {
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                return true;
-            }
-        }
-    } else {
-        ensureTag(cur);
-        int lo, hi;
-        rangeBounds(&lo, &hi);
-        TagIndex &ix = *tags[size_t(cur)].index;
-        int pos = currentPos();
-        if (pos < ix.size() && ix.recnoAt(pos) == rec)
-            ++pos;
-        for (pos = qMax(pos, lo); pos < hi; ++pos) {
-            const quint32 r = ix.recnoAt(pos);
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                cachedPos = pos;
-                cachedVersion = ix.version();
-                return true;
-            }
-        }
-    }
+    if (scanTo(Start::AfterCurrent))
+        return true;
     atEof = true;
     return false;
 }
@@ -1133,30 +1126,8 @@ bool Table::Impl::movePrior()
 {
     if (rec == 0)
         return moveLast();
-    if (cur < 0) {
-        for (quint32 r = qMin(rec - 1, knownCount); r >= 1; --r) {
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                return true;
-            }
-        }
-    } else {
-        ensureTag(cur);
-        int lo, hi;
-        rangeBounds(&lo, &hi);
-        TagIndex &ix = *tags[size_t(cur)].index;
-        for (int pos = qMin(currentPos(), hi) - 1; pos >= lo; --pos) {
-            const quint32 r = ix.recnoAt(pos);
-            const char *p = record(r);
-            if (visible(p)) {
-                setRow(r, p);
-                cachedPos = pos;
-                cachedVersion = ix.version();
-                return true;
-            }
-        }
-    }
+    if (scanTo(Start::BeforeCurrent))
+        return true;
     atBof = true;
     return false;
 }
@@ -2153,20 +2124,10 @@ bool Table::findKey(const QVariantList &values)
     m.syncMaster();
     m.ensureTag(m.cur);
     const QByteArray key = m.searchKey(values, true);
-    TagIndex &ix = *m.tags[size_t(m.cur)].index;
     int lo, hi;
     m.rangeBounds(&lo, &hi);
-    for (int pos = qMax(lo, ix.lowerBound(key)); pos < hi && ix.keyAt(pos).startsWith(key); ++pos) {
-        const quint32 r = ix.recnoAt(pos);
-        const char *p = m.record(r);
-        if (m.visible(p)) {
-            m.setRow(r, p);
-            m.cachedPos = pos;
-            m.cachedVersion = ix.version();
-            return true;
-        }
-    }
-    return false;
+    const int from = qMax(lo, m.tags[size_t(m.cur)].index->lowerBound(key));
+    return m.walkTag(from, 1, lo, hi, key.isNull() ? QByteArray("") : key);
 }
 
 void Table::findNearest(const QVariantList &values)
@@ -2180,19 +2141,10 @@ void Table::findNearest(const QVariantList &values)
     m.syncMaster();
     m.ensureTag(m.cur);
     const QByteArray key = m.searchKey(values, false);
-    TagIndex &ix = *m.tags[size_t(m.cur)].index;
     int lo, hi;
     m.rangeBounds(&lo, &hi);
-    for (int pos = qMax(lo, ix.lowerBound(key)); pos < hi; ++pos) {
-        const quint32 r = ix.recnoAt(pos);
-        const char *p = m.record(r);
-        if (m.visible(p)) {
-            m.setRow(r, p);
-            m.cachedPos = pos;
-            m.cachedVersion = ix.version();
-            return;
-        }
-    }
+    if (m.walkTag(qMax(lo, m.tags[size_t(m.cur)].index->lowerBound(key)), 1, lo, hi))
+        return;
     m.moveLast();
     m.atEof = true;
 }
