@@ -10,6 +10,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QHeaderView>
 #include <QMdiArea>
@@ -43,13 +44,7 @@ TFrmAccountGroups::TFrmAccountGroups(QWidget *parent)
     setWindowTitle(QStringLiteral("Maintain Account Groups"));
     setMinimumSize(414, 318);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), this);
     BtnNew = makeButton(this, "BtnNew", QStringLiteral("&New"));
     BtnDelete = makeButton(this, "BtnDelete", QStringLiteral("Delete"));
     BtnProperties = makeButton(this, "BtnProperties", QStringLiteral("Properties..."));

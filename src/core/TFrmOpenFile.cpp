@@ -2,6 +2,7 @@
 
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,13 +18,7 @@ TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
     setWindowTitle(QStringLiteral("Open Account Group"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *layout = new QVBoxLayout(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), this);
     mModel = new dbf::TableModel(&mGroups, this);
     mModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
     DBGrid1->setModel(mModel);

@@ -11,6 +11,7 @@
 #include "platform/ini/IniError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -106,13 +107,7 @@ TFrmExport::TFrmExport(QWidget *parent)
             "Select the Account Group and database that contains the information you desire to export."));
         auto *box = new QGroupBox(QStringLiteral("Account &Group to Export"), page);
         auto *boxLayout = new QVBoxLayout(box);
-        DBGrid1 = new QTableView(box);
-        DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-        DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-        DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-        DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        DBGrid1->verticalHeader()->hide();
-        DBGrid1->horizontalHeader()->setStretchLastSection(true);
+        DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), box);
         dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
         if (groups.isOpen()) {
             mGroupModel = new dbf::TableModel(&groups, this);

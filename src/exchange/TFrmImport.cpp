@@ -14,6 +14,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/NamedButton.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -156,13 +157,7 @@ TFrmImport::TFrmImport(QWidget *parent)
                                                "imported into.")));
         auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
         auto *gl = new QVBoxLayout(g);
-        DBGrid1 = new QTableView(g);
-        DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-        DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-        DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-        DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        DBGrid1->horizontalHeader()->setStretchLastSection(true);
-        DBGrid1->verticalHeader()->hide();
+        DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), g);
         gl->addWidget(DBGrid1);
         l->addWidget(g);
         Notebook1->addWidget(p);

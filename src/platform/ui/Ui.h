@@ -8,11 +8,13 @@
 // dialogs; ScriptedDialogs records every call and answers from a script, for tests.
 // ui::Application shows any exception that reaches the event loop through the seam,
 // and ui::BusyCursor shows the hourglass for the length of a long operation.
-// ui::namedButton makes a push button with the object name the tests find it by.
+// ui::namedButton and ui::recordGrid make a push button and a read-only record grid with the
+// object names the tests find them by.
 
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NamedButton.h"
+#include "platform/ui/RecordGrid.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
