@@ -2,13 +2,13 @@
 #include "exchange/ExportSettings.h"
 
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -27,26 +27,6 @@ using exchange::ExportSettings;
 using Layout = ExportSettings::Layout;
 using Records = ExportSettings::Records;
 
-// One installation data folder per test binary run; each test works on a copy of it.
-QString exportRunDataTemplate()
-{
-    static qmktest::TempFolder holder;
-    static const QString folder = [] {
-        const QString path = holder.path() + "data";
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(path, qmk::DataFolderMaker::hashPassword(QStringLiteral("x")));
-        return path;
-    }();
-    return folder;
-}
-
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(from + "/" + name, to + "/" + name);
-}
-
 ExportNoteLines wideNoteBox()
 {
     return ExportNoteLines(1000, [](const QString &s) { return int(s.size()); });
@@ -57,7 +37,7 @@ class ExportRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        copyFolder(exportRunDataTemplate(), folder.path() + "data");
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path() + "data"));
         dir = folder.path() + "data/";
         qmk::appState().reset();
         qmk::appState().setDataFolder(dir);

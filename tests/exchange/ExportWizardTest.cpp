@@ -1,7 +1,6 @@
 #include "exchange/TFrmExport.h"
 
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
@@ -11,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -32,26 +32,6 @@ namespace {
 
 using exchange::TFrmExport;
 
-// One installation data folder per test binary run; each test works on a copy of it.
-QString exportWizardDataTemplate()
-{
-    static qmktest::TempFolder holder;
-    static const QString folder = [] {
-        const QString path = holder.path() + "data";
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(path, qmk::DataFolderMaker::hashPassword(QStringLiteral("x")));
-        return path;
-    }();
-    return folder;
-}
-
-void copyDataFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QString &name : QDir(from).entryList(QDir::Files | QDir::Hidden))
-        QFile::copy(from + "/" + name, to + "/" + name);
-}
-
 void postForceClose(QWidget *dialog)
 {
     QCoreApplication::postEvent(dialog, new qmk::ForceCloseEvent);
@@ -62,7 +42,7 @@ class ExportWizardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        copyDataFolder(exportWizardDataTemplate(), folder.path() + "data");
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path() + "data"));
         dir = folder.path() + "data/";
         qmk::appState().reset();
         qmk::appState().setDataFolder(dir);

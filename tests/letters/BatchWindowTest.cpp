@@ -6,7 +6,6 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/EditorGateway.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
@@ -17,6 +16,7 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -39,12 +39,6 @@ namespace {
 
 using letters::TFrmBatchLetters;
 
-const QString &windowPasswordHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-    return hash;
-}
-
 // Acts on the next modal dialog of type T as soon as it shows.
 template <typename T>
 void whenShown(std::function<void(T *)> act)
@@ -66,7 +60,7 @@ class BatchWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolder.path(), windowPasswordHash());
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(mFolder.path()));
         qmk::appState().reset();
         qmk::appState().setDataFolder(mFolder.path());
         qmk::appState().CurrentUserNo = QStringLiteral("7");

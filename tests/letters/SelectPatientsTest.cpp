@@ -3,13 +3,13 @@
 #include "letters/TFrmSelectPatientsAdd.h"
 
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -32,12 +32,6 @@ using letters::BatchLetters;
 using letters::TFrmSelectPatients;
 using letters::TFrmSelectPatientsAdd;
 
-const QString &patientsPasswordHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-    return hash;
-}
-
 void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
 {
     auto *timer = new QTimer;
@@ -58,7 +52,7 @@ class SelectPatientsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolder.path(), patientsPasswordHash());
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(mFolder.path()));
         qmk::appState().reset();
         qmk::appState().setDataFolder(mFolder.path());
         qmk::appState().CurrentUserNo = QStringLiteral("5");

@@ -2,7 +2,6 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
@@ -11,6 +10,7 @@
 #include "reports/AnalysisReportBody.h"
 #include "reports/TFrmReport.h"
 #include "support/QtPrinters.h"
+#include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -55,30 +55,11 @@ struct Handover
 class AnalysisReportWindowTest : public ::testing::Test
 {
 protected:
-    // One installation folder for the suite; each test works on a copy of it.
-    static void SetUpTestSuite()
-    {
-        made = new qmktest::TempFolder;
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(made->path(), "unused-hash");
-    }
-    static void TearDownTestSuite()
-    {
-        delete made;
-        made = nullptr;
-    }
-    static inline qmktest::TempFolder *made = nullptr;
-
     void SetUp() override
     {
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        QDirIterator files(made->path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString from = files.next();
-            const QString to = folder.path() + QDir(made->path()).relativeFilePath(from);
-            QDir().mkpath(QFileInfo(to).path());
-            ASSERT_TRUE(QFile::copy(from, to));
-        }
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
         qmk::appState().CurrentUserNo = "001";

@@ -1,0 +1,45 @@
+#pragma once
+
+// Tests that need an installation data folder take a copy of one made once per test binary:
+// making one hashes a password and builds every table, which is slow.
+// Only for test binaries that link the core layer.
+
+#include "core/DataFolderMaker.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qmktest {
+
+// The installation data folder of this test binary (administrator password "x").
+inline QString installedDataFolder()
+{
+    static TempFolder holder;
+    static const QString folder = [] {
+        const QString path = holder.path() + QStringLiteral("installed/");
+        qmk::DataFolderMaker(sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(path, qmk::DataFolderMaker::hashPassword(QStringLiteral("x")));
+        return path;
+    }();
+    return folder;
+}
+
+// Fills `to` with a copy of the installation data folder; false when a file could not be copied.
+inline bool copyInstalledDataFolder(const QString &to)
+{
+    const QString from = installedDataFolder();
+    QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace qmktest
