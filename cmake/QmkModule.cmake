@@ -32,7 +32,7 @@ function(qmk_gtest name)
     set(ARG_TIMEOUT 300)
   endif()
   set(_props TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QMK_SHARED_DIR=${PROJECT_SOURCE_DIR}/../shared")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_LABELS)
     list(APPEND _props LABELS "${ARG_LABELS}")
   endif()

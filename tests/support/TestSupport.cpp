@@ -10,14 +10,6 @@ QString sourcePath(const QString &relative)
     return QDir(QStringLiteral(QMK_SOURCE_DIR)).filePath(relative);
 }
 
-QString sharedPath(const QString &relative)
-{
-    QByteArray env = qgetenv("QMK_SHARED_DIR");
-    QString base = env.isEmpty() ? QDir(QStringLiteral(QMK_SOURCE_DIR)).filePath("../shared")
-                                 : QString::fromLocal8Bit(env);
-    return QDir(base).filePath(relative);
-}
-
 TempFolder::TempFolder()
     : mDir(QDir::tempPath() + "/qmktest-XXXXXX")
 {

@@ -10,9 +10,6 @@ namespace qmktest {
 // Path of a file in the source tree (fixtures live next to the tests that use them).
 QString sourcePath(const QString &relative);
 
-// Path of a file in ../shared beside the checkout (read-only material).
-QString sharedPath(const QString &relative);
-
 // A temporary folder that is removed with the object; path() ends with '/'.
 class TempFolder
 {

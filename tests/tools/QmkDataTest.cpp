@@ -393,7 +393,7 @@ TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)
 
 TEST(QmkDataDump, DumpsAPracticeSystemTable)
 {
-    const RunResult r = qmkdata({QStringLiteral("dump"), qmktest::sharedPath(QStringLiteral("fixtures/AbrGru.ADT"))});
+    const RunResult r = qmkdata({QStringLiteral("dump"), qmktest::sourcePath(QStringLiteral("tests/platform/practice/fixtures/AbrGru.ADT"))});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("columns 20, records 9")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("WGK")));

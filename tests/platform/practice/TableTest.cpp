@@ -20,7 +20,7 @@ using practice::Table;
 
 namespace {
 
-QString fixturePath() { return qmktest::sharedPath("fixtures/AbrGru.ADT"); }
+QString fixturePath() { return qmktest::sourcePath("tests/platform/practice/fixtures/AbrGru.ADT"); }
 
 void put32(QByteArray &b, int at, quint32 v)
 {

@@ -18,7 +18,7 @@ TEST(PracticeFuzzCorpus, EveryInputIsReadOrRefused)
     for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
         files << corpus.filePath(name);
     ASSERT_FALSE(files.isEmpty()) << "no corpus in " << corpus.path().toStdString();
-    files << qmktest::sharedPath("fixtures/AbrGru.ADT"); // the real table the corpus grew from
+    files << qmktest::sourcePath("tests/platform/practice/fixtures/AbrGru.ADT"); // the real table the corpus grew from
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         QFile f(path);
