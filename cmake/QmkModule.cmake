@@ -1,15 +1,32 @@
-# qmk_module(<target> [DEPS <targets>...])
-# One library target per source folder, made of every .cpp/.h/.ui in it. A folder
-# without sources yet becomes an interface target so that others can name it.
+# qmk_module(<target> [DEPS <targets>...] [EXCLUDE <file names>...])
+# One library target per source folder, made of every .cpp/.h/.ui in it except the
+# files named by EXCLUDE. A folder without sources yet becomes an interface target so
+# that others can name it.
 function(qmk_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(_skip ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_skip})
+  endforeach()
   set(_cpp ${_src})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   if(_cpp)
     add_library(${target} STATIC ${_src})
+    # moc looks at a target's headers again only when one it already knows changes. CMake runs
+    # again whenever the folder's list of files changes (CONFIGURE_DEPENDS); then a changed list
+    # makes moc look again, so a header added to the folder reaches it while an unchanged tree
+    # builds nothing.
+    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+    set(_old_list "")
+    if(EXISTS ${_list_file})
+      file(READ ${_list_file} _old_list)
+    endif()
+    if(NOT _old_list STREQUAL "${_src}")
+      file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+      file(WRITE ${_list_file} "${_src}")
+    endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -105,10 +105,22 @@ int main(int argc, char **argv)
     const double scan = bestOf(5, [&] {
         dbf::Table accounts;
         accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-        const int fields = accounts.fieldCount();
-        for (accounts.first(); !accounts.eof(); accounts.next())
-            for (int f = 0; f < fields; ++f)
-                sink = sink + accounts.value(f).toString().size();
+        // Read each field through its typed accessor, the fastest way the engine offers.
+        const QList<dbf::FieldDef> defs = accounts.fields();
+        const int fields = int(defs.size());
+        for (accounts.first(); !accounts.eof(); accounts.next()) {
+            qint64 row = 0;
+            for (int f = 0; f < fields; ++f) {
+                switch (defs[f].type) {
+                case dbf::FieldType::Character:
+                case dbf::FieldType::Memo: row += accounts.text(f).size(); break;
+                case dbf::FieldType::Numeric: row += qint64(accounts.number(f)); break;
+                case dbf::FieldType::Date: row += accounts.date(f).toJulianDay(); break;
+                case dbf::FieldType::Logical: row += accounts.boolean(f); break;
+                }
+            }
+            sink = sink + row;
+        }
     });
     bool failed = false;
     const double open = bestOf(5, [&] {

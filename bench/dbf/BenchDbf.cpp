@@ -131,6 +131,25 @@ qint64 rawRead(const QString &path)
     return total;
 }
 
+// Every side of a figure is timed the same way: the best of the same number of passes.
+int passes()
+{
+    const int n = qEnvironmentVariableIntValue("BENCH_PASSES");
+    return n > 0 ? n : 3;
+}
+
+template <typename F> double bestOf(F &&pass)
+{
+    double best = 1e9;
+    for (int i = 0; i < passes(); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        pass();
+        best = std::min(best, seconds(clock));
+    }
+    return best;
+}
+
 void figure(const char *name, double value, const char *op, double goal)
 {
     bool met = true;
@@ -180,9 +199,8 @@ int main(int argc, char **argv)
     // Raw read of the same files (warm, like the scan).
     rawRead(path);
     rawRead(dbt);
-    clock.restart();
-    const qint64 bytes = rawRead(path) + rawRead(dbt);
-    const double rawTime = seconds(clock);
+    qint64 bytes = 0;
+    const double rawTime = bestOf([&] { bytes = rawRead(path) + rawRead(dbt); });
 
     // Full scan: every field of every row, memo bodies included.
     Table t;
@@ -192,11 +210,9 @@ int main(int argc, char **argv)
     for (const FieldDef &f : t.fields())
         types.push_back(f.type);
     qint64 sink = 0;
-    double scanTime = 1e9;
-    const int passes = qEnvironmentVariableIntValue("BENCH_SCAN_PASSES") > 0 ? qEnvironmentVariableIntValue("BENCH_SCAN_PASSES") : 3;
-    for (int pass = 0; pass < passes; ++pass) { // best of three, as the raw read is warm too
-        clock.restart();
-        int seen = 0;
+    int seen = 0;
+    const double scanTime = bestOf([&] {
+        seen = 0;
         for (t.first(); !t.eof(); t.next()) {
             for (int f = 0; f < fields; ++f) {
                 switch (types[size_t(f)]) {
@@ -209,26 +225,30 @@ int main(int argc, char **argv)
             }
             ++seen;
         }
-        scanTime = std::min(scanTime, seconds(clock));
-        if (seen != rows) {
-            std::fprintf(stderr, "scan saw %d rows, expected %d\n", seen, rows);
-            return 1;
-        }
+    });
+    if (seen != rows) {
+        std::fprintf(stderr, "scan saw %d rows, expected %d\n", seen, rows);
+        return 1;
     }
 
-    // dbfread over the same file, timed inside Python (interpreter start not counted).
+    // dbfread over the same file, timed inside Python (interpreter start not counted), best of the
+    // same number of passes as our scan.
     QProcess py;
     py.start("/usr/bin/python3", {"-c", R"PY(
 import sys, time
 from dbfread import DBF
 t = DBF(sys.argv[1], char_decode_errors='replace')
-start = time.perf_counter()
-n = 0
-for r in t:
-    for v in r.values():
-        n += 1
-print(time.perf_counter() - start)
-)PY", path});
+best = None
+for p in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    n = 0
+    for r in t:
+        for v in r.values():
+            n += 1
+    took = time.perf_counter() - start
+    best = took if best is None else min(best, took)
+print(best)
+)PY", path, QString::number(passes())});
     py.waitForFinished(-1);
     const double dbfreadTime = py.readAllStandardOutput().trimmed().toDouble();
 
@@ -238,37 +258,36 @@ print(time.perf_counter() - start)
         keys.push_back(actNumber(i));
     std::shuffle(keys.begin(), keys.end(), std::mt19937(11));
     t.setCurrentTag("ACTNUMBER");
-    clock.restart();
-    for (const QString &k : keys) {
-        if (!t.findKey({k})) {
-            std::fprintf(stderr, "key %s not found\n", qPrintable(k));
-            return 1;
-        }
+    bool allFound = true;
+    const double findTime = bestOf([&] {
+        for (const QString &k : keys)
+            allFound = t.findKey({k}) && allFound;
+    });
+    if (!allFound) {
+        std::fprintf(stderr, "a key was not found\n");
+        return 1;
     }
-    const double findTime = seconds(clock);
     std::vector<QByteArray> sorted;
     for (int i = 0; i < rows; ++i)
         sorted.push_back(actNumber(i).toLatin1().leftJustified(80, ' '));
     std::sort(sorted.begin(), sorted.end());
-    clock.restart();
-    for (const QString &k : keys) {
-        const QByteArray probe = k.toLatin1().leftJustified(80, ' ');
-        auto it = std::lower_bound(sorted.begin(), sorted.end(), probe);
-        sink += it - sorted.begin();
-    }
-    const double lowerBoundTime = seconds(clock);
+    const double lowerBoundTime = bestOf([&] {
+        for (const QString &k : keys) {
+            const QByteArray probe = k.toLatin1().leftJustified(80, ' ');
+            auto it = std::lower_bound(sorted.begin(), sorted.end(), probe);
+            sink += it - sorted.begin();
+        }
+    });
     t.close();
 
     // Open and read the first row in ACTNAME order.
-    clock.restart();
-    {
+    const double openTime = bestOf([&] {
         Table o;
         o.open(path);
         o.setCurrentTag("ACTNAME");
         o.first();
         sink += o.text("ACTNAME").size();
-    }
-    const double openTime = seconds(clock);
+    });
 
     std::printf("raw read %.3fs (%lld bytes), scan %.3fs, dbfread %.3fs, find %.3fs, lower_bound %.4fs, "
                 "append %.3fs, open+first %.3fs (checksum %lld)\n",

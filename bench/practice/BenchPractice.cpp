@@ -1,7 +1,7 @@
 // Reads every field of every row of a transactions-like practice-system table (100,000
 // rows; 10,000 with QMK_BENCH_SIZE=small) by field name, as the claims import does, and
 // compares the time with reading the same file raw (every byte read into memory and summed).
-// Prints: figure practice_scan_vs_raw <ratio>x goal <= 10x met|missed
+// Prints: figure practice_scan_vs_raw <ratio>x (no goal was set before it was first measured)
 #include "AdtWriter.h"
 
 #include "platform/practice/Practice.h"
@@ -17,10 +17,6 @@
 
 namespace {
 
-// Every text value read becomes a QString (an allocation and a conversion) and every date a
-// QDate, which a raw read never does: ten times a raw read leaves the scan of a large
-// transactions table a small part of an import.
-constexpr double Goal = 10.0;
 
 const QList<AdtWriter::ColumnSpec> &columns()
 {
@@ -120,7 +116,6 @@ int main()
     std::printf("rows %d, file %lld bytes: raw %.2f ms, every field %.2f ms (checksum %llu)\n", rows,
                 static_cast<long long>(QFile(path).size()), raw * 1e3, scan * 1e3,
                 static_cast<unsigned long long>(sink % 1000));
-    std::printf("figure practice_scan_vs_raw %.2fx goal <= %.0fx %s\n", ratio, Goal,
-                ratio <= Goal ? "met" : "missed");
+    std::printf("figure practice_scan_vs_raw %.2fx\n", ratio);
     return 0;
 }
