@@ -80,6 +80,8 @@ double bestOf(int runs, const std::function<void()> &work)
     return best;
 }
 
+double gRecordNs = 0, gPdfNs = 0;
+
 // One report as a preview run makes it: recorded into the user's report file, then that
 // recording written as PDF (what Save As and e-mail do). Returns the page count; 0 on failure.
 int runReport(int kind, const QString &pdf)
@@ -111,9 +113,14 @@ int runReport(int kind, const QString &pdf)
         engine.setOnPrint([&](reportkit::ReportCanvas &e) { analysis.PrintReportReport2(e); });
     }
     engine.setOnPrintFooter([&](reportkit::ReportCanvas &e) { runner.PrintFooterStandard(e); });
+    QElapsedTimer t;
+    t.start();
     if (!engine.execute())
         return 0;
+    gRecordNs = double(t.nsecsElapsed());
+    t.restart();
     reportkit::ReportRenderer::savePdf(engine.recording(), pdf);
+    gPdfNs = double(t.nsecsElapsed());
     return engine.recording().pageCount();
 }
 
@@ -163,7 +170,10 @@ int main(int argc, char **argv)
     double status = 0, analysis = 0;
     try {
         status = bestOf(runs, [&] { statusPages = runReport(1, pdf); });
+        std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6, gPdfNs / 1e6);
         analysis = bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
+        std::printf("# analysis report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
+                    gPdfNs / 1e6);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_reports: %s\n", e.what());
         return 1;
