@@ -5,12 +5,14 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace reports {
 
 namespace {
 
 // Smallest print, as a share of the report's own size, before a text is cut.
-constexpr double kTextShrink = 0.8;
+constexpr double kTextShrink = 0.75;
 constexpr double kFigureShrink = 0.5;
 const QString kEllipsis = QStringLiteral("...");
 
@@ -33,12 +35,14 @@ ReportCells::Fitted ReportCells::fit(const reportkit::ReportCanvas &engine, cons
     if (width <= room)
         return out;
     const double smallest = size * (kind == Kind::Text ? kTextShrink : kFigureShrink);
-    // Widths grow with the size, so the size that fits is found from the ratio, then
-    // checked, since rounding in the metrics may leave it a hair too wide.
-    double points = qMax(smallest, size * room / width);
+    // Widths grow with the size, so the size that fits is found from the ratio, then checked,
+    // since rounding in the metrics may leave it a hair too wide. Sizes keep to quarter points:
+    // every size is a font of the report, and a report of many rows must not gather thousands.
+    const auto quarter = [](double points) { return std::floor(points * 4 + 1e-9) / 4; };
+    double points = qMax(smallest, quarter(size * room / width));
     font.size = points;
     while (points > smallest && reportkit::ReportFonts::textWidth(font, text) > room) {
-        points = qMax(smallest, points - 0.1);
+        points = qMax(smallest, points - 0.25);
         font.size = points;
     }
     out.points = points;

@@ -622,6 +622,13 @@ TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
                   123456789.01, 1, "ABC", 1, 1, "LONG1", "BLUE1", QDate(2026, 12, 31), QDate(2026, 12, 30),
                   QDate(2020, 12, 29), QDate()},
                  {"W2", "West", -12345.67, 0, 1, "001", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()}});
+    // Names of every length: each is fitted to its cell, and the fonts that takes stay few.
+    std::vector<Account> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back({QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("Name ") + QString(20 + i, QLatin1Char('a' + i % 26)), 1, 0, 1, "", 1, 1, "",
+                         "", QDate(), QDate(), QDate(), QDate()});
+    addAccounts(names);
     {
         auto &carriers = qmk::SharedTables::instance().TblCarriers;
         carriers.append();
@@ -673,6 +680,7 @@ TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
                     }
             }
         }
+        EXPECT_LE(recording.fonts.size(), 30u);
         // In the PDF, as poppler reads it back.
         const QString pdf = folder.file("analysis.pdf");
         reportkit::ReportRenderer::savePdf(recording, pdf);
