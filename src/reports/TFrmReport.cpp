@@ -287,8 +287,9 @@ void TFrmReport::PrintHeaderReport1(reportkit::ReportCanvas &engine)
     // The heading tab reaches the paper's edge: a long group name or sub-heading is fitted
     // between the margins instead.
     reportkit::ReportTab title = engine.tabs().front();
-    title.width = 2 * (engine.pageWidth() - engine.marginRight() - (title.position + title.width / 2));
-    title.width = qMin(title.width, 8.05);
+    const double centre = title.position + title.width / 2;
+    title.width = qMin(title.width, 2 * (engine.pageWidth() - engine.marginRight() - centre));
+    title.position = centre - title.width / 2;
 
     engine.setFont(ReportFontName, 11);
     engine.setBold(true);
