@@ -9,6 +9,8 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
+#include "reports/ReportCells.h"
+#include "reports/ReportCodes.h"
 #include "reports/TFrmReport.h"
 
 #include <cmath>
@@ -74,16 +76,20 @@ QString carrierName(dbf::Table &carriers, const QString &key)
 
 QString denialName(dbf::Table &denials, int number)
 {
-    if (!denials.isOpen() || !denials.findKey({number}))
-        return AnalysisReportBody::invalidName();
+    if (!denials.isOpen() || !denials.findKey({number}) || denials.integer(QStringLiteral("DENIALNO")) != number)
+        return ReportCodes::unnamed(number);
     return denials.text(QStringLiteral("DENIALDESC"));
 }
 
-QString nameAt(const QStringList &names, int number)
+// Amounts, percentages, counts and dates: shrunk to fit their cells, never cut.
+bool isFigure(int column)
 {
-    if (number < 1 || number > names.size())
-        return AnalysisReportBody::invalidName();
-    return names.at(number - 1);
+    switch (column) {
+    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 14: case AnalysisColumns::ARDays:
+        return true;
+    default:
+        return column >= 30 && column <= 34; // the number user fields
+    }
 }
 
 // A user field as its text: dates in the short format, logicals as "True"/"False", numbers in
@@ -105,13 +111,6 @@ QString userFieldText(const dbf::Table &fields, const QString &name)
     default:
         return fields.text(name);
     }
-}
-
-// A tab inside a value would push the rest of the row into the wrong cells.
-QString cellText(QString text)
-{
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return text;
 }
 
 } // namespace
@@ -151,20 +150,65 @@ bool AnalysisReportBody::ticked(int column) const
            mRunner.RptColumnFlags.at(column - 1) == QLatin1Char('1');
 }
 
+qint64 AnalysisReportBody::Cents(double amount)
+{
+    return std::isfinite(amount) ? qint64(std::llround(amount * 100)) : 0;
+}
+
+QString AnalysisReportBody::EmptyGroupValue(const QString &sortBy)
+{
+    if (sortBy == QLatin1String("Follow-up Date"))
+        return QStringLiteral("No follow-up date");
+    if (sortBy == QLatin1String("Assigned User"))
+        return QStringLiteral("No assigned user");
+    return QStringLiteral("None");
+}
+
+double AnalysisReportBody::PrintableRight()
+{
+    // Landscape letter paper, less the reports' right margin.
+    return 11.0 - 0.25;
+}
+
+AnalysisReportBody::ColumnLayout AnalysisReportBody::LayoutColumns(const QString &columnFlags, double right)
+{
+    ColumnLayout layout;
+    double x = kFirstCell;
+    for (int n = 1; n <= AnalysisColumns::Count && n <= columnFlags.size(); ++n) {
+        if (columnFlags.at(n - 1) != QLatin1Char('1'))
+            continue;
+        const double w = AnalysisColumns::column(n).width;
+        layout.columns.push_back(n);
+        layout.positions.push_back(x);
+        layout.widths.push_back(w);
+        layout.naturalRight = x + w;
+        x += w + kCellGap;
+    }
+    const double natural = layout.naturalRight - kFirstCell;
+    if (layout.columns.empty() || layout.naturalRight <= right + 1e-9 || natural <= 0)
+        return layout;
+    layout.scale = (right - kFirstCell) / natural;
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+        layout.positions[i] = kFirstCell + (layout.positions[i] - kFirstCell) * layout.scale;
+        layout.widths[i] *= layout.scale;
+    }
+    return layout;
+}
+
 void AnalysisReportBody::BeforePrintReport2(ReportCanvas &engine)
 {
     mRunner.BeforePrintStandard(engine);
 
+    // Columns that would pass the paper's right margin are drawn smaller, all alike, so every
+    // ticked column is on the page.
+    mLayout = LayoutColumns(mRunner.RptColumnFlags, engine.pageWidth() - engine.marginRight());
+    mFontSize = 8 * mLayout.scale;
     const int lines[] = {reportkit::BoxLineTop, reportkit::BoxLineBottom, reportkit::BoxLineNone};
     for (int set = 1; set <= 3; ++set) {
         engine.clearTabs();
-        double x = kFirstCell;
-        for (int n = 1; n <= AnalysisColumns::Count; ++n) {
-            if (!ticked(n))
-                continue;
-            const AnalysisColumns::Column &c = AnalysisColumns::column(n);
-            engine.setTab(x, c.justify, c.width, kCellMargin, lines[set - 1]);
-            x += c.width + kCellGap;
+        for (size_t i = 0; i < mLayout.columns.size(); ++i) {
+            const AnalysisColumns::Column &c = AnalysisColumns::column(mLayout.columns[i]);
+            engine.setTab(mLayout.positions[i], c.justify, mLayout.widths[i], kCellMargin, lines[set - 1]);
         }
         engine.saveTabs(set);
     }
@@ -234,37 +278,38 @@ void AnalysisReportBody::PrintHeaderReport2(ReportCanvas &engine)
     engine.clearTabs();
     engine.setFontColor(Qt::black);
     engine.setTab(0.45, reportkit::Justify::Center, 10.05, 0.05);
+    const reportkit::ReportTab title = engine.tabs().front();
 
     engine.setFont(font, 11);
     engine.setBold(true);
-    engine.print(QLatin1Char('\t') + mRunner.RptGroup);
+    ReportCells::printTab(engine, title, mRunner.RptGroup);
     engine.setFont(font, 16);
     engine.newLine();
-    engine.print(QStringLiteral("\tAnalysis Report"));
+    engine.printTab(QStringLiteral("Analysis Report"));
     engine.newLine();
     engine.setFont(font, 11);
-    engine.printLn(QLatin1Char('\t') + mRunner.RptSubHeading);
+    ReportCells::printTab(engine, title, mRunner.RptSubHeading);
+    engine.newLine();
     engine.setBold(false);
 
-    engine.setFont(font, 8);
+    engine.setFont(font, mFontSize);
     engine.setMarginTop(1.4);
     engine.home();
     engine.setBold(true);
     for (int set : {kHeadingTop, kHeadingBottom}) {
         engine.restoreTabs(set);
-        for (int n = 1; n <= AnalysisColumns::Count; ++n) {
-            if (!ticked(n))
-                continue;
+        for (size_t i = 0; i < mLayout.columns.size(); ++i) {
+            const int n = mLayout.columns[i];
             const AnalysisColumns::Column &c = AnalysisColumns::column(n);
             QString heading = set == kHeadingTop ? c.heading1 : c.heading2;
             if (set == kHeadingBottom && n >= AnalysisColumns::FirstUserField && n <= AnalysisColumns::LastUserField)
                 heading = mUserCaptions.value(n - AnalysisColumns::FirstUserField);
-            engine.print(QLatin1Char('\t') + cellText(heading));
+            ReportCells::printTab(engine, engine.tabs()[i], heading);
         }
         engine.printLn(QStringLiteral("\t"));
     }
 
-    engine.setFont(font, 8);
+    engine.setFont(font, mFontSize);
     engine.setMarginTop(1.8);
     engine.home();
     engine.setBold(false);
@@ -274,16 +319,21 @@ QString AnalysisReportBody::groupValue(const QStringList &cells) const
 {
     if (SubTotalLabel.isEmpty())
         return QString();
-    return cells.value(AnalysisColumns::columnOf(mRunner.RptSortBy));
+    const QString value = cells.value(AnalysisColumns::columnOf(mRunner.RptSortBy));
+    // Accounts without a value for the key are a group of their own, never part of the next one.
+    return value.isEmpty() ? EmptyGroupValue(mRunner.RptSortBy) : value;
 }
 
 void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
 {
     TFrmReport &r = mRunner;
-    mReportCharges = mReportRecovered = mReportARDays = 0;
-    SubTotalCharges = SubTotalRecovered = SubTotalARDays = 0;
+    mReportCharges = mReportRecovered = 0;
+    mReportARDays = 0;
+    SubTotalCharges = SubTotalRecovered = 0;
+    SubTotalARDays = 0;
     CurrentGroupValue.clear();
     PreviousGroupValue.clear();
+    GroupStarted = false;
     SubTotalLabel = AnalysisColumns::subTotalLabel(r.RptSortBy);
 
     auto &shared = qmk::SharedTables::instance();
@@ -291,12 +341,16 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
     CursorKeeper denials(shared.TblDenialTypes, QStringLiteral("DENIALNO"));
     const QDate today = qmk::Clock::today();
     const bool withARDays = ticked(AnalysisColumns::ARDays);
+    const int namedStatuses = int(r.RptStatusTypes.size());
+    const qint64 fromCents = Cents(r.RptBalanceFrom);
+    const qint64 toCents = Cents(r.RptBalanceTo);
 
     dbf::Table &acc = r.TblAccount;
     for (acc.first(); !acc.eof(); acc.next()) {
         engine.restoreTabs(kRows);
         const QString number = acc.text(QStringLiteral("ACTNUMBER"));
         const double charges = acc.number(QStringLiteral("TOTALCHGS"));
+        const qint64 chargeCents = Cents(charges);
         const QDate followUp = acc.date(QStringLiteral("FUDATE"));
         const QDate treated = acc.date(QStringLiteral("DISCGDATE"));
 
@@ -312,9 +366,10 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
         const auto outside = [](const QDate &d, const QDate &from, const QDate &to) {
             return d.isValid() && (d < from || d > to);
         };
+        // Amounts are compared in cents, as they are shown: $1,000,000.49 is above $1,000,000.00.
         const bool passedOver =
-            !StatusSelected(r.RptStatusFlags, acc.integer(QStringLiteral("STATTYPE"))) ||
-            charges < r.RptBalanceFrom || charges > r.RptBalanceTo ||
+            !ReportCodes::statusSelected(r.RptStatusFlags, acc.integer(QStringLiteral("STATTYPE")), namedStatuses) ||
+            (!r.RptAllBalances && (chargeCents < fromCents || chargeCents > toCents)) ||
             (!r.RptAllUsers && acc.text(QStringLiteral("USER")) != r.RptUser) ||
             (!r.RptAllPriorities && acc.integer(QStringLiteral("PRIORITY")) != r.RptPriority) ||
             (!r.RptAllDenials && acc.integer(QStringLiteral("DENIALTYPE")) != r.RptDenialType) ||
@@ -328,24 +383,25 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
 
         const bool hasFields = r.TblFields.findKey({number});
         const double recovered = acc.number(QStringLiteral("MISCNUM1"));
+        const qint64 recoveredCents = Cents(recovered);
         const int arDays = ARDays(acc.date(QStringLiteral("PLACEDATE")), acc.date(QStringLiteral("MISCDATE")), today);
 
         QStringList cells(AnalysisColumns::Count + 1);
         cells[1] = number;
         cells[2] = acc.text(QStringLiteral("ACTNAME"));
         cells[3] = carrierName(shared.TblCarriers, acc.text(QStringLiteral("POLICY1CAR")));
-        cells[4] = nameAt(r.RptStatusTypes, acc.integer(QStringLiteral("STATTYPE")));
+        cells[4] = ReportCodes::nameAt(r.RptStatusTypes, acc.integer(QStringLiteral("STATTYPE")));
         cells[5] = acc.text(QStringLiteral("USER"));
         cells[6] = qmk::DateFormat::formatDate(followUp);
         cells[7] = qmk::DateFormat::formatDate(treated);
         cells[8] = lastNote.isValid() ? qmk::DateFormat::formatDate(lastNote) : QStringLiteral("N/A");
         cells[9] = qmk::DateFormat::formatDate(acc.date(QStringLiteral("MISCDATE")));
-        cells[10] = qmk::DateFormat::formatMoney(charges);
-        cells[11] = qmk::DateFormat::formatMoney(recovered);
+        cells[10] = qmk::DateFormat::formatMoney(chargeCents / 100.0);
+        cells[11] = qmk::DateFormat::formatMoney(recoveredCents / 100.0);
         cells[12] = RecoveredPercentage(recovered, charges);
         cells[13] = carrierName(shared.TblCarriers, acc.text(QStringLiteral("POLICY2CAR")));
         cells[14] = qmk::DateFormat::formatDate(acc.date(QStringLiteral("PLACEDATE")));
-        cells[15] = nameAt(r.RptPLevels, acc.integer(QStringLiteral("PRIORITY")));
+        cells[15] = ReportCodes::nameAt(r.RptPLevels, acc.integer(QStringLiteral("PRIORITY")));
         cells[16] = denialName(shared.TblDenialTypes, acc.integer(QStringLiteral("DENIALTYPE")));
         // An account without a user-field row shows those cells empty.
         for (int n = AnalysisColumns::FirstUserField; n <= AnalysisColumns::LastUserField; ++n)
@@ -353,26 +409,31 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
         cells[35] = QString::number(arDays);
 
         CurrentGroupValue = groupValue(cells);
-        if (PreviousGroupValue.isEmpty())
+        if (!GroupStarted) {
             PreviousGroupValue = CurrentGroupValue;
+            GroupStarted = true;
+        }
         CheckPrintSubTotal(engine);
 
-        for (int n = 1; n <= AnalysisColumns::Count; ++n)
-            if (ticked(n))
-                engine.print(QLatin1Char('\t') + cellText(cells[n]));
+        for (size_t i = 0; i < mLayout.columns.size(); ++i) {
+            const int n = mLayout.columns[i];
+            ReportCells::printTab(engine, engine.tabs()[i], cells[n],
+                                  isFigure(n) ? ReportCells::Kind::Figure : ReportCells::Kind::Text);
+        }
         engine.printLn(QStringLiteral("\t"));
 
         const double days = withARDays ? arDays : 0;
-        mReportCharges += charges;
-        mReportRecovered += recovered;
+        mReportCharges += chargeCents;
+        mReportRecovered += recoveredCents;
         mReportARDays += days;
-        SubTotalCharges += charges;
-        SubTotalRecovered += recovered;
+        SubTotalCharges += chargeCents;
+        SubTotalRecovered += recoveredCents;
         SubTotalARDays += days;
         if (engine.linesLeft() <= 2)
             engine.newPage();
     }
 
+    // The last group's subtotal: no group has an empty value, so this ends it.
     CurrentGroupValue.clear();
     CheckPrintSubTotal(engine);
     if (engine.linesLeft() <= 2)
@@ -400,29 +461,49 @@ void AnalysisReportBody::CheckPrintSubTotal(ReportCanvas &engine)
                      SubTotalARDays);
     engine.setBold(false);
     PreviousGroupValue = CurrentGroupValue;
-    SubTotalCharges = SubTotalRecovered = SubTotalARDays = 0;
+    SubTotalCharges = SubTotalRecovered = 0;
+    SubTotalARDays = 0;
     engine.newLine();
     engine.newLine();
 }
 
-void AnalysisReportBody::printTotalsCells(ReportCanvas &engine, const QString &label, double charges,
-                                          double recovered, double arDays)
+void AnalysisReportBody::printTotalsCells(ReportCanvas &engine, const QString &label, qint64 chargeCents,
+                                          qint64 recoveredCents, double arDays)
 {
-    for (int n = 1; n <= AnalysisColumns::Count; ++n) {
-        if (!ticked(n))
-            continue;
+    std::vector<QString> cells;
+    for (int n : mLayout.columns) {
         QString cell;
         if (n == 1)
             cell = label;
         else if (n == 10)
-            cell = qmk::DateFormat::formatMoney(charges);
+            cell = qmk::DateFormat::formatMoney(chargeCents / 100.0);
         else if (n == 11)
-            cell = qmk::DateFormat::formatMoney(recovered);
+            cell = qmk::DateFormat::formatMoney(recoveredCents / 100.0);
         else if (n == 12)
-            cell = RecoveredPercentage(recovered, charges);
+            cell = RecoveredPercentage(recoveredCents / 100.0, chargeCents / 100.0);
         else if (n == AnalysisColumns::ARDays)
             cell = QString::number(arDays, 'f', 0);
-        engine.print(QLatin1Char('\t') + cellText(cell));
+        cells.push_back(cell);
+    }
+    const auto &tabs = engine.tabs();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i == 0 && mLayout.columns[0] == 1) {
+            // The label may run on over the empty cells after it, up to the first figure.
+            size_t next = 1;
+            while (next < cells.size() && cells[next].isEmpty())
+                ++next;
+            const double right = next < cells.size() ? tabs[next].position : tabs.back().position + tabs.back().width;
+            const double room = right - tabs[0].position - 2 * kCellMargin;
+            const ReportCells::Fitted f = ReportCells::fit(engine, cells[0], room, ReportCells::Kind::Label);
+            const double size = engine.font().size;
+            engine.tab();
+            engine.setFontSize(f.points);
+            engine.printLeft(f.text, tabs[0].position + kCellMargin);
+            engine.setFontSize(size);
+            continue;
+        }
+        ReportCells::printTab(engine, tabs[i], cells[i],
+                              isFigure(mLayout.columns[i]) ? ReportCells::Kind::Figure : ReportCells::Kind::Text);
     }
 }
 

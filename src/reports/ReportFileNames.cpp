@@ -2,6 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/TextRoutines.h"
+#include "core/UserList.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
 
@@ -9,7 +11,22 @@ namespace reports {
 
 QString ReportFileNames::reportFile()
 {
-    return qmk::appState().DataFolder + qmk::appState().CurrentUserNo + QStringLiteral("RP.RPT");
+    const QString &user = qmk::appState().CurrentUserNo;
+    if (!qmk::UserList::isValidNumber(user))
+        return QString();
+    return qmk::appState().DataFolder + user + QStringLiteral("RP.RPT");
+}
+
+bool ReportFileNames::checkReportFile()
+{
+    if (!reportFile().isEmpty())
+        return true;
+    ui::dialogs().warning(QStringLiteral("The report cannot be previewed: your user number \"%1\" is not made of up "
+                                         "to three letters or digits, so it cannot name your report file. Ask the "
+                                         "administrator to correct your user number with Maintain Users, then sign in "
+                                         "again. Print... still prints the report.")
+                              .arg(qmk::appState().CurrentUserNo));
+    return false;
 }
 
 QString ReportFileNames::suggestedPdfName(const QString &reportFile)

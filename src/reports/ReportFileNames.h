@@ -10,8 +10,12 @@ class ReportFileNames
 {
 public:
     // DataFolder + CurrentUserNo + "RP.RPT": one report file per user, written by every
-    // preview run and read by the report viewer.
+    // preview run and read by the report viewer. Empty when the user number is not up to three
+    // letters or digits (an edited users table): such a number could name a file outside the
+    // data folder, or another user's file.
     static QString reportFile();
+    // Whether the signed-in user has a report file name; when not, says so and what to do.
+    static bool checkReportFile();
     // The name offered when the report is saved as PDF: every ".RPT" replaced by ".PDF".
     static QString suggestedPdfName(const QString &reportFile);
     // A name as the save dialog gives it: without an extension it gets ".PDF" (the dialog's

@@ -10,6 +10,9 @@
 #include "core/TextRoutines.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
+#include "reports/AnalysisReportBody.h"
+#include "reports/ReportCodes.h"
+#include "reports/ReportFileNames.h"
 #include "reports/TFrmReport.h"
 
 #include <QCheckBox>
@@ -215,6 +218,8 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     qmk::LoadStatusTypes(names, false);
     for (const QString &name : names)
         addCheckItem(LbTypes, name, true);
+    // Accounts whose status number has no name are chosen by this last entry.
+    addCheckItem(LbTypes, ReportCodes::unnamedStatusEntry(), true);
     qmk::LoadPriorityLevels(names, false);
     CmBxPLevel->addItems(names);
     CmBxPLevel->setCurrentIndex(-1);
@@ -317,16 +322,23 @@ void TFrmAnalysisReport::buildControls()
         carriersLayout->addWidget(w);
 
     auto *balance = new QGroupBox(QStringLiteral("Account Balance Range:"), this);
+    // Every balance at first, credit balances and amounts over a million included; the range
+    // is the user's choice.
+    RdBalanceAll = radio(balance, "RdBalanceAll", QStringLiteral("Include All Balances"));
+    RdBalanceRange = radio(balance, "RdBalanceRange", QStringLiteral("Include Balance Range of:"));
+    RdBalanceAll->setChecked(true);
     EdBal1 = named(new QLineEdit(QStringLiteral("$0.00"), balance), "EdBal1");
     EdBal2 = named(new QLineEdit(QStringLiteral("$1,000,000.00"), balance), "EdBal2");
     UpDown1 = upDown(balance, "UpDown1", this, &TFrmAnalysisReport::UpDown1Click);
     UpDown2 = upDown(balance, "UpDown2", this, &TFrmAnalysisReport::UpDown2Click);
-    auto *balanceLayout = new QHBoxLayout(balance);
-    balanceLayout->addWidget(EdBal1);
-    balanceLayout->addWidget(UpDown1);
-    balanceLayout->addWidget(new QLabel(QStringLiteral("To"), balance));
-    balanceLayout->addWidget(EdBal2);
-    balanceLayout->addWidget(UpDown2);
+    auto *balanceLayout = new QGridLayout(balance);
+    balanceLayout->addWidget(RdBalanceAll, 0, 0, 1, 5);
+    balanceLayout->addWidget(RdBalanceRange, 1, 0, 1, 5);
+    balanceLayout->addWidget(EdBal1, 2, 0);
+    balanceLayout->addWidget(UpDown1, 2, 1);
+    balanceLayout->addWidget(new QLabel(QStringLiteral("To"), balance), 2, 2);
+    balanceLayout->addWidget(EdBal2, 2, 3);
+    balanceLayout->addWidget(UpDown2, 2, 4);
 
     auto *denials = new QGroupBox(QStringLiteral("Denial Types"), this);
     RdDenialAll = radio(denials, "RdDenialAll", QStringLiteral("Include accounts for all denial types"));
@@ -379,6 +391,8 @@ void TFrmAnalysisReport::buildControls()
         connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickCarriers);
     for (QComboBox *box : {LupCarriers, LupCarriers2})
         connect(box, &QComboBox::currentIndexChanged, this, &TFrmAnalysisReport::LupCarriersChange);
+    for (QRadioButton *r : {RdBalanceAll, RdBalanceRange})
+        connect(r, &QRadioButton::toggled, this, &TFrmAnalysisReport::ClickBalances);
     connect(EdBal1, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal1Exit);
     connect(EdBal2, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal2Exit);
     connect(CmBxSort, &QComboBox::currentIndexChanged, this, &TFrmAnalysisReport::CmBxSortChange);
@@ -404,17 +418,44 @@ void TFrmAnalysisReport::LoadColumnList()
 
 QString TFrmAnalysisReport::reportFileName()
 {
-    // The user number becomes part of a file name: only its letters and digits are used.
-    QString user;
-    for (QChar c : qmk::appState().CurrentUserNo)
-        if (c.isLetterOrNumber() && c.unicode() < 128)
-            user += c;
-    return qmk::appState().DataFolder + user.left(3) + QStringLiteral("RP.RPT");
+    return ReportFileNames::reportFile();
 }
 
 int TFrmAnalysisReport::BalanceOf(const QString &text)
 {
     return qmk::TextToInt(qmk::ParseAmount(text));
+}
+
+qint64 TFrmAnalysisReport::BalanceCentsOf(const QString &text)
+{
+    const QString amount = qmk::ParseAmount(text);
+    const bool negative = amount.startsWith(QLatin1Char('-'));
+    const QString digits = negative ? amount.mid(1) : amount;
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? digits : digits.left(point);
+    QString fraction = point < 0 ? QString() : digits.mid(point + 1);
+    fraction.remove(QLatin1Char('.'));
+    // Beyond any balance a practice keeps; the limit keeps the sums far from overflowing.
+    constexpr qint64 kLimit = 100000000000000; // one trillion dollars, in cents
+    qint64 cents = 0;
+    for (QChar c : whole) {
+        cents = cents * 10 + (c.unicode() - '0');
+        if (cents > kLimit / 100) {
+            cents = kLimit / 100;
+            break;
+        }
+    }
+    cents *= 100;
+    const int first = fraction.size() > 0 ? fraction.at(0).unicode() - '0' : 0;
+    const int second = fraction.size() > 1 ? fraction.at(1).unicode() - '0' : 0;
+    const int third = fraction.size() > 2 ? fraction.at(2).unicode() - '0' : 0;
+    cents += first * 10 + second + (third >= 5 ? 1 : 0);
+    return negative ? -cents : cents;
+}
+
+QString TFrmAnalysisReport::BalanceText(qint64 cents)
+{
+    return qmk::DateFormat::formatMoney(double(cents) / 100.0);
 }
 
 void TFrmAnalysisReport::showEvent(QShowEvent *event)
@@ -441,6 +482,7 @@ void TFrmAnalysisReport::FormShow()
     ClickTreatDate();
     ClickUsers();
     ClickCarriers();
+    ClickBalances();
     // The first carrier stands in both carrier boxes and is the one taken until another is picked.
     for (QComboBox *box : {LupCarriers, LupCarriers2}) {
         QSignalBlocker quiet(box);
@@ -493,6 +535,12 @@ void TFrmAnalysisReport::ClickCarriers()
     LupCarriers2->setEnabled(RdCarriersSelectSecondary->isChecked());
 }
 
+void TFrmAnalysisReport::ClickBalances()
+{
+    for (QWidget *w : {static_cast<QWidget *>(EdBal1), static_cast<QWidget *>(EdBal2), UpDown1, UpDown2})
+        w->setEnabled(RdBalanceRange->isChecked());
+}
+
 void TFrmAnalysisReport::LupCarriersChange(int index)
 {
     auto *box = qobject_cast<QComboBox *>(sender());
@@ -500,24 +548,26 @@ void TFrmAnalysisReport::LupCarriersChange(int index)
         SelectedCarrierKey = box->itemData(index).toString().trimmed();
 }
 
+// The boxes keep the cents typed: the range is compared in cents, so what the box shows is
+// exactly what the report compares with.
 void TFrmAnalysisReport::EdBal1Exit()
 {
-    EdBal1->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal1->text())));
+    EdBal1->setText(BalanceText(BalanceCentsOf(EdBal1->text())));
 }
 
 void TFrmAnalysisReport::EdBal2Exit()
 {
-    EdBal2->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal2->text())));
+    EdBal2->setText(BalanceText(BalanceCentsOf(EdBal2->text())));
 }
 
 void TFrmAnalysisReport::UpDown1Click(bool up)
 {
-    EdBal1->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal1->text()) + (up ? 100 : -100)));
+    EdBal1->setText(BalanceText(BalanceCentsOf(EdBal1->text()) + (up ? 10000 : -10000)));
 }
 
 void TFrmAnalysisReport::UpDown2Click(bool up)
 {
-    EdBal2->setText(qmk::DateFormat::formatMoney(BalanceOf(EdBal2->text()) + (up ? 100 : -100)));
+    EdBal2->setText(BalanceText(BalanceCentsOf(EdBal2->text()) + (up ? 10000 : -10000)));
 }
 
 void TFrmAnalysisReport::CmBxSortChange()
@@ -555,6 +605,47 @@ bool TFrmAnalysisReport::CheckStatusSelection()
     return false;
 }
 
+bool TFrmAnalysisReport::CheckFilterChoices()
+{
+    // "Include only:" with nothing chosen would keep no account at all.
+    if (RdPriorityFilter->isChecked() && CmBxPLevel->currentIndex() < 0) {
+        ui::dialogs().information(QStringLiteral("Choose the priority level to include under \"Priority Levels\", "
+                                                 "or choose \"Include accounts for all priority levels\"."));
+        CmBxPLevel->setFocus();
+        return false;
+    }
+    if (RdDenialFilter->isChecked() && LupDenial->currentIndex() < 0) {
+        ui::dialogs().information(QStringLiteral("Choose the denial type to include under \"Denial Types\", "
+                                                 "or choose \"Include accounts for all denial types\"."));
+        LupDenial->setFocus();
+        return false;
+    }
+    if (RdBalanceRange->isChecked() && BalanceCentsOf(EdBal1->text()) > BalanceCentsOf(EdBal2->text())) {
+        ui::dialogs().information(QStringLiteral("The first amount of the balance range is larger than the second, "
+                                                 "so no account would be included. Correct the range, or choose "
+                                                 "\"Include All Balances\"."));
+        EdBal1->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool TFrmAnalysisReport::CheckColumnsFit()
+{
+    const AnalysisReportBody::ColumnLayout layout =
+        AnalysisReportBody::LayoutColumns(flagsOf(LbColumns), AnalysisReportBody::PrintableRight());
+    if (layout.scale >= AnalysisReportBody::MinimumScale - 1e-9)
+        return true;
+    ui::dialogs().information(
+        QStringLiteral("The ticked columns need %1 inches across, but a landscape page has room for %2 inches, "
+                       "even with the print made smaller. Untick some columns under \"Columns to Print:\" and "
+                       "try again.")
+            .arg(layout.naturalRight - 0.45, 0, 'f', 2)
+            .arg((AnalysisReportBody::PrintableRight() - 0.45) / AnalysisReportBody::MinimumScale, 0, 'f', 2));
+    LbColumns->setFocus();
+    return false;
+}
+
 void TFrmAnalysisReport::runReport(bool preview)
 {
     if (!CheckStatusSelection())
@@ -569,6 +660,11 @@ void TFrmAnalysisReport::runReport(bool preview)
         LbColumns->setFocus();
         return;
     }
+    if (!CheckFilterChoices() || !CheckColumnsFit())
+        return;
+    if (preview && !ReportFileNames::checkReportFile())
+        return;
+    VrnReportFiler.setFileName(reportFileName());
     VrnReportPrinter.setOrientation(reportkit::Orientation::Landscape);
     VrnReportFiler.setOrientation(reportkit::Orientation::Landscape);
     if (!preview && !ui::dialogs().printSetup(*mPrinter))
@@ -606,9 +702,16 @@ void TFrmAnalysisReport::FillReportParameters(TFrmReport &runner, bool preview)
     // Without a chosen denial type the filter keeps only accounts without one.
     runner.RptDenialType = LupDenial->currentIndex() >= 0 ? LupDenial->currentData().toInt() : 0;
     runner.RptCarrierMode = RdCarriersSelectPrimary->isChecked() ? 2 : RdCarriersSelectSecondary->isChecked() ? 3 : 1;
-    runner.RptCarrier = SelectedCarrierKey;
-    runner.RptBalanceFrom = BalanceOf(EdBal1->text());
-    runner.RptBalanceTo = BalanceOf(EdBal2->text());
+    // Each carrier option filters by the carrier in its own box.
+    if (runner.RptCarrierMode == 2 && LupCarriers->currentIndex() >= 0)
+        runner.RptCarrier = LupCarriers->currentData().toString().trimmed();
+    else if (runner.RptCarrierMode == 3 && LupCarriers2->currentIndex() >= 0)
+        runner.RptCarrier = LupCarriers2->currentData().toString().trimmed();
+    else
+        runner.RptCarrier = SelectedCarrierKey;
+    runner.RptAllBalances = RdBalanceAll->isChecked();
+    runner.RptBalanceFrom = double(BalanceCentsOf(EdBal1->text())) / 100.0;
+    runner.RptBalanceTo = double(BalanceCentsOf(EdBal2->text())) / 100.0;
     runner.RptSubtotals = CkBxSubtotal->isEnabled() && CkBxSubtotal->isChecked();
     runner.RptStatusFlags = flagsOf(LbTypes);
     runner.RptColumnFlags = flagsOf(LbColumns);

@@ -38,6 +38,10 @@ public:
 
     // Whole dollars of a balance box's text: "$1,234.56" gives 1234.
     static int BalanceOf(const QString &text);
+    // The amount of a balance box's text in whole cents: "$1,234.56" gives 123456, "-$5" -500.
+    static qint64 BalanceCentsOf(const QString &text);
+    // A box's text shown again as an amount, "$1,234.56".
+    static QString BalanceText(qint64 cents);
     // The per-user report file the preview writes and the viewer reads.
     static QString reportFileName();
 
@@ -65,6 +69,7 @@ public:
     QComboBox *LupUsers = nullptr;
     QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr, *RdCarriersSelectSecondary = nullptr;
     QComboBox *LupCarriers = nullptr, *LupCarriers2 = nullptr;
+    QRadioButton *RdBalanceAll = nullptr, *RdBalanceRange = nullptr;
     QLineEdit *EdBal1 = nullptr, *EdBal2 = nullptr;
     QWidget *UpDown1 = nullptr, *UpDown2 = nullptr; // each holds an up and a down arrow
     QRadioButton *RdDenialAll = nullptr, *RdDenialFilter = nullptr;
@@ -83,6 +88,7 @@ public slots:
     void ClickTreatDate();
     void ClickUsers();
     void ClickCarriers();
+    void ClickBalances();
     void LupCarriersChange(int index);
     void EdBal1Exit();
     void EdBal2Exit();
@@ -102,6 +108,8 @@ private:
     void LoadColumnList();
     void FormShow();
     bool CheckStatusSelection();
+    bool CheckFilterChoices();
+    bool CheckColumnsFit();
     void runReport(bool preview);
 
     std::unique_ptr<QPrinter> mPrinter;

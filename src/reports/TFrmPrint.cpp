@@ -1,9 +1,12 @@
 #include "reports/TFrmPrint.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -54,6 +57,15 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent)
     copies->addWidget(LblCopies);
     copies->addWidget(SpnCopies);
 
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Printer"), this), "GroupBox3");
+    LblPrinter = named(new QLabel(GroupBox3), "LblPrinter");
+    LblPrinter->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    BtnPrinter = named(new QPushButton(QStringLiteral("&Printer..."), GroupBox3), "BtnPrinter");
+    auto *printerRow = new QHBoxLayout(GroupBox3);
+    printerRow->addWidget(LblPrinter, 1);
+    printerRow->addWidget(BtnPrinter);
+    GroupBox3->setVisible(false);
+
     BtnOk = named(new QPushButton(QStringLiteral("&Ok"), this), "BtnOk");
     BtnCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "BtnCancel");
     BtnOk->setDefault(true);
@@ -65,6 +77,7 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);
+    layout->addWidget(GroupBox3);
     layout->addLayout(buttons);
 
     RBAll->setChecked(true);
@@ -73,7 +86,8 @@ TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent)
 
     connect(RBAll, &QRadioButton::clicked, this, &TFrmPrint::RBAllClick);
     connect(RBRange, &QRadioButton::clicked, this, &TFrmPrint::RBAllClick);
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnPrinter, &QPushButton::clicked, this, &TFrmPrint::BtnPrinterClick);
+    connect(BtnOk, &QPushButton::clicked, this, &TFrmPrint::BtnOkClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -99,6 +113,43 @@ int TFrmPrint::lastPage() const
 int TFrmPrint::copies() const
 {
     return SpnCopies->value();
+}
+
+void TFrmPrint::setPrinter(QPrinter *printer)
+{
+    mPrinter = printer;
+    GroupBox3->setVisible(printer != nullptr);
+    LblPrinter->setText(printer ? destinationText(*printer) : QString());
+}
+
+QString TFrmPrint::destinationText(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return QStringLiteral("PDF file: ") + printer.outputFileName();
+    return printer.printerName().isEmpty() ? QStringLiteral("No printer chosen") : printer.printerName();
+}
+
+bool TFrmPrint::hasDestination(const QPrinter &printer)
+{
+    return !printer.outputFileName().isEmpty() || !printer.printerName().isEmpty();
+}
+
+void TFrmPrint::BtnPrinterClick()
+{
+    if (!mPrinter)
+        return;
+    ui::dialogs().printSetup(*mPrinter, QStringLiteral("Print Report"));
+    LblPrinter->setText(destinationText(*mPrinter));
+}
+
+void TFrmPrint::BtnOkClick()
+{
+    if (mPrinter && !hasDestination(*mPrinter)) {
+        BtnPrinterClick();
+        if (!hasDestination(*mPrinter))
+            return;
+    }
+    accept();
 }
 
 void TFrmPrint::RBAllClick()

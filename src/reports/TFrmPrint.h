@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QPrinter;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -10,7 +11,8 @@ class QSpinBox;
 
 namespace reports {
 
-// "Print Report": which pages of the report to print and how many copies.
+// "Print Report": which pages of the report to print and how many copies, and where to: the
+// printer or PDF file chosen with "&Printer...", the same print dialog the report windows use.
 class TFrmPrint : public QDialog
 {
     Q_OBJECT
@@ -25,6 +27,13 @@ public:
     int lastPage() const;
     int copies() const;
 
+    // The printer the report goes to; the dialog shows it and lets it be chosen.
+    void setPrinter(QPrinter *printer);
+    // "PDF file: <path>", the printer's name, or "No printer chosen".
+    static QString destinationText(const QPrinter &printer);
+    // Whether the printer names a printer or a PDF file to print to.
+    static bool hasDestination(const QPrinter &printer);
+
     QGroupBox *GroupBox1 = nullptr;
     QRadioButton *RBAll = nullptr;
     QRadioButton *RBRange = nullptr;
@@ -35,15 +44,23 @@ public:
     QGroupBox *GroupBox2 = nullptr;
     QLabel *LblCopies = nullptr;
     QSpinBox *SpnCopies = nullptr;
+    QGroupBox *GroupBox3 = nullptr;
+    QLabel *LblPrinter = nullptr;
+    QPushButton *BtnPrinter = nullptr;
     QPushButton *BtnOk = nullptr;
     QPushButton *BtnCancel = nullptr;
 
 public slots:
     // The page range can be edited only while "&Range of Pages" is chosen.
     void RBAllClick();
+    // Shows the print dialog for the printer (a printer, or a PDF file).
+    void BtnPrinterClick();
+    // OK needs somewhere to print: without a printer or file, the print dialog asks for one.
+    void BtnOkClick();
 
 private:
     int mPageCount = 0;
+    QPrinter *mPrinter = nullptr;
 };
 
 } // namespace reports

@@ -11,6 +11,8 @@
 #include "platform/reportkit/ReportMemoBuffer.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisReportBody.h"
+#include "reports/ReportCells.h"
+#include "reports/ReportCodes.h"
 #include "reports/StatusReportRules.h"
 #include "reports/TPreviewForm.h"
 
@@ -282,16 +284,22 @@ void TFrmReport::PrintHeaderReport1(reportkit::ReportCanvas &engine)
     engine.clearTabs();
     engine.setFontColor(Qt::black);
     engine.setTab(0.45, reportkit::Justify::Center, 8.05, 0.05);
+    // The heading tab reaches the paper's edge: a long group name or sub-heading is fitted
+    // between the margins instead.
+    reportkit::ReportTab title = engine.tabs().front();
+    const double centre = title.position + title.width / 2;
+    title.width = qMin(title.width, 2 * (engine.pageWidth() - engine.marginRight() - centre));
+    title.position = centre - title.width / 2;
 
     engine.setFont(ReportFontName, 11);
     engine.setBold(true);
-    engine.printTab(RptGroup);
+    ReportCells::printTab(engine, title, RptGroup);
     engine.setFont(ReportFontName, 16);
     engine.newLine();
     engine.printTab(QStringLiteral("Status Report"));
     engine.newLine();
     engine.setFont(ReportFontName, 11);
-    engine.printTab(RptSubHeading);
+    ReportCells::printTab(engine, title, RptSubHeading);
     engine.newLine();
     engine.setBold(false);
     engine.drawLine(0.45, engine.yPos() + 0.03, 8.05, engine.yPos() + 0.03);
@@ -315,19 +323,23 @@ void TFrmReport::PrintHeaderReport1(reportkit::ReportCanvas &engine)
 
 void TFrmReport::PrintReportReport1(reportkit::ReportCanvas &engine)
 {
-    double total = 0;
+    // Kept in whole cents, so the total is exactly the sum of the balances shown.
+    qint64 totalCents = 0;
+    const int namedStatuses = int(RptStatusTypes.size());
+    using Kind = ReportCells::Kind;
     for (TblAccount.first(); !TblAccount.eof(); TblAccount.next()) {
         engine.restoreTabs(2);
         const int status = TblAccount.integer(QStringLiteral("STATTYPE"));
-        if (!StatusReportRules::isSelected(RptStatusFlags, status))
+        if (!ReportCodes::statusSelected(RptStatusFlags, status, namedStatuses))
             continue;
-        const double balance = TblAccount.number(QStringLiteral("TOTALCHGS"));
-        engine.printTab(TblAccount.text(QStringLiteral("ACTNUMBER")));
-        engine.printTab(TblAccount.text(QStringLiteral("ACTNAME")));
-        engine.printTab(StatusReportRules::statusName(RptStatusTypes, status));
-        engine.printTab(qmk::DateFormat::formatMoney(balance));
+        const qint64 cents = AnalysisReportBody::Cents(TblAccount.number(QStringLiteral("TOTALCHGS")));
+        const auto &cells = engine.tabs();
+        ReportCells::printTab(engine, cells[0], TblAccount.text(QStringLiteral("ACTNUMBER")));
+        ReportCells::printTab(engine, cells[1], TblAccount.text(QStringLiteral("ACTNAME")));
+        ReportCells::printTab(engine, cells[2], ReportCodes::nameAt(RptStatusTypes, status));
+        ReportCells::printTab(engine, cells[3], qmk::DateFormat::formatMoney(cents / 100.0), Kind::Figure);
         engine.newLine();
-        total += balance;
+        totalCents += cents;
 
         if (RptIncludeNotes && StatusNoteBuffer) {
             engine.restoreTabs(3);
@@ -354,7 +366,7 @@ void TFrmReport::PrintReportReport1(reportkit::ReportCanvas &engine)
     engine.tab();
     engine.printTab(QStringLiteral("Total Balance"));
     engine.setBold(false);
-    engine.printTab(qmk::DateFormat::formatMoney(total));
+    ReportCells::printTab(engine, engine.tabs()[3], qmk::DateFormat::formatMoney(totalCents / 100.0), Kind::Figure);
     engine.newLine();
     engine.drawLine(6.95, engine.yPos() - 0.1, 8.05, engine.yPos() - 0.1);
 }

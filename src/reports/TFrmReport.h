@@ -53,6 +53,8 @@ public:
     int RptCarrierMode = 0; // 1 all, 2 primary carrier, 3 secondary carrier
     QString RptUser;
     QString RptCarrier;
+    // Inclusive range of total charges, compared in cents; RptAllBalances: no balance filter.
+    bool RptAllBalances = false;
     double RptBalanceFrom = 0;
     double RptBalanceTo = 0;
     bool RptSubtotals = false;

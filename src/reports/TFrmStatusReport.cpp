@@ -8,6 +8,7 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
+#include "reports/ReportCodes.h"
 #include "reports/ReportFileNames.h"
 #include "reports/StatusReportRules.h"
 #include "reports/TFrmReport.h"
@@ -137,6 +138,8 @@ void TFrmStatusReport::FormCreate()
 
     QStringList names;
     qmk::LoadStatusTypes(names, false);
+    // Accounts whose status number has no name are chosen by the entry after the names.
+    names << ReportCodes::unnamedStatusEntry();
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, LbTypes);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -224,11 +227,14 @@ void TFrmStatusReport::RunReport(bool preview)
 {
     if (!CheckStatusSelection())
         return;
+    if (preview && !ReportFileNames::checkReportFile())
+        return;
     if (!preview && !ui::dialogs().printSetup(*Printer))
         return;
 
     TFrmReport runner(this);
     if (preview) {
+        VrnReportFiler->setFileName(ReportFileNames::reportFile());
         runner.RptEngine = VrnReportFiler.get();
         runner.RptEngine->setPrinter(nullptr);
     } else {

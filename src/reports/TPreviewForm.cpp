@@ -251,6 +251,7 @@ void TPreviewForm::SBPrintClick()
     const int pages = FilePreview1->pageCount();
     TFrmPrint dialog(this);
     dialog.setPageCount(pages);
+    dialog.setPrinter(mPrinter.get());
     const bool ok = dialog.exec() == QDialog::Accepted;
     FormActivate();
     if (!ok)
@@ -259,9 +260,25 @@ void TPreviewForm::SBPrintClick()
     try {
         reportkit::ReportRenderer::print(FilePreview1->recording(), *mPrinter, dialog.firstPage(), dialog.lastPage(),
                                          dialog.copies());
-    } catch (const reportkit::ReportError &e) {
-        ui::dialogs().warning(e.message());
+    } catch (const reportkit::ReportError &) {
+        ui::dialogs().warning(printFailure(*mPrinter));
     }
+}
+
+QString TPreviewForm::printFailure(const QPrinter &printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return QStringLiteral("The report could not be written to the PDF file %1. Check that its folder exists and "
+                              "that you may write there, then choose File > Print Document again and pick another "
+                              "file with \"Printer...\" if needed.")
+            .arg(printer.outputFileName());
+    if (printer.printerName().isEmpty())
+        return QStringLiteral("No printer is chosen for the report. Choose File > Print Document again and pick a "
+                              "printer, or a PDF file, with \"Printer...\".");
+    return QStringLiteral("The printer %1 did not accept the report. Check that it is switched on, connected and "
+                          "ready, then choose File > Print Document again; with \"Printer...\" you can also pick "
+                          "another printer or print to a PDF file.")
+        .arg(printer.printerName());
 }
 
 void TPreviewForm::SaveAs1Click()

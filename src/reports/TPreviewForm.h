@@ -31,8 +31,11 @@ public:
     ~TPreviewForm() override;
 
     QString fileName() const { return mFileName; }
-    // The printer the report is printed on: the workstation's default printer.
+    // The printer the report is printed on: the workstation's default printer until another
+    // printer or a PDF file is chosen in the print dialog.
     QPrinter &FilePrinter() { return *mPrinter; }
+    // What the viewer says when printing fails: which printer or file, and what to do.
+    static QString printFailure(const QPrinter &printer);
 
     reportkit::ReportPreview *FilePreview1 = nullptr;
     QLineEdit *HiddenEdit = nullptr;

@@ -7,6 +7,9 @@
 #include "core/TableRoutines.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportFonts.h"
+#include "platform/reportkit/ReportRenderer.h"
+#include "core/TextRoutines.h"
+#include "ReportTestTools.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reports/TFrmReport.h"
 #include "support/QtPrinters.h"
@@ -260,9 +263,9 @@ TEST_F(AnalysisReportBodyTest, RowsShowTheTickedColumnsInTheirCells)
     const auto lines = bodyLines();
     ASSERT_EQ(printedAccounts(), QStringList({"A1", "A10", "A2", "A3", "A4"}));
     EXPECT_EQ(lineStarting(lines, "A1")->joined(), "A1|Adams|Acme Health|Open|001|$600.00|$150.00|25.00%");
-    // Status 0, an unknown carrier and no charges.
+    // Status 0, an unknown carrier and no charges: the status without a name shows its number.
     EXPECT_EQ(lineStarting(lines, "A2")->joined(),
-              "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set]|002|$0.00|$0.00|0.00%");
+              "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set] (0)|002|$0.00|$0.00|0.00%");
     EXPECT_EQ(lineStarting(lines, "A3")->joined(), "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%");
     // With the first choices of columns the last cell ends at 10 inches.
     const auto edges = cellEdges();
@@ -283,10 +286,10 @@ TEST_F(AnalysisReportBodyTest, FurtherColumnsShowDatesNamesUserFieldsAndDays)
               "A1|05/10/2026|01/15/2026|03/01/2026||Blue Shield|05/02/2026|Normal|Medical necessity|CLM-1|True|12.5|30");
     // A recovery date ends the days; without placement there are none; no user-field row, no notes.
     EXPECT_EQ(lineStarting(lines, "A3")->joined(),
-              "A3|07/01/2026|02/01/2026|N/A|01/31/2026|Acme Health|01/01/2026|[Invalid or Not Set]|Not yet "
+              "A3|07/01/2026|02/01/2026|N/A|01/31/2026|Acme Health|01/01/2026|[Invalid or Not Set] (0)|Not yet "
               "determined||||30");
     EXPECT_EQ(lineStarting(lines, "A2")->joined(),
-              "A2|||N/A||[Invalid or Not Set]||High|[Invalid or Not Set]||||0");
+              "A2|||N/A||[Invalid or Not Set]||High|[Invalid or Not Set] (99)||||0");
     const Line *totals = lineStarting(lines, "       Report Totals");
     ASSERT_NE(totals, nullptr);
     EXPECT_EQ(totals->joined(), "       Report Totals||||||||||||61");
@@ -394,13 +397,14 @@ TEST_F(AnalysisReportBodyTest, SubtotalsFollowTheAssignedUser)
     QStringList shown;
     for (const Line &l : lines)
         shown << l.joined();
-    // The account without a user comes first and counts in the first user's subtotal.
+    // The account without a user comes first, in a group of its own.
     const QStringList expected{
         "A4|Davis|Acme Health|Second Appeal Sent||$50.00|$0.00|0.00%|1",
+        "       Subtotal for User: No assigned user|||||$50.00|$0.00|0.00%|1",
         "A1|Adams|Acme Health|Open|001|$600.00|$150.00|25.00%|30",
         "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%|30",
-        "       Subtotal for User: 001|||||$1,650.00|$1,150.00|69.70%|61",
-        "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set]|002|$0.00|$0.00|0.00%|0",
+        "       Subtotal for User: 001|||||$1,600.00|$1,150.00|71.88%|60",
+        "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set] (0)|002|$0.00|$0.00|0.00%|0",
         "       Subtotal for User: 002|||||$0.00|$0.00|0.00%|0",
         "A10|Allen|Blue Shield|Open|003|$300.00|$0.00|0.00%|0",
         "       Subtotal for User: 003|||||$300.00|$0.00|0.00%|0",
@@ -408,10 +412,10 @@ TEST_F(AnalysisReportBodyTest, SubtotalsFollowTheAssignedUser)
     };
     EXPECT_EQ(shown, expected);
     // A blank line before and after each subtotal; the totals stand further down.
-    const double h = lines[1].y - lines[0].y;
-    EXPECT_NEAR(lines[3].y - lines[2].y, 2 * h, 1e-6);
+    const double h = lines[3].y - lines[2].y;
     EXPECT_NEAR(lines[4].y - lines[3].y, 2 * h, 1e-6);
-    EXPECT_NEAR(lines[8].y - lines[7].y, 4 * h, 1e-6);
+    EXPECT_NEAR(lines[5].y - lines[4].y, 2 * h, 1e-6);
+    EXPECT_NEAR(lines[9].y - lines[8].y, 4 * h, 1e-6);
 }
 
 TEST_F(AnalysisReportBodyTest, NoSubtotalsWithoutAGroupValueOrWhenNotAsked)
@@ -431,7 +435,7 @@ TEST_F(AnalysisReportBodyTest, NoSubtotalsWithoutAGroupValueOrWhenNotAsked)
     }
 }
 
-TEST_F(AnalysisReportBodyTest, EmptyGroupValuesAtTheEndCountOnlyInTheTotals)
+TEST_F(AnalysisReportBodyTest, AccountsWithoutADateFormTheirOwnGroup)
 {
     addAccounts({{"B1", "Bell", 100, 50, 1, "", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()},
                  {"B2", "Cole", 200, 0, 1, "", 1, 1, "", "", QDate(2026, 5, 1), QDate(), QDate(), QDate()},
@@ -443,9 +447,10 @@ TEST_F(AnalysisReportBodyTest, EmptyGroupValuesAtTheEndCountOnlyInTheTotals)
     QStringList shown;
     for (const Line &l : bodyLines())
         shown << l.cells.value(0) + "|" + l.cells.value(5);
-    // FUDATE order puts the blank dates first; they join the 05/01 group.
-    EXPECT_EQ(shown, QStringList({"B1|$100.00", "B3|$400.00", "B2|$200.00",
-                                  "       Subtotal for Follow-up Date: 05/01/2026|$700.00",
+    // FUDATE order puts the blank dates first, in a group of their own.
+    EXPECT_EQ(shown, QStringList({"B1|$100.00", "B3|$400.00",
+                                  "       Subtotal for Follow-up Date: No follow-up date|$500.00", "B2|$200.00",
+                                  "       Subtotal for Follow-up Date: 05/01/2026|$200.00",
                                   "       Report Totals|$700.00"}));
 }
 
@@ -536,6 +541,271 @@ TEST_F(AnalysisReportBodyTest, ATableThatCannotBeOpenedAbortsTheRun)
     // A good run clears the flag again.
     EXPECT_TRUE(run([](reports::TFrmReport &) {}));
     EXPECT_FALSE(qmk::appState().ReportTableOpenFailed);
+}
+
+TEST_F(AnalysisReportBodyTest, BalancesCompareInCents)
+{
+    const std::vector<std::pair<const char *, double>> amounts{
+        {"C1", -25.50},     {"C2", 0},          {"C3", 999999.99}, {"C4", 1000000.00},
+        {"C5", 1000000.49}, {"C6", 1000000.50}, {"C7", 2500000},
+    };
+    std::vector<Account> accounts;
+    for (const auto &[number, amount] : amounts)
+        accounts.push_back({number, QStringLiteral("Name ") + number, amount, 0, 1, "", 1, 1, "", "", QDate(), QDate(),
+                            QDate(), QDate()});
+    addAccounts(accounts);
+    struct Case
+    {
+        const char *what;
+        bool all;
+        double from, to;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"every balance", true, 0, 0, {"C1", "C2", "C3", "C4", "C5", "C6", "C7"}},
+        {"0 to a million", false, 0, 1000000, {"C2", "C3", "C4"}},
+        {"0 to a million and 49 cents", false, 0, 1000000.49, {"C2", "C3", "C4", "C5"}},
+        {"credit balances", false, -100, -0.01, {"C1"}},
+        {"one cent wide", false, 1000000.49, 1000000.49, {"C5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run([&](reports::TFrmReport &r) {
+            r.RptAllBalances = c.all;
+            r.RptBalanceFrom = c.from;
+            r.RptBalanceTo = c.to;
+        }));
+        QStringList shown;
+        for (const Line &l : bodyLines())
+            if (l.cells.value(0).startsWith('C'))
+                shown << l.cells.value(0);
+        shown.sort();
+        EXPECT_EQ(shown, c.expected);
+    }
+}
+
+TEST_F(AnalysisReportBodyTest, CodesWithoutANameAreShownAndSelectedByNumber)
+{
+    // Eleven status names in the installation: 12 and 40 have none.
+    addAccounts({{"U1", "Upton", 10, 0, 12, "", 9, 77, "", "", QDate(), QDate(), QDate(), QDate()},
+                 {"U2", "Vance", 20, 0, 40, "", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()},
+                 {"U3", "Wolfe", 40, 0, 2, "", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()}});
+    const auto rows = [this] {
+        QStringList out;
+        for (const Line &l : bodyLines())
+            out << l.joined();
+        return out;
+    };
+    ASSERT_TRUE(run([this](reports::TFrmReport &r) {
+        r.RptStatusFlags = "111111111111";
+        r.RptColumnFlags = columnFlags({1, 4, 10, 15, 16});
+    }));
+    EXPECT_EQ(rows(), QStringList({"U1|[Invalid or Not Set] (12)|$10.00|[Invalid or Not Set] (9)|[Invalid or Not Set] (77)",
+                                   "U2|[Invalid or Not Set] (40)|$20.00|Normal|Not yet determined",
+                                   "U3|Appeal Sent|$40.00|Normal|Not yet determined", "       Report Totals||$70.00||"}));
+    // The flag after the names leaves them out; a flag string as short as the names never takes them.
+    for (const QString flags : {"111111111110", "11111111111"}) {
+        ASSERT_TRUE(run([&](reports::TFrmReport &r) {
+            r.RptStatusFlags = flags;
+            r.RptColumnFlags = columnFlags({1, 10});
+        }));
+        EXPECT_EQ(rows(), QStringList({"U3|$40.00", "       Report Totals|$40.00"})) << flags.toStdString();
+    }
+}
+
+// Every column of the report, with long texts and large amounts, stays inside its cell and
+// inside the page margins, in the report itself and in the PDF made of it.
+TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
+{
+    addStandardAccounts();
+    addAccounts({{"LONG-ACCOUNT-NUMBER-0001", "Featherstonehaugh-Cholmondeley, Maximilian Bartholomew", 987654321.99,
+                  123456789.01, 1, "ABC", 1, 1, "LONG1", "BLUE1", QDate(2026, 12, 31), QDate(2026, 12, 30),
+                  QDate(2020, 12, 29), QDate()},
+                 {"W2", "West", -12345.67, 0, 1, "001", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()}});
+    // Names of every length: each is fitted to its cell, and the fonts that takes stay few.
+    std::vector<Account> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back({QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("Name ") + QString(20 + i, QLatin1Char('a' + i % 26)), 1, 0, 1, "", 1, 1, "",
+                         "", QDate(), QDate(), QDate(), QDate()});
+    addAccounts(names);
+    {
+        auto &carriers = qmk::SharedTables::instance().TblCarriers;
+        carriers.append();
+        carriers.setText("CARRIER", "LONG1");
+        carriers.setText("NAME", "The Extraordinarily Long Named Mutual Insurance Company of Greater Springfield");
+        qmk::SharedTables::postAndFlush(carriers);
+    }
+    struct Case
+    {
+        const char *what;
+        QString columns;
+        QString sort;
+    };
+    QString widest(35, QLatin1Char('0'));
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 35})
+        widest[n - 1] = QLatin1Char('1');
+    const Case cases[] = {
+        {"first choices", columnFlags({1, 2, 3, 4, 5, 10, 11, 12}), "Account Name"},
+        {"first choices and A/R Days", columnFlags({1, 2, 3, 4, 5, 10, 11, 12, 35}), "Primary Carrier"},
+        {"many columns, printed smaller", widest, "Follow-up Date"},
+        {"user fields", columnFlags({1, 17, 22, 27, 28, 29, 30, 35}), "Account Number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run([&](reports::TFrmReport &r) {
+            r.RptColumnFlags = c.columns;
+            r.RptSortBy = c.sort;
+            r.RptSubtotals = true;
+            r.RptAllBalances = true;
+            r.RptSubHeading = QString(40, QLatin1Char('W')) + " sub-heading running on across the page " +
+                              QString(60, QLatin1Char('M'));
+        }));
+        // In the recording: each text inside the cell it starts in (labels of subtotal and
+        // totals lines run on over the empty cells after them).
+        for (int p = 0; p < recording.pageCount(); ++p) {
+            const auto edges = cellEdges(p);
+            ASSERT_FALSE(edges.empty());
+            EXPECT_LE(edges.back().second, 11 - 0.25 + 1e-9);
+            for (const auto &run : recording.pages[size_t(p)].texts) {
+                const double right = run.x + reportkit::ReportFonts::textWidth(recording.fonts[run.font], run.text);
+                EXPECT_GE(run.x, 0.45 - 1e-6) << run.text.toStdString();
+                EXPECT_LE(right, 11 - 0.25 + 1e-6) << run.text.toStdString();
+                if (run.y < 1.4 || run.text.startsWith("       ") || run.text.startsWith("Date: ") ||
+                    run.text.startsWith("Page "))
+                    continue;
+                for (const auto &[left, cellRight] : edges)
+                    if (run.x >= left - 1e-6 && run.x < cellRight) {
+                        EXPECT_LE(right, cellRight + 1e-6) << run.text.toStdString();
+                    }
+            }
+        }
+        EXPECT_LE(recording.fonts.size(), 30u);
+        // In the PDF, as poppler reads it back.
+        const QString pdf = folder.file("analysis.pdf");
+        reportkit::ReportRenderer::savePdf(recording, pdf);
+        const auto words = reporttest::pdfWords(pdf);
+        ASSERT_GT(words.size(), 20u);
+        EXPECT_EQ(words.front().pageWidth, 792);
+        EXPECT_EQ(reporttest::wordsOutsideMargins(words, 0.45, 0.25), QStringList());
+        QStringList texts;
+        for (const auto &w : words)
+            texts << w.text;
+        // The figures are printed whole, however small.
+        if (c.columns.at(9) == QLatin1Char('1')) {
+            EXPECT_TRUE(texts.contains("$987,654,321.99")) << texts.filter("987").join(" ").toStdString();
+            EXPECT_TRUE(texts.contains("-$12,345.67")) << texts.filter("345").join(" ").toStdString();
+        }
+        if (c.columns.at(34) == QLatin1Char('1')) {
+            EXPECT_TRUE(texts.contains("A/R")) << c.what;
+            EXPECT_TRUE(texts.contains("Days")) << c.what;
+        }
+    }
+}
+
+// The rows, subtotals and totals of a large, varied group, checked against sums worked out here
+// from the values written, in cents.
+TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
+{
+    struct Made
+    {
+        Account a;
+        qint64 cents, recoveredCents;
+    };
+    std::vector<Made> made;
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const QString carriers[] = {"ACME1", "BLUE1", "", "NOPE"};
+    const QString users[] = {"001", "002", ""};
+    std::vector<Account> accounts;
+    for (int i = 0; i < 400; ++i) {
+        Made m;
+        m.cents = qint64(next(300000000)) - 5000000; // -$50,000.00 to $2,950,000.00
+        if (i % 37 == 0)
+            m.cents = 100000049; // $1,000,000.49
+        m.recoveredCents = qint64(next(100000));
+        const QDate followUp = next(4) == 0 ? QDate() : QDate(2026, 1 + int(next(6)), 1 + int(next(28)));
+        m.a = {QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Patient %1").arg(next(1000)),
+               m.cents / 100.0, m.recoveredCents / 100.0, int(next(15)) - 1, users[next(3)], int(next(6)),
+               int(next(8)), carriers[next(4)], carriers[next(4)], followUp, QDate(), QDate(), QDate()};
+        made.push_back(m);
+        accounts.push_back(m.a);
+    }
+    addAccounts(accounts);
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(reports::TFrmReport &)> choose;
+        std::function<bool(const Account &)> selected;
+    };
+    const auto statusOn = [](const Account &a, const QString &flags) {
+        const int position = a.status <= 0 ? 1 : a.status > 11 ? 12 : a.status;
+        return flags.at(position - 1) == QLatin1Char('1');
+    };
+    const std::vector<Case> cases{
+        {"everything", [](reports::TFrmReport &r) { r.RptStatusFlags = "111111111111"; r.RptAllBalances = true; },
+         [](const Account &) { return true; }},
+        {"first choices: status names, a million and less",
+         [](reports::TFrmReport &r) { r.RptStatusFlags = "111111111110"; },
+         [&](const Account &a) {
+             const qint64 c = qint64(std::llround(a.charges * 100));
+             return statusOn(a, "111111111110") && c >= 0 && c <= 100000000;
+         }},
+        {"secondary carrier, some statuses",
+         [](reports::TFrmReport &r) {
+             r.RptStatusFlags = "101010101011";
+             r.RptAllBalances = true;
+             r.RptCarrierMode = 3;
+             r.RptCarrier = "BLUE1";
+         },
+         [&](const Account &a) { return statusOn(a, "101010101011") && a.carrier2 == "BLUE1"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run([&](reports::TFrmReport &r) {
+            c.choose(r);
+            r.RptSortBy = "Follow-up Date";
+            r.RptSubtotals = true;
+            r.RptColumnFlags = columnFlags({1, 6, 10, 11});
+        }));
+        qint64 charges = 0, recovered = 0;
+        std::map<QString, std::pair<qint64, int>> groups;
+        QStringList expectedRows;
+        for (const Made &m : made) {
+            if (!c.selected(m.a))
+                continue;
+            charges += m.cents;
+            recovered += m.recoveredCents;
+            const QString group = m.a.followUp.isValid() ? m.a.followUp.toString("MM/dd/yyyy") : "No follow-up date";
+            groups[group].first += m.cents;
+            ++groups[group].second;
+            expectedRows << m.a.number;
+        }
+        QStringList rows;
+        std::map<QString, qint64> subtotals;
+        QString totals;
+        for (const Line &l : bodyLines()) {
+            const QString first = l.cells.value(0);
+            if (first.startsWith('T'))
+                rows << first;
+            else if (first.startsWith("       Subtotal for Follow-up Date: "))
+                subtotals[first.mid(36)] = qint64(std::llround(qmk::ParseAmount(l.cells.value(2)).toDouble() * 100));
+            else if (first == "       Report Totals")
+                totals = l.cells.value(2) + "|" + l.cells.value(3);
+        }
+        rows.sort();
+        expectedRows.sort();
+        EXPECT_EQ(rows, expectedRows); // each selected account once
+        EXPECT_EQ(totals, qmk::DateFormat::formatMoney(charges / 100.0) + "|" +
+                              qmk::DateFormat::formatMoney(recovered / 100.0));
+        ASSERT_EQ(subtotals.size(), groups.size());
+        for (const auto &[group, sum] : groups)
+            EXPECT_EQ(subtotals[group], sum.first) << group.toStdString();
+    }
 }
 
 TEST(AnalysisReportFigures, RecoveredPercentage)

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -49,6 +50,7 @@ struct Handover
          allDenials = false, subtotals = false;
     QDate followFrom, followTo, noteFrom, noteTo, treatFrom, treatTo;
     int carrierMode = 0, priority = 0, denial = 0;
+    bool allBalances = false;
     double balanceFrom = 0, balanceTo = 0;
 };
 
@@ -125,6 +127,7 @@ protected:
         h.carrierMode = r.RptCarrierMode;
         h.priority = r.RptPriority;
         h.denial = r.RptDenialType;
+        h.allBalances = r.RptAllBalances;
         h.balanceFrom = r.RptBalanceFrom;
         h.balanceTo = r.RptBalanceTo;
         handovers.push_back(h);
@@ -178,8 +181,10 @@ TEST_F(AnalysisReportWindowTest, OpensWithItsFirstChoices)
         ticks += w.LbColumns->item(i)->checkState() == Qt::Checked ? '1' : '0';
     EXPECT_EQ(ticks, "11111000011100000000000000000000000");
 
-    EXPECT_EQ(w.LbTypes->count(), 11);
+    // The status names, then the entry for status numbers without a name.
+    EXPECT_EQ(w.LbTypes->count(), 12);
     EXPECT_EQ(w.LbTypes->item(0)->text(), "Open");
+    EXPECT_EQ(w.LbTypes->item(11)->text(), "[Invalid or Not Set]");
     for (int i = 0; i < w.LbTypes->count(); ++i)
         EXPECT_EQ(w.LbTypes->item(i)->checkState(), Qt::Checked);
     EXPECT_EQ(w.CmBxPLevel->count(), 4);
@@ -197,8 +202,12 @@ TEST_F(AnalysisReportWindowTest, OpensWithItsFirstChoices)
     EXPECT_EQ(TFrmAnalysisReport::SelectedCarrierKey, "ACME1");
     EXPECT_EQ(w.LupUsers->currentText(), "Administrator");
     EXPECT_FALSE(w.LupUsers->isEnabled());
+    // Every balance at first; the range boxes wait for "Include Balance Range of:".
+    EXPECT_TRUE(w.RdBalanceAll->isChecked());
     EXPECT_EQ(w.EdBal1->text(), "$0.00");
     EXPECT_EQ(w.EdBal2->text(), "$1,000,000.00");
+    EXPECT_FALSE(w.EdBal1->isEnabled());
+    EXPECT_FALSE(w.EdBal2->isEnabled());
 
     EXPECT_EQ(w.VrnReportFiler.fileName(), folder.path() + "001RP.RPT");
     EXPECT_EQ(w.VrnReportFiler.title(), "VARNWICK Report");
@@ -233,6 +242,8 @@ TEST_F(AnalysisReportWindowTest, RadioButtonsEnableTheirBoxes)
         {w.RdCarriersSelectPrimary, {w.LupCarriers}, {w.LupCarriers2}},
         {w.RdCarriersSelectSecondary, {w.LupCarriers2}, {w.LupCarriers}},
         {w.RdCarriersAll, {}, {w.LupCarriers, w.LupCarriers2}},
+        {w.RdBalanceRange, {w.EdBal1, w.EdBal2, w.UpDown1, w.UpDown2}, {}},
+        {w.RdBalanceAll, {}, {w.EdBal1, w.EdBal2, w.UpDown1, w.UpDown2}},
     };
     w.RdNoteAll->click();
     for (const Case &c : cases) {
@@ -266,13 +277,18 @@ TEST_F(AnalysisReportWindowTest, TheSubtotalBoxFollowsTheSort)
     }
 }
 
-TEST_F(AnalysisReportWindowTest, BalanceBoxesHoldWholeDollars)
+TEST_F(AnalysisReportWindowTest, BalanceBoxesKeepTheCents)
 {
     TFrmAnalysisReport &w = open();
+    w.RdBalanceRange->click();
     typeInto(w.EdBal1, "$1,234.56");
-    EXPECT_EQ(w.EdBal1->text(), "$1,234.00");
+    EXPECT_EQ(w.EdBal1->text(), "$1,234.56");
     w.UpDown1->findChild<QToolButton *>("UpDown1Up")->click();
-    EXPECT_EQ(w.EdBal1->text(), "$1,334.00");
+    EXPECT_EQ(w.EdBal1->text(), "$1,334.56");
+    typeInto(w.EdBal1, "-25.5");
+    EXPECT_EQ(w.EdBal1->text(), "-$25.50");
+    typeInto(w.EdBal1, "1000000.499");
+    EXPECT_EQ(w.EdBal1->text(), "$1,000,000.50");
     typeInto(w.EdBal2, "750");
     EXPECT_EQ(w.EdBal2->text(), "$750.00");
     w.UpDown2->findChild<QToolButton *>("UpDown2Down")->click();
@@ -315,7 +331,92 @@ TEST_F(AnalysisReportWindowTest, ChecksComeBeforeAnyRun)
     dialogs.clear();
     w.BtnPreview->click();
     ASSERT_EQ(handovers.size(), 1u);
-    EXPECT_EQ(handovers[0].statusFlags, "11101111111");
+    EXPECT_EQ(handovers[0].statusFlags, "111011111111");
+}
+
+TEST_F(AnalysisReportWindowTest, ChoicesThatWouldKeepNoAccountAskFirst)
+{
+    TFrmAnalysisReport &w = open();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> choose;
+        std::function<void()> undo;
+        QString message;
+        QWidget *focus;
+    };
+    const std::vector<Case> cases{
+        {"priority", [&] { w.RdPriorityFilter->click(); }, [&] { w.RdPriorityAll->click(); },
+         "Choose the priority level to include under \"Priority Levels\", or choose \"Include accounts for all "
+         "priority levels\".",
+         w.CmBxPLevel},
+        {"denial type", [&] { w.RdDenialFilter->click(); }, [&] { w.RdDenialAll->click(); },
+         "Choose the denial type to include under \"Denial Types\", or choose \"Include accounts for all denial "
+         "types\".",
+         w.LupDenial},
+        {"reversed balance range",
+         [&] {
+             w.RdBalanceRange->click();
+             typeInto(w.EdBal1, "500");
+             typeInto(w.EdBal2, "499.99");
+         },
+         [&] { w.RdBalanceAll->click(); },
+         "The first amount of the balance range is larger than the second, so no account would be included. "
+         "Correct the range, or choose \"Include All Balances\".",
+         w.EdBal1},
+    };
+    w.activateWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.clear();
+        c.choose();
+        for (QPushButton *button : {w.BtnPreview, w.BtnPrint})
+            button->click();
+        EXPECT_EQ(dialogs.messageTexts(), QStringList(2, c.message));
+        EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
+        EXPECT_TRUE(handovers.empty());
+        c.undo();
+    }
+    w.BtnPreview->click();
+    EXPECT_EQ(handovers.size(), 1u);
+}
+
+TEST_F(AnalysisReportWindowTest, ColumnsTooWideToReadAskForFewer)
+{
+    TFrmAnalysisReport &w = open();
+    // The first choices and A/R Days are wider than the page: they are printed a little smaller.
+    tick(w.LbColumns, 34, true);
+    w.BtnPreview->click();
+    ASSERT_EQ(handovers.size(), 1u);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+    // Every column cannot be made to fit readably.
+    for (int i = 0; i < w.LbColumns->count(); ++i)
+        tick(w.LbColumns, i, true);
+    w.BtnPreview->click();
+    EXPECT_EQ(handovers.size(), 1u);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The ticked columns need 42.45 inches across, but a landscape "
+                                                     "page has room for 16.48 inches"))
+        << dialogs.messageTexts()[0].toStdString();
+}
+
+TEST_F(AnalysisReportWindowTest, AUserNumberThatCannotNameAFileGetsNoReportFile)
+{
+    for (const QString user : {"../", "a/b", "1234", ""}) {
+        SCOPED_TRACE(user.toStdString());
+        dialogs.clear();
+        qmk::appState().CurrentUserNo = user;
+        TFrmAnalysisReport &w = open();
+        EXPECT_TRUE(w.VrnReportFiler.fileName().isEmpty());
+        w.BtnPreview->click();
+        EXPECT_TRUE(handovers.empty());
+        ASSERT_EQ(dialogs.messageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \"" + user +
+                                                         "\""));
+        delete window.data();
+    }
+    EXPECT_FALSE(QFile::exists(folder.path() + "../RP.RPT"));
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files).isEmpty());
 }
 
 TEST_F(AnalysisReportWindowTest, PrintAsksForThePrinterFirst)
@@ -358,10 +459,13 @@ TEST_F(AnalysisReportWindowTest, HandsTheChoicesToTheRunner)
     choose(w.LupDenial, "Timely filing");
     w.RdUsersSelect->click();
     choose(w.LupUsers, "Administrator");
-    // A carrier picked in the primary box is the key of the secondary-carrier filter too.
+    // The secondary-carrier option filters by the secondary box, whatever the primary box shows.
     w.RdCarriersSelectPrimary->click();
     choose(w.LupCarriers, "Blue Shield");
     w.RdCarriersSelectSecondary->click();
+    choose(w.LupCarriers2, "Zenith Mutual");
+    choose(w.LupCarriers, "Acme Health");
+    w.RdBalanceRange->click();
     typeInto(w.EdBal1, "100");
     typeInto(w.EdBal2, "$2,500.75");
     tick(w.LbColumns, 34, true);
@@ -387,24 +491,29 @@ TEST_F(AnalysisReportWindowTest, HandsTheChoicesToTheRunner)
     EXPECT_FALSE(h.allUsers);
     EXPECT_EQ(h.user, "000");
     EXPECT_EQ(h.carrierMode, 3);
-    EXPECT_EQ(h.carrier, "BLUE1");
+    EXPECT_EQ(h.carrier, "ZED1");
+    EXPECT_FALSE(h.allBalances);
     EXPECT_EQ(h.balanceFrom, 100);
-    EXPECT_EQ(h.balanceTo, 2500);
+    EXPECT_EQ(h.balanceTo, 2500.75);
     EXPECT_TRUE(h.subtotals);
-    EXPECT_EQ(h.statusFlags, "11111111111");
+    EXPECT_EQ(h.statusFlags, "111111111111");
     EXPECT_EQ(h.columnFlags, "11111000011100000000000000000000001");
 
     // Back to a sort without subtotals: the tick stays, the subtotals do not.
     choose(w.CmBxSort, "Account Name");
     w.RdPriorityAll->click();
     w.RdPriorityFilter->click();
-    w.CmBxPLevel->setCurrentIndex(-1);
+    choose(w.CmBxPLevel, "Normal");
     w.RdDenialAll->click();
+    w.RdCarriersSelectPrimary->click();
+    w.RdBalanceAll->click();
     w.BtnPreview->click();
     ASSERT_EQ(handovers.size(), 2u);
     EXPECT_FALSE(handovers[1].subtotals);
-    EXPECT_EQ(handovers[1].priority, 0);
+    EXPECT_EQ(handovers[1].priority, 1);
     EXPECT_TRUE(handovers[1].allDenials);
+    EXPECT_EQ(handovers[1].carrier, "ACME1");
+    EXPECT_TRUE(handovers[1].allBalances);
 }
 
 TEST_F(AnalysisReportWindowTest, PreviewWritesTheUsersReportFile)

@@ -242,6 +242,81 @@ TEST_F(PreviewFormTest, PrintDialogEnablesTheRangeOnlyWhenChosen)
     EXPECT_EQ(dialog.lastPage(), 7);
 }
 
+// Without a printer set up, the viewer's Print offers what the report windows' Print... offers:
+// the print dialog, where a printer or a PDF file is chosen.
+TEST_F(PreviewFormTest, PrintWithoutAPrinterOffersAPrinterOrAPdfFile)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    viewer.FilePrinter().setPrinterName(QString()); // no printer on this workstation
+    const QString pdf = folder.file("chosen.pdf");
+    QStringList shownBefore, shownAfter;
+    bool stayedOpen = false;
+    int step = 0;
+    QTimer timer;
+    timer.setInterval(2);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        auto *dialog = qobject_cast<reports::TFrmPrint *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (step == 0) {
+            // OK with nowhere to print asks for a printer; given up, the dialog stays.
+            shownBefore << dialog->LblPrinter->text();
+            dialogs.pushPrint(false);
+            dialog->BtnOk->click();
+            stayedOpen = QApplication::activeModalWidget() == dialog;
+            // Chosen now: a PDF file.
+            dialogs.pushPrintToFile(pdf);
+            dialog->BtnOk->click();
+            ++step;
+        }
+    });
+    timer.start();
+    viewer.SBPrint->click();
+    EXPECT_EQ(shownBefore, QStringList({"No printer chosen"}));
+    EXPECT_TRUE(stayedOpen);
+    const auto prints = dialogs.calls(ui::DialogCall::Kind::Print);
+    ASSERT_EQ(prints.size(), 2u);
+    EXPECT_EQ(prints[0].title, "Print Report");
+    EXPECT_EQ(reporttest::pdfPages(pdf), kPages);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+
+    // The printer row shows the choice, and "Printer..." changes it.
+    reports::TFrmPrint dialog;
+    dialog.setPrinter(&viewer.FilePrinter());
+    EXPECT_EQ(dialog.LblPrinter->text(), "PDF file: " + pdf);
+    dialogs.pushPrintToFile(folder.file("other.pdf"));
+    dialog.BtnPrinter->click();
+    EXPECT_EQ(dialog.LblPrinter->text(), "PDF file: " + folder.file("other.pdf"));
+}
+
+TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    const QString unwritable = folder.file("no such folder/report.pdf");
+    printTo(viewer, "x.pdf");
+    viewer.FilePrinter().setOutputFileName(unwritable);
+    printWith(viewer, [](reports::TFrmPrint &) {}, true);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report could not be written to the PDF file " + unwritable +
+                                                     ". Check that its folder exists"))
+        << dialogs.messageTexts()[0].toStdString();
+
+    QPrinter named;
+    named.setPrinterName("Front Desk");
+    named.setOutputFileName(QString());
+    const QString text = reports::TPreviewForm::printFailure(named);
+    if (named.printerName() == "Front Desk") { // a name the print system accepted as given
+        EXPECT_TRUE(text.startsWith("The printer Front Desk did not accept the report. Check that it is switched on"))
+            << text.toStdString();
+    }
+    QPrinter none;
+    none.setPrinterName(QString());
+    EXPECT_TRUE(reports::TPreviewForm::printFailure(none).startsWith("No printer is chosen for the report."));
+}
+
 TEST_F(PreviewFormTest, SavesAsPdf)
 {
     reports::TPreviewForm viewer;

@@ -1,3 +1,4 @@
+#include "reports/ReportFileNames.h"
 #include "reports/TFrmReport.h"
 #include "reports/TFrmStatusReport.h"
 #include "reports/TPreviewForm.h"
@@ -172,15 +173,17 @@ TEST_F(StatusReportWindowTest, OpensWithItsDefaults)
     EXPECT_EQ(w->LupAcctGroup->currentText(), "Working");
     EXPECT_EQ(w->CmBxSort->currentText(), "Account Name");
     EXPECT_EQ(w->CmBxSort->count(), 8);
-    ASSERT_EQ(w->LbTypes->count(), 11);
+    // The status names, then the entry for status numbers without a name.
+    ASSERT_EQ(w->LbTypes->count(), 12);
     EXPECT_EQ(w->LbTypes->item(0)->text(), "Open");
-    EXPECT_EQ(w->statusFlags(), "11111111111");
+    EXPECT_EQ(w->LbTypes->item(11)->text(), "[Invalid or Not Set]");
+    EXPECT_EQ(w->statusFlags(), "111111111111");
     EXPECT_FALSE(w->CkBxIncludeNotes->isChecked());
     EXPECT_EQ(w->VrnReportFiler->fileName(), reportFile());
     w->BtnClear->click();
-    EXPECT_EQ(w->statusFlags(), "00000000000");
+    EXPECT_EQ(w->statusFlags(), "000000000000");
     w->BtnSelect->click();
-    EXPECT_EQ(w->statusFlags(), "11111111111");
+    EXPECT_EQ(w->statusFlags(), "111111111111");
     // It stays while a report runs from it.
     addAccounts(kAccounts);
     EXPECT_TRUE(run(w->BtnPreview, {}, [&]() { EXPECT_FALSE(w->close()); }).shown);
@@ -204,10 +207,17 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
         QString total;
     };
     const Case cases[] = {
-        {"every status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+        {"every entry", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
-          "A300|Charlie, Cy|[Invalid or Not Set]|$50.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+          "A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00",
+          "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+         "Total Balance|$1,750.25"},
+        {"every named status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
+          "A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,350.25"},
+        {"status numbers without a name", {12}, {"A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
+         "Total Balance|$400.00"},
         {"status 0 follows status 1", {2, 3},
          {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,200.25"},
@@ -231,7 +241,6 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
                 rows << line;
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_TRUE(lines.contains(c.total)) << c.name << lines.join("\n").toStdString();
-        EXPECT_FALSE(lines.join('\n').contains("Delta")) << c.name; // status beyond the names
     }
     EXPECT_FALSE(qmk::appState().ReportTableOpenFailed);
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
@@ -249,7 +258,7 @@ TEST_F(StatusReportWindowTest, SortAndNotes)
     for (const QString &line : lines)
         if (line.contains('$') && line.startsWith('A'))
             order << line.section('|', 0, 0);
-    EXPECT_EQ(order, QStringList({"A300", "A100", "A200", "A500"}));
+    EXPECT_EQ(order, QStringList({"A300", "A100", "A200", "A400", "A500"}));
     const int alpha = int(lines.indexOf("A100|Alpha, Ann|Open|$100.00"));
     ASSERT_GE(alpha, 0);
     EXPECT_EQ(lines.value(alpha + 1), "Called the payer on Monday.");
@@ -361,8 +370,102 @@ TEST_F(StatusReportWindowTest, PrintGoesThroughThePrinterSetUp)
     EXPECT_EQ(reporttest::pdfPages(pdf), 1);
     const QString text = reporttest::pdfText(pdf);
     EXPECT_TRUE(text.contains("Status Report")) << text.toStdString();
-    EXPECT_TRUE(text.contains("$1,350.25")) << text.toStdString();
+    EXPECT_TRUE(text.contains("$1,750.25")) << text.toStdString();
     EXPECT_FALSE(QFile::exists(reportFile())); // the printer engine writes no report file
+}
+
+// A large group with statuses named and unnamed, long texts and large amounts: every account the
+// ticks select is listed once, the total is their sum worked out here in cents, and every column
+// of the printed report stays inside the page margins.
+TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
+{
+    std::vector<Account> accounts;
+    quint32 seed = 777;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const qint64 cents = qint64(next(200000000)) - 10000000;
+        QString name = QString("Patient %1").arg(i);
+        if (i % 50 == 0)
+            name = "Featherstonehaugh-Cholmondeley, Maximilian Bartholomew Junior the Third";
+        accounts.push_back({QString("S%1").arg(i, 4, 10, QChar('0')) + (i % 60 == 0 ? "-9999999999" : ""), name,
+                            int(next(16)) - 1, cents / 100.0, QString()});
+    }
+    accounts.push_back({"S9000", "Large", 1, 999999999.99, QString()});
+    addAccounts(accounts);
+    reports::TFrmStatusReport w;
+    w.EdSubHead->setText(QString(30, 'W') + " a sub-heading much longer than the page is wide " + QString(30, 'M'));
+    const QString ticks[] = {"111111111111", "101010101011", "111111111110"};
+    for (const QString &flags : ticks) {
+        SCOPED_TRACE(flags.toStdString());
+        for (int i = 0; i < w.LbTypes->count(); ++i)
+            w.LbTypes->item(i)->setCheckState(flags[i] == '1' ? Qt::Checked : Qt::Unchecked);
+        qint64 total = 0;
+        QStringList expected;
+        for (const Account &a : accounts) {
+            const int position = a.status <= 0 ? 1 : a.status > 11 ? 12 : a.status;
+            if (flags[position - 1] != '1')
+                continue;
+            total += qint64(std::llround(a.charges * 100));
+            expected << a.number.left(5);
+        }
+        const QString pdf = folder.file("status.pdf");
+        QFile::remove(pdf);
+        dialogs.pushPrintToFile(pdf);
+        run(w.BtnPrint);
+        const auto words = reporttest::pdfWords(pdf);
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.front().pageWidth, 612);
+        EXPECT_EQ(reporttest::wordsOutsideMargins(words, 0.45, 0.25), QStringList());
+        QStringList listed;
+        QString totalShown;
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (words[i].text.startsWith('S') && words[i].text.size() >= 5 && words[i].text[1].isDigit())
+                listed << words[i].text.left(5);
+        }
+        // The figure on the line of "Total Balance", right of it.
+        for (const auto &label : words) {
+            if (label.text != "Balance" || label.xMin < 5.0 * 72)
+                continue;
+            for (const auto &figure : words)
+                if (figure.page == label.page && std::abs(figure.yMax - label.yMax) < 3 && figure.xMin > label.xMax)
+                    totalShown = figure.text;
+        }
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(totalShown, qmk::DateFormat::formatMoney(total / 100.0));
+    }
+}
+
+TEST_F(StatusReportWindowTest, AUserNumberMustBeFitToNameTheReportFile)
+{
+    addAccounts(kAccounts);
+    struct Case
+    {
+        QString user;
+        QString file; // empty: no report file, preview refused
+    };
+    const Case cases[] = {{"001", "001RP.RPT"}, {"AB", "ABRP.RPT"}, {"../", ""}, {"..", ""},
+                          {"a/b", ""},         {"1234", ""},         {"", ""},    {"1 2", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        dialogs.clear();
+        qmk::appState().CurrentUserNo = c.user;
+        EXPECT_EQ(reports::ReportFileNames::reportFile(), c.file.isEmpty() ? QString() : folder.file(c.file));
+        reports::TFrmStatusReport w;
+        const ViewerSeen seen = run(w.BtnPreview);
+        EXPECT_EQ(seen.shown, !c.file.isEmpty());
+        if (c.file.isEmpty()) {
+            ASSERT_EQ(dialogs.messageTexts().size(), 1);
+            EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \"" +
+                                                             c.user + "\" is not made of up to three letters or digits"));
+        }
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"001RP.RPT", "ABRP.RPT"}));
+    EXPECT_FALSE(QFile::exists(folder.path() + "../RP.RPT"));
 }
 
 TEST_F(StatusReportWindowTest, NoStatusTickedRunsNothing)

@@ -1,0 +1,195 @@
+// Runs the account status report and the account analysis report of a group of 20,000 accounts
+// with three notes each (2,000 with QMK_BENCH_SIZE=small): each report is recorded as a preview
+// run records it, written to the user's report file and then to a PDF file. The reference is one
+// full scan of the same tables with the engine (every field of every row of the accounts, notes
+// and user-field tables), which is what a report must at least read.
+// Prints: figure status_report_vs_scan <ratio>x goal <= 10x met|missed
+//         figure analysis_report_vs_scan <ratio>x goal <= 10x met|missed
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/SharedTables.h"
+#include "platform/dbf/Table.h"
+#include "platform/reportkit/ReportCanvas.h"
+#include "platform/reportkit/ReportRenderer.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "reports/AnalysisReportBody.h"
+#include "reports/TFrmReport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Set before measuring: a report may cost ten full scans of what it reads, layout and PDF included.
+constexpr double Goal = 10;
+
+void addAccounts(const QString &folder, int count)
+{
+    dbf::Table accounts;
+    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+    dbf::Table fields;
+    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+    dbf::Table notes;
+    notes.open(folder + QStringLiteral("Working_Notes.dbf"));
+    const QDate base(2025, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
+        accounts.append();
+        accounts.setText(QStringLiteral("ACTNUMBER"), number);
+        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
+        accounts.setNumber(QStringLiteral("TOTALCHGS"), (i % 997) * 10.57 - 500);
+        accounts.setNumber(QStringLiteral("MISCNUM1"), (i % 13) * 3.25);
+        accounts.setDate(QStringLiteral("FUDATE"), i % 7 == 0 ? QDate() : base.addDays(i % 365));
+        accounts.setDate(QStringLiteral("DISCGDATE"), base.addDays(-(i % 200)));
+        accounts.setDate(QStringLiteral("PLACEDATE"), base.addDays(-(i % 90)));
+        accounts.setText(QStringLiteral("POLICY1CAR"), QStringLiteral("CAR%1").arg(i % 50));
+        accounts.setInteger(QStringLiteral("STATTYPE"), i % 14);
+        accounts.setInteger(QStringLiteral("PRIORITY"), i % 5);
+        accounts.setInteger(QStringLiteral("DENIALTYPE"), i % 6);
+        accounts.setText(QStringLiteral("USER"), QStringLiteral("00%1").arg(i % 3));
+        accounts.post();
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), number);
+        fields.setText(QStringLiteral("STRING1"), QStringLiteral("CLM-%1").arg(i));
+        fields.post();
+        for (int n = 0; n < 3; ++n) {
+            notes.append();
+            notes.setText(QStringLiteral("ACTNUMBER"), number);
+            notes.setDate(QStringLiteral("DATE"), base.addDays(i % 300 + n));
+            notes.setText(QStringLiteral("NOTEDESC"), QStringLiteral("Called the payer"));
+            notes.post();
+        }
+    }
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()));
+    }
+    return best;
+}
+
+double gRecordNs = 0, gPdfNs = 0;
+
+// One report as a preview run makes it: recorded into the user's report file, then that
+// recording written as PDF (what Save As and e-mail do). Returns the page count; 0 on failure.
+int runReport(int kind, const QString &pdf)
+{
+    reports::TFrmReport runner;
+    reportkit::ReportCanvas engine;
+    engine.setFileName(qmk::appState().DataFolder + QStringLiteral("000RP.RPT"));
+    runner.RptEngine = &engine;
+    runner.RptKind = kind;
+    runner.RptGroup = QStringLiteral("Working");
+    runner.RptSubHeading = QStringLiteral("Benchmark");
+    runner.RptStatusFlags = QString(12, QLatin1Char('1'));
+    reports::AnalysisReportBody analysis(runner);
+    if (kind == 1) {
+        runner.RptSortBy = QStringLiteral("Account Name");
+        engine.setOnBeforePrint([&](reportkit::ReportCanvas &e) { runner.BeforePrintReport1(e); });
+        engine.setOnPrintHeader([&](reportkit::ReportCanvas &e) { runner.PrintHeaderReport1(e); });
+        engine.setOnPrint([&](reportkit::ReportCanvas &e) { runner.PrintReportReport1(e); });
+    } else {
+        runner.RptSortBy = QStringLiteral("Follow-up Date");
+        runner.RptSubtotals = true;
+        runner.RptColumnFlags = QStringLiteral("11111001011100000000000000000000001");
+        runner.RptAllFollowup = runner.RptAllTreatment = runner.RptAllLastNote = true;
+        runner.RptAllUsers = runner.RptAllPriorities = runner.RptAllDenials = runner.RptAllBalances = true;
+        runner.RptCarrierMode = 1;
+        engine.setOrientation(reportkit::Orientation::Landscape);
+        engine.setOnBeforePrint([&](reportkit::ReportCanvas &e) { analysis.BeforePrintReport2(e); });
+        engine.setOnPrintHeader([&](reportkit::ReportCanvas &e) { analysis.PrintHeaderReport2(e); });
+        engine.setOnPrint([&](reportkit::ReportCanvas &e) { analysis.PrintReportReport2(e); });
+    }
+    engine.setOnPrintFooter([&](reportkit::ReportCanvas &e) { runner.PrintFooterStandard(e); });
+    QElapsedTimer t;
+    t.start();
+    if (!engine.execute())
+        return 0;
+    gRecordNs = double(t.nsecsElapsed());
+    t.restart();
+    reportkit::ReportRenderer::savePdf(engine.recording(), pdf);
+    gPdfNs = double(t.nsecsElapsed());
+    return engine.recording().pageCount();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const int count = small ? 2000 : 20000;
+    const int runs = small ? 3 : 2;
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Data/");
+    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
+    try {
+        // The administrator's password is never used here; any hash text will do.
+        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
+        addAccounts(folder, count);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_reports: %s\n", e.what());
+        return 1;
+    }
+    ui::ScriptedDialogs dialogs;
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(folder);
+    // The main window keeps these open for every window.
+    auto &shared = qmk::SharedTables::instance();
+    shared.TblCarriers.open(folder + QStringLiteral("Carriers.dbf"));
+    shared.TblDenialTypes.open(folder + QStringLiteral("DenialTypes.dbf"));
+
+    volatile qint64 sink = 0;
+    const double scan = bestOf(runs, [&] {
+        for (const char *name : {"Working_Accounts.dbf", "Working_Notes.dbf", "Working_Fields.dbf"}) {
+            dbf::Table t;
+            t.open(folder + QLatin1String(name));
+            const int fields = t.fieldCount();
+            for (t.first(); !t.eof(); t.next())
+                for (int f = 0; f < fields; ++f)
+                    sink = sink + t.value(f).toString().size();
+        }
+    });
+    int statusPages = 0, analysisPages = 0;
+    const QString pdf = dir.path() + QStringLiteral("/report.pdf");
+    double status = 0, analysis = 0;
+    try {
+        status = bestOf(runs, [&] { statusPages = runReport(1, pdf); });
+        std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6, gPdfNs / 1e6);
+        analysis = bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
+        std::printf("# analysis report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
+                    gPdfNs / 1e6);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_reports: %s\n", e.what());
+        return 1;
+    }
+    if (statusPages == 0 || analysisPages == 0 || !dialogs.messageTexts().isEmpty()) {
+        std::fprintf(stderr, "bench_reports: a report did not run: %s\n",
+                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+    shared.closeAll();
+    std::printf("# %d accounts, %d notes: scan %.1f ms; status report %d pages %.1f ms; analysis report %d pages "
+                "%.1f ms\n",
+                count, count * 3, scan / 1e6, statusPages, status / 1e6, analysisPages, analysis / 1e6);
+    const double s = status / scan;
+    const double a = analysis / scan;
+    std::printf("figure status_report_vs_scan %.2fx goal <= %gx %s\n", s, Goal, s <= Goal ? "met" : "missed");
+    std::printf("figure analysis_report_vs_scan %.2fx goal <= %gx %s\n", a, Goal, a <= Goal ? "met" : "missed");
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "reports/ReportCodes.h"
+
+namespace reports {
+
+QString ReportCodes::unnamed(int number)
+{
+    return invalidName() + QStringLiteral(" (%1)").arg(number);
+}
+
+QString ReportCodes::nameAt(const QStringList &names, int number)
+{
+    if (number < 1 || number > names.size())
+        return unnamed(number);
+    return names.at(number - 1);
+}
+
+bool ReportCodes::statusSelected(const QString &flags, int status, int namedCount)
+{
+    int position = status <= 0 ? 1 : status;
+    if (position > namedCount)
+        position = namedCount + 1;
+    return position <= flags.size() && flags.at(position - 1) == QLatin1Char('1');
+}
+
+} // namespace reports
