@@ -72,6 +72,9 @@ void tickAll(const QString &folder)
     dbf::Table accounts;
     accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
     for (accounts.first(); !accounts.eof(); accounts.next()) {
+        // The delivered group holds a placeholder account that is no patient of the batch.
+        if (!accounts.text(QStringLiteral("ACTNUMBER")).startsWith(QStringLiteral("ACT")))
+            continue;
         accounts.edit();
         accounts.setBoolean(QStringLiteral("MISCBOOL"), true);
         accounts.post();
@@ -139,6 +142,8 @@ int main(int argc, char **argv)
         fields.open(folder + QStringLiteral("Working_Fields.dbf"));
         fields.setCurrentTag(QStringLiteral("ACTNUMBER"));
         for (accounts.first(); !accounts.eof(); accounts.next()) {
+            if (!accounts.text(QStringLiteral("ACTNUMBER")).startsWith(QStringLiteral("ACT")))
+                continue;
             fields.setRange({accounts.text(QStringLiteral("ACTNUMBER"))});
             fields.first();
             engine.LoadKeywordValues(accounts, shared.TblCarriers, config, shared.TblAccountGroups, fields,

@@ -365,7 +365,7 @@ int BatchLetters::copyPatients()
     return count;
 }
 
-void BatchLetters::mergeCurrentRow(dbf::Table &accountRows, dbf::Table &newPatientRows)
+void BatchLetters::mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows)
 {
     qmk::SharedTables &shared = qmk::SharedTables::instance();
     // The values come from the patient's whole row, as a letter for one account takes them;
@@ -380,7 +380,7 @@ void BatchLetters::mergeCurrentRow(dbf::Table &accountRows, dbf::Table &newPatie
     engine.LoadKeywordValues(values, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
 
     QTextDocument document;
-    qmk::LetterComposer::compose(&document, mLayout, TblBatchTemp.memoBytes(STATNOTE));
+    richtext::Memo::load(composed, &document);
     engine.MergeDocument(&document);
 
     TblBatchTemp.edit();
@@ -416,6 +416,9 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
     // Every letter of the batch is for the same group, so its settings are read once, before
     // the first letter needs its provider.
     LoadLetterSettings();
+    // Every letter of the batch starts as the same composed text, read back as a stored letter
+    // is read when it is opened for one account.
+    const QByteArray composed = qmk::LetterComposer::composeRtf(mLayout, templateText());
     dbf::Table accountRows;
     if (TblPatients.isOpen())
         accountRows.open(TblPatients.path());
@@ -424,7 +427,7 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
     const int maximum = 5 + count;
     int done = 0;
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        mergeCurrentRow(accountRows, newPatientRows);
+        mergeCurrentRow(composed, accountRows, newPatientRows);
         if (!keepGoing(progress, 4 + ++done, maximum))
             return GenerateResult::Stopped;
     }
@@ -469,6 +472,13 @@ bool BatchLetters::printLetters(QPrinter &printer, const Progress &progress)
             break;
     }
     return !started || painter.end();
+}
+
+void BatchLetters::flushFiled()
+{
+    TblPatientLetters.flush();
+    TblPatients.flush();
+    TblBatchTemp.flush();
 }
 
 void BatchLetters::markFiled(int stage)
@@ -531,16 +541,15 @@ bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, con
                 TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
                 TblPatientLetters.post();
                 markFiled(kLetterFiled);
-                TblPatientLetters.flush();
             }
+            // A post is seen by every workstation at once; making the rows durable on disk is
+            // done once for the batch rather than once a letter.
             if (!keepGoing(progress, ++done, maximum)) {
-                TblPatients.flush();
-                TblBatchTemp.flush();
+                flushFiled();
                 return false;
             }
         }
-        TblPatients.flush();
-        TblBatchTemp.flush();
+        flushFiled();
     }
 
     // The ticks of the accounts that got their letter are done with; a tick set since the

@@ -126,8 +126,9 @@ private:
     bool hasDuplicateNewPatient();
     bool newPatientNumbersUnique();
     int copyPatients();
-    void mergeCurrentRow(dbf::Table &accountRows, dbf::Table &newPatientRows);
+    void mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows);
     void markFiled(int stage);
+    void flushFiled();
 
     qmk::LetterLayout mLayout;
     // Each "BatchTemp" row's patient: its row in the group's accounts or in "batch".

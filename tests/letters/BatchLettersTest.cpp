@@ -137,6 +137,16 @@ protected:
         }
     }
 
+    // Steps 1 to 3 on the group "Working": the new patients, the template and a generation.
+    void generateBatch(BatchLetters &batch, const QList<Patient> &added, const QByteArray &templ)
+    {
+        ASSERT_TRUE(batch.open());
+        ASSERT_TRUE(batch.OpenGroupAccounts());
+        addNewPatients(batch, added);
+        batch.setTemplate(templ);
+        ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    }
+
     QStringList rows(const QString &path, const QString &field)
     {
         dbf::Table t;
@@ -597,11 +607,7 @@ TEST_F(BatchLettersTest, FinalizeRefusesANewPatientAnotherWorkstationAddedMeanwh
 {
     addAccounts("Working", {{"100", "Adams", "A", true}});
     BatchLetters batch;
-    ASSERT_TRUE(batch.open());
-    ASSERT_TRUE(batch.OpenGroupAccounts());
-    addNewPatients(batch, {{"N200", "Newman", "N"}});
-    batch.setTemplate("Dear [~Patient Name~]");
-    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"N200", "Newman", "N"}}, "Dear [~Patient Name~]"));
 
     addAccounts("Working", {{"N200", "Other Newman", "Elsewhere"}});
     mDialogs.clear();
@@ -624,11 +630,7 @@ TEST_F(BatchLettersTest, AFinalizeRunAgainAfterAFailureFilesEachPatientOnce)
 {
     addAccounts("Working", {{"100", "Adams", "A", true}, {"300", "Cole", "C", true}});
     BatchLetters batch;
-    ASSERT_TRUE(batch.open());
-    ASSERT_TRUE(batch.OpenGroupAccounts());
-    addNewPatients(batch, {{"200", "Dunn", "D"}, {"400", "Eve", "E"}});
-    batch.setTemplate("Dear [~Patient Name~]");
-    ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"200", "Dunn", "D"}, {"400", "Eve", "E"}}, "Dear [~Patient Name~]"));
 
     for (int failAfter : {2, 3}) {
         SCOPED_TRACE(failAfter);
