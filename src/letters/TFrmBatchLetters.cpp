@@ -298,15 +298,15 @@ void TFrmBatchLetters::BtnFinalizeClick()
     QStringList locked;
     bool finalized = false;
     {
+        // The filing runs to its end even when the session ends meanwhile: half a batch filed
+        // and its work tables gone could not be finished later.
+        mFinalizing = true;
         ui::BusyCursor busy;
         TFrmStatus status(this);
         status.setObjectName(QStringLiteral("FrmStatus"));
         status.setStatus(QStringLiteral("Finalizing Batch Letters"));
         status.show();
         keepResponsive();
-        // The filing runs to its end even when the session ends meanwhile: half a batch filed
-        // and its work tables gone could not be finished later.
-        mFinalizing = true;
         try {
             finalized = mBatch.finalize(qmk::CurrentDate(), &locked, [&](int position, int maximum) {
                 status.setMaximum(maximum);

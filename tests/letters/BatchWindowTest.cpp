@@ -500,4 +500,23 @@ TEST_F(BatchWindowTest, FinalizeRefusesANewPatientAnotherWorkstationAddedAfterGe
     w.reject();
 }
 
+TEST_F(BatchWindowTest, TheSessionsEndDuringFinalizeLetsTheFilingFinishFirst)
+{
+    auto *w = new TFrmBatchLetters;
+    QTimer::singleShot(0, w, [&, w] {
+        selectLetter(*w);
+        selectPatients(*w, "100");
+        generate(*w);
+        mDialogs.pushAnswer(ui::Answer::No); // finalize without printing
+        // Arrives while the letters are being filed.
+        QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
+        w->BtnFinalize->click();
+    });
+    EXPECT_EQ(w->exec(), QDialog::Rejected);
+    delete w;
+    EXPECT_EQ(letterRows().size(), 1);
+    EXPECT_FALSE(mDialogs.messageTexts().contains("Process complete."));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 } // namespace
