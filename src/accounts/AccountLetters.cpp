@@ -18,7 +18,6 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -176,61 +175,13 @@ bool editNoteInDialog(dbf::Table &notes, QWidget *parent)
     return ok;
 }
 
-double marginOr(const dbf::Table &table, const QString &field, double fallback)
-{
-    return table.hasField(field) && !table.isNull(field) ? table.number(field) : fallback;
-}
-
 } // namespace
 
 AccountLetters::LetterDefaults AccountLetters::LoadGroupLetterDefaults(dbf::Table &config)
 {
-    auto &state = qmk::appState();
-    state.UseDefaultLetter = true;
-    state.UseDefaultProvider = true;
     dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-    bool found = false;
-    if (openShared(groups, QStringLiteral("AccountGroups.dbf"))) {
-        groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
-        found = groups.findKey({state.CurrentGroupName});
-        dbf::Bookmark row = found ? groups.bookmark() : 0;
-        if (found) {
-            state.UseDefaultProvider = groups.boolean(QStringLiteral("DEFPROVIDE"));
-            state.UseDefaultLetter = groups.boolean(QStringLiteral("DEFLETTER"));
-        }
-        groups.setCurrentTag(QStringLiteral("ACTGRPORD"));
-        if (found)
-            groups.gotoBookmark(row);
-    }
-    // Without the group's row the practice's settings apply.
-    const dbf::Table &source = (state.UseDefaultLetter || !found) ? config : groups;
-    LetterDefaults d;
-    if (source.isOpen() && source.recNo() != 0) {
-        d.header = source.memoBytes(QStringLiteral("HEADER"));
-        d.footer = source.memoBytes(QStringLiteral("FOOTER"));
-        d.marginLeft = marginOr(source, QStringLiteral("MARGINL"), d.marginLeft);
-        d.marginRight = marginOr(source, QStringLiteral("MARGINR"), d.marginRight);
-        d.marginTop = marginOr(source, QStringLiteral("MARGINT"), d.marginTop);
-        d.marginBottom = marginOr(source, QStringLiteral("MARGINB"), d.marginBottom);
-    }
-    return d;
-}
-
-QByteArray AccountLetters::composeLetter(const LetterDefaults &defaults, const QByteArray &masterLetter)
-{
-    QTextDocument document;
-    QTextCursor cursor(&document);
-    richtext::Memo::insert(cursor, defaults.header);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    richtext::Memo::insert(cursor, masterLetter);
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    richtext::Memo::insert(cursor, defaults.footer);
-    richtext::PageSetup page = richtext::PageSetup::of(&document);
-    page.setMarginsInches(defaults.marginLeft, defaults.marginRight, defaults.marginTop, defaults.marginBottom);
-    page.applyTo(&document);
-    return richtext::Memo::save(&document);
+    openShared(groups, QStringLiteral("AccountGroups.dbf"));
+    return qmk::LetterComposer::groupLayout(config, groups, qmk::appState().CurrentGroupName);
 }
 
 bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent)
@@ -254,12 +205,12 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             if (choice.blank) {
                 QTextDocument empty;
                 richtext::PageSetup page = richtext::PageSetup::of(&empty);
-                page.setMarginsInches(defaults.marginLeft, defaults.marginRight, defaults.marginTop,
-                                      defaults.marginBottom);
+                page.setMarginsInches(defaults.margins[0], defaults.margins[1], defaults.margins[2],
+                                      defaults.margins[3]);
                 page.applyTo(&empty);
                 text = richtext::Memo::save(&empty);
             } else {
-                text = composeLetter(defaults, choice.letter);
+                text = qmk::LetterComposer::composeRtf(defaults, choice.letter);
             }
             if (letters.state() != dbf::Table::State::Browse)
                 letters.post(); // the window's rule: leaving a row posts it

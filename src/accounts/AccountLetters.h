@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
 
 #include <QList>
@@ -45,20 +46,8 @@ public:
     // Header, footer and margins of the open group's letters: the practice's
     // (config.dbf) when the group's row says so or is missing, else the group's own.
     // Sets appState().UseDefaultLetter and UseDefaultProvider from the group's row.
-    struct LetterDefaults
-    {
-        QByteArray header;
-        QByteArray footer;
-        double marginLeft = 1.0;
-        double marginRight = 1.0;
-        double marginTop = 1.0;
-        double marginBottom = 1.0;
-    };
+    using LetterDefaults = qmk::LetterLayout;
     static LetterDefaults LoadGroupLetterDefaults(dbf::Table &config);
-
-    // The text of a new letter: header, paragraph break, master letter, paragraph
-    // break, footer, each keeping its formatting, on a page with the margins.
-    static QByteArray composeLetter(const LetterDefaults &defaults, const QByteArray &masterLetter);
 };
 
 } // namespace accounts

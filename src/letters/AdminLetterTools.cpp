@@ -1,13 +1,10 @@
 #include "letters/AdminLetterTools.h"
 
+#include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
-#include "platform/richtext/Memo.h"
-#include "platform/richtext/PageSetup.h"
 
 #include <QDir>
 #include <QSaveFile>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cmath>
 #include <stdexcept>
@@ -101,20 +98,12 @@ int AdminLetterTools::writeNumberedLetters(dbf::Table &letters, const QByteArray
         // A letter never numbered (0) has no file of its own.
         if (n <= 0 || n < from || n > to)
             continue;
-        QTextDocument scratch;
-        scratch.setDefaultFont(QFont(QStringLiteral("Arial"), 11));
-        richtext::Memo::load(header, &scratch);
-        QTextCursor c(&scratch);
-        c.movePosition(QTextCursor::End);
-        c.insertBlock();
-        richtext::Memo::insert(c, letters.memoBytes(QStringLiteral("LETTER")));
-        c.movePosition(QTextCursor::End);
-        c.insertBlock();
-        richtext::Memo::insert(c, footer);
-        richtext::PageSetup page; // US Letter
-        page.setMarginsInches(margins[0], margins[1], margins[2], margins[3]);
-        page.applyTo(&scratch);
-        saveFile(dir.filePath(QString::number(n) + QStringLiteral(".RTF")), richtext::Memo::save(&scratch));
+        qmk::LetterLayout layout;
+        layout.header = header;
+        layout.footer = footer;
+        layout.margins = margins;
+        const QByteArray composed = qmk::LetterComposer::composeRtf(layout, letters.memoBytes(QStringLiteral("LETTER")));
+        saveFile(dir.filePath(QString::number(n) + QStringLiteral(".RTF")), composed);
         ++written;
     }
     return written;

@@ -2,10 +2,13 @@
 
 #include "core/AppState.h"
 #include "core/GroupFiles.h"
+#include "core/LetterComposer.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/LockLayout.h"
+#include "platform/dbf/PosixFile.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Paginator.h"
@@ -18,7 +21,6 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace letters {
@@ -29,6 +31,11 @@ const QString ACTNUMBER = QStringLiteral("ACTNUMBER");
 const QString ACTNAME = QStringLiteral("ACTNAME");
 const QString MISCBOOL = QStringLiteral("MISCBOOL");
 const QString STATNOTE = QStringLiteral("STATNOTE");
+// How far the finalize got with a "BatchTemp" row, kept in a field no letter or account takes
+// from the work table, so that a finalize run again after a failure files nothing twice.
+const QString FILED = QStringLiteral("MISCNUM2");
+constexpr int kAccountAdded = 1;
+constexpr int kLetterFiled = 2;
 
 // The indexes every work table gets, each keyed on the field of its name.
 const char *const kWorkTags[] = {"ACTNUMBER", "ACTNAME",  "FUDATE", "DISCGDATE",  "POLICY1CAR",
@@ -66,6 +73,26 @@ QPageLayout paperOf(const richtext::PageSetup &setup)
     return QPageLayout(QPageSize(QSizeF(twips.width() / 1440.0, twips.height() / 1440.0), QPageSize::Inch),
                        QPageLayout::Portrait, QMarginsF());
 }
+
+// Held while new patients become accounts of a group: the numbers are checked and the rows
+// added without a second finalize on the group coming in between. A byte of its own in the
+// lock ranges of the group's accounts table, so that no record or write lock is disturbed.
+class NewAccountsLock
+{
+public:
+    explicit NewAccountsLock(const QString &accountsPath)
+    {
+        mFile.open(accountsPath, true);
+        mFile.lock(kByte, 1, dbf::PosixFile::Lock::Exclusive);
+    }
+    ~NewAccountsLock() { mFile.unlock(kByte, 1); }
+    NewAccountsLock(const NewAccountsLock &) = delete;
+    NewAccountsLock &operator=(const NewAccountsLock &) = delete;
+
+private:
+    static constexpr qint64 kByte = dbf::locks::WriteLock + 1;
+    dbf::PosixFile mFile;
+};
 
 } // namespace
 
@@ -272,46 +299,28 @@ void BatchLetters::CopyPatRecord(dbf::Table &destination, const dbf::Table &sour
 
 void BatchLetters::LoadLetterSettings()
 {
-    qmk::AppState &state = qmk::appState();
-    state.UseDefaultLetter = true;
-    state.UseDefaultProvider = true;
-    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-    bool found = false;
-    if (groups.isOpen()) {
-        groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
-        found = groups.findKey({BatchGroup});
-        if (found) {
-            state.UseDefaultProvider = groups.boolean(QStringLiteral("DEFPROVIDE"));
-            state.UseDefaultLetter = groups.boolean(QStringLiteral("DEFLETTER"));
-        }
-    }
-    dbf::Table &source = state.UseDefaultLetter || !found ? TblConfig : groups;
-    if (&source == &TblConfig)
+    if (TblConfig.isOpen())
         TblConfig.first();
-    if (source.isOpen() && !source.eof()) {
-        BatchMargins = {source.number(QStringLiteral("MARGINL")), source.number(QStringLiteral("MARGINR")),
-                        source.number(QStringLiteral("MARGINT")), source.number(QStringLiteral("MARGINB"))};
-        mHeader = source.memoBytes(QStringLiteral("HEADER"));
-        mFooter = source.memoBytes(QStringLiteral("FOOTER"));
-    }
-    if (groups.isOpen())
-        groups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+    mLayout = qmk::LetterComposer::groupLayout(TblConfig, qmk::SharedTables::instance().TblAccountGroups, BatchGroup);
+    BatchMargins = mLayout.margins;
+}
+
+bool BatchLetters::isGroupAccount(const QString &number, const QString &name)
+{
+    // A blank value names no account, so it cannot clash with one.
+    TblPatients.setCurrentTag(ACTNUMBER);
+    bool found = !number.isEmpty() && TblPatients.findKey({number});
+    TblPatients.setCurrentTag(ACTNAME);
+    if (!found)
+        found = !name.isEmpty() && TblPatients.findKey({name});
+    return found;
 }
 
 bool BatchLetters::hasDuplicateNewPatient()
 {
-    for (TblBatch.first(); !TblBatch.eof(); TblBatch.next()) {
-        const QString number = TblBatch.text(ACTNUMBER);
-        const QString name = TblBatch.text(ACTNAME);
-        // A blank value names no account, so it cannot clash with one.
-        TblPatients.setCurrentTag(ACTNUMBER);
-        bool found = !number.isEmpty() && TblPatients.findKey({number});
-        TblPatients.setCurrentTag(ACTNAME);
-        if (!found)
-            found = !name.isEmpty() && TblPatients.findKey({name});
-        if (found)
+    for (TblBatch.first(); !TblBatch.eof(); TblBatch.next())
+        if (isGroupAccount(TblBatch.text(ACTNUMBER), TblBatch.text(ACTNAME)))
             return true;
-    }
     return false;
 }
 
@@ -331,11 +340,13 @@ int BatchLetters::copyPatients()
 {
     const QByteArray templ = templateText();
     int count = 0;
+    mSourceRows.clear();
     for (TblBatch.first(); !TblBatch.eof(); TblBatch.next()) {
         CopyPatRecord(TblBatchTemp, TblBatch);
         TblBatchTemp.setBoolean(MISCBOOL, false);
         TblBatchTemp.setMemoBytes(STATNOTE, templ);
         TblBatchTemp.post();
+        mSourceRows.insert(TblBatchTemp.bookmark(), TblBatch.bookmark());
         ++count;
     }
     if (TblPatients.isOpen()) {
@@ -346,6 +357,7 @@ int BatchLetters::copyPatients()
             TblBatchTemp.setBoolean(MISCBOOL, true);
             TblBatchTemp.setMemoBytes(STATNOTE, templ);
             TblBatchTemp.post();
+            mSourceRows.insert(TblBatchTemp.bookmark(), TblPatients.bookmark());
             ++count;
         }
     }
@@ -353,35 +365,22 @@ int BatchLetters::copyPatients()
     return count;
 }
 
-void BatchLetters::mergeCurrentRow()
+void BatchLetters::mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows)
 {
     qmk::SharedTables &shared = qmk::SharedTables::instance();
+    // The values come from the patient's whole row, as a letter for one account takes them;
+    // the work table carries only the fields a new account gets.
+    dbf::Table &own = TblBatchTemp.boolean(MISCBOOL) ? accountRows : newPatientRows;
+    const auto source = mSourceRows.constFind(TblBatchTemp.bookmark());
+    dbf::Table &values = source != mSourceRows.cend() && own.isOpen() && own.gotoBookmark(*source) ? own : TblBatchTemp;
     // The group's user fields of this patient only; a patient without a row has none.
     TblFields.setRange({TblBatchTemp.text(ACTNUMBER)});
     TblFields.first();
     qmk::MergeEngine &engine = qmk::MergeEngine::instance();
-    engine.LoadKeywordValues(TblBatchTemp, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields,
-                             BatchGroup);
+    engine.LoadKeywordValues(values, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
 
     QTextDocument document;
-    richtext::Memo::load(TblBatchTemp.memoBytes(STATNOTE), &document);
-    // An empty line between the header and the letter and between the letter and the footer.
-    QTextCursor cursor(&document);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.insertBlock();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    if (!mHeader.isEmpty()) {
-        cursor.movePosition(QTextCursor::Start);
-        richtext::Memo::insert(cursor, mHeader);
-    }
-    if (!mFooter.isEmpty()) {
-        cursor.movePosition(QTextCursor::End);
-        richtext::Memo::insert(cursor, mFooter);
-    }
-    richtext::PageSetup setup = richtext::PageSetup::of(&document);
-    setup.setMarginsInches(BatchMargins[0], BatchMargins[1], BatchMargins[2], BatchMargins[3]);
-    setup.applyTo(&document);
+    richtext::Memo::load(composed, &document);
     engine.MergeDocument(&document);
 
     TblBatchTemp.edit();
@@ -417,10 +416,18 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
     // Every letter of the batch is for the same group, so its settings are read once, before
     // the first letter needs its provider.
     LoadLetterSettings();
+    // Every letter of the batch starts as the same composed text, read back as a stored letter
+    // is read when it is opened for one account.
+    const QByteArray composed = qmk::LetterComposer::composeRtf(mLayout, templateText());
+    dbf::Table accountRows;
+    if (TblPatients.isOpen())
+        accountRows.open(TblPatients.path());
+    dbf::Table newPatientRows;
+    newPatientRows.open(TblBatch.path());
     const int maximum = 5 + count;
     int done = 0;
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        mergeCurrentRow();
+        mergeCurrentRow(composed, accountRows, newPatientRows);
         if (!keepGoing(progress, 4 + ++done, maximum))
             return GenerateResult::Stopped;
     }
@@ -467,8 +474,24 @@ bool BatchLetters::printLetters(QPrinter &printer, const Progress &progress)
     return !started || painter.end();
 }
 
-bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts)
+void BatchLetters::flushFiled()
 {
+    TblPatientLetters.flush();
+    TblPatients.flush();
+    TblBatchTemp.flush();
+}
+
+void BatchLetters::markFiled(int stage)
+{
+    TblBatchTemp.edit();
+    TblBatchTemp.setNumber(FILED, stage);
+    TblBatchTemp.post();
+}
+
+bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, const Progress &progress)
+{
+    if (!TblBatchTemp.isOpen())
+        return false;
     if (!openGroupTable(TblPatientLetters, QStringLiteral("_Letters.dbf")))
         return false;
     if (!TblPatients.isOpen() && !OpenGroupAccounts()) {
@@ -476,27 +499,57 @@ bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts)
         return false;
     }
 
+    const int maximum = TblBatchTemp.recordCount();
+    int done = 0;
     QSet<QString> lettered;
-    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        const QString account = TblBatchTemp.text(ACTNUMBER);
-        if (!TblBatchTemp.boolean(MISCBOOL)) {
-            // A new patient becomes an account of the group with the patient fields only.
-            CopyPatRecord(TblPatients, TblBatchTemp);
-            TblPatients.setMemo(STATNOTE, QString());
-            TblPatients.post();
-        } else {
-            lettered.insert(account);
+    {
+        NewAccountsLock lock(TblPatients.path());
+        // Another workstation may have added one of the new patients since the letters were
+        // made; nothing is filed then, as generating would have refused it.
+        for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+            if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) >= kAccountAdded)
+                continue;
+            if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME))) {
+                TblPatients.setCurrentTag(ACTNUMBER);
+                TblPatientLetters.close();
+                ui::dialogs().information(duplicateMessage(BatchGroup));
+                return false;
+            }
         }
-        TblPatientLetters.append();
-        TblPatientLetters.setText(ACTNUMBER, account);
-        TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
-        TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
-        TblPatientLetters.setDate(QStringLiteral("DATECREATE"), today);
-        TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), today);
-        TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), today);
-        TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
-        TblPatientLetters.post();
-        TblPatientLetters.flush();
+        TblPatients.setCurrentTag(ACTNUMBER);
+
+        for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+            const QString account = TblBatchTemp.text(ACTNUMBER);
+            if (TblBatchTemp.boolean(MISCBOOL))
+                lettered.insert(account);
+            int filed = TblBatchTemp.integer(FILED);
+            if (!TblBatchTemp.boolean(MISCBOOL) && filed < kAccountAdded) {
+                // A new patient becomes an account of the group with the patient fields only.
+                CopyPatRecord(TblPatients, TblBatchTemp);
+                TblPatients.setMemo(STATNOTE, QString());
+                TblPatients.post();
+                markFiled(filed = kAccountAdded);
+            }
+            if (filed < kLetterFiled) {
+                TblPatientLetters.append();
+                TblPatientLetters.setText(ACTNUMBER, account);
+                TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
+                TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
+                TblPatientLetters.setDate(QStringLiteral("DATECREATE"), today);
+                TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), today);
+                TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), today);
+                TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
+                TblPatientLetters.post();
+                markFiled(kLetterFiled);
+            }
+            // A post is seen by every workstation at once; making the rows durable on disk is
+            // done once for the batch rather than once a letter.
+            if (!keepGoing(progress, ++done, maximum)) {
+                flushFiled();
+                return false;
+            }
+        }
+        flushFiled();
     }
 
     // The ticks of the accounts that got their letter are done with; a tick set since the

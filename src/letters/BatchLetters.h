@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -109,19 +111,28 @@ public:
 
     // Files one letter per patient into the group's letters table (dated today), adds the new
     // patients to the group's accounts and clears the ticks of the accounts that got a letter.
-    // False, writing nothing, when the letters or accounts table cannot be opened.
+    // False, writing nothing, when the letters or accounts table cannot be opened, or when a
+    // new patient has become an account of the group since generation (after the duplicate
+    // message). The new patients are checked and added under a lock that a finalize on the same
+    // group at another workstation waits for. Each patient's progress is kept in the work
+    // table, so a finalize stopped by an error (raised) or by progress returning false files
+    // only what is missing when run again.
     // lockedAccounts receives the accounts whose tick could not be cleared (row in use).
-    bool finalize(const QDate &today, QStringList *lockedAccounts = nullptr);
+    bool finalize(const QDate &today, QStringList *lockedAccounts = nullptr, const Progress &progress = {});
 
 private:
     bool openGroupTable(dbf::Table &table, const QString &suffix);
+    bool isGroupAccount(const QString &number, const QString &name);
     bool hasDuplicateNewPatient();
     bool newPatientNumbersUnique();
     int copyPatients();
-    void mergeCurrentRow();
+    void mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows);
+    void markFiled(int stage);
+    void flushFiled();
 
-    QByteArray mHeader;
-    QByteArray mFooter;
+    qmk::LetterLayout mLayout;
+    // Each "BatchTemp" row's patient: its row in the group's accounts or in "batch".
+    QHash<dbf::Bookmark, dbf::Bookmark> mSourceRows;
 };
 
 } // namespace letters

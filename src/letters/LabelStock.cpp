@@ -125,13 +125,45 @@ int LabelStock::applyEdits(reportkit::ReportLabelSheet &sheet, const QStringList
         } else {
             // A sheet needs at least one row and one column; anything else is not a layout.
             const auto v = parseWhole(texts[i]);
-            if (!v || *v < 1)
+            if (!v || *v < 1 || *v > (i == 4 ? MaxColumns : MaxRows))
                 break;
             *wholes[i - 4] = *v;
         }
         ++taken;
     }
     return taken;
+}
+
+QString LabelStock::countProblem(const QString &columns, const QString &rows)
+{
+    const struct
+    {
+        const QString &text;
+        int maximum;
+        const char *name;
+    } counts[] = {{columns, MaxColumns, "Columns"}, {rows, MaxRows, "Rows"}};
+    for (const auto &c : counts) {
+        const auto v = parseWhole(c.text);
+        if (v && (*v < 1 || *v > c.maximum))
+            return QStringLiteral("%1 must be a whole number from 1 to %2.").arg(QLatin1String(c.name)).arg(c.maximum);
+    }
+    return {};
+}
+
+void LabelStock::fitLabelSize(reportkit::ReportLabelSheet &sheet, const QString &stockName, const QString &pitchH,
+                              const QString &pitchV)
+{
+    if (const auto stock = find(stockName)) {
+        sheet.labelWidth = stock->labelWidth;
+        sheet.labelHeight = stock->labelHeight;
+        return;
+    }
+    const auto h = parseNumber(pitchH);
+    const auto v = parseNumber(pitchV);
+    if (h && *h > 0)
+        sheet.labelWidth = *h;
+    if (v && *v > 0)
+        sheet.labelHeight = *v;
 }
 
 QStringList LabelPaperSize::names()

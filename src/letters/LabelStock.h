@@ -40,6 +40,19 @@ struct LabelStock
     static std::optional<double> parseNumber(const QString &text);
     static std::optional<int> parseWhole(const QString &text);
 
+    // A sheet has 1 to MaxColumns columns and 1 to MaxRows rows: more would be labels
+    // narrower or lower than a line of print, and the label count must stay a sane number.
+    static constexpr int MaxColumns = 50;
+    static constexpr int MaxRows = 50;
+    // The message for a Columns or Rows text that is a whole number out of range; empty when the
+    // text is in range or no whole number at all (those keep the sheet's value when printing).
+    static QString countProblem(const QString &columns, const QString &rows);
+
+    // The label size of a sheet whose stock is shown: that stock's own, and for
+    // "Custom Label Size" a label as large as its pitches (when they are numbers).
+    static void fitLabelSize(reportkit::ReportLabelSheet &sheet, const QString &stockName, const QString &pitchH,
+                             const QString &pitchV);
+
     // The six edits of the window in their order: left margin, top margin,
     // horizontal pitch, vertical pitch, columns, rows.
     static QStringList editTexts(const reportkit::ReportLabelSheet &sheet);

@@ -1,5 +1,6 @@
 #include "letters/MakeLetters.h"
 
+#include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
@@ -26,21 +27,6 @@ QString MakeLetters::contentsLine(const QString &categoryDescription, const QStr
         .left(MaxContentsLine);
 }
 
-void MakeLetters::compose(QTextDocument *doc, const QByteArray &header, const QByteArray &letter,
-                          const QByteArray &footer)
-{
-    richtext::Memo::load(letter, doc);
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::Start);
-    c.insertBlock();
-    c.movePosition(QTextCursor::End);
-    c.insertBlock();
-    c.movePosition(QTextCursor::Start);
-    richtext::Memo::insert(c, header);
-    c.movePosition(QTextCursor::End);
-    richtext::Memo::insert(c, footer);
-}
-
 void MakeLetters::startCombined(QTextDocument *combined)
 {
     combined->clear();
@@ -63,7 +49,8 @@ MakeLetters::Result MakeLetters::build(dbf::Table &letters, dbf::Table &categori
         if (onLetter)
             onLetter(letters);
         QTextDocument letter;
-        compose(&letter, header, letters.memoBytes(QStringLiteral("LETTER")), footer);
+        // The combined file keeps its own page, so the letter keeps the margins it came with.
+        qmk::LetterComposer::composeKeepingPage(&letter, header, letters.memoBytes(QStringLiteral("LETTER")), footer);
         if (!first) {
             // Each letter starts a page of its own.
             QTextBlockFormat pageStart;

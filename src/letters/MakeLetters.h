@@ -26,10 +26,6 @@ public:
     // or "FED" (valid everywhere), or no state is asked for.
     static bool takes(const QString &letterState, const QString &state);
     static QString contentsLine(const QString &categoryDescription, const QString &letterName);
-    // Replaces doc's content with header, an empty paragraph, the letter, an empty
-    // paragraph and the footer (all rich text).
-    static void compose(QTextDocument *doc, const QByteArray &header, const QByteArray &letter,
-                        const QByteArray &footer);
     // A document with the page the combined file is laid out on.
     static void startCombined(QTextDocument *combined);
 

@@ -296,16 +296,39 @@ void TFrmBatchLetters::BtnFinalizeClick()
         }
     }
     QStringList locked;
+    bool finalized = false;
     {
+        // The filing runs to its end even when the session ends meanwhile: half a batch filed
+        // and its work tables gone could not be finished later.
+        mFinalizing = true;
         ui::BusyCursor busy;
+        TFrmStatus status(this);
+        status.setObjectName(QStringLiteral("FrmStatus"));
+        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
+        status.show();
+        keepResponsive();
         try {
-            if (!mBatch.finalize(qmk::CurrentDate(), &locked))
-                return;
+            finalized = mBatch.finalize(qmk::CurrentDate(), &locked, [&](int position, int maximum) {
+                status.setMaximum(maximum);
+                status.setPosition(position);
+                keepResponsive();
+                return true;
+            });
         } catch (const std::exception &e) {
+            mFinalizing = false;
+            status.hide();
+            if (mForceClosePending)
+                return forceClose();
+            // What was filed before the error stays filed; finalizing again files the rest.
             ui::dialogs().error(QString::fromUtf8(e.what()));
             return;
         }
+        mFinalizing = false;
     }
+    if (mForceClosePending)
+        return forceClose();
+    if (!finalized)
+        return;
     if (!locked.isEmpty())
         ui::dialogs().warning(QStringLiteral("These accounts are being edited at another workstation, so they "
                                              "remain marked for a batch letter:\n") +
@@ -348,17 +371,26 @@ void TFrmBatchLetters::FormClose()
 bool TFrmBatchLetters::event(QEvent *e)
 {
     if (qmk::isForceClose(e)) {
-        // The session is ending: no question, nothing filed; the work tables go as at any close.
-        mBatch.BatchFinalized = true;
-        mForceClosed = true;
-        const QList<QDialog *> open = findChildren<QDialog *>();
-        for (QDialog *child : open)
-            if (child->isVisible())
-                child->done(QDialog::Rejected);
-        QDialog::done(QDialog::Rejected);
+        if (mFinalizing) {
+            mForceClosePending = true;
+            return true;
+        }
+        forceClose();
         return true;
     }
     return QDialog::event(e);
+}
+
+void TFrmBatchLetters::forceClose()
+{
+    // The session is ending: no question, nothing (more) filed; the work tables go as at any close.
+    mBatch.BatchFinalized = true;
+    mForceClosed = true;
+    const QList<QDialog *> open = findChildren<QDialog *>();
+    for (QDialog *child : open)
+        if (child->isVisible())
+            child->done(QDialog::Rejected);
+    QDialog::done(QDialog::Rejected);
 }
 
 } // namespace letters

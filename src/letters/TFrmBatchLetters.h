@@ -57,10 +57,13 @@ private:
     void FormClose();
     // Lets the window repaint while a long step runs; false once the window is being closed.
     bool keepResponsive();
+    void forceClose();
 
     BatchLetters mBatch;
     bool mClosed = false;
     bool mForceClosed = false;
+    bool mFinalizing = false;
+    bool mForceClosePending = false;
 };
 
 } // namespace letters

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -61,6 +63,9 @@ void TFrmBatchPreview::showRow()
         // A letter that cannot be read shows empty rather than closing the preview.
         DBRichEdit1->clear();
     }
+    // Loading leaves the text cursor after the footer; each letter is read from its top.
+    DBRichEdit1->moveCursor(QTextCursor::Start);
+    DBRichEdit1->verticalScrollBar()->setValue(DBRichEdit1->verticalScrollBar()->minimum());
 }
 
 void TFrmBatchPreview::BtnPreviousClick()

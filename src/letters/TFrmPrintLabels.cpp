@@ -298,6 +298,10 @@ void TFrmPrintLabels::LoadSettings()
     mRetFromLeft->setText(s.returnFromLeft);
     mRetFromTop->setText(s.returnFromTop);
     mLoading = false;
+    // The sheet is that of the stock shown from the start, so the first labels printed fit it.
+    if (const auto stock = LabelStock::find(s.labelType))
+        stock->applyTo(mSheet);
+    LabelStock::fitLabelSize(mSheet, s.labelType, s.spacingH, s.spacingV);
 }
 
 LabelSettings TFrmPrintLabels::currentSettings() const
@@ -521,6 +525,16 @@ void TFrmPrintLabels::Button5Click()
         ui::dialogs().warning(QString::fromUtf8(e.what()));
         return;
     }
+    if (mTabs->currentIndex() == 0) {
+        const QString problem = LabelStock::countProblem(mColumns->text(), mRows->text());
+        if (!problem.isEmpty()) {
+            ui::dialogs().warning(problem);
+            const bool columns = problem.startsWith(QStringLiteral("Columns"));
+            (columns ? mColumns : mRows)->setFocus();
+            (columns ? mColumns : mRows)->selectAll();
+            return;
+        }
+    }
     if (!LabelPrintQueue::open(TblLabelsTemp))
         return;
     mGrid->setUpdatesEnabled(false);
@@ -540,8 +554,10 @@ void TFrmPrintLabels::Button5Click()
                                                                                      : QPageLayout::Portrait);
         const ui::ReportDestination destination = ui::dialogs().reportSetup(printer, QStringLiteral("Report Setup"));
         if (destination != ui::ReportDestination::Cancel) {
-            if (job.kind == LabelJob::Kind::Labels)
+            if (job.kind == LabelJob::Kind::Labels) {
                 LabelStock::applyEdits(mSheet, {mMarginLeft->text(), mMarginTop->text(), mSpacingH->text(), mSpacingV->text(), mColumns->text(), mRows->text()});
+                LabelStock::fitLabelSize(mSheet, mLabelType->currentText(), mSpacingH->text(), mSpacingV->text());
+            }
             job.sheet = mSheet;
             job.rows = LabelPrintQueue::tickedRows(TblLabelsTemp);
             if (TblConfig.isOpen() && !TblConfig.isEmpty()) {

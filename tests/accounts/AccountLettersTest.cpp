@@ -244,7 +244,7 @@ TEST_F(AccountLettersTest, HeaderAndFooterComeFromThePracticeOrFromTheGroup)
         EXPECT_EQ(qmk::appState().UseDefaultProvider, c.defProvider);
         const QString expectedHeader = c.header ? QString(c.header) : firstLine(config.memoBytes("HEADER"));
         EXPECT_EQ(firstLine(d.header), expectedHeader);
-        EXPECT_DOUBLE_EQ(d.marginLeft, c.defLetter ? config.number("MARGINL") : 2.0);
+        EXPECT_DOUBLE_EQ(d.margins[0], c.defLetter ? config.number("MARGINL") : 2.0);
         // The groups cursor is back on its order, on the group's row.
         EXPECT_EQ(groups.currentTag(), "ACTGRPORD");
         EXPECT_EQ(groups.text("ACTGRPNAME"), "Working");

@@ -1,6 +1,15 @@
 #include "letters/BatchLetters.h"
+#include "letters/EditorInstall.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/LetterSelectionInstall.h"
+#include "letters/TFrmEditor.h"
+#include "letters/TFrmSelectLetter.h"
 
+#include "accounts/AccountLetters.h"
 #include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/EditorGateway.h"
+#include "core/LetterSelection.h"
 #include "core/DataFolderMaker.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
@@ -13,17 +22,42 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
+
+// Acts on the next modal dialog of type T as soon as it shows.
+template <typename T>
+void whenShown(std::function<void(T *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(dlg);
+        }
+    });
+    timer->start();
+}
 
 using letters::BatchLetters;
 
@@ -101,6 +135,16 @@ protected:
             batch.TblBatch.setText("PATNAME", p.patient);
             batch.TblBatch.post();
         }
+    }
+
+    // Steps 1 to 3 on the group "Working": the new patients, the template and a generation.
+    void generateBatch(BatchLetters &batch, const QList<Patient> &added, const QByteArray &templ)
+    {
+        ASSERT_TRUE(batch.open());
+        ASSERT_TRUE(batch.OpenGroupAccounts());
+        addNewPatients(batch, added);
+        batch.setTemplate(templ);
+        ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
     }
 
     QStringList rows(const QString &path, const QString &field)
@@ -434,6 +478,182 @@ TEST_F(BatchLettersTest, PrintingPutsEveryLetterOnItsOwnPages)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QString bytes = QString::fromLatin1(pdf.readAll());
     EXPECT_EQ(bytes.count(QRegularExpression("/Type\\s*/Page\\b(?!s)")), 3);
+}
+
+// A batch letter for an account reads word for word as the same master letter made for that
+// account alone in the account window (letter selection and editor as the program installs
+// them): every keyword comes from the account's whole row, not only from what the work table copies.
+TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
+{
+    qmk::Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    letters::installEditor();
+    letters::installLetterSelection();
+    auto &shared = qmk::SharedTables::instance();
+    for (const auto &[key, name] : {std::pair{"ACME1", "Acme Health Plan"}, std::pair{"BETA2", "Beta Mutual"}}) {
+        shared.TblCarriers.append();
+        shared.TblCarriers.setText("CARRIER", key);
+        shared.TblCarriers.setText("NAME", name);
+        shared.TblCarriers.setMemo("ADDRESS", QStringLiteral("PO Box 7\nDenver, CO 80201"));
+        shared.TblCarriers.post();
+    }
+    {
+        dbf::Table t;
+        t.open(file("Working_Accounts.dbf"));
+        const struct
+        {
+            const char *number, *patient, *policy1, *insured2;
+            QDate filed;
+        } rows[] = {{"A-1", "Jane Roe", "P-111", "John Roe", QDate(2026, 2, 3)},
+                    {"A-2", "Max Moe", "P-222", "Mia Moe", QDate(2026, 7, 8)}};
+        for (const auto &r : rows) {
+            t.append();
+            t.setText("ACTNUMBER", r.number);
+            t.setText("ACTNAME", QStringLiteral("Account ") + r.number);
+            t.setText("PATNAME", r.patient);
+            t.setText("RESPPARTY", r.patient);
+            t.setText("POLICY1", r.policy1);
+            t.setText("POLICY1CAR", "ACME1");
+            t.setDate("POLICY1DAT", r.filed);
+            t.setText("POLICY2", "S-9");
+            t.setText("POLICY2CAR", "BETA2");
+            t.setDate("POLICY2DAT", r.filed.addDays(1));
+            t.setText("MISC3", r.insured2);
+            t.setDate("ADMITDATE", QDate(2026, 1, 5));
+            t.setBoolean("MISCBOOL", true);
+            t.post();
+        }
+        dbf::Table fields;
+        fields.open(file("Working_Fields.dbf"));
+        fields.append();
+        fields.setText("ACTNUMBER", "A-1");
+        fields.setText("STRING1", "CLAIM-77");
+        fields.post();
+    }
+    dbf::Table master;
+    master.open(file("MasterLetters.dbf"));
+    master.setCurrentTag("LETTERNAME");
+    ASSERT_TRUE(master.findKey({QStringLiteral("Claim Status Inquiry")}));
+    const QByteArray masterLetter = master.memoBytes("LETTER");
+
+    const struct
+    {
+        bool secondary;
+        QStringList expected;
+    } cases[] = {
+        {false, {"RE: Status of Claim Submitted on February 3, 2026", "Insured: Jane Roe", "Claim Number: CLAIM-77"}},
+        {true, {"RE: Status of Claim Submitted on February 4, 2026", "Insured: John Roe", "Beta Mutual"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.secondary ? "secondary policy" : "primary policy");
+        QString single;
+        whenShown<letters::TFrmSelectLetter>([&](letters::TFrmSelectLetter *dlg) {
+            dlg->EdLetterDesc->setText("Status");
+            dlg->CmBxCategory->setCurrentText("General Appeals and Follow-up");
+            dlg->CmBxSubCategory->setCurrentText("Claim Status Inquiries");
+            const auto found = dlg->LBLetters->findItems("Claim Status Inquiry", Qt::MatchExactly);
+            if (found.size() != 1) {
+                ADD_FAILURE() << "letter not listed";
+                dlg->reject();
+                return;
+            }
+            dlg->LBLetters->setCurrentItem(found.first());
+            (c.secondary ? dlg->RdSecondary : dlg->RdPrimary)->setChecked(true);
+            dlg->BtnOK->click();
+            whenShown<letters::TFrmEditor>([&](letters::TFrmEditor *editor) {
+                single = editor->textEdit()->toPlainText();
+                mDialogs.pushAnswer(ui::Answer::No);
+                editor->FileCancelClick();
+            });
+        });
+        {
+            dbf::Table accounts, letterRows;
+            accounts.open(file("Working_Accounts.dbf"));
+            accounts.setCurrentTag("ACTNUMBER");
+            ASSERT_TRUE(accounts.findKey({QStringLiteral("A-1")}));
+            letterRows.open(file("Working_Letters.dbf"));
+            letterRows.setCurrentTag("ACTNUMBER");
+            letterRows.setMasterLink(&accounts, "ACTNUMBER");
+            ASSERT_TRUE(accounts::AccountLetters::NewLetter(accounts, letterRows, nullptr));
+        }
+        ASSERT_FALSE(single.isEmpty());
+
+        BatchLetters batch;
+        ASSERT_TRUE(batch.open());
+        ASSERT_TRUE(batch.OpenGroupAccounts());
+        qmk::MergeEngine::instance().SetLetterPolicy(c.secondary ? 2 : 1);
+        batch.setTemplate(masterLetter);
+        ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+        batch.TblBatchTemp.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(batch.TblBatchTemp.findKey({QStringLiteral("A-1")}));
+        const QString batched = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
+        EXPECT_EQ(batched, single);
+        for (const QString &line : c.expected)
+            EXPECT_TRUE(batched.contains(line)) << line.toStdString() << "\n" << batched.toStdString();
+        // Each letter has its own patient's values.
+        ASSERT_TRUE(batch.TblBatchTemp.findKey({QStringLiteral("A-2")}));
+        const QString second = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
+        EXPECT_TRUE(second.contains(c.secondary ? "Insured: Mia Moe" : "Submitted on July 8, 2026")) << second.toStdString();
+        batch.removeWorkTables();
+    }
+    qmk::EditorGateway::setOpener({});
+    qmk::LetterSelection::setChooser(nullptr);
+    qmk::Clock::reset();
+}
+
+// Another workstation adds one of the batch's new patients to the group between Generate and
+// Finalize: nothing is filed, with the message generation gives, and the group keeps one account
+// of that number.
+TEST_F(BatchLettersTest, FinalizeRefusesANewPatientAnotherWorkstationAddedMeanwhile)
+{
+    addAccounts("Working", {{"100", "Adams", "A", true}});
+    BatchLetters batch;
+    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"N200", "Newman", "N"}}, "Dear [~Patient Name~]"));
+
+    addAccounts("Working", {{"N200", "Other Newman", "Elsewhere"}});
+    mDialogs.clear();
+    EXPECT_FALSE(batch.finalize(QDate(2026, 3, 9)));
+    EXPECT_FALSE(batch.BatchFinalized);
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({BatchLetters::duplicateMessage("Working")}));
+    EXPECT_TRUE(rows(file("Working_Letters.dbf"), "ACTNUMBER").isEmpty());
+    EXPECT_EQ(rows(file("Working_Accounts.dbf"), "ACTNUMBER").count("N200"), 1);
+    // The tick stays for the batch made again without the duplicate.
+    dbf::Table accounts;
+    accounts.open(file("Working_Accounts.dbf"));
+    accounts.setCurrentTag("ACTNUMBER");
+    ASSERT_TRUE(accounts.findKey({QStringLiteral("100")}));
+    EXPECT_TRUE(accounts.boolean("MISCBOOL"));
+}
+
+// A finalize stopped by an error part-way (here after its second patient) files the rest when
+// run again, and no letter or account is there twice.
+TEST_F(BatchLettersTest, AFinalizeRunAgainAfterAFailureFilesEachPatientOnce)
+{
+    addAccounts("Working", {{"100", "Adams", "A", true}, {"300", "Cole", "C", true}});
+    BatchLetters batch;
+    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"200", "Dunn", "D"}, {"400", "Eve", "E"}}, "Dear [~Patient Name~]"));
+
+    for (int failAfter : {2, 3}) {
+        SCOPED_TRACE(failAfter);
+        EXPECT_THROW(batch.finalize(QDate(2026, 3, 9), nullptr,
+                                    [failAfter](int position, int) {
+                                        if (position == failAfter)
+                                            throw dbf::DbfError(QStringLiteral("Working_Letters.dbf"),
+                                                                QStringLiteral("the disk is full"));
+                                        return true;
+                                    }),
+                     dbf::DbfError);
+        EXPECT_FALSE(batch.BatchFinalized);
+    }
+    // Once more, now without a fault: every patient is filed exactly once.
+    ASSERT_TRUE(batch.finalize(QDate(2026, 3, 9)));
+    EXPECT_TRUE(batch.BatchFinalized);
+    QStringList letters = rows(file("Working_Letters.dbf"), "ACTNUMBER");
+    letters.sort();
+    EXPECT_EQ(letters, QStringList({"100", "200", "300", "400"}));
+    const QStringList accounts = rows(file("Working_Accounts.dbf"), "ACTNUMBER");
+    for (const QString &number : {"100", "200", "300", "400"})
+        EXPECT_EQ(accounts.count(number), 1) << number.toStdString();
+    EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('\n').toStdString();
 }
 
 } // namespace

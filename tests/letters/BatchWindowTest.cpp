@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -416,6 +417,106 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
         EXPECT_EQ(printEnabled, !c.endSession);
         EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
     }
+}
+
+TEST_F(BatchWindowTest, ThePreviewShowsEachLetterFromItsTop)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w);
+    QString longLetter;
+    for (int i = 1; i <= 120; ++i)
+        longLetter += QStringLiteral("Line %1 of a long letter for [~Patient Name~]\n").arg(i);
+    w.batch().setTemplate(longLetter.toUtf8());
+    selectPatients(w, "100");
+    {
+        dbf::Table t;
+        t.open(mFolder.path() + "Working_Accounts.dbf");
+        t.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(t.findKey({QStringLiteral("200")}));
+        t.edit();
+        t.setBoolean("MISCBOOL", true);
+        t.post();
+    }
+    QStringList seen;
+    whenShown<letters::TFrmBatchPreview>([&seen](letters::TFrmBatchPreview *dlg) {
+        const auto atTop = [&] {
+            QApplication::processEvents();
+            QScrollBar *bar = dlg->DBRichEdit1->verticalScrollBar();
+            seen << QStringLiteral("%1 cursor %2 scroll %3 of %4")
+                        .arg(dlg->L1->text())
+                        .arg(dlg->DBRichEdit1->textCursor().position())
+                        .arg(bar->value())
+                        .arg(bar->maximum() > 0 ? "many" : "none");
+        };
+        atTop();
+        dlg->BtnNext->click();
+        atTop();
+        dlg->BtnPrevious->click();
+        atTop();
+        dlg->BtnOk->click();
+    });
+    w.BtnGenerate->click();
+    EXPECT_EQ(seen, QStringList({"Patient 100 cursor 0 scroll 0 of many", "Patient 200 cursor 0 scroll 0 of many",
+                                 "Patient 100 cursor 0 scroll 0 of many"}));
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    w.reject();
+}
+
+TEST_F(BatchWindowTest, FinalizeRefusesANewPatientAnotherWorkstationAddedAfterGenerate)
+{
+    TFrmBatchLetters w;
+    w.show();
+    selectLetter(w);
+    w.batch().TblBatch.append();
+    w.batch().TblBatch.setText("ACTNUMBER", "N200");
+    w.batch().TblBatch.setText("ACTNAME", "Newman");
+    w.batch().TblBatch.post();
+    selectPatients(w, "100");
+    generate(w);
+    ASSERT_TRUE(w.BtnFinalize->isEnabled());
+
+    // The other workstation's own cursor on the group's accounts.
+    {
+        dbf::Table other;
+        other.open(mFolder.path() + "Working_Accounts.dbf");
+        other.append();
+        other.setText("ACTNUMBER", "N200");
+        other.setText("ACTNAME", "Newman elsewhere");
+        other.post();
+    }
+    mDialogs.pushAnswer(ui::Answer::No);
+    w.BtnFinalize->click();
+    EXPECT_EQ(mDialogs.messageTexts().last(), letters::BatchLetters::duplicateMessage("Working"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(letterRows().isEmpty());
+    dbf::Table accounts;
+    accounts.open(mFolder.path() + "Working_Accounts.dbf");
+    int n200 = 0;
+    for (accounts.first(); !accounts.eof(); accounts.next())
+        n200 += accounts.text("ACTNUMBER") == "N200";
+    EXPECT_EQ(n200, 1);
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    w.reject();
+}
+
+TEST_F(BatchWindowTest, TheSessionsEndDuringFinalizeLetsTheFilingFinishFirst)
+{
+    auto *w = new TFrmBatchLetters;
+    QTimer::singleShot(0, w, [&, w] {
+        selectLetter(*w);
+        selectPatients(*w, "100");
+        generate(*w);
+        mDialogs.pushAnswer(ui::Answer::No); // finalize without printing
+        // Arrives while the letters are being filed.
+        QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
+        w->BtnFinalize->click();
+    });
+    EXPECT_EQ(w->exec(), QDialog::Rejected);
+    delete w;
+    EXPECT_EQ(letterRows().size(), 1);
+    EXPECT_FALSE(mDialogs.messageTexts().contains("Process complete."));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
 } // namespace

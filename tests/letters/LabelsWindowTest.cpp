@@ -152,9 +152,72 @@ TEST_F(LabelsWindow, OpensWithTheDefaultSettingsAndTheStartingSheet)
     EXPECT_EQ(text("EdMarginLeft"), QStringLiteral("0.188"));
     EXPECT_TRUE(child<QRadioButton>("RdTall")->isChecked());
     EXPECT_TRUE(child<QCheckBox>("CkBxDontPrint")->isChecked());
-    // The sheet keeps its starting layout until a stock is chosen.
-    EXPECT_DOUBLE_EQ(form->labelSheet().labelWidth, 3.375);
-    EXPECT_EQ(form->labelSheet().columns, 2);
+    // The sheet is that of the stock shown, from the start.
+    EXPECT_DOUBLE_EQ(form->labelSheet().labelWidth, 2.625);
+    EXPECT_DOUBLE_EQ(form->labelSheet().labelHeight, 1);
+    EXPECT_EQ(form->labelSheet().columns, 3);
+}
+
+TEST_F(LabelsWindow, TheStoredStockSizesTheLabelsFromTheStart)
+{
+    const struct
+    {
+        const char *labelType;
+        const char *spacingH, *spacingV;
+        double width, height;
+    } cases[] = {{"Avery Address 5161", "4.188", "1", 4, 1},
+                 {"Avery Shipping 5164", "4.188", "3.333", 4, 3.333},
+                 {"Custom Label Size", "3", "1.5", 3, 1.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.labelType);
+        {
+            ini::IniFile settings(ini.path());
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("LabelType"), QLatin1String(c.labelType));
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingH"), QLatin1String(c.spacingH));
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingV"), QLatin1String(c.spacingV));
+        }
+        delete form;
+        openWindow();
+        EXPECT_EQ(child<QComboBox>("CmBxLabelType")->currentText(), QLatin1String(c.labelType));
+        EXPECT_DOUBLE_EQ(form->labelSheet().labelWidth, c.width);
+        EXPECT_DOUBLE_EQ(form->labelSheet().labelHeight, c.height);
+    }
+}
+
+TEST_F(LabelsWindow, ColumnsAndRowsOutOfRangeAreRefusedWithAMessage)
+{
+    addRows({{true, "", "First Plan", "1 Main St"}});
+    openWindow();
+    const struct
+    {
+        const char *columns, *rows;
+        QString message; // empty: the labels print
+        const char *focus;
+    } cases[] = {
+        {"65536", "65536", "Columns must be a whole number from 1 to 50.", "EdColumns"},
+        {"3", "0", "Rows must be a whole number from 1 to 50.", "EdRows"},
+        {"3", "51", "Rows must be a whole number from 1 to 50.", "EdRows"},
+        {"-2", "10", "Columns must be a whole number from 1 to 50.", "EdColumns"},
+        {"50", "50", {}, nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.columns, c.rows).toStdString());
+        dialogs.clear();
+        child<QLineEdit>("EdColumns")->setText(QLatin1String(c.columns));
+        child<QLineEdit>("EdRows")->setText(QLatin1String(c.rows));
+        const QString pdf = printToPdf(QStringLiteral("labels%1.pdf").arg(++n));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+            EXPECT_TRUE(QFile::exists(pdf));
+            EXPECT_EQ(form->labelSheet().columns, 50);
+        } else {
+            EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message});
+            EXPECT_FALSE(QFile::exists(pdf));
+            EXPECT_TRUE(child<QLineEdit>(c.focus)->hasFocus());
+            EXPECT_LE(form->labelSheet().columns, 50);
+        }
+    }
 }
 
 TEST_F(LabelsWindow, ChoosingAStockFillsTheLabelEdits)

@@ -3,6 +3,7 @@
 
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
+#include "core/LetterComposer.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
@@ -47,8 +48,8 @@ TEST(LetterToolsRules, WhichLettersBelongToAState)
 TEST(LetterToolsRules, ALetterSitsBetweenHeaderAndFooter)
 {
     QTextDocument doc;
-    MakeLetters::compose(&doc, rtf(QStringLiteral("Practice header")), rtf(QStringLiteral("Dear Sir,\nPay.")),
-                         rtf(QStringLiteral("Practice footer")));
+    qmk::LetterComposer::composeKeepingPage(&doc, rtf(QStringLiteral("Practice header")),
+                                            rtf(QStringLiteral("Dear Sir,\nPay.")), rtf(QStringLiteral("Practice footer")));
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("Practice header\nDear Sir,\nPay.\nPractice footer"));
 }
 

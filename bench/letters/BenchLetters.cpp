@@ -1,0 +1,178 @@
+// Generates and finalizes one batch letter ("Claim Status Inquiry") for 500 ticked accounts
+// (50 with QMK_BENCH_SIZE=small): the work tables, the merge of each letter between the
+// practice's header and footer, and the filing of every letter into the group's letters table.
+// The reference merges the same master letter for the same accounts with the merge engine
+// alone (keyword values of the account, the letter read, every keyword replaced), so the figure
+// is what the batch costs on top of the merging itself.
+// Prints: figure batch_vs_merge <ratio>x goal <= 3x met|missed
+#include "core/AppState.h"
+#include "core/DataFolderMaker.h"
+#include "core/MergeEngine.h"
+#include "core/SharedTables.h"
+#include "letters/BatchLetters.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double Goal = 3.0;
+constexpr int Runs = 3;
+
+void addAccounts(const QString &folder, int count)
+{
+    dbf::Table carriers;
+    carriers.open(folder + QStringLiteral("Carriers.dbf"));
+    for (int c = 0; c < 20; ++c) {
+        carriers.append();
+        carriers.setText(QStringLiteral("CARRIER"), QStringLiteral("CAR%1").arg(c));
+        carriers.setText(QStringLiteral("NAME"), QStringLiteral("Health Plan %1").arg(c));
+        carriers.setMemo(QStringLiteral("ADDRESS"), QStringLiteral("PO Box %1\r\nDenver, CO 80201").arg(c));
+        carriers.post();
+    }
+    dbf::Table accounts;
+    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+    dbf::Table fields;
+    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+    const QDate base(2025, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
+        accounts.append();
+        accounts.setText(QStringLiteral("ACTNUMBER"), number);
+        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg(i * 7919 % count).arg(i));
+        accounts.setText(QStringLiteral("PATNAME"), QStringLiteral("Patient %1").arg(i));
+        accounts.setText(QStringLiteral("RESPPARTY"), QStringLiteral("Parent %1").arg(i));
+        accounts.setMemo(QStringLiteral("PATADDRESS"), QStringLiteral("%1 Main Street\r\nSpringfield").arg(i));
+        accounts.setNumber(QStringLiteral("TOTALCHGS"), (i % 997) * 10.5);
+        accounts.setDate(QStringLiteral("ADMITDATE"), base.addDays(i % 300));
+        accounts.setDate(QStringLiteral("DISCGDATE"), base.addDays(i % 300 + 3));
+        accounts.setText(QStringLiteral("POLICY1"), QStringLiteral("POL%1").arg(i));
+        accounts.setText(QStringLiteral("POLICY1CAR"), QStringLiteral("CAR%1").arg(i % 20));
+        accounts.setDate(QStringLiteral("POLICY1DAT"), base.addDays(i % 200));
+        accounts.setText(QStringLiteral("MISC3"), QStringLiteral("Insured %1").arg(i));
+        accounts.post();
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), number);
+        fields.setText(QStringLiteral("STRING1"), QStringLiteral("CLAIM-%1").arg(i));
+        fields.post();
+    }
+}
+
+void tickAll(const QString &folder)
+{
+    dbf::Table accounts;
+    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+    for (accounts.first(); !accounts.eof(); accounts.next()) {
+        // The delivered group holds a placeholder account that is no patient of the batch.
+        if (!accounts.text(QStringLiteral("ACTNUMBER")).startsWith(QStringLiteral("ACT")))
+            continue;
+        accounts.edit();
+        accounts.setBoolean(QStringLiteral("MISCBOOL"), true);
+        accounts.post();
+    }
+}
+
+double bestOf(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const int count = small ? 50 : 500;
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Data/");
+    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
+    ui::ScriptedDialogs dialogs;
+    QByteArray letter;
+    try {
+        // The administrator's password is never used here; any hash text will do.
+        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
+        addAccounts(folder, count);
+        dbf::Table master;
+        master.open(folder + QStringLiteral("MasterLetters.dbf"));
+        master.setCurrentTag(QStringLiteral("LETTERNAME"));
+        if (!master.findKey({QStringLiteral("Claim Status Inquiry")}))
+            throw std::runtime_error("the master letter is missing");
+        letter = master.memoBytes(QStringLiteral("LETTER"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_letters: %s\n", e.what());
+        return 1;
+    }
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(folder);
+    qmk::appState().CurrentUserNo = QStringLiteral("1");
+    qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
+    auto &shared = qmk::SharedTables::instance();
+    shared.TblAccountGroups.open(folder + QStringLiteral("AccountGroups.dbf"));
+    shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+    shared.TblCarriers.open(folder + QStringLiteral("Carriers.dbf"));
+    qmk::MergeEngine &engine = qmk::MergeEngine::instance();
+
+    volatile qint64 sink = 0;
+    const double merge = bestOf(Runs, [] {}, [&] {
+        dbf::Table accounts, config, fields;
+        accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+        config.open(folder + QStringLiteral("config.dbf"));
+        config.first();
+        fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+        fields.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        for (accounts.first(); !accounts.eof(); accounts.next()) {
+            if (!accounts.text(QStringLiteral("ACTNUMBER")).startsWith(QStringLiteral("ACT")))
+                continue;
+            fields.setRange({accounts.text(QStringLiteral("ACTNUMBER"))});
+            fields.first();
+            engine.LoadKeywordValues(accounts, shared.TblCarriers, config, shared.TblAccountGroups, fields,
+                                     QStringLiteral("Working"));
+            QTextDocument document;
+            richtext::Memo::load(letter, &document);
+            sink = sink + engine.MergeDocument(&document);
+        }
+    });
+
+    int filed = 0;
+    bool ok = true;
+    const double batch = bestOf(Runs, [&] { tickAll(folder); }, [&] {
+        letters::BatchLetters work;
+        ok = ok && work.open() && work.OpenGroupAccounts();
+        work.setTemplate(letter);
+        ok = ok && work.generate() == letters::BatchLetters::GenerateResult::Done;
+        filed = work.TblBatchTemp.recordCount();
+        ok = ok && work.finalize(QDate(2026, 12, 14));
+        work.removeWorkTables();
+    });
+    shared.closeAll();
+    if (!ok || filed != count || !dialogs.messageTexts().isEmpty()) {
+        std::fprintf(stderr, "bench_letters: the batch did not run: %d letters; %s\n", filed,
+                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+    const double ratio = batch / merge;
+    std::printf("# %d accounts: batch %.1f ms, merge alone %.1f ms\n", count, batch / 1e6, merge / 1e6);
+    std::printf("figure batch_vs_merge %.2fx goal <= %gx %s\n", ratio, Goal, ratio <= Goal ? "met" : "missed");
+    return 0;
+}
