@@ -154,6 +154,11 @@ void UpdateArchive::SetAsideDamagedUpdateTables(const QString &dataFolder)
             first = path;
         report << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), problem);
     }
+    if (report.size() == 1)
+        throw dbf::DbfError(first, QStringLiteral("the update table %1 is damaged and was not merged; it was set aside "
+                                                  "with the ending .damaged, so the next start goes on without it.  "
+                                                  "Ask for the update again.")
+                                       .arg(report.first()));
     if (!report.isEmpty())
         throw dbf::DbfError(first, QStringLiteral("the update tables %1 are damaged and were not merged; they were set "
                                                   "aside with the ending .damaged, so the next start goes on without "
