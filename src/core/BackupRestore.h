@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/archive/StagedExtraction.h"
 #include "platform/archive/ZipProgress.h"
 
 #include <QString>
@@ -30,6 +31,17 @@ public:
     // are passed over. An archive with an unsafe entry or a link is refused as a whole.
     static Result restore(const QString &zipPath, const QString &password, const QString &targetFolder,
                           const archive::ProgressCallback &progress);
+
+    // Finishes a restore or update that stopped half way (a crash, a power cut) and clears the
+    // work folders left behind. Runs at start-up before any table opens (opening a table of the
+    // folder does it too). Returns the file names it put in place.
+    static QStringList RecoverInterruptedCommits(const QString &dataFolder);
+
+    // Shared with the update archive: the staged .dbf files that are no sound tables but would
+    // replace one (empty when there are none), and the commit of staged files as one unit
+    // (raises dbf::DbfError).
+    static QString stagedTableProblems(const QString &folder, const QList<archive::StagedExtraction::StagedFile> &files);
+    static void commitStaged(const QString &folder, const archive::StagedExtraction &stage);
 };
 
 } // namespace qmk

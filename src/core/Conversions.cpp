@@ -1,12 +1,15 @@
 #include "core/Conversions.h"
 
 #include "core/AppState.h"
+#include "core/BackupTableGuard.h"
 #include "core/Clock.h"
 #include "core/GroupFiles.h"
 #include "core/TFrmStatus.h"
 #include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
+#include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/TableHold.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cstdio>
 #include <memory>
@@ -54,6 +58,15 @@ void copyFile(const QString &from, const QString &to)
         fail(QStringLiteral("%1 could not be copied to %2").arg(QFileInfo(from).fileName(), to));
 }
 
+// The Backup copies made in this start. When two conversions of the same table run in one start,
+// the first one's copies are the tables as the user left them; the second's would be the first
+// conversion's output, so they must not replace them.
+QSet<QString> &backedUpThisStart()
+{
+    static QSet<QString> copies;
+    return copies;
+}
+
 // Copies the .dbf, .dbt and .mdx of a table (those that exist) into the Backup folder;
 // keepEarlier leaves a copy made by an earlier run as it is.
 void backUpTable(const QString &dbfPath, bool keepEarlier)
@@ -65,10 +78,26 @@ void backUpTable(const QString &dbfPath, bool keepEarlier)
             continue;
         const QString name = QFileInfo(source).fileName();
         const QString existing = dbf::FileResolver::resolve(backup, name);
-        if (keepEarlier && fileExists(existing))
+        if ((keepEarlier || backedUpThisStart().contains(existing.toLower())) && fileExists(existing))
             continue;
         copyFile(source, existing);
+        backedUpThisStart().insert(existing.toLower());
     }
+}
+
+[[noreturn]] void refuseInUse(const QString &dbfPath)
+{
+    fail(QStringLiteral("%1 is open at another workstation, so it was not converted.  Close Quillmark at every other "
+                        "workstation; the conversion runs again at the next start.")
+             .arg(QFileInfo(dbfPath).fileName()));
+}
+
+// Keeps every cursor of every workstation out of a table whose files are about to be replaced,
+// as the restore does: a workstation that had it open would go on writing into the old files.
+void holdForReplace(dbf::TableHold &hold, const QString &dbfPath)
+{
+    if (hold.tryHold(dbfPath) == dbf::TableHold::Outcome::InUse)
+        refuseInUse(dbfPath);
 }
 
 // Puts the table built under workDbf in targetDbf's place (its index file is dropped: the tags are
@@ -186,13 +215,24 @@ GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
     if (!fileExists(oldDbf))
         return GroupOutcome::PassedOver;
 
+    // Another workstation that has the table open would go on writing into the replaced files.
+    if (BackupTableGuard::isTableInUse(oldDbf))
+        refuseInUse(oldDbf);
     dbf::Table old;
     if (from == SourceLayout::PreV2)
         RebuildPreV2AccountsIndexes(group, old);
     else
         RebuildPreV5AccountsIndexes(group, old);
-    if (!OpenDataTable(old, QFileInfo(oldDbf).fileName()))
-        fail(QStringLiteral("its accounts table could not be opened"));
+    // Open alone, and kept open until the new table is in its place: nobody opens it meanwhile.
+    try {
+        old.open(oldDbf, true);
+    } catch (const dbf::DbfError &e) {
+        if (e.isLockConflict())
+            refuseInUse(oldDbf);
+        if (!OpenDataTable(old, QFileInfo(oldDbf).fileName())) // shows the usual message
+            fail(QStringLiteral("its accounts table could not be opened"));
+        throw;
+    }
     old.setCurrentTag(QStringLiteral("ACTNAME"));
 
     const QString workDbf = dataFile(QStringLiteral("CV_Accounts.dbf"));
@@ -217,9 +257,9 @@ GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
             work.post();
         }
         work.close();
-        old.close();
         backUpTable(oldDbf, false);
         replaceTable(workDbf, oldDbf);
+        old.close();
     } catch (...) {
         work.close();
         old.close();
@@ -317,6 +357,8 @@ void convertAccountGroups(dbf::Table &groups, const dbf::Table &config, Progress
         }
         work.close();
         groups.close();
+        dbf::TableHold hold;
+        holdForReplace(hold, targetDbf);
         backUpTable(targetDbf, true);
         replaceTable(workDbf, targetDbf);
     } catch (...) {
@@ -375,6 +417,8 @@ void convertConfig(dbf::Table &config, Progress &progress)
     cv.close();
     const QString targetDbf = config.path();
     config.close();
+    dbf::TableHold hold;
+    holdForReplace(hold, targetDbf);
     // Only the table itself is kept: older versions kept nothing in its memo file.
     const QString backup = Conversions::backupFolder();
     if (!fileExists(dbf::FileResolver::resolve(backup, QStringLiteral("Config.dbf"))))
@@ -413,6 +457,7 @@ QString Conversions::backupFolder()
 
 void Conversions::RunPending(dbf::Table &groups, dbf::Table &menu, QWidget *parent)
 {
+    backedUpThisStart().clear();
     const bool v2 = isDone(2), v25 = isDone(25), v5 = isDone(5);
     if (!v2)
         ConvertToV2(groups, parent);
@@ -425,6 +470,7 @@ void Conversions::RunPending(dbf::Table &groups, dbf::Table &menu, QWidget *pare
 
 bool Conversions::ConvertToV2(dbf::Table &groups, QWidget *parent)
 {
+    backedUpThisStart().clear(); // the first conversion of a start
     bool ok = false;
     try {
         backupFolder();

@@ -426,7 +426,10 @@ int TFrmBackup::execute(QWidget *mainWindow, bool reopenTables)
         try {
             if (table->isOpen())
                 table->close();
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // The table is closed all the same; its last changes may not be on the disk yet,
+            // which a backup taken now would miss.
+            ui::dialogs().warning(QString::fromLocal8Bit(e.what()));
         }
     }
     int result = QDialog::Rejected;

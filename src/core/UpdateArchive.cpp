@@ -1,10 +1,16 @@
 #include "core/UpdateArchive.h"
 
 #include "core/AppState.h"
+#include "core/BackupRestore.h"
 #include "core/BackupTableGuard.h"
 #include "core/TFrmStatus.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/StagedExtraction.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/FileSetCommit.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/TableCheck.h"
+#include "platform/ini/IniError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -19,14 +25,33 @@ namespace {
 
 QString archivePath(const QString &dataFolder)
 {
-    return QDir(dataFolder).filePath(UpdateArchive::fileName());
+    return dbf::FileResolver::resolve(dataFolder, UpdateArchive::fileName());
+}
+
+const QString kGlobalIni = QStringLiteral("qmkglobal.ini");
+
+QString globalIniPath(const QString &dataFolder)
+{
+    return dbf::FileResolver::resolve(dataFolder, kGlobalIni);
+}
+
+// Puts every key of a delivered qmkglobal.ini into the folder's own: the folder's keys the update
+// does not carry (which conversions have run, the update password) stay as they are.
+void mergeGlobalIni(const QString &dataFolder, const QString &deliveredPath)
+{
+    const ini::IniFile delivered(deliveredPath);
+    ini::IniFile::update(globalIniPath(dataFolder), [&](ini::IniFile &target) {
+        for (const QString &section : delivered.readSections())
+            for (const QString &key : delivered.readSection(section))
+                target.writeString(section, key, delivered.readString(section, key));
+    });
 }
 
 } // namespace
 
 QString UpdateArchive::password(const QString &dataFolder)
 {
-    return ini::IniFile(QDir(dataFolder).filePath(QStringLiteral("qmkglobal.ini")))
+    return ini::IniFile(globalIniPath(dataFolder))
         .readString(QStringLiteral("Update"), QStringLiteral("ArchivePassword"));
 }
 
@@ -45,13 +70,29 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
     try {
         archive::StagedExtraction stage(dataFolder);
         stage.stage(path, password, archive::StagedExtraction::Layout::Flat, progress);
+        const QList<archive::StagedExtraction::StagedFile> staged = stage.stagedFiles();
         BackupTableGuard guard;
         const QStringList inUse = guard.acquire(dataFolder, stage.targetNames());
         if (!inUse.isEmpty())
             return notApplied(QStringLiteral("These tables are open at another workstation or in another window: %1.")
                                   .arg(inUse.join(QStringLiteral(", "))));
+        const QString problems = BackupRestore::stagedTableProblems(dataFolder, staged);
+        if (!problems.isEmpty())
+            return notApplied(problems);
         r.files = stage.targetNames();
-        stage.commit();
+        // The shared settings are merged, never replaced: only the staged tables and files move in.
+        QString deliveredIni;
+        QList<dbf::FileSetCommit::File> files;
+        for (const auto &f : staged) {
+            if (f.targetName.compare(kGlobalIni, Qt::CaseInsensitive) == 0)
+                deliveredIni = f.path;
+            else
+                files << dbf::FileSetCommit::File{f.path, f.targetName};
+        }
+        if (!files.isEmpty())
+            dbf::FileSetCommit::commit(dataFolder, files);
+        if (!deliveredIni.isEmpty())
+            mergeGlobalIni(dataFolder, deliveredIni);
         r.applied = true;
     } catch (const archive::ArchiveError &e) {
         if (e.kind() == archive::ArchiveError::Kind::NothingToDo) {
@@ -62,6 +103,14 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
                 reason += QStringLiteral("  (qmkglobal.ini [Update] ArchivePassword)");
             return notApplied(reason);
         }
+    } catch (const dbf::DbfError &e) {
+        r.files.clear();
+        return notApplied(QString::fromUtf8(e.what()));
+    } catch (const ini::IniError &e) {
+        // The tables are in; only the settings it carried could not be written.
+        r.applied = true;
+        r.message = QStringLiteral("The update %1 was applied, but its settings could not be written to %2: %3")
+                        .arg(shown, kGlobalIni, QString::fromUtf8(e.what()));
     }
     // The archive may have delivered a file of its own name; either way it goes now.
     if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -71,9 +120,65 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
     return r;
 }
 
+QStringList UpdateArchive::updateTables()
+{
+    return {QStringLiteral("MergeCategories.dbf"), QStringLiteral("MergeSubCategories.dbf"),
+            QStringLiteral("MergeMasterLetters.dbf")};
+}
+
+void UpdateArchive::SetAsideDamagedUpdateTables(const QString &dataFolder)
+{
+    QStringList report;
+    QString first;
+    for (const QString &name : updateTables()) {
+        const QString path = dbf::FileResolver::resolve(dataFolder, name);
+        if (!QFileInfo(path).isFile())
+            continue;
+        const QString problem = dbf::TableCheck::problem(path);
+        if (problem.isEmpty())
+            continue;
+        // The table and its own files move aside under a name no start looks for, and replace
+        // what an earlier start set aside.
+        for (const QString &ext : {QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
+            const QString file = dbf::FileResolver::sibling(path, ext);
+            if (!QFileInfo(file).isFile())
+                continue;
+            const QString aside = file + QStringLiteral(".damaged");
+            QFile::remove(aside);
+            if (!QFile::rename(file, aside) && !QFile::remove(file))
+                throw dbf::DbfError(path, QStringLiteral("the update table is damaged (%1) and could not be set aside; "
+                                                         "please delete it")
+                                              .arg(problem));
+        }
+        if (first.isEmpty())
+            first = path;
+        report << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), problem);
+    }
+    if (report.size() == 1)
+        throw dbf::DbfError(first, QStringLiteral("the update table %1 is damaged and was not merged; it was set aside "
+                                                  "with the ending .damaged, so the next start goes on without it.  "
+                                                  "Ask for the update again.")
+                                       .arg(report.first()));
+    if (!report.isEmpty())
+        throw dbf::DbfError(first, QStringLiteral("the update tables %1 are damaged and were not merged; they were set "
+                                                  "aside with the ending .damaged, so the next start goes on without "
+                                                  "them.  Ask for the update again.")
+                                       .arg(report.join(QStringLiteral(", "))));
+}
+
 bool UpdateArchive::ApplyUpdateArchive(QWidget *parent)
 {
     const QString folder = appState().DataFolder;
+    BackupRestore::RecoverInterruptedCommits(folder);
+    const bool applied = applyArchiveWithProgress(folder, parent);
+    // Update tables that are not tables (delivered damaged, or cut short) are never merged:
+    // set aside, they no longer hold up every start.
+    SetAsideDamagedUpdateTables(folder);
+    return applied;
+}
+
+bool UpdateArchive::applyArchiveWithProgress(const QString &folder, QWidget *parent)
+{
     if (!QFileInfo::exists(archivePath(folder)))
         return false;
     ui::BusyCursor busy;

@@ -2,8 +2,11 @@
 #include "core/BackupArchive.h"
 #include "core/BackupRestore.h"
 #include "core/DataFolderMaker.h"
+#include "core/UpdateArchive.h"
 #include "platform/archive/ZipReader.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
 
 #include "platform/archive/ZipFixture.h"
 #include "support/QtPrinters.h"
@@ -12,6 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +246,146 @@ TEST_F(BackupFolder, AnAbortedRestoreChangesNothing)
     const BackupRestore::Result r =
         BackupRestore::restore(zip, QString(), data.path(), [&](const archive::ZipProgress &) { return ++calls < 5; });
     EXPECT_EQ(r.outcome, BackupRestore::Outcome::Aborted);
+    EXPECT_EQ(archivetest::folderState(data.path()), before);
+}
+
+// Runs work in a child process that dies on the spot, as in a power cut, the n-th time the engine
+// reaches the named step. True when it died there.
+QByteArray gDieAt;
+int gDieCount = 0;
+
+bool diesAt(const char *step, int n, const std::function<void()> &work)
+{
+    gDieAt = step;
+    gDieCount = n;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        dbf::setStepHook([](const char *reached) {
+            if (gDieAt == reached && --gDieCount == 0)
+                ::_exit(77);
+        });
+        try {
+            work();
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 77;
+}
+
+void copyFolderFiles(const QString &from, const QString &to)
+{
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + name, to + name)) << name.toStdString();
+}
+
+// Changes made after the backup: a new carrier, and a letter whose memo grew.
+void changeTables(const QString &folder)
+{
+    dbf::Table carriers;
+    carriers.open(folder + "Carriers.dbf");
+    carriers.append();
+    carriers.setText("CARRIER", "Added after the backup");
+    carriers.setText("NAME", "Added after the backup");
+    carriers.post();
+    dbf::Table letters;
+    letters.open(folder + "MasterLetters.dbf");
+    letters.first();
+    letters.edit();
+    letters.setMemo("LETTER", QString("{\\rtf1 changed after the backup}").repeated(200));
+    letters.post();
+}
+
+// A restore or an update killed at any step of putting the tables in: the next start finds the
+// folder as the backup had it (or, killed before anything moved, as it was), every table whole,
+// and no work folder left.
+TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
+{
+    const struct
+    {
+        const char *step;
+        int n;
+        bool backupState;
+    } steps[] = {
+        {"commit-staged", 1, false},    {"commit-journal", 1, true},     {"commit-old-moved", 1, true},
+        {"commit-new-moved", 1, true},  {"commit-old-moved", 9, true},   {"commit-new-moved", 17, true},
+        {"commit-new-moved", 40, true}, {"commit-done", 1, true},
+    };
+    for (const bool update : {false, true}) {
+        for (const auto &c : steps) {
+            SCOPED_TRACE(std::string(update ? "update " : "restore ") + c.step + " #" + std::to_string(c.n));
+            qmktest::TempFolder folder, outside;
+            copyFolderFiles(data.path(), folder.path());
+            const QString zip = outside.file("b.zip");
+            ASSERT_EQ(BackupArchive::makeBackup(folder.path(), zip, update ? "UPD" : "", {}).outcome,
+                      BackupArchive::Outcome::Complete);
+            if (update) {
+                ini::IniFile(folder.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", "UPD");
+                ASSERT_TRUE(QFile::rename(zip, folder.file("qmk.upd")));
+            }
+            auto backed = archivetest::folderState(folder.path());
+            changeTables(folder.path());
+            auto changed = archivetest::folderState(folder.path());
+            ASSERT_NE(backed, changed);
+
+            EXPECT_TRUE(diesAt(c.step, c.n, [&] {
+                if (update)
+                    qmk::UpdateArchive::apply(folder.path(), "UPD", {});
+                else
+                    BackupRestore::restore(zip, QString(), folder.path(), {});
+            }));
+            BackupRestore::RecoverInterruptedCommits(folder.path());
+
+            auto now = archivetest::folderState(folder.path());
+            EXPECT_TRUE(now.contains("qmk.upd") == update); // tried again at the next start
+            now.remove("qmk.upd");
+            backed.remove("qmk.upd");
+            changed.remove("qmk.upd");
+            EXPECT_TRUE(now == (c.backupState ? backed : changed)) << QStringList(now.keys()).join(' ').toStdString();
+            EXPECT_NO_THROW({
+                dbf::Table letters;
+                letters.open(folder.file("MasterLetters.dbf"));
+                for (letters.first(); !letters.eof(); letters.next())
+                    letters.memo("LETTER");
+            });
+        }
+    }
+}
+
+// A pack mark left by a pack killed before a restore belongs to the files the restore replaced:
+// it goes with them, and the restored table is what the next open reads.
+TEST_F(BackupFolder, ARestoreClearsThePackMarksOfTheTablesItReplaces)
+{
+    const QString zip = away.file("b.zip");
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome, BackupArchive::Outcome::Complete);
+    const QByteArray users = fileBytes(data.file("users.dbf"));
+    putFile(data.file("users.dbf.packing"), fileBytes(data.file("Carriers.dbf")));
+    putFile(data.file("users.dbf.packed"), "packed\n");
+    const BackupRestore::Result r = BackupRestore::restore(zip, QString(), data.path(), {});
+    ASSERT_EQ(r.outcome, BackupRestore::Outcome::Restored) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.file("users.dbf.packed")));
+    EXPECT_FALSE(QFileInfo::exists(data.file("users.dbf.packing")));
+    dbf::Table t;
+    t.open(data.file("users.dbf"));
+    EXPECT_TRUE(t.hasField("EMPMSNUM"));
+    t.close();
+    EXPECT_EQ(fileBytes(data.file("users.dbf")), users);
+}
+
+// A file in the archive that is no table never replaces a sound table; a restore that would not
+// fit in the free space says so and changes nothing.
+TEST_F(BackupFolder, ARestoreChecksTablesBeforeTheyReplaceAnything)
+{
+    const auto before = archivetest::folderState(data.path());
+    archivetest::makeZip(away.file("junk.zip"), {{"Menu.dbt", "memo"}, {"users.dbf", archivetest::noise(40, 4)}});
+    const BackupRestore::Result r = BackupRestore::restore(away.file("junk.zip"), QString(), data.path(), {});
+    EXPECT_EQ(r.outcome, BackupRestore::Outcome::Failed);
+    EXPECT_TRUE(r.message.contains("users.dbf")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("not sound tables")) << r.message.toStdString();
     EXPECT_EQ(archivetest::folderState(data.path()), before);
 }
 

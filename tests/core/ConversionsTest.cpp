@@ -514,4 +514,61 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "V" + std::to_string(std::get<1>(info.param));
     });
 
+// Another workstation has a group's accounts table open while a conversion would replace it: the
+// table is left alone and named, the conversion runs again at the next start, and nothing that
+// workstation posts meanwhile is lost.
+TEST_F(ConversionsTest, ATableOpenAtAnotherWorkstationWaitsForTheNextStart)
+{
+    for (const int conversion : {2, 5}) {
+        SCOPED_TRACE(conversion);
+        dialogs.clear();
+        setFlags(conversion != 2, true, conversion != 5);
+        const qmk::TableLayout &layout = conversion == 2 ? qmk::TableCatalogue::instance().preV2Accounts()
+                                                         : qmk::TableCatalogue::instance().preV5Accounts();
+        makeOldAccounts(QStringLiteral("Working"), layout);
+        {
+            dbf::Table elsewhere; // a table open in another cursor is held like one at another workstation
+            elsewhere.open(accountsPath(QStringLiteral("Working")));
+            openGroups();
+            qmk::Conversions::RunPending(groups, menu);
+            groups.close();
+            EXPECT_FALSE(qmk::Conversions::isDone(conversion));
+            const QStringList warnings = dialogs.messageTexts().filter("Working_Accounts.dbf");
+            ASSERT_EQ(warnings.size(), 1) << dialogs.messageTexts().join("|").toStdString();
+            EXPECT_TRUE(warnings[0].contains("another workstation")) << warnings[0].toStdString();
+            // That workstation goes on working in the table, which is still the table.
+            elsewhere.setCurrentTag(QStringLiteral("ACTNAME"));
+            ASSERT_TRUE(elsewhere.findKey({QStringLiteral("Adams, Bob")}));
+            elsewhere.edit();
+            elsewhere.setText("MISC3", "posted meanwhile");
+            elsewhere.post();
+        }
+        openGroups();
+        qmk::Conversions::RunPending(groups, menu);
+        groups.close();
+        EXPECT_TRUE(qmk::Conversions::isDone(conversion));
+        bool found = false;
+        for (const Row &r : readRows(accountsPath(QStringLiteral("Working"))))
+            found = found || r["MISC3"].toString() == QLatin1String("posted meanwhile");
+        EXPECT_TRUE(found);
+    }
+}
+
+// When both account conversions run in one start, the Backup folder keeps the accounts tables as
+// the user left them, not the first conversion's output.
+TEST_F(ConversionsTest, BackupCopiesOfOneStartAreThoseOfTheTablesAsTheUserLeftThem)
+{
+    makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+    QMap<QString, QByteArray> original;
+    for (const char *ext : {".dbf", ".dbt"})
+        original[ext] = fileBytes(folder + "Working_Accounts" + ext);
+    setFlags(false, true, false);
+    openGroups();
+    qmk::Conversions::RunPending(groups, menu);
+    EXPECT_TRUE(qmk::Conversions::isDone(2));
+    EXPECT_TRUE(qmk::Conversions::isDone(5));
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value()) << it.key().toStdString();
+}
+
 } // namespace

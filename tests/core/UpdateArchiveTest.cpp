@@ -1,6 +1,8 @@
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
 #include "core/UpdateArchive.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -24,6 +26,14 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The bytes of a small sound table, different for every name.
+QByteArray tableBytes(const QString &field)
+{
+    qmktest::TempFolder scratch;
+    dbf::Table::create(scratch.file("t.dbf"), {{field, dbf::FieldType::Character, 10, 0}});
+    return fileBytes(scratch.file("t.dbf"));
 }
 
 class UpdateArchiveFolder : public ::testing::Test
@@ -56,20 +66,21 @@ TEST_F(UpdateArchiveFolder, NothingToDoWithoutAnUpdate)
 TEST_F(UpdateArchiveFolder, AnUpdateIsUnpackedFlatAndDeleted)
 {
     setPassword("KEYFROMSETTING");
+    const QByteArray letters = tableBytes("LETTERS"), categories = tableBytes("CATS"), users = tableBytes("USERS");
     archivetest::makeZip(upd(),
-                         {{"library/MergeMasterLetters.dbf", "letters"},
+                         {{"library/MergeMasterLetters.dbf", letters},
                           {"library/", ""},
-                          {"MergeCategories.dbf", "categories"},
+                          {"MergeCategories.dbf", categories},
                           {"deep\\er\\qmk.hlp", "help"},
-                          {"USERS.DBF", "new users"}},
+                          {"USERS.DBF", users}},
                          "KEYFROMSETTING");
     EXPECT_TRUE(UpdateArchive::ApplyUpdateArchive());
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(upd()));
-    EXPECT_EQ(fileBytes(data.file("MergeMasterLetters.dbf")), "letters");
-    EXPECT_EQ(fileBytes(data.file("MergeCategories.dbf")), "categories");
+    EXPECT_EQ(fileBytes(data.file("MergeMasterLetters.dbf")), letters);
+    EXPECT_EQ(fileBytes(data.file("MergeCategories.dbf")), categories);
     EXPECT_EQ(fileBytes(data.file("qmk.hlp")), "help");
-    EXPECT_EQ(fileBytes(data.file("users.dbf")), "new users"); // replaced under its own spelling
+    EXPECT_EQ(fileBytes(data.file("users.dbf")), users); // replaced under its own spelling
     EXPECT_FALSE(QFileInfo::exists(data.file("USERS.DBF")));
     EXPECT_FALSE(QFileInfo::exists(data.file("library")));
 }
@@ -129,6 +140,79 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
     }
     EXPECT_FALSE(QFileInfo::exists(data.path() + "../evil.dbf"));
+}
+
+// The shared settings file is found whatever the case of its name, like every data-folder file.
+TEST_F(UpdateArchiveFolder, ThePasswordIsFoundWhateverTheCaseOfTheSettingsFile)
+{
+    const QByteArray categories = tableBytes("CATS");
+    for (const char *spelling : {"qmkglobal.ini", "QMKGLOBAL.INI", "QmkGlobal.Ini"}) {
+        SCOPED_TRACE(spelling);
+        dialogs.clear();
+        setPassword("CAPITALKEY");
+        const QString current = dbf::FileResolver::resolve(data.path(), "qmkglobal.ini");
+        const QString spelled = data.file(QString::fromLatin1(spelling));
+        ASSERT_TRUE(current == spelled || QFile::rename(current, spelled));
+        EXPECT_EQ(UpdateArchive::password(data.path()), "CAPITALKEY");
+        archivetest::makeZip(upd(), {{"MergeCategories.dbf", categories}}, "CAPITALKEY");
+        EXPECT_TRUE(UpdateArchive::ApplyUpdateArchive()) << dialogs.messageTexts().join('|').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(upd()));
+        EXPECT_EQ(fileBytes(data.file("MergeCategories.dbf")), categories);
+        QFile::remove(data.file("MergeCategories.dbf"));
+        ASSERT_TRUE(spelled == data.file("qmkglobal.ini") || QFile::rename(spelled, data.file("qmkglobal.ini")));
+    }
+}
+
+// An update that carries qmkglobal.ini adds its keys; the folder's own keys it does not carry
+// (which conversions have run, the update password) stay, whatever the case of the file's name.
+TEST_F(UpdateArchiveFolder, AnUpdateMergesTheSettingsItCarries)
+{
+    setPassword("KEEPME");
+    {
+        ini::IniFile ini(data.file("qmkglobal.ini"));
+        ini.writeBool("Settings", "ConvertedToV2", true);
+        ini.writeBool("Settings", "ConvertedToV25", true);
+        ini.writeBool("Settings", "ConvertedToV5", true);
+        ini.writeString("Settings", "Vendor", "old");
+    }
+    archivetest::makeZip(upd(), {{"files/QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n[Links]\r\nSite=https://example.org\r\n"}},
+                         "KEEPME");
+    EXPECT_TRUE(UpdateArchive::ApplyUpdateArchive()) << dialogs.messageTexts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.file("QMKGLOBAL.INI")) && QFileInfo::exists(data.file("qmkglobal.ini")));
+    ini::IniFile ini(dbf::FileResolver::resolve(data.path(), "qmkglobal.ini"));
+    for (const char *flag : {"ConvertedToV2", "ConvertedToV25", "ConvertedToV5"})
+        EXPECT_TRUE(ini.readBool("Settings", flag, false)) << flag;
+    EXPECT_EQ(ini.readString("Update", "ArchivePassword"), "KEEPME");
+    EXPECT_EQ(ini.readString("Settings", "Vendor"), "new");
+    EXPECT_EQ(ini.readString("Links", "Site"), "https://example.org");
+}
+
+// A damaged update table (delivered so, or cut short) is reported as the engine's error naming
+// it, and set aside so that the next start goes on; a sound one waits for its merge.
+TEST_F(UpdateArchiveFolder, ADamagedUpdateTableIsReportedAndSetAside)
+{
+    QFile junk(data.file("MergeCategories.dbf"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(archivetest::noise(40, 9));
+    junk.close();
+    const QByteArray letters = tableBytes("LETTERS");
+    QFile sound(data.file("MergeMasterLetters.dbf"));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    sound.write(letters);
+    sound.close();
+
+    try {
+        UpdateArchive::ApplyUpdateArchive();
+        ADD_FAILURE() << "no error for the damaged update table";
+    } catch (const dbf::DbfError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("MergeCategories.dbf")) << e.what();
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains("MergeMasterLetters")) << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(data.file("MergeCategories.dbf")));
+    EXPECT_TRUE(QFileInfo::exists(data.file("MergeCategories.dbf.damaged")));
+    EXPECT_EQ(fileBytes(data.file("MergeMasterLetters.dbf")), letters);
+    // The next start is not held up.
+    EXPECT_NO_THROW(UpdateArchive::ApplyUpdateArchive());
 }
 
 } // namespace

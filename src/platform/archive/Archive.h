@@ -7,8 +7,10 @@
 //       complete; an abort or a failure leaves whatever was at zipPath untouched.
 //   archive::ZipReader reader(zipPath, password); reader.entries(); reader.extract(entry, out, ...)
 //   archive::StagedExtraction stage(targetFolder);
-//       stage.stage(zipPath, password, Layout::TopLevelOnly, progress);  // target untouched
-//       stage.commit();  // every staged file moved in, or none
+//       stage.stage(zipPath, password, Layout::TopLevelOnly, progress);  // target untouched; staged
+//           on this workstation within the free space (ArchiveError TooLarge otherwise)
+//       stage.commit();  // every staged file moved in, or none (data-folder tables use
+//           stage.stagedFiles() with dbf::FileSetCommit, which survives a crash half way)
 //   archive::EntryName tells a safe entry name from one that would leave its folder.
 // Progress callbacks return false to abort. Failures raise archive::ArchiveError, whose kind
 // tells an abort, a wrong password, a damaged archive and an unsafe entry apart.

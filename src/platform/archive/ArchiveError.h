@@ -17,6 +17,7 @@ public:
         UnsafeEntry,   // an entry would land outside its folder, or is a link
         Unsupported,   // an encryption or compression method this program cannot read
         NothingToDo,   // no files to write or to extract
+        TooLarge,      // the files would not fit in the free space
         Io,            // reading or writing a file of the disk failed
     };
 

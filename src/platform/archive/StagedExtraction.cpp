@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace archive {
@@ -38,6 +40,36 @@ QString existingSpelling(const QString &folder, const QString &name)
 bool renameFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Room a stage leaves free on each disk, for the work of everyone else.
+constexpr qint64 kReserve = 64LL << 20;
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+// Why a staged file could not be written, in the user's words.
+QString writeFailure(const QFile &file)
+{
+    if (errno == ENOSPC || errno == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return file.errorString();
+}
+
+// The local folder a stage goes to: the workstation's own temporary folder.
+QString stagingRoot()
+{
+    return QDir::tempPath();
 }
 
 } // namespace
@@ -86,15 +118,27 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     if (!QDir().mkpath(mTarget))
         throw ArchiveError(ArchiveError::Kind::Io,
                            QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(mTarget)));
-    auto staging = std::make_unique<QTemporaryDir>(mTarget + QStringLiteral(".qmk-staging-XXXXXX"));
+    auto staging = std::make_unique<QTemporaryDir>(stagingRoot() + QStringLiteral("/qmk-staging-XXXXXX"));
     if (!staging->isValid())
         throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1: %2.")
-                                                       .arg(QDir::toNativeSeparators(mTarget), staging->errorString()));
+                                                       .arg(QDir::toNativeSeparators(stagingRoot()), staging->errorString()));
 
     ZipProgress p;
     p.filesTotal = int(chosen.size());
     for (const ZipEntry &e : chosen)
         p.bytesTotal += e.size;
+    // An archive's directory may promise little and unpack to much: the promise is checked
+    // here and the bytes really written below.
+    const qint64 limit = unpackLimit();
+    auto tooLarge = [&](qint64 bytes) {
+        return ArchiveError(ArchiveError::Kind::TooLarge,
+                            QStringLiteral("%1 unpacks to %2 MB or more, but only %3 MB may be used: the disk would be "
+                                           "full.  Free some space on the disk of %4 and of %5 and try again.")
+                                .arg(QDir::toNativeSeparators(zipPath), megabytes(bytes), megabytes(limit),
+                                     QDir::toNativeSeparators(mTarget), QDir::toNativeSeparators(stagingRoot())));
+    };
+    if (limit >= 0 && p.bytesTotal > limit)
+        throw tooLarge(p.bytesTotal);
     if (progress && !progress(p))
         throw ArchiveError(ArchiveError::Kind::Cancelled, QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(zipPath)));
 
@@ -105,19 +149,34 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
         // Staged under a number, so that no entry name, whatever it holds, chooses a path.
         const QString stagedPath = staging->filePath(QString::number(n++));
         QFile out(stagedPath);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 could not be written: %2.").arg(stagedPath, out.errorString()));
+                               QStringLiteral("%1 could not be written: %2.").arg(stagedPath, writeFailure(out)));
         p.currentFile = name;
         const qint64 before = p.bytesDone;
-        reader.extract(e, out, [&](qint64 written) {
-            p.bytesDone = before + written;
-            p.bytesTotal = qMax(p.bytesTotal, p.bytesDone);
-            return !progress || progress(p);
-        });
-        if (!out.flush() || ::fdatasync(out.handle()) != 0)
+        bool over = false;
+        try {
+            reader.extract(e, out, [&](qint64 written) {
+                p.bytesDone = before + written;
+                p.bytesTotal = qMax(p.bytesTotal, p.bytesDone);
+                if (limit >= 0 && p.bytesDone > limit) {
+                    over = true;
+                    return false;
+                }
+                return !progress || progress(p);
+            });
+        } catch (const ArchiveError &error) {
+            if (over)
+                throw tooLarge(p.bytesDone);
+            if (error.kind() == ArchiveError::Kind::Io && (errno == ENOSPC || errno == EDQUOT))
+                throw ArchiveError(ArchiveError::Kind::Io,
+                                   QStringLiteral("%1 could not be unpacked: the disk of %2 is full.")
+                                       .arg(QDir::toNativeSeparators(zipPath), QDir::toNativeSeparators(stagingRoot())));
+            throw;
+        }
+        if (::fdatasync(out.handle()) != 0)
             throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 could not be written: %2.").arg(stagedPath, out.errorString()));
+                               QStringLiteral("%1 could not be written: %2.").arg(stagedPath, writeFailure(out)));
         out.close();
         ++p.filesDone;
         if (progress && !progress(p))
@@ -127,6 +186,26 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     }
     mStaging = std::move(staging);
     mFiles = files;
+}
+
+qint64 StagedExtraction::unpackLimit() const
+{
+    if (mLimit >= 0)
+        return mLimit;
+    const qint64 target = freeBytes(QFileInfo(mTarget).exists() ? mTarget : QFileInfo(mTarget).absolutePath());
+    const qint64 local = freeBytes(stagingRoot());
+    if (target < 0 && local < 0)
+        return -1;
+    const qint64 least = target < 0 ? local : local < 0 ? target : qMin(target, local);
+    return qMax<qint64>(0, least - kReserve);
+}
+
+QList<StagedExtraction::StagedFile> StagedExtraction::stagedFiles() const
+{
+    QList<StagedFile> out;
+    for (const Staged &s : mFiles)
+        out << StagedFile{s.stagedPath, s.targetName};
+    return out;
 }
 
 QStringList StagedExtraction::targetNames() const
@@ -141,7 +220,22 @@ void StagedExtraction::commit()
 {
     if (!mStaging)
         throw ArchiveError(ArchiveError::Kind::NothingToDo, QStringLiteral("Nothing was staged."));
-    const QString keep = mStaging->filePath(QStringLiteral("replaced"));
+    // The staged files come beside the target first (a rename only works on one disk).
+    QTemporaryDir near(mTarget + QStringLiteral(".qmk-staging-XXXXXX"));
+    if (!near.isValid())
+        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1.")
+                                                       .arg(QDir::toNativeSeparators(mTarget)));
+    int m = 0;
+    for (Staged &s : mFiles) {
+        const QString moved = near.filePath(QString::number(m++));
+        if (!renameFile(s.stagedPath, moved) && !QFile::copy(s.stagedPath, moved))
+            throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("%1 could not be written: %2.")
+                                                           .arg(QDir::toNativeSeparators(mTarget),
+                                                                errno == ENOSPC ? QStringLiteral("the disk is full")
+                                                                                : QStringLiteral("copy failed")));
+        s.stagedPath = moved;
+    }
+    const QString keep = near.filePath(QStringLiteral("replaced"));
     if (!QDir().mkpath(keep))
         throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1.")
                                                        .arg(QDir::toNativeSeparators(mTarget)));

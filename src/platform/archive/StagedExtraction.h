@@ -13,8 +13,11 @@ class QTemporaryDir;
 namespace archive {
 
 // Brings the files of an archive into a folder without ever leaving it half changed: stage()
-// reads the whole archive into a private staging folder inside the target folder, and only
-// commit() moves the staged files in, all of them or, when a move fails, none. Archives come from
+// reads the whole archive into a private staging folder on this workstation (never the shared
+// folder, which a failure could fill for everyone), within a limit taken from the free space of
+// both, and only commit() moves the staged files in, all of them or, when a move fails, none.
+// (Tables of a data folder are put in with dbf::FileSetCommit instead, from stagedFiles(), so
+// that a crash half way is finished at the next start.) Archives come from
 // outside, so an archive with any unsafe entry (see EntryName) or any link is refused as a
 // whole, and no entry ever becomes anything but a plain file directly in the target folder.
 // The staging folder goes with the object.
@@ -33,13 +36,25 @@ public:
 
     // Reads the archive into the staging folder (the target folder is created when missing).
     // Raises ArchiveError (UnsafeEntry, WrongPassword, Damaged, Cancelled, NothingToDo when no
-    // entry is to be placed, Io); the target folder's files are untouched in every case.
+    // entry is to be placed, TooLarge when it would not fit, Io); the target folder's files are
+    // untouched in every case.
     void stage(const QString &zipPath, const QString &password, Layout layout, const ProgressCallback &progress);
 
     // The file names the staged files take in the target folder. Names are matched without
     // regard to case, as the data folder's files are: an existing file whose name differs only
     // in case is replaced under its own spelling.
     QStringList targetNames() const;
+    struct StagedFile
+    {
+        QString path;       // the complete staged copy
+        QString targetName; // its name in the target folder
+    };
+    QList<StagedFile> stagedFiles() const;
+
+    // The most a stage may unpack: the free space of the staging and target folders, less room
+    // kept free for other work. Tests may lower it.
+    qint64 unpackLimit() const;
+    void setUnpackLimit(qint64 bytes) { mLimit = bytes; }
 
     // Moves every staged file into the target folder, replacing files of the same name. When a
     // move fails, the files already replaced are put back and ArchiveError (Io) is raised.
@@ -52,6 +67,7 @@ private:
         QString targetName;
     };
     QString mTarget;
+    qint64 mLimit = -1;
     std::unique_ptr<QTemporaryDir> mStaging;
     QList<Staged> mFiles;
 };

@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace archive {
@@ -116,6 +117,12 @@ ZipReader::ZipReader(const QString &zipPath, const QString &password) : mPath(zi
             e.readable = false;
         if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
             e.readable = false;
+        const bool aes = e.encrypted
+                         && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+                             || st.encryption_method == ZIP_EM_AES_256);
+        // The library takes a zero checksum of an AE-2 entry as a wrong one (it only allows it for
+        // entries under 20 bytes) and reads every such entry of 7-Zip as damaged.
+        e.aesWithoutChecksum = aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && e.size >= 20;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(mZip->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0
@@ -146,11 +153,67 @@ ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
     return error;
 }
 
+// Reads part of an entry through a window, which the library reads without comparing checksums
+// (the data is still decrypted, its password checked and its compressed stream checked).
+qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
+                               const std::function<bool(qint64)> &chunk)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    zip_source_t *src = zip_source_zip(mZip->za, mZip->za, zip_uint64_t(entry.index), 0, zip_uint64_t(start), length);
+#pragma GCC diagnostic pop
+    if (!src)
+        throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
+    if (zip_source_open(src) < 0) {
+        const int code = zip_error_code_zip(zip_source_error(src));
+        zip_source_free(src);
+        throw readError(entry, code);
+    }
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_source_read(src, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_source_error(src));
+            zip_source_close(src);
+            zip_source_free(src);
+            throw readError(entry, code);
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            const bool full = errno == ENOSPC || errno == EDQUOT;
+            zip_source_close(src);
+            zip_source_free(src);
+            errno = full ? ENOSPC : errno;
+            throw ArchiveError(ArchiveError::Kind::Io,
+                               QStringLiteral("%1 could not be written: %2.")
+                                   .arg(entry.name, full ? QStringLiteral("the disk is full") : out.errorString()));
+        }
+        written += n;
+        if (chunk && !chunk(written)) {
+            zip_source_close(src);
+            zip_source_free(src);
+            throw ArchiveError(ArchiveError::Kind::Cancelled,
+                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(mPath)));
+        }
+    }
+    zip_source_close(src);
+    zip_source_free(src);
+    return written;
+}
+
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
 {
     // Checked here rather than left to the library, which does not tidy up after refusing a method.
     if (!entry.readable)
         throw errorFor(mPath, ZIP_ER_ENCRNOTSUPP, entry.name);
+    if (entry.aesWithoutChecksum) {
+        // Two windows, since one over the whole entry would compare the checksum after all.
+        const qint64 written = extractRange(entry, 0, entry.size - 1, out, 0, chunk);
+        if (extractRange(entry, entry.size - 1, 1, out, written, chunk) != entry.size)
+            throw errorFor(mPath, ZIP_ER_INCONS, entry.name);
+        return;
+    }
     zip_file_t *zf = zip_fopen_index(mZip->za, zip_uint64_t(entry.index), 0);
     if (!zf)
         throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
@@ -166,9 +229,13 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
         if (n == 0)
             break;
         if (out.write(buffer.constData(), n) != n) {
+            // Qt reports a full disk as an unknown error; the system's own code says which.
+            const bool full = errno == ENOSPC || errno == EDQUOT;
             zip_fclose(zf);
+            errno = full ? ENOSPC : errno;
             throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 could not be written: %2.").arg(entry.name, out.errorString()));
+                               QStringLiteral("%1 could not be written: %2.")
+                                   .arg(entry.name, full ? QStringLiteral("the disk is full") : out.errorString()));
         }
         written += n;
         if (chunk && !chunk(written)) {

@@ -21,6 +21,9 @@ struct ZipEntry
     bool link = false; // a symbolic link recorded by a Unix archiver
     bool encrypted = false;
     bool readable = true; // its compression and encryption methods are ones this program reads
+    // AES entries in the AE-2 form (7-Zip writes all of its AES entries so) carry no checksum:
+    // they are checked by their authentication code and their compressed data alone.
+    bool aesWithoutChecksum = false;
 };
 
 // Reads an archive: its list of entries and their contents. Raises ArchiveError (Damaged for a
@@ -42,6 +45,8 @@ public:
 
 private:
     ArchiveError readError(const ZipEntry &entry, int code) const;
+    qint64 extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
+                        const std::function<bool(qint64)> &chunk);
 
     QString mPath;
     struct Handle;

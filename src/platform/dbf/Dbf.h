@@ -20,13 +20,18 @@
 //   dbf::FileResolver finds data-folder files whatever the case of their names.
 //   dbf::TableHold tells whether a table is open anywhere and keeps cursors out while its files
 //     are replaced, without opening it.
+//   dbf::FileSetCommit::commit(folder, files) puts new table files in as one unit; a crash half way
+//     is finished at the next open of a table there (or by FileSetCommit::recover at start-up).
+//   dbf::TableCheck::problem(path) tells a sound table from a damaged file by its header alone.
 // Every failure raises dbf::DbfError naming the file and the cause.
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FieldDef.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/Filter.h"
 #include "platform/dbf/KeyExpression.h"
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
+#include "platform/dbf/TableCheck.h"
 #include "platform/dbf/TableHold.h"

@@ -157,8 +157,11 @@ QByteArray MemoFile::read(quint32 block)
 {
     const qint64 start = checkedStart(block);
     const qint64 size = fileSize(false);
-    if (const std::optional<QByteArrayView> body = cachedBody(start))
-        return body->toByteArray();
+    if (const std::optional<QByteArrayView> body = cachedBody(start)) {
+        QByteArray copy = body->toByteArray();
+        mFile.checkMapped();
+        return copy;
+    }
     QByteArray head = readAt(start, qMin<qint64>(mBlockSize, size - start));
     if (head.size() >= 8 && quint8(head[0]) == 0xff && quint8(head[1]) == 0xff && head[2] == 0x08
         && head[3] == 0x00) {
@@ -174,6 +177,11 @@ QByteArray MemoFile::read(quint32 block)
             mFile.fail(QStringLiteral("the memo at block %1 is cut short").arg(block));
         return body;
     }
+    // A dBASE IV memo always starts with its block header; a pointer to any other block points
+    // into the middle of another memo (a damaged table), whose bytes are not this memo.
+    if (mStyle == Style::DBase4)
+        mFile.fail(QStringLiteral("the memo at block %1 does not start with a memo header; the memo pointer is damaged")
+                       .arg(block));
     // dBASE III: the memo runs to its end marker (or the end of the file).
     QByteArray out;
     qint64 pos = start;

@@ -30,6 +30,8 @@ public:
     bool isOpen() const { return mFile.isOpen(); }
     // Lets reads come straight from the page cache (files on a local disk only).
     void setMappable(bool on) { mFile.setMappable(on); }
+    // Raises the usual DbfError when a memo read in place was cut short under the reader.
+    void checkMapped() const { mFile.checkMapped(); }
     QString path() const { return mFile.path(); }
     Style style() const { return mStyle; }
 

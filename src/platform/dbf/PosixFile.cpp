@@ -4,9 +4,13 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +22,88 @@ namespace {
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The mappings of table and memo files, for the SIGBUS handler. A file cut short by another
+// program (or a disk that went away) makes a read through its mapping past the new end raise
+// SIGBUS, which would end the whole program; the handler puts a page of zeros there instead
+// and marks the mapping, and the reader reports the fault as the usual DbfError.
+struct MapSlot
+{
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<bool> faulted{false};
+};
+constexpr int kMapSlots = 4096;
+MapSlot gMapSlots[kMapSlots];
+std::uintptr_t gPageSize = 4096;
+struct sigaction gPreviousBus;
+
+void onSigbus(int sig, siginfo_t *info, void *context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MapSlot &slot : gMapSlots) {
+        const std::uintptr_t start = slot.start.load(std::memory_order_acquire);
+        if (start == 0 || address < start || address >= start + slot.length.load(std::memory_order_acquire))
+            continue;
+        void *page = reinterpret_cast<void *>(address & ~(gPageSize - 1));
+        if (::mmap(page, gPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            slot.faulted.store(true, std::memory_order_release);
+            return; // the read runs again and finds zeros
+        }
+        break;
+    }
+    // Not a page of ours: whoever handled SIGBUS before decides, else the default ends the process.
+    if ((gPreviousBus.sa_flags & SA_SIGINFO) && gPreviousBus.sa_sigaction) {
+        gPreviousBus.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
+        gPreviousBus.sa_handler(sig);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL); // the read faults again and ends the process as it would have
+}
+
+void installSigbusHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gPageSize = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = onSigbus;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, &gPreviousBus);
+    });
+}
+
+int registerMapping(const char *address, qint64 length)
+{
+    installSigbusHandler();
+    for (int i = 0; i < kMapSlots; ++i) {
+        std::uintptr_t expected = 0;
+        // The length goes in first, so the handler never sees a start without its length.
+        if (gMapSlots[i].start.load(std::memory_order_relaxed) != 0)
+            continue;
+        gMapSlots[i].length.store(std::size_t(length), std::memory_order_release);
+        gMapSlots[i].faulted.store(false, std::memory_order_release);
+        if (gMapSlots[i].start.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(address)))
+            return i;
+    }
+    return -1;
+}
+
+void unregisterMapping(int slot)
+{
+    if (slot >= 0)
+        gMapSlots[slot].start.store(0, std::memory_order_release);
+}
+
+bool mappingFaulted(int slot)
+{
+    return slot >= 0 && gMapSlots[slot].faulted.load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -102,19 +188,45 @@ void PosixFile::writeAt(qint64 offset, const QByteArray &data)
 
 void PosixFile::unmapAll()
 {
-    if (mMap)
+    if (mMap) {
+        unregisterMapping(mMapSlot);
         ::munmap(const_cast<char *>(mMap), size_t(mMapLength));
-    for (const auto &[address, length] : mOldMaps)
-        ::munmap(const_cast<char *>(address), size_t(length));
+    }
+    for (const Mapping &m : mOldMaps) {
+        unregisterMapping(m.slot);
+        ::munmap(const_cast<char *>(m.address), size_t(m.length));
+    }
     mOldMaps.clear();
     mMap = nullptr;
+    mMapSlot = -1;
     mMapLength = mMapValid = 0;
+}
+
+void PosixFile::checkMapped() const
+{
+    bool faulted = mappingFaulted(mMapSlot);
+    for (const Mapping &m : mOldMaps)
+        faulted = faulted || mappingFaulted(m.slot);
+    if (!faulted)
+        return;
+    // Pages of zeros now stand where the file was: every read of this open file fails until
+    // the table is opened again.
+    fail(QStringLiteral("the file was cut short while it was being read; it was changed or damaged by another program"));
+}
+
+QByteArray PosixFile::identity() const
+{
+    struct stat st;
+    if (mFd < 0 || ::fstat(mFd, &st) != 0)
+        return {};
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino));
 }
 
 const char *PosixFile::view(qint64 offset, qint64 length) const
 {
     if (!mMappable || mFd < 0 || offset < 0 || length <= 0)
         return nullptr;
+    checkMapped();
     const qint64 end = offset + length;
     if (end > mMapValid) {
         const qint64 fileSize = size();
@@ -128,9 +240,15 @@ const char *PosixFile::view(qint64 offset, qint64 length) const
             void *address = ::mmap(nullptr, size_t(want), PROT_READ, MAP_SHARED, mFd, 0);
             if (address == MAP_FAILED)
                 return nullptr;
+            const int slot = registerMapping(static_cast<const char *>(address), want);
+            if (slot < 0) { // no room to guard it: read the usual way
+                ::munmap(address, size_t(want));
+                return nullptr;
+            }
             if (mMap)
-                mOldMaps.emplace_back(mMap, mMapLength);
+                mOldMaps.push_back({mMap, mMapLength, mMapSlot});
             mMap = static_cast<const char *>(address);
+            mMapSlot = slot;
             mMapLength = want;
         }
         mMapValid = fileSize;

@@ -35,10 +35,17 @@ public:
     // write to the file at once like a positioned read does, without copying. Only for files on a
     // local disk (a network client's mapping may lag behind the server). view() gives the bytes
     // in place, or nullptr when the range is not in the file (the caller then reads the usual
-    // way, which reports the fault); a pointer stays valid until close(). Tables are only ever
-    // shortened under an exclusive open (pack), so a mapped range never vanishes under a reader.
+    // way, which reports the fault); a pointer stays valid until close(). The program shortens
+    // tables only under an exclusive open (pack), but another program may cut a file under a
+    // reader: a page that vanished then reads as zeros instead of raising SIGBUS, and
+    // checkMapped() (called by the reader right after it used mapped bytes) turns that into the
+    // usual DbfError.
     void setMappable(bool on) { mMappable = on; }
     const char *view(qint64 offset, qint64 length) const;
+    void checkMapped() const;
+    // Which file this is on the disk (device and inode): survives renames, changes when a file
+    // of the same name replaces it.
+    QByteArray identity() const;
     void writeAt(qint64 offset, const QByteArray &data);
     qint64 size() const;
     void truncate(qint64 size);
@@ -66,7 +73,14 @@ private:
     mutable const char *mMap = nullptr;
     mutable qint64 mMapLength = 0;
     mutable qint64 mMapValid = 0; // bytes known to be in the file
-    mutable std::vector<std::pair<const char *, qint64>> mOldMaps;
+    struct Mapping
+    {
+        const char *address;
+        qint64 length;
+        int slot; // in the list the SIGBUS handler looks at
+    };
+    mutable std::vector<Mapping> mOldMaps;
+    mutable int mMapSlot = -1;
 };
 
 } // namespace dbf

@@ -1,5 +1,6 @@
 #include "platform/dbf/Table.h"
 
+#include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/LockLayout.h"
 
 #include "platform/dbf/FileResolver.h"
@@ -8,6 +9,7 @@
 #include "platform/dbf/MemoFile.h"
 #include "platform/dbf/PosixFile.h"
 #include "platform/dbf/ProductionIndex.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/dbf/TagIndex.h"
 
 #include <QDateTime>
@@ -248,6 +250,42 @@ void finishPack(PosixFile &table, const PackFiles &files)
         QFile::remove(files.newMemo);
 }
 
+// The mark names the files the pack was made from (device and inode): only those may be
+// overwritten by its packed copies. Marks of older versions name none and are trusted.
+QByteArray packMark(const PosixFile &table, const QString &memoPath)
+{
+    QByteArray mark = "packed\ntable " + table.identity() + '\n';
+    if (!memoPath.isEmpty()) {
+        PosixFile memo;
+        memo.open(memoPath, false);
+        mark += "memo " + memo.identity() + '\n';
+    }
+    return mark;
+}
+
+bool packMarkBelongsTo(const PackFiles &files, const PosixFile &table)
+{
+    QFile mark(files.mark);
+    if (!mark.open(QIODevice::ReadOnly))
+        return true; // unreadable: the packed table decides, as for an older mark
+    const QList<QByteArray> lines = mark.read(4096).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("table ") && line.mid(6) != table.identity())
+            return false;
+        if (line.startsWith("memo ") && !files.memo.isEmpty()) {
+            PosixFile memo;
+            try {
+                memo.open(files.memo, false);
+            } catch (const DbfError &) {
+                return false; // the memo file it was made from is gone
+            }
+            if (line.mid(5) != memo.identity())
+                return false;
+        }
+    }
+    return true;
+}
+
 bool onNetworkFileSystem(const QString &path)
 {
     struct statfs fs;
@@ -416,6 +454,7 @@ struct Table::Impl
     }
 
     void loadLayout();
+    void dropRowsPastCount();
     void attachIndex(bool mustExist);
     void loadTagDefs(const QList<TagDef> &list);
     void sync();
@@ -545,6 +584,24 @@ void Table::Impl::loadLayout()
         fail(QStringLiteral("the file is shorter than its header says (%1 records); it was cut short or damaged")
                  .arg(knownCount));
     blankRow = QByteArray(recordLen, ' ');
+}
+
+// A post writes its row before the header counts it; a process killed in between leaves a row
+// past the count, which this engine ignores but other dBASE readers count. With the table
+// alone it goes.
+void Table::Impl::dropRowsPastCount()
+{
+    const qint64 end = qint64(headerLen) + qint64(knownCount) * recordLen;
+    const qint64 size = dbf.size();
+    if (size <= end || (size == end + 1 && dbf.readAt(end, 1) == "\x1a"))
+        return;
+    try {
+        dbf.truncate(end);
+        dbf.writeAt(end, QByteArray("\x1a"));
+        dbf.sync();
+    } catch (const DbfError &) {
+        // A table on a read-only medium cannot lose the row; it stays ignored, as before.
+    }
 }
 
 void Table::Impl::loadTagDefs(const QList<TagDef> &list)
@@ -781,8 +838,11 @@ QByteArray Table::Impl::readRecordFresh(quint32 r) const
 
 const char *Table::Impl::record(quint32 r)
 {
-    if (r >= cacheFirst && r < cacheFirst + cacheCount && cacheCount)
+    if (r >= cacheFirst && r < cacheFirst + cacheCount && cacheCount) {
+        if (cacheData != cache.constData())
+            dbf.checkMapped(); // rows read in place: the file may have been cut short since
         return cacheData + qint64(r - cacheFirst) * recordLen;
+    }
     quint32 n = 1;
     if (r == lastFetched + 1 || r == 1) // reading in record order: read ahead
         n = quint32(qMin<qint64>(qMax<qint64>(1, kReadWindow / recordLen), knownCount - r + 1));
@@ -869,7 +929,9 @@ QString Table::Impl::textOf(const char *p, int f)
                 return decodeText(it->constData(), it->size());
         }
         const QByteArrayView m = memoView(p, f);
-        return decodeText(m.data(), m.size());
+        QString text = decodeText(m.data(), m.size());
+        memo.checkMapped();
+        return text;
     }
     const char *d = p + offsets[size_t(f)];
     return decodeText(d, trimmedLength(d, std::as_const(defs)[f].length));
@@ -972,6 +1034,11 @@ void Table::Impl::setRow(quint32 r, const char *p)
         if (row.size() != recordLen || !row.isDetached())
             row = QByteArray(recordLen, Qt::Uninitialized);
         std::memcpy(row.data(), p, size_t(recordLen));
+        dbf.checkMapped();
+        // Every row starts with its deletion flag; anything else read in place is the zeros past
+        // the end of a file cut short inside its last page.
+        if (p[0] != ' ' && p[0] != '*' && headerLen + qint64(r) * recordLen > dbf.size())
+            fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
     } else {
         rowHold.clear();
         row = QByteArray(p, recordLen);
@@ -1319,6 +1386,8 @@ Table::~Table()
     try {
         close();
     } catch (...) {
+        // Only the final flush of posted rows can fail here; those rows were written through at
+        // their post, and a destructor has nobody to tell. Callers that must know call close().
     }
 }
 
@@ -1408,6 +1477,10 @@ void Table::open(const QString &path, bool exclusive)
 {
     close();
     Impl &m = *d;
+    // A restore or update that stopped half way is finished before any of its tables is read.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (FileSetCommit::pending(folder))
+        FileSetCommit::recover(folder);
     m.path = FileResolver::resolve(path);
     if (!QFileInfo::exists(m.path))
         throw DbfError(m.path, QStringLiteral("the table file does not exist"));
@@ -1419,12 +1492,18 @@ void Table::open(const QString &path, bool exclusive)
         }
         const PackFiles pack = packFiles(m.path, FileResolver::sibling(m.path, QStringLiteral(".dbt")));
         if (QFileInfo::exists(pack.mark)) {
-            // A pack stopped while copying its finished files over this table: finish it first.
-            if (!QFileInfo::exists(pack.newTable))
-                m.fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
+            // A pack stopped while copying its finished files over this table: finish it first,
+            // but only when the mark is this table's. A table put in place by a restore, an
+            // update or another program is a different file, which the packed copy would undo.
             if (!m.dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive))
                 throw DbfError::lockConflict(m.path, QStringLiteral("the table is being packed by another workstation"));
-            finishPack(m.dbf, pack);
+            if (!packMarkBelongsTo(pack, m.dbf)) {
+                FileSetCommit::clearPackMarks(m.path);
+            } else {
+                if (!QFileInfo::exists(pack.newTable))
+                    m.fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
+                finishPack(m.dbf, pack);
+            }
         }
         if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
             throw DbfError::lockConflict(m.path, exclusive ? QStringLiteral("the table is in use by another workstation or window")
@@ -1434,6 +1513,8 @@ void Table::open(const QString &path, bool exclusive)
         m.networkFolder = onNetworkFileSystem(m.path);
         m.dbf.setMappable(!m.networkFolder);
         m.loadLayout();
+        if (exclusive)
+            m.dropRowsPastCount();
         if (m.hasMemoFields) {
             const QString dbtPath = FileResolver::sibling(m.path, QStringLiteral(".dbt"));
             if (!QFileInfo::exists(dbtPath))
@@ -2335,8 +2416,9 @@ void Table::pack()
     writeWholeFile(files.newTable, table);
     if (!files.newMemo.isEmpty())
         writeWholeFile(files.newMemo, memoImage);
-    writeWholeFile(files.mark, QByteArray("packed\n"));
+    writeWholeFile(files.mark, packMark(m.dbf, m.memo.isOpen() ? m.memo.path() : QString()));
     syncFolder(m.path);
+    reachStep("pack-marked");
     m.memo.close();
     finishPack(m.dbf, files);
 

@@ -332,4 +332,91 @@ TEST(ArchiveStaging, AFailedCommitPutsBackWhatItReplaced)
     EXPECT_TRUE(QFileInfo(target.file("b.dbf")).isDir());
 }
 
+// Sets the checksum of every entry to zero, as 7-Zip writes AES entries (the AE-2 form, checked
+// by its authentication code instead).
+void dropChecksums(const QString &zip)
+{
+    QByteArray bytes = readFile(zip);
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
+        bytes.replace(at + 14, 4, QByteArray(4, '\0'));
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+        bytes.replace(at + 16, 4, QByteArray(4, '\0'));
+    writeFile(zip, bytes);
+}
+
+// Entries protected with every AES strength an archiver may choose (7-Zip and WinZip offer 128,
+// 192 and 256 bits), with or without a checksum, come back with the right password and are
+// refused with a wrong one.
+TEST(ArchiveReader, EveryAesStrengthIsRead)
+{
+    const struct
+    {
+        const char *label;
+        zip_uint16_t method;
+        bool withoutChecksum;
+    } strengths[] = {{"AES-128", ZIP_EM_AES_128, false},         {"AES-192", ZIP_EM_AES_192, false},
+                     {"AES-256", ZIP_EM_AES_256, false},         {"AES-128 as 7-Zip", ZIP_EM_AES_128, true},
+                     {"AES-256 as 7-Zip", ZIP_EM_AES_256, true}};
+    const QByteArray content = noise(70000, 11) + QByteArray(30000, 'a');
+    for (const auto &c : strengths) {
+        SCOPED_TRACE(c.label);
+        qmktest::TempFolder folder;
+        const QString zip = folder.file("aes.zip");
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(za, nullptr);
+        zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+        const zip_int64_t idx = zip_file_add(za, "Users.dbf", src, 0);
+        ASSERT_GE(idx, 0);
+        ASSERT_EQ(zip_file_set_encryption(za, zip_uint64_t(idx), c.method, "Office pass 9"), 0);
+        ASSERT_EQ(zip_close(za), 0);
+        if (c.withoutChecksum)
+            dropChecksums(zip);
+
+        ZipReader reader(zip, "Office pass 9");
+        ASSERT_EQ(reader.entries().size(), 1);
+        EXPECT_TRUE(reader.entries().first().encrypted);
+        EXPECT_EQ(entryContent(reader, "Users.dbf"), content);
+        EXPECT_EQ(kindOfFailure([&] {
+                      ZipReader wrong(zip, "guess");
+                      QBuffer sink;
+                      sink.open(QIODevice::WriteOnly);
+                      wrong.extract(wrong.entries().first(), sink);
+                  }),
+                  ArchiveError::Kind::WrongPassword);
+    }
+}
+
+// An archive whose files would not fit is refused before the folder changes, with a message that
+// says so; staging never happens in the target folder.
+TEST(ArchiveStaging, WhatWouldNotFitIsRefusedAndStagingStaysOutOfTheTarget)
+{
+    qmktest::TempFolder src, target;
+    makeZip(src.file("x.zip"), {{"a.dbf", QByteArray(3 << 20, '\0')}, {"b.dbf", "small"}});
+    writeFile(target.file("a.dbf"), "old a");
+    const auto before = folderState(target.path());
+    for (const qint64 limit : {qint64(1 << 20), qint64(3 << 20)}) {
+        SCOPED_TRACE(limit);
+        StagedExtraction stage(target.path());
+        stage.setUnpackLimit(limit);
+        try {
+            stage.stage(src.file("x.zip"), QString(), StagedExtraction::Layout::TopLevelOnly, {});
+            ADD_FAILURE() << "not refused";
+        } catch (const ArchiveError &e) {
+            EXPECT_EQ(e.kind(), ArchiveError::Kind::TooLarge);
+            EXPECT_TRUE(e.message().contains("disk would be full")) << e.message().toStdString();
+        }
+        EXPECT_EQ(folderState(target.path()), before);
+    }
+    StagedExtraction stage(target.path());
+    EXPECT_GT(stage.unpackLimit(), 0);
+    stage.stage(src.file("x.zip"), QString(), StagedExtraction::Layout::TopLevelOnly, {});
+    EXPECT_EQ(folderState(target.path()), before); // nothing of the stage in the shared folder
+    for (const auto &f : stage.stagedFiles())
+        EXPECT_FALSE(f.path.startsWith(target.path())) << f.path.toStdString();
+    stage.commit();
+    EXPECT_EQ(readFile(target.file("b.dbf")), "small");
+    EXPECT_EQ(QFileInfo(target.file("a.dbf")).size(), 3 << 20);
+}
+
 } // namespace

@@ -2,13 +2,21 @@
 //   dbf_worker append <table> <worker> <rows>   append rows, edit each once, bump the shared counter
 //   dbf_worker writer <table> <worker>          append until killed, printing each posted row
 //   dbf_worker hold <table> <recno>             keep a row in edit state until killed
+//   dbf_worker commit <folder> <step> <n> <source>=<name>...
+//                                               put the files in as one unit, dying (SIGKILL) the
+//                                               n-th time the named step is reached
+//   dbf_worker pack <table> <step> <n>          pack the table alone, dying at the step the same way
+#include "platform/dbf/FileSetCommit.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using dbf::DbfError;
 using dbf::Table;
@@ -92,6 +100,44 @@ int hold(const QString &path, quint32 recno)
         QThread::sleep(1);
 }
 
+// Where to die: a crash at a chosen point of a multi-step change, as a power cut would.
+QByteArray gDieAt;
+int gDieCount = 0;
+
+void dieAtStep(const char *step)
+{
+    if (gDieAt == step && --gDieCount == 0)
+        std::raise(SIGKILL);
+}
+
+void dieAt(const QString &step, int n)
+{
+    gDieAt = step.toUtf8();
+    gDieCount = n;
+    dbf::setStepHook(dieAtStep);
+}
+
+int commit(const QStringList &a)
+{
+    dieAt(a[3], a[4].toInt());
+    QList<dbf::FileSetCommit::File> files;
+    for (qsizetype i = 5; i < a.size(); ++i) {
+        const qsizetype eq = a[i].lastIndexOf('=');
+        files << dbf::FileSetCommit::File{a[i].left(eq), a[i].mid(eq + 1)};
+    }
+    dbf::FileSetCommit::commit(a[2], files);
+    return 0;
+}
+
+int pack(const QString &path, const QString &step, int n)
+{
+    dieAt(step, n);
+    Table t;
+    t.open(path, true);
+    t.pack();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +151,10 @@ int main(int argc, char **argv)
             return writer(a[2], a[3]);
         if (a.size() == 4 && a[1] == "hold")
             return hold(a[2], a[3].toUInt());
+        if (a.size() >= 6 && a[1] == "commit")
+            return commit(a);
+        if (a.size() == 5 && a[1] == "pack")
+            return pack(a[2], a[3], a[4].toInt());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

@@ -1,0 +1,378 @@
+#include "platform/dbf/FileSetCommit.h"
+
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/LockLayout.h"
+#include "platform/dbf/PosixFile.h"
+#include "platform/dbf/StepHook.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace dbf {
+
+namespace {
+
+// Room the folder keeps after the new files are in: other workstations go on writing there.
+constexpr qint64 kReserve = 32LL << 20;
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QByteArray local(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool isTableName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool moveFile(const QString &from, const QString &to)
+{
+    return std::rename(local(from).constData(), local(to).constData()) == 0;
+}
+
+QString systemError(int code)
+{
+    if (code == ENOSPC || code == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs fs;
+    if (::statvfs(local(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize);
+}
+
+// Copies a file and makes the copy durable; raises DbfError naming the copy and the cause.
+void copyDurably(const QString &from, const QString &to)
+{
+    const int in = ::open(local(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw DbfError(from, QStringLiteral("cannot be read (%1)").arg(systemError(errno)));
+    const int out = ::open(local(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        throw DbfError(to, QStringLiteral("cannot be written (%1)").arg(systemError(code)));
+    }
+    std::vector<char> buffer(1 << 20);
+    int failure = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                failure = errno;
+                break;
+            }
+            done += w;
+        }
+        if (failure)
+            break;
+    }
+    if (!failure && ::fdatasync(out) != 0)
+        failure = errno;
+    ::close(in);
+    ::close(out);
+    if (failure)
+        throw DbfError(to, QStringLiteral("cannot be written (%1)").arg(systemError(failure)));
+}
+
+struct Journal
+{
+    QString work; // the work folder's name inside the target folder
+    struct Move
+    {
+        QString staged; // name inside the work folder
+        QString target; // name inside the target folder
+    };
+    QList<Move> moves;
+
+    QByteArray text() const
+    {
+        QByteArray t = "QMKCOMMIT 1\nwork " + work.toUtf8() + '\n';
+        for (const Move &m : moves)
+            t += "file " + m.staged.toUtf8() + '\t' + m.target.toUtf8() + '\n';
+        return t + "end\n";
+    }
+
+    // False for a journal that is not whole; nothing was moved under such a journal.
+    bool parse(const QByteArray &text)
+    {
+        const QList<QByteArray> lines = text.split('\n');
+        if (lines.size() < 3 || lines[0] != "QMKCOMMIT 1" || !lines[1].startsWith("work "))
+            return false;
+        work = QString::fromUtf8(lines[1].mid(5));
+        bool ended = false;
+        for (qsizetype i = 2; i < lines.size() && !ended; ++i) {
+            if (lines[i] == "end") {
+                ended = true;
+            } else if (lines[i].startsWith("file ")) {
+                const QList<QByteArray> parts = lines[i].mid(5).split('\t');
+                if (parts.size() != 2)
+                    return false;
+                moves.append({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
+            } else {
+                return false;
+            }
+        }
+        // Names from the journal only ever name files directly in their folders.
+        auto plain = [](const QString &n) {
+            return !n.isEmpty() && !n.contains(QLatin1Char('/')) && n != QLatin1String(".") && n != QLatin1String("..");
+        };
+        if (!plain(work) || !work.startsWith(FileSetCommit::workPrefix()))
+            return false;
+        for (const Move &m : moves)
+            if (!plain(m.staged) || !plain(m.target))
+                return false;
+        return ended;
+    }
+};
+
+// Moves the staged files of a journal in, skipping those already moved. Used by a commit and
+// by the recovery after a crash alike.
+QStringList rollForward(const QString &folder, const Journal &j)
+{
+    QStringList done;
+    const QString work = folder + j.work + QLatin1Char('/');
+    for (const Journal::Move &m : j.moves) {
+        const QString staged = work + m.staged;
+        if (!QFileInfo::exists(staged))
+            continue; // moved in before the crash
+        const QString target = folder + m.target;
+        const QString old = work + QStringLiteral("old-") + m.staged;
+        if (QFileInfo::exists(target) && !QFileInfo::exists(old)) {
+            if (!moveFile(target, old))
+                throw DbfError(target, QStringLiteral("cannot be replaced (%1)").arg(systemError(errno)));
+            reachStep("commit-old-moved");
+        }
+        if (isTableName(m.target))
+            FileSetCommit::clearPackMarks(target);
+        if (!moveFile(staged, target))
+            throw DbfError(target, QStringLiteral("cannot be written (%1)").arg(systemError(errno)));
+        reachStep("commit-new-moved");
+        done << m.target;
+    }
+    syncFolder(folder);
+    return done;
+}
+
+} // namespace
+
+void FileSetCommit::clearPackMarks(const QString &tablePath)
+{
+    QFile::remove(tablePath + QStringLiteral(".packed"));
+    QFile::remove(tablePath + QStringLiteral(".packing"));
+    const QString memo = FileResolver::sibling(tablePath, QStringLiteral(".dbt"));
+    QFile::remove(memo + QStringLiteral(".packing"));
+}
+
+bool FileSetCommit::pending(const QString &folder)
+{
+    return QFileInfo::exists(withSlash(folder) + journalName());
+}
+
+void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files)
+{
+    const QString folder = withSlash(QDir::cleanPath(targetFolder));
+    if (pending(folder)) {
+        recover(folder);
+        if (pending(folder))
+            throw DbfError::lockConflict(folder + journalName(),
+                                         QStringLiteral("another workstation is replacing tables in this folder"));
+    }
+    qint64 total = 0;
+    for (const File &f : files)
+        total += QFileInfo(f.source).size();
+    const qint64 free = freeBytes(folder);
+    if (free >= 0 && total + kReserve > free)
+        throw DbfError(folder, QStringLiteral("the disk is full: the files need %1 MB and %2 MB must stay free, but only "
+                                              "%3 MB are free")
+                                   .arg((total + (1 << 20) - 1) >> 20)
+                                   .arg(kReserve >> 20)
+                                   .arg(free >> 20));
+
+    QByteArray pattern = local(folder + workPrefix() + QStringLiteral("XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw DbfError(folder, QStringLiteral("no work folder can be made (%1)").arg(systemError(errno)));
+    const QString workPath = QFile::decodeName(pattern);
+    const QString work = withSlash(workPath);
+    // The owner file says the work folder is in use for as long as this process lives.
+    PosixFile owner;
+    std::vector<std::unique_ptr<PosixFile>> holds;
+    PosixFile journalFile;
+    const QString journalPath = folder + journalName();
+    bool journalPlaced = false;
+    try {
+        owner.open(work + QStringLiteral("owner"), true, true);
+        owner.tryLock(0, 1, PosixFile::Lock::Exclusive);
+
+        Journal j;
+        j.work = QFileInfo(workPath).fileName();
+        QList<Journal::Move> tables;
+        int n = 0;
+        for (const File &f : files) {
+            const QString staged = QString::number(n++);
+            if (!moveFile(f.source, work + staged))
+                copyDurably(f.source, work + staged);
+            const QString target = QFileInfo(FileResolver::resolve(folder, f.targetName)).fileName();
+            // Memo and index files go in first and the table last, so a table never appears
+            // beside files that are not its own.
+            (isTableName(target) ? tables : j.moves).append({staged, target});
+            if (isTableName(target)) {
+                auto hold = std::make_unique<PosixFile>();
+                hold->open(work + staged, true);
+                hold->tryLock(locks::OpenMarker, 1, PosixFile::Lock::Exclusive);
+                holds.push_back(std::move(hold));
+            }
+        }
+        j.moves += tables;
+        syncFolder(work);
+        reachStep("commit-staged");
+
+        QByteArray tmp = local(work + QStringLiteral("journal-XXXXXX"));
+        const int fd = ::mkstemp(tmp.data());
+        if (fd < 0)
+            throw DbfError(work, QStringLiteral("the journal cannot be written (%1)").arg(systemError(errno)));
+        ::close(fd);
+        journalFile.open(QFile::decodeName(tmp), true);
+        journalFile.writeAt(0, j.text());
+        journalFile.sync();
+        journalFile.tryLock(0, 1, PosixFile::Lock::Exclusive);
+        if (::link(tmp.constData(), local(journalPath).constData()) != 0) {
+            const int code = errno;
+            if (code == EEXIST)
+                throw DbfError::lockConflict(journalPath, QStringLiteral("another workstation is replacing tables in this folder"));
+            throw DbfError(journalPath, QStringLiteral("cannot be written (%1)").arg(systemError(code)));
+        }
+        journalPlaced = true;
+        ::unlink(tmp.constData());
+        syncFolder(folder);
+        reachStep("commit-journal");
+
+        try {
+            rollForward(folder, j);
+        } catch (const DbfError &) {
+            // Undo what was moved, so the folder is as it was; the journal goes with it.
+            for (auto it = j.moves.crbegin(); it != j.moves.crend(); ++it) {
+                const QString target = folder + it->target;
+                const QString staged = work + it->staged;
+                const QString old = work + QStringLiteral("old-") + it->staged;
+                if (!QFileInfo::exists(staged) && QFileInfo::exists(target))
+                    moveFile(target, staged);
+                if (QFileInfo::exists(old))
+                    moveFile(old, target);
+            }
+            syncFolder(folder);
+            throw;
+        }
+        ::unlink(local(journalPath).constData());
+        journalPlaced = false;
+        syncFolder(folder);
+        reachStep("commit-done");
+    } catch (...) {
+        if (journalPlaced)
+            ::unlink(local(journalPath).constData());
+        holds.clear();
+        journalFile.close();
+        owner.close();
+        QDir(workPath).removeRecursively();
+        throw;
+    }
+    holds.clear();
+    journalFile.close();
+    owner.close();
+    QDir(workPath).removeRecursively(); // the replaced files go with it
+}
+
+QStringList FileSetCommit::recover(const QString &targetFolder)
+{
+    const QString folder = withSlash(QDir::cleanPath(targetFolder));
+    QStringList done;
+    const QString journalPath = folder + journalName();
+    if (QFileInfo::exists(journalPath)) {
+        PosixFile journal;
+        try {
+            journal.open(journalPath, true);
+        } catch (const DbfError &) {
+            return done; // gone meanwhile (its commit ended), or not ours to finish
+        }
+        if (!journal.tryLock(0, 1, PosixFile::Lock::Exclusive))
+            return done; // its commit is running
+        struct stat now;
+        if (::stat(local(journalPath).constData(), &now) != 0
+            || journal.identity() != QByteArray::number(qulonglong(now.st_dev)) + ':' + QByteArray::number(qulonglong(now.st_ino)))
+            return done; // finished and replaced by another commit meanwhile
+        Journal j;
+        const bool whole = j.parse(journal.readAt(0, journal.size()));
+        if (whole)
+            done = rollForward(folder, j);
+        ::unlink(local(journalPath).constData());
+        syncFolder(folder);
+        if (whole)
+            QDir(folder + j.work).removeRecursively();
+    }
+    // Work folders whose process is gone: a commit that ended before its journal, or a crash.
+    const QStringList work =
+        QDir(folder).entryList({workPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : work) {
+        const QString ownerPath = folder + name + QStringLiteral("/owner");
+        PosixFile owner;
+        if (QFileInfo::exists(ownerPath)) {
+            try {
+                owner.open(ownerPath, true);
+            } catch (const DbfError &) {
+                continue; // not ours to remove (no write access)
+            }
+            if (!owner.tryLock(0, 1, PosixFile::Lock::Exclusive))
+                continue; // in use
+            owner.close();
+        } else if (QFileInfo(folder + name).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
+            continue; // just made; its owner file follows at once
+        }
+        QDir(folder + name).removeRecursively();
+    }
+    return done;
+}
+
+} // namespace dbf

@@ -1,0 +1,300 @@
+// Tables stay whole when a process dies in the middle of replacing them (a restore or an update,
+// a pack), when another program cuts their files short under a reader, and when a post was cut
+// off between writing its row and counting it.
+#include "DbfTestSupport.h"
+
+#include "platform/dbf/Dbf.h"
+#include "platform/dbf/FileSetCommit.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace dbf;
+using namespace dbftest;
+
+namespace {
+
+void patchBytes(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString memoFor(const QString &name, int i)
+{
+    return QStringLiteral("memo of %1 ").arg(name).repeated(3 + (i * 7) % 40);
+}
+
+// A table whose every row carries its own name in its memo, so a row beside another table's
+// memo file shows at once.
+void makeTable(const QString &path, const QString &prefix, int rows)
+{
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}});
+    Table t;
+    t.open(path);
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("%1-%2").arg(prefix).arg(i, 3, 10, QChar('0'));
+        appendRow(t, name, i, memoFor(name, i));
+    }
+}
+
+// The prefix every row of the table carries ("old", "new"), after checking that each row's memo
+// is its own and the tag lists exactly the rows; empty when the table is mixed or unreadable.
+QString wholeTableOf(const QString &path, int *count)
+{
+    Table t;
+    t.open(path);
+    QString prefix;
+    *count = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        const QString name = t.text("NAME");
+        if (t.memo("NOTE") != memoFor(name, t.integer("COUNT")))
+            return QString();
+        const QString p = name.section('-', 0, 0);
+        if (!prefix.isEmpty() && p != prefix)
+            return QString();
+        prefix = p;
+        ++*count;
+    }
+    t.setCurrentTag("NAME");
+    QStringList byTag = names(t);
+    QStringList sorted = byTag;
+    sorted.sort();
+    if (byTag != sorted || byTag.size() != *count)
+        return QString();
+    return prefix;
+}
+
+std::unique_ptr<QProcess> runWorker(const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral(DBF_WORKER), args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(p->waitForFinished(60000));
+    return p;
+}
+
+QStringList workFolders(const QString &folder)
+{
+    return QDir(folder).entryList({FileSetCommit::workPrefix() + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A restore or update killed at any step of putting two tables in: the next open finds each
+// table whole, old or new, never its new .dbf beside its old .dbt, and nothing left over.
+TEST(CrashRecovery, ACommitKilledAtEveryStepLeavesEveryTableWhole)
+{
+    const struct
+    {
+        const char *step;
+        int n;
+        const char *expected; // what the tables are after the next start
+    } cases[] = {
+        {"commit-staged", 1, "old"},    {"commit-journal", 1, "new"},   {"commit-old-moved", 1, "new"},
+        {"commit-new-moved", 1, "new"}, {"commit-old-moved", 3, "new"}, {"commit-new-moved", 4, "new"},
+        {"commit-old-moved", 6, "new"}, {"commit-new-moved", 5, "new"}, {"commit-done", 1, "new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.n));
+        qmktest::TempFolder data, incoming;
+        makeTable(data.file("A.dbf"), "old", 60);
+        makeTable(data.file("B.dbf"), "old", 30);
+        makeTable(incoming.file("A.dbf"), "new", 45);
+        makeTable(incoming.file("B.dbf"), "new", 70);
+        QStringList args{"commit", data.path(), c.step, QString::number(c.n)};
+        for (const char *t : {"A", "B"})
+            for (const char *ext : {".dbf", ".dbt", ".mdx"})
+                args << incoming.file(QString(t) + ext) + "=" + QString(t) + ext;
+        const auto worker = runWorker(args);
+        EXPECT_EQ(worker->exitStatus(), QProcess::CrashExit) << worker->readAllStandardError().toStdString();
+
+        // What the start-up does first; opening a table does the same.
+        FileSetCommit::recover(data.path());
+        int countA = 0, countB = 0;
+        EXPECT_EQ(wholeTableOf(data.file("A.dbf"), &countA), c.expected);
+        EXPECT_EQ(wholeTableOf(data.file("B.dbf"), &countB), c.expected);
+        EXPECT_EQ(countA, QByteArray(c.expected) == "new" ? 45 : 60);
+        EXPECT_EQ(countB, QByteArray(c.expected) == "new" ? 70 : 30);
+        EXPECT_FALSE(FileSetCommit::pending(data.path()));
+        EXPECT_TRUE(workFolders(data.path()).isEmpty()) << workFolders(data.path()).join(' ').toStdString();
+    }
+}
+
+// The next open of a table finishes a commit on its own, before it reads anything.
+TEST(CrashRecovery, OpeningATableFinishesAnInterruptedCommitFirst)
+{
+    qmktest::TempFolder data, incoming;
+    makeTable(data.file("A.dbf"), "old", 20);
+    makeTable(incoming.file("A.dbf"), "new", 33);
+    const auto worker = runWorker({"commit", data.path(), "commit-new-moved", "2",
+                                   incoming.file("A.dbt") + "=A.dbt", incoming.file("A.mdx") + "=A.mdx",
+                                   incoming.file("A.dbf") + "=A.dbf"});
+    ASSERT_EQ(worker->exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(FileSetCommit::pending(data.path()));
+    int count = 0;
+    EXPECT_EQ(wholeTableOf(data.file("A.dbf"), &count), "new");
+    EXPECT_EQ(count, 33);
+    EXPECT_FALSE(FileSetCommit::pending(data.path()));
+}
+
+// A pack killed after its mark was written leaves packed copies of the old table. When the table
+// is then replaced (a restore, or another program), those copies must not be copied over it.
+TEST(CrashRecovery, AStalePackMarkNeverUndoesAReplacedTable)
+{
+    enum class Then { Nothing, Commit, PlainRename };
+    const struct
+    {
+        const char *label;
+        Then then;
+        const char *expected;
+        int rows;
+    } cases[] = {
+        {"the pack is finished", Then::Nothing, "old", 20},
+        {"a restore replaced the table", Then::Commit, "new", 12},
+        {"another program replaced the table", Then::PlainRename, "new", 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        qmktest::TempFolder data, incoming;
+        makeTable(data.file("T.dbf"), "old", 40);
+        {
+            Table t;
+            t.open(data.file("T.dbf"));
+            t.first();
+            for (int i = 0; i < 40; ++i) {
+                if (i % 2)
+                    t.deleteRecord();
+                else
+                    t.next();
+            }
+        }
+        const auto worker = runWorker({"pack", data.file("T.dbf"), "pack-marked", "1"});
+        ASSERT_EQ(worker->exitStatus(), QProcess::CrashExit) << worker->readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(data.file("T.dbf.packed")));
+        makeTable(incoming.file("T.dbf"), "new", 12);
+        if (c.then == Then::Commit) {
+            FileSetCommit::commit(data.path(), {{incoming.file("T.dbt"), "T.dbt"},
+                                                {incoming.file("T.mdx"), "T.mdx"},
+                                                {incoming.file("T.dbf"), "T.dbf"}});
+            EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packed")));
+        } else if (c.then == Then::PlainRename) {
+            for (const char *ext : {".dbf", ".dbt", ".mdx"})
+                ASSERT_EQ(std::rename(QFile::encodeName(incoming.file(QString("T") + ext)).constData(),
+                                      QFile::encodeName(data.file(QString("T") + ext)).constData()),
+                          0);
+        }
+        int count = 0;
+        EXPECT_EQ(wholeTableOf(data.file("T.dbf"), &count), c.expected);
+        EXPECT_EQ(count, c.rows);
+        EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packed")));
+        EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packing")));
+        EXPECT_FALSE(QFileInfo::exists(data.file("T.dbt.packing")));
+    }
+}
+
+// Another program cuts a table or memo file short while a cursor reads it in place: the cursor
+// raises its usual error; the process lives on.
+TEST(CrashRecovery, AFileCutShortUnderAReaderGivesAnErrorNotASignal)
+{
+    for (const char *which : {"table", "memo"}) {
+        SCOPED_TRACE(which);
+        qmktest::TempFolder folder;
+        const QString path = folder.file("T.dbf");
+        Table::create(path, everyTypeFields());
+        {
+            Table w;
+            w.open(path);
+            appendRow(w, "big", 0, QString("x").repeated(300000));
+            for (int i = 1; i < 6000; ++i)
+                appendRow(w, QString("row%1").arg(i), i, QString("memo %1").arg(i));
+        }
+        Table t;
+        t.open(path);
+        t.first();
+        t.next();
+        ASSERT_EQ(t.memo("NOTE"), "memo 1");
+        if (QByteArray(which) == "table")
+            ASSERT_TRUE(QFile::resize(path, 32 * 7 + 1 + 57 * 3));
+        else
+            ASSERT_TRUE(QFile::resize(folder.file("T.dbt"), 512));
+        bool failed = false;
+        try {
+            for (int i = 0; i < 6000 && !t.eof(); ++i) {
+                t.memo("NOTE");
+                t.text("NAME");
+                t.next();
+            }
+        } catch (const DbfError &e) {
+            failed = true;
+            EXPECT_TRUE(e.file().endsWith(QByteArray(which) == "table" ? "T.dbf" : "T.dbt")) << e.what();
+        }
+        EXPECT_TRUE(failed);
+    }
+}
+
+// A post killed between writing its row and counting it leaves a row other dBASE readers count;
+// the next exclusive open removes it, a shared one leaves the file alone.
+TEST(CrashRecovery, ARowPastTheCountGoesAtTheNextExclusiveOpen)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("T.dbf");
+    Table::create(path, everyTypeFields());
+    {
+        Table t;
+        t.open(path);
+        for (int i = 0; i < 3; ++i)
+            appendRow(t, QString("r%1").arg(i), i);
+    }
+    const qint64 sound = QFileInfo(path).size();
+    const qint64 rowsEnd = sound - 1; // before the end-of-file mark
+    const qint64 recordLength = 57;
+    patchBytes(path, rowsEnd, QByteArray(" half-posted").leftJustified(recordLength, ' '));
+    ASSERT_EQ(QFileInfo(path).size(), rowsEnd + recordLength);
+    {
+        Table shared;
+        shared.open(path);
+        EXPECT_EQ(shared.recordCount(), 3);
+    }
+    EXPECT_EQ(QFileInfo(path).size(), rowsEnd + recordLength);
+    {
+        Table alone;
+        alone.open(path, true);
+        EXPECT_EQ(alone.recordCount(), 3);
+    }
+    EXPECT_EQ(QFileInfo(path).size(), sound);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().right(1), "\x1a");
+}
+
+// A memo pointer into the middle of a dBASE IV memo is damage: the bytes there belong to another
+// memo and must not be shown as this one.
+TEST(CrashRecovery, APointerIntoTheMiddleOfADbase4MemoIsAnError)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("T.dbf");
+    Table::create(path, everyTypeFields());
+    {
+        Table t;
+        t.open(path);
+        appendRow(t, "long", 1, QString("another letter's page ").repeated(100));
+        appendRow(t, "short", 2, "its own");
+    }
+    const qint64 headerLength = 32 + 32 * 6 + 1;
+    const qint64 noteOffset = 1 + 20 + 12 + 5 + 8 + 1;
+    patchBytes(path, headerLength + 57 + noteOffset, QByteArray("         3")); // inside the first memo
+    Table t;
+    t.open(path);
+    t.first();
+    EXPECT_EQ(t.memo("NOTE"), QString("another letter's page ").repeated(100));
+    t.next();
+    EXPECT_THROW(t.memo("NOTE"), DbfError);
+}
+
+} // namespace
