@@ -27,6 +27,22 @@ bool ImportLineReader::isRegularFile(const QString &path)
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+qint64 ImportLineReader::position() const
+{
+    return mDevice.pos() - (mBuffer.size() - mPos);
+}
+
+void ImportLineReader::rewind(qint64 position, qint64 number)
+{
+    if (!mDevice.seek(position))
+        throw std::runtime_error("Unable to open import file.");
+    mBuffer.clear();
+    mPos = 0;
+    mEnd = false;
+    mStarted = true;
+    mNumber = number - 1;
+}
+
 bool ImportLineReader::fill()
 {
     if (mEnd)

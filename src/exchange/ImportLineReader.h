@@ -33,6 +33,12 @@ public:
     bool startsWithUtf8Mark() const { return mUtf8Mark; }
     qsizetype maxLineBytes() const { return mMax; }
 
+    // Where the next line starts, and its number: to come back to it with rewind().
+    qint64 position() const;
+    qint64 nextNumber() const { return mNumber + 1; }
+    // Reads on from a position given by position(), the line there numbered number.
+    void rewind(qint64 position, qint64 number);
+
     // Only a regular file is read: a pipe, a device or a folder named as the import file could
     // block the program or never end.
     static bool isRegularFile(const QString &path);

@@ -82,24 +82,41 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
         if (hooks.progress)
             hooks.progress(int(number), lineCount);
         bool tooLong = physical.tooLong;
+        bool unclosed = false;
         QString text = tooLong ? QString() : ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
-        // An enclosed value that holds line breaks goes on over the next lines.
-        qsizetype size = physical.bytes.size();
-        while (!tooLong && parser.endsInsideValue(text)) {
-            const QByteArray ending = physical.ending;
-            if (ending.isEmpty() || !reader.next(physical))
-                break;
-            size += ending.size() + physical.bytes.size();
-            if (physical.tooLong || size > reader.maxLineBytes()) {
-                // The lines after it are read as lines of their own.
-                tooLong = true;
-                break;
+        // An enclosed value that holds line breaks goes on over the next lines. When it never
+        // closes, or grows past the limit, the line is refused and reading goes on from the line
+        // after it, so that one stray delimiter cannot swallow the lines that follow.
+        if (!tooLong && parser.endsInsideValue(text)) {
+            const qint64 resume = reader.position();
+            const qint64 resumeNumber = reader.nextNumber();
+            qsizetype size = physical.bytes.size();
+            while (parser.endsInsideValue(text)) {
+                const QByteArray ending = physical.ending;
+                if (ending.isEmpty() || !reader.next(physical)) {
+                    unclosed = true;
+                    break;
+                }
+                size += ending.size() + physical.bytes.size();
+                if (physical.tooLong || size > reader.maxLineBytes()) {
+                    tooLong = true;
+                    break;
+                }
+                text += QString::fromLatin1(ending) + ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
             }
-            text += QString::fromLatin1(ending) + ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
+            if (tooLong || unclosed)
+                reader.rewind(resume, resumeNumber);
         }
         runEvents(hooks.processEvents);
         if (tooLong) {
             refuse(tooLongText(number, reader.maxLineBytes()));
+            continue;
+        }
+        if (unclosed) {
+            refuse(QStringLiteral("Line %1 has a value that opens with the delimiter %2 and is never closed; it was "
+                                  "not imported.")
+                       .arg(number)
+                       .arg(mLayout.delimiter));
             continue;
         }
         try {

@@ -253,11 +253,17 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
          {"Line 1 was not imported: '13/45/2026' is not a valid value for Admission Date."}},
         {"an amount that is no number", delimited(labels), "A1,One,,-\nA2,Two,,5\n", {"A2"},
          {"Line 1 was not imported: Total Charges: '-' is not a valid amount."}},
+        {"a value that never closes", delimited(labels), "A1,\"One\nA2,Two\r\nA3,Three\n", {"A2", "A3"},
+         {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
+        {"a value over the limit of a record", delimited({"Account Number", "Account Status Note"}),
+         "A1,\"" + QByteArray(700, 'n') + "\n," + QByteArray(700, 'n') + "\"\nA2,\"ok\"\n", {"A2"},
+         {"Line 1 is longer than 1000 characters", "Line 2 gives no account number"}},
         {"lone CR line ends", delimited(labels), "A1,One\rA2,Two\rA3,Three", {"A1", "A2", "A3"}, {}},
         {"a UTF-8 file with a character the tables cannot keep", delimited(labels),
          "\xEF\xBB\xBF" "A1,Zo\xC3\xAB\nA2,\xC5\x81ukasz\n", {"A1"},
          {"Line 2 was not imported: Account Name holds the character '\u0141' (U+0141)"}},
     };
+    maxLine = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         emptyGroup();
