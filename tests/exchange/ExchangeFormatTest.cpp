@@ -5,6 +5,7 @@
 #include "exchange/ExportFieldList.h"
 #include "exchange/ExportRun.h"
 #include "exchange/ImportGroupTables.h"
+#include "exchange/ImportLineParser.h"
 #include "exchange/ImportLineReader.h"
 #include "exchange/ImportTextRun.h"
 
@@ -88,6 +89,34 @@ TEST(ImportLineReaderTest, EveryLineEndAndTheLengthLimit)
     EXPECT_TRUE(utf8);
     readAll("Zo\xEB\n", 100, &utf8);
     EXPECT_FALSE(utf8);
+}
+
+TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
+{
+    qmk::ImportLayout l;
+    l.separator = ",";
+    l.delimiter = "\"";
+    l.fields = QStringList{"Blank Field 1,0,0"};
+    const qmk::ImportLineParser p(l);
+    const struct
+    {
+        const char *line;
+        bool open;
+    } cases[] = {
+        {"", false},
+        {"a,b", false},
+        {"\"a\",b", false},
+        {"a,\"b", true},
+        {"a,\"b\"\"", true},        // a doubled delimiter does not close
+        {"a,\"b\"\"\"", false},
+        {"a,\"\"", false},            // an empty enclosed value
+        {"a,b\"c", false},            // a delimiter inside a plain value opens nothing
+        {"\"x,y\",\"z", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(p.endsInsideValue(QString::fromLatin1(c.line)), c.open) << c.line;
+    l.fixedLength = true;
+    EXPECT_FALSE(qmk::ImportLineParser(l).endsInsideValue("a,\"b"));
 }
 
 // --- the encoding ---
