@@ -428,6 +428,7 @@ void TFrmImport::BtnNextClick()
         return;
     mRunning = true;
     mOutcome.clear();
+    mPendingWarning.clear();
     {
         ui::BusyCursor busy;
         BeginImportDisplay();
@@ -444,6 +445,8 @@ void TFrmImport::BtnNextClick()
     LblFinish->setText(mOutcome.isEmpty() ? QStringLiteral("The import process is complete.") : mOutcome);
     BtnBack->setEnabled(false);
     BtnNext->setEnabled(false);
+    if (!mPendingWarning.isEmpty())
+        ui::dialogs().warning(mPendingWarning);
 }
 
 void TFrmImport::BtnBackClick()
@@ -693,8 +696,9 @@ void TFrmImport::reportTextImport(const qmk::ImportTextRun::Result &r)
         details << r.refusals.at(i);
     if (r.refused > Shown)
         details << QStringLiteral("... and %1 more refused lines.").arg(r.refused - Shown);
+    // Shown once the progress display is put away.
     if (!details.isEmpty() && !r.cancelled)
-        ui::dialogs().warning(mOutcome + QStringLiteral("\n\n") + details.join(QLatin1Char('\n')));
+        mPendingWarning = mOutcome + QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
 }
 
 void TFrmImport::ImportPracticeData()

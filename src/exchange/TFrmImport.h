@@ -111,6 +111,8 @@ private:
     int mLastClaimNumber = 0;
     // What the last page says after an import that was not complete; empty after a complete one.
     QString mOutcome;
+    // The refused lines of that import, shown after its last page.
+    QString mPendingWarning;
     // The session's TableOpenFailed when the wizard opened: a failure of the wizard's own tables
     // must not outlive it (it would keep the session's settings from being saved at exit).
     bool mTableOpenFailedBefore = false;

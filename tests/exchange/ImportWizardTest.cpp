@@ -328,7 +328,19 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
         w.show();
         toFinish(w);
         w.ImportFile->setText(writeFile(c.file));
+        // The refused lines are listed once the last page shows the outcome and the progress is gone.
+        QString pageWhenShown;
+        bool progressShown = false;
+        dialogs.setHook([&](const ui::DialogCall &) {
+            pageWhenShown = w.LblFinish->text();
+            progressShown = w.ProgressBar1->isVisible();
+        });
         w.BtnNext->click();
+        dialogs.setHook({});
+        if (!c.named.isEmpty()) {
+            EXPECT_EQ(pageWhenShown, c.lastPage);
+            EXPECT_FALSE(progressShown);
+        }
         EXPECT_EQ(accountNumbers(), c.imported);
         EXPECT_EQ(w.LblFinish->text(), c.lastPage);
         EXPECT_EQ(w.BtnCancel->text(), "&Close");
