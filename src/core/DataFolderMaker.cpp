@@ -85,7 +85,7 @@ QStringList DataFolderMaker::fileNames()
     QStringList names;
     for (const QString &base : bases)
         names << base + QStringLiteral(".dbf") << base + QStringLiteral(".dbt") << base + QStringLiteral(".mdx");
-    names << QStringLiteral("qmkglobal.ini");
+    names << QStringLiteral("qmkglobal.ini") << QStringLiteral("AccountImport.set") << QStringLiteral("NoteImport.set");
     return names;
 }
 
@@ -175,6 +175,9 @@ void DataFolderMaker::writeTables(const QString &folder, const QString &password
     }
 
     copyFile(mDataDir + QStringLiteral("/qmkglobal.ini"), folder + QStringLiteral("qmkglobal.ini"), written);
+    // The import wizard's two default configuration sets.
+    for (const QString &set : {QStringLiteral("AccountImport.set"), QStringLiteral("NoteImport.set")})
+        copyFile(mDataDir + QStringLiteral("/import/") + set, folder + set, written);
 }
 
 } // namespace qmk

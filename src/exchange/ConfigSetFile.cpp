@@ -23,9 +23,33 @@ ConfigSetSettings ConfigSetFile::readSettings(const QString &path)
     s.ImportType = f.readInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
     s.InputFile = f.readString(Settings, QStringLiteral("InputFile"), s.InputFile);
     s.GroupName = f.readString(Settings, QStringLiteral("GroupName"), s.GroupName);
-    s.FieldSeparator = f.readString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator).left(1);
-    s.FieldDelimiter = f.readString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter).left(1);
+    s.FieldSeparator = characterFromStored(f.readString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator));
+    s.FieldDelimiter = characterFromStored(f.readString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter));
     return s;
+}
+
+void ConfigSetFile::create(const QString &path, const ConfigSetSettings &settings)
+{
+    writeSettings(path, settings);
+    writeFields(path, {});
+}
+
+QString ConfigSetFile::storedCharacter(const QString &character)
+{
+    if (character == QLatin1String("\t"))
+        return QStringLiteral("Tab");
+    if (character == QLatin1String(" "))
+        return QStringLiteral("Space");
+    return character;
+}
+
+QString ConfigSetFile::characterFromStored(const QString &stored)
+{
+    if (stored.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0 || stored == QLatin1String("\\t"))
+        return QStringLiteral("\t");
+    if (stored.compare(QLatin1String("Space"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(" ");
+    return stored.left(1);
 }
 
 void ConfigSetFile::writeSettings(const QString &path, const ConfigSetSettings &s)
@@ -34,8 +58,8 @@ void ConfigSetFile::writeSettings(const QString &path, const ConfigSetSettings &
         f.writeInteger(Settings, QStringLiteral("Database"), s.Database);
         if (s.Overwrite >= 1 && s.Overwrite <= 3)
             f.writeInteger(Settings, QStringLiteral("Overwrite"), s.Overwrite);
-        f.writeString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator);
-        f.writeString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter);
+        f.writeString(Settings, QStringLiteral("FieldSeparator"), storedCharacter(s.FieldSeparator));
+        f.writeString(Settings, QStringLiteral("FieldDelimiter"), storedCharacter(s.FieldDelimiter));
         f.writeInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
         f.writeString(Settings, QStringLiteral("InputFile"), s.InputFile);
         f.writeString(Settings, QStringLiteral("GroupName"), s.GroupName);

@@ -28,6 +28,12 @@ public:
     static constexpr int SavedFieldKeys = 60;
 
     static ConfigSetSettings readSettings(const QString &path);
+    // Makes a new set holding the settings and no fields. Throws when it cannot be written.
+    static void create(const QString &path, const ConfigSetSettings &settings);
+    // How a separator or delimiter is kept in the file: a tab or a blank as the words "Tab" and
+    // "Space", since settings files drop blanks around a value; and back.
+    static QString storedCharacter(const QString &character);
+    static QString characterFromStored(const QString &stored);
     static void writeSettings(const QString &path, const ConfigSetSettings &settings);
 
     // The non-empty values of Field1 .. Field<lastKey>, in key order.

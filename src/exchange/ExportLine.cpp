@@ -1,6 +1,7 @@
 #include "exchange/ExportLine.h"
 
 #include "core/TextRoutines.h"
+#include "exchange/ExchangeText.h"
 
 namespace exchange {
 
@@ -35,12 +36,31 @@ QString ExportLine::fit(const QString &value, int width)
     return qmk::FitToLength(value, qmk::Spaces(width));
 }
 
+void ExportLine::check(const QString &value, int width)
+{
+    if (!mProblem.isEmpty())
+        return;
+    const QString unheld = qmk::ExchangeText::firstUnheld(value);
+    if (!unheld.isEmpty()) {
+        mProblem = QStringLiteral("%1 holds the character %2, which the export file's Windows-1252 text cannot hold.")
+                       .arg(mColumn.trimmed(), qmk::ExchangeText::describe(unheld));
+        return;
+    }
+    if (width >= 0 && value.size() > width)
+        mProblem = QStringLiteral("%1 is %2 characters long, wider than its column of %3.")
+                       .arg(mColumn.trimmed())
+                       .arg(value.size())
+                       .arg(width);
+}
+
 void ExportLine::appendAccountValue(const QString &value, int width)
 {
     if (mLayout == ExportSettings::Layout::FixedWidth) {
+        check(value, width);
         mLine += breaksToBlanks(fit(value, width));
         return;
     }
+    check(value, -1);
     if (mDelimiter.isEmpty())
         appendBare(value);
     else
@@ -49,22 +69,27 @@ void ExportLine::appendAccountValue(const QString &value, int width)
 
 void ExportLine::appendAddress(const QString &value)
 {
-    if (mLayout == ExportSettings::Layout::FixedWidth)
+    if (mLayout == ExportSettings::Layout::FixedWidth) {
+        check(value, CarrierWidth);
         mLine += breaksToBlanks(fit(value, CarrierWidth));
-    else
+    } else
         appendAccountValue(breaksToBlanks(value), CarrierWidth);
 }
 
 void ExportLine::appendNoteValue(const QString &value, int width)
 {
-    if (mLayout == ExportSettings::Layout::FixedWidth)
+    if (mLayout == ExportSettings::Layout::FixedWidth) {
+        check(value, width);
         mLine += breaksToBlanks(fit(value, width));
-    else
+    } else {
+        check(value, -1);
         appendBare(value);
+    }
 }
 
 void ExportLine::appendNoteText(const QString &line)
 {
+    check(line, -1);
     if (mLayout == ExportSettings::Layout::FixedWidth)
         mLine += line;
     else

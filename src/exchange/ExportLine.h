@@ -8,8 +8,11 @@ namespace exchange {
 
 // Builds one line of an export file, column by column.
 //
-// Fixed width: every value takes exactly its column's width, cut or padded with blanks, and any
-// line break inside it becomes a blank so that a record never spills onto a second line.
+// Fixed width: every value takes exactly its column's width, padded with blanks, and any line
+// break inside it becomes a blank so that a record never spills onto a second line. A value wider
+// than its column is not cut: the line notes a problem naming the column, and the export stops.
+// The file is Windows-1252 text, one byte a character, so a width in characters is one in bytes;
+// a value holding a character Windows-1252 has not is a problem too, never a silent "?".
 //
 // Delimited: columns are separated by commas. An account value is written between two copies of
 // the field delimiter, with any copy of the delimiter inside it doubled, so that a reader finds
@@ -32,6 +35,11 @@ public:
     // One line of a note's text: written unchanged (fixed width) or as a last column.
     void appendNoteText(const QString &line);
 
+    // The caption of the column the next values belong to, for problems.
+    void setColumn(const QString &caption) { mColumn = caption; }
+    // The first value that cannot be written as it is, with its column named; empty when none.
+    const QString &problem() const { return mProblem; }
+
     // The line without its trailing separator.
     QString text() const;
     bool isEmpty() const { return mLine.isEmpty(); }
@@ -44,10 +52,15 @@ public:
 
 private:
     void appendBare(const QString &value);
+    // Notes a problem when the value has a character the file cannot hold or, with width >= 0,
+    // when it is wider than its column.
+    void check(const QString &value, int width);
 
     ExportSettings::Layout mLayout;
     QString mDelimiter;
     QString mLine;
+    QString mColumn;
+    QString mProblem;
 };
 
 } // namespace exchange

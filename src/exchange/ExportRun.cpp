@@ -6,8 +6,11 @@
 #include "exchange/ExportFieldList.h"
 #include "exchange/ExportFieldText.h"
 #include "exchange/ExportLine.h"
+#include "exchange/ExchangeText.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace exchange {
@@ -140,7 +143,8 @@ void ExportRun::loadCarrierValues()
         if (key.isEmpty() || !mCarriers->findKey({key}))
             continue;
         for (int i = 0; i < 4; ++i)
-            mCarrierValues[n - 1][i] = fieldText(*mCarriers, mCarrierLayout, QLatin1String(CarrierFields[i])).left(ExportLine::CarrierWidth);
+            // Not cut: a value too wide for its fixed column stops the export rather than losing its end.
+            mCarrierValues[n - 1][i] = fieldText(*mCarriers, mCarrierLayout, QLatin1String(CarrierFields[i]));
     }
 }
 
@@ -170,8 +174,36 @@ void ExportRun::AppendNoteField(ExportLine &line, int item, bool blank) const
     line.appendNoteValue(blank ? QString() : fieldText(TblNotes, mNotesLayout, field), fieldWidth(TblNotes, mNotesLayout, field));
 }
 
+QString ExportRun::refusedOutputFile(const QString &path)
+{
+    static const QStringList OwnSuffixes = {QStringLiteral("dbf"), QStringLiteral("dbt"), QStringLiteral("mdx"),
+                                            QStringLiteral("ndx"), QStringLiteral("ini"), QStringLiteral("cfg"),
+                                            QStringLiteral("set")};
+    const QString dataFolder = qmk::appState().DataFolder;
+    if (dataFolder.isEmpty())
+        return {};
+    const QString folder = QDir(dataFolder).canonicalPath();
+    // The file as named and, when it is a link, the file it stands for.
+    QStringList candidates{QFileInfo(path).absoluteFilePath()};
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty())
+        candidates << target;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        const QString where = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (where.isEmpty() || where != folder)
+            continue;
+        if (OwnSuffixes.contains(info.suffix().toLower()))
+            return QStringLiteral("The export file %1 is a table, memo, index or settings file of the data folder and "
+                                  "cannot be written over.  Choose another file name.")
+                .arg(QDir::toNativeSeparators(path));
+    }
+    return {};
+}
+
 QStringList ExportRun::ExportAccount()
 {
+    mValueProblem.clear();
     if (!takesRecord(TblAccount))
         return {};
     loadCarrierValues();
@@ -182,6 +214,7 @@ QStringList ExportRun::ExportAccount()
         if (!mSettings.accountFields[size_t(i)])
             continue;
         const ExportFieldList::AccountField &f = fields.at(i);
+        line.setColumn(f.caption);
         switch (f.source) {
         case ExportFieldList::Source::Account:
             AppendAccountField(line, f.field);
@@ -198,12 +231,17 @@ QStringList ExportRun::ExportAccount()
             break;
         }
     }
+    if (!line.problem().isEmpty())
+        mValueProblem = QStringLiteral("Account %1 (%2): %3")
+                            .arg(TblAccount.text(ActNumber), TblAccount.text(ActName), line.problem());
     return {line.text()};
 }
 
 QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
 {
+    mValueProblem.clear();
     QStringList out;
+    const QStringList captions = ExportFieldList::noteCaptions();
     TblNotes.setRange({TblAccount.text(ActNumber)});
     for (TblNotes.first(); !TblNotes.eof(); TblNotes.next()) {
         if (!takesRecord(TblNotes))
@@ -211,8 +249,10 @@ QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
         ExportLine line(mSettings.layout, mSettings.fieldDelimiter);
         const auto appendColumns = [&](bool blank) {
             for (int item = 0; item < ExportFieldList::NoteDetailLines; ++item)
-                if (mSettings.noteFields[size_t(item)])
+                if (mSettings.noteFields[size_t(item)]) {
+                    line.setColumn(captions.at(item));
                     AppendNoteField(line, item, blank);
+                }
         };
         appendColumns(false);
         const QStringList textLines = mSettings.noteFields[ExportFieldList::NoteDetailLines]
@@ -226,9 +266,21 @@ QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
                     line.clear();
                     appendColumns(true);
                 }
+                line.setColumn(captions.at(ExportFieldList::NoteDetailLines));
                 line.appendNoteText(textLines.at(i));
                 out << line.text();
+                if (!line.problem().isEmpty())
+                    break;
             }
+        }
+        if (!line.problem().isEmpty()) {
+            const QString date = TblNotes.isNull(QStringLiteral("DATE"))
+                                     ? QString()
+                                     : ExportFieldText::text(TblNotes, QStringLiteral("DATE"));
+            mValueProblem = QStringLiteral("Note \"%1\" of %2 of account %3: %4")
+                                .arg(TblNotes.text(QStringLiteral("NOTEDESC")), date, TblAccount.text(ActNumber),
+                                     line.problem());
+            break;
         }
         if (noteRows)
             noteRows->append(TblNotes.bookmark());
@@ -266,6 +318,12 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         result.outcome = Outcome::NoCarriers;
         return result;
     }
+    const QString refused = refusedOutputFile(mSettings.outputFile);
+    if (!refused.isEmpty()) {
+        result.outcome = Outcome::FileRefused;
+        result.error = refused;
+        return result;
+    }
     QSaveFile file(mSettings.outputFile);
     if (!file.open(QIODevice::WriteOnly)) {
         result.outcome = Outcome::CannotCreate;
@@ -298,8 +356,19 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         } else {
             lines = ExportNotes(&written);
         }
-        for (const QString &text : lines)
-            file.write(text.toUtf8() + "\r\n");
+        if (!mValueProblem.isEmpty()) {
+            // Nothing is written or marked: a file missing part of a value is worse than none.
+            file.cancelWriting();
+            CloseGroupTables();
+            result.outcome = Outcome::ValueProblem;
+            result.error = mValueProblem;
+            return result;
+        }
+        for (const QString &text : lines) {
+            QByteArray bytes;
+            qmk::ExchangeText::encode(text, bytes);
+            file.write(bytes + "\r\n");
+        }
         result.linesWritten += int(lines.size());
     }
     result.recordsWritten = int(written.size());

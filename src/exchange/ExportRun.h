@@ -45,6 +45,8 @@ public:
         TablesNotOpened, // a group table could not be opened (its message was shown)
         Stopped,         // stopped by the caller before the file was complete
         WriteFailed,     // the file could not be written in full or put in place
+        FileRefused,     // the output file is one of the data folder's own files (error names it)
+        ValueProblem,    // a value cannot be written as it is (error names record and field)
     };
 
     struct Result
@@ -53,7 +55,7 @@ public:
         int linesWritten = 0;
         int recordsWritten = 0;  // accounts or notes written to the file
         int recordsUnmarked = 0; // of those, rows another workstation kept from being marked
-        QString error;           // the system's reason for CannotCreate and WriteFailed
+        QString error;           // the reason for CannotCreate, WriteFailed, FileRefused and ValueProblem
     };
 
     // carriers: the carriers table, open (it is switched to its CARRIER tag), or nullptr when it
@@ -81,6 +83,13 @@ public:
 
     bool takesRecord(const dbf::Table &table) const;
 
+    // Why the export must not write to path: it is a table, memo, index, INI or configuration
+    // file of the data folder. Empty when it may.
+    static QString refusedOutputFile(const QString &path);
+    // The first value the last ExportAccount or ExportNotes could not write, with the record and
+    // the field named; empty when every value could be written.
+    const QString &valueProblem() const { return mValueProblem; }
+
     dbf::Table TblAccount;
     dbf::Table TblNotes;
     dbf::Table TblFields;
@@ -102,6 +111,7 @@ private:
     ExportNoteLines mNoteLines;
     QString mCarrierValues[3][4]; // NAME, ADDRESS, PHONE, FAX of policies 1 to 3
     QList<dbf::FieldDef> mAccountLayout, mNotesLayout, mFieldsLayout, mCarrierLayout;
+    QString mValueProblem;
 };
 
 } // namespace exchange

@@ -62,12 +62,16 @@ void ImportGroupTables::close()
 void ImportGroupTables::postAndFlush(dbf::Table &table)
 {
     // A post reaches the other workstations at once; making it durable on every row would
-    // slow a large import to a crawl, so rows are made durable in batches and when the
-    // tables close.
+    // slow a large import to a crawl (a disk sync each), so rows are made durable once a
+    // second and when the tables close.
     table.post();
-    if (++mUnflushed < FlushEvery)
+    if (!mSinceFlush.isValid()) {
+        mSinceFlush.start();
         return;
-    mUnflushed = 0;
+    }
+    if (mSinceFlush.elapsed() < FlushEveryMs)
+        return;
+    mSinceFlush.restart();
     for (dbf::Table *t : {&TblAccount, &TblNotes, &TblFields, &TblCarriers}) {
         if (t->isOpen())
             t->flush();

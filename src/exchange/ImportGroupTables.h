@@ -2,6 +2,8 @@
 
 #include "platform/dbf/Table.h"
 
+#include <QElapsedTimer>
+
 #include <QString>
 
 namespace qmk {
@@ -28,14 +30,15 @@ public:
     // Cancels whatever row is left in edit or append state (after a failed line).
     void cancelPending();
 
-    // Posts the row (other workstations see it at once) and makes the import's rows durable
-    // every FlushEvery posts; closing makes the rest durable.
+    // Posts the row (other workstations see it at once, and a killed program loses nothing it
+    // posted) and makes the import's rows durable against a power failure at least every
+    // FlushEveryMs; closing makes the rest durable.
     void postAndFlush(dbf::Table &table);
 
-    static constexpr int FlushEvery = 50;
+    static constexpr qint64 FlushEveryMs = 1000;
 
 private:
-    int mUnflushed = 0;
+    QElapsedTimer mSinceFlush;
 };
 
 } // namespace qmk

@@ -28,17 +28,52 @@ QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) con
             const int end = FieldEndColumn(n);
             value = end < start ? QString() : TextMid(line, start, end - start + 1);
         } else {
-            if (!NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter))
+            bool enclosed = false;
+            if (!NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter, &enclosed))
                 break;
+            // A stray delimiter at the end of a plain value is not part of it.
             const QString &d = mLayout.delimiter;
-            if (!d.isEmpty() && value.startsWith(d))
-                value.remove(0, d.size());
-            if (!d.isEmpty() && value.endsWith(d))
+            if (!enclosed && !d.isEmpty() && value.endsWith(d))
                 value.chop(d.size());
         }
         out << Value{ConfigSetFile::itemLabel(mLayout.fields[n - 1]), value};
     }
     return out;
+}
+
+bool ImportLineParser::endsInsideValue(const QString &text) const
+{
+    if (mLayout.fixedLength || mLayout.delimiter.isEmpty())
+        return false;
+    const QString &d = mLayout.delimiter;
+    const QString &s = mLayout.separator;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        if (text.mid(pos, d.size()) == d) {
+            // An enclosed value: look for its closing delimiter.
+            qsizetype i = pos + d.size();
+            for (;;) {
+                const qsizetype close = text.indexOf(d, i);
+                if (close < 0)
+                    return true;
+                if (text.mid(close + d.size(), d.size()) == d) {
+                    i = close + 2 * d.size();
+                    continue;
+                }
+                pos = close + d.size() + 1;
+                break;
+            }
+            continue;
+        }
+        if (s.isEmpty())
+            return false;
+        const qsizetype sep = text.indexOf(s, pos);
+        if (sep < 0)
+            return false;
+        pos = sep + s.size();
+    }
+    return false;
 }
 
 int ImportLineParser::FieldStartColumn(int n) const
@@ -52,23 +87,38 @@ int ImportLineParser::FieldEndColumn(int n) const
 }
 
 bool ImportLineParser::NextDelimitedValue(QString &rest, QString &value, const QString &separator,
-                                          const QString &delimiter)
+                                          const QString &delimiter, bool *enclosed)
 {
+    if (enclosed)
+        *enclosed = false;
     if (rest.isEmpty())
         return false;
     if (!delimiter.isEmpty() && rest.startsWith(delimiter)) {
-        const QString inner = rest.mid(delimiter.size());
-        const int close = int(inner.indexOf(delimiter));
-        if (close < 0) {
-            // An unclosed delimiter: the value is the rest of the line rather than losing
-            // characters and shifting every later value into the wrong field.
-            value = inner;
-            rest.clear();
+        if (enclosed)
+            *enclosed = true;
+        const qsizetype d = delimiter.size();
+        value.clear();
+        qsizetype i = d;
+        for (;;) {
+            const qsizetype close = rest.indexOf(delimiter, i);
+            if (close < 0) {
+                // An unclosed delimiter: the value is the rest of the line rather than losing
+                // characters and shifting every later value into the wrong field.
+                value += rest.mid(i);
+                rest.clear();
+                return true;
+            }
+            value += rest.mid(i, close - i);
+            if (rest.mid(close + d, d) == delimiter) {
+                // Doubled: one delimiter inside the value.
+                value += delimiter;
+                i = close + 2 * d;
+                continue;
+            }
+            // The character after the closing delimiter, normally the separator, is dropped.
+            rest = rest.mid(close + d + 1);
             return true;
         }
-        value = inner.left(close + delimiter.size());
-        rest = inner.mid(close + delimiter.size() + 1);
-        return true;
     }
     const int p = separator.isEmpty() ? -1 : int(rest.indexOf(separator));
     if (p < 0) {

@@ -60,10 +60,16 @@ public:
     int FieldEndColumn(int n) const;
 
     // The next separated value of rest, which it shortens; false when rest is used up. A value
-    // that starts with the delimiter runs to the next delimiter (separators inside it belong to
-    // it) and keeps that closing delimiter; one with no closing delimiter takes the rest of the line.
+    // that starts with the delimiter is enclosed: it runs to the closing delimiter (separators and
+    // line breaks inside it belong to it), a doubled delimiter inside it stands for one delimiter
+    // (as the export writes it), and it is given without its delimiters (*enclosed set). One with
+    // no closing delimiter takes the rest of the line.
     static bool NextDelimitedValue(QString &rest, QString &value, const QString &separator,
-                                   const QString &delimiter);
+                                   const QString &delimiter, bool *enclosed = nullptr);
+
+    // Whether the text ends inside an enclosed value that has not been closed: the record goes on
+    // on the next line of the file (a value holding a line break).
+    bool endsInsideValue(const QString &text) const;
 
     // Returns true when the value goes straight into a table field (target names it); otherwise
     // the value is kept in its holder (or dropped for the blank labels) and the result is false.

@@ -1,6 +1,7 @@
 #include "exchange/ImportRecordWriter.h"
 
 #include "core/DateFormat.h"
+#include "exchange/ExchangeText.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/Table.h"
 
@@ -70,13 +71,22 @@ void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const I
 {
     if (pass == 1)
         mHolders.accountNumber.clear();
+    else
+        mProblems.clear();
     const ImportLabels::Database db = mParser.layout().database;
     for (const ImportLineParser::Value &v : mParser.values(line)) {
         ImportLabels::Target target;
-        if (!ImportLineParser::MapFieldLabel(v.label, db, target, v.text, mHolders))
+        const bool direct = ImportLineParser::MapFieldLabel(v.label, db, target, v.text, mHolders);
+        if (pass == 2 && target.kind != ImportLabels::Kind::Blank) {
+            const QString unheld = ExchangeText::firstUnheld(v.text);
+            if (!unheld.isEmpty())
+                mProblems << QStringLiteral("%1 holds the character %2, which the tables cannot keep.")
+                                 .arg(v.label, ExchangeText::describe(unheld));
+        }
+        if (!direct)
             continue;
         if (pass == 1) {
-            if (target.kind == ImportLabels::Kind::Account
+            if ((target.kind == ImportLabels::Kind::Account || target.kind == ImportLabels::Kind::Note)
                 && target.field.compare(QLatin1String("ACTNUMBER"), Qt::CaseInsensitive) == 0)
                 mHolders.accountNumber = v.text.left(80);
             continue;
@@ -87,19 +97,39 @@ void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const I
         if (!row)
             continue;
         QString text = v.text;
+        // Blanks that fill a fixed column out are not part of its value (a memo would keep them).
+        if (mParser.layout().fixedLength) {
+            qsizetype n = text.size();
+            while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+                --n;
+            text.truncate(n);
+        }
         if (target.kind == ImportLabels::Kind::Note && target.field == QLatin1String("NOTE"))
             text += CrLf;
-        assignText(*row, target.field, text);
+        if (assign(*row, target.field, text) == Assigned::BadValue)
+            mProblems << QStringLiteral("'%1' is not a valid value for %2.").arg(v.text.trimmed(), v.label);
     }
-    if (pass == 2 && db == ImportLabels::Database::Accounts && rows.account)
-        completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo);
+    if (pass == 2 && mProblems.isEmpty() && db == ImportLabels::Database::Accounts && rows.account) {
+        try {
+            completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo);
+        } catch (const ConversionError &e) {
+            mProblems << QStringLiteral("Total Charges: ") + e.message();
+        }
+    }
 }
 
 bool ImportRecordWriter::assignText(dbf::Table &table, const QString &field, const QString &value)
 {
+    return assign(table, field, value) == Assigned::Done;
+}
+
+ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const QString &field, const QString &value)
+{
+    constexpr Assigned Done = Assigned::Done;
+    constexpr Assigned BadValue = Assigned::BadValue;
     const int index = table.fieldIndex(field);
     if (index < 0)
-        return false;
+        return Assigned::NoField;
     const dbf::FieldDef def = table.fields().at(index);
     const QString name = def.name;
     const QString trimmed = value.trimmed();
@@ -107,14 +137,14 @@ bool ImportRecordWriter::assignText(dbf::Table &table, const QString &field, con
         switch (def.type) {
         case dbf::FieldType::Character:
             table.setText(name, value.left(def.length));
-            return true;
+            return Done;
         case dbf::FieldType::Memo:
             table.setMemo(name, value);
-            return true;
+            return Done;
         case dbf::FieldType::Numeric: {
             if (trimmed.isEmpty()) {
                 table.setNull(name);
-                return true;
+                return Done;
             }
             bool ok = false;
             // A value wider than the field does not convert.
@@ -124,47 +154,47 @@ bool ImportRecordWriter::assignText(dbf::Table &table, const QString &field, con
             if (def.decimals == 0) {
                 const qlonglong n = trimmed.toLongLong(&ok);
                 if (!ok || !fits(double(n)))
-                    return false;
+                    return BadValue;
                 table.setNumber(name, double(n));
             } else {
                 const double d = trimmed.toDouble(&ok);
                 if (!ok || !std::isfinite(d) || !fits(d))
-                    return false;
+                    return BadValue;
                 table.setNumber(name, d);
             }
-            return true;
+            return Done;
         }
         case dbf::FieldType::Date: {
             if (trimmed.isEmpty()) {
                 table.setNull(name);
-                return true;
+                return Done;
             }
             const QDate d = DateFormat::parseDate(trimmed);
             if (!d.isValid())
-                return false;
+                return BadValue;
             table.setDate(name, d);
-            return true;
+            return Done;
         }
         case dbf::FieldType::Logical:
             if (trimmed.isEmpty()) {
                 table.setNull(name);
-                return true;
+                return Done;
             }
             if (QStringLiteral("True").startsWith(trimmed, Qt::CaseInsensitive)) {
                 table.setBoolean(name, true);
-                return true;
+                return Done;
             }
             if (QStringLiteral("False").startsWith(trimmed, Qt::CaseInsensitive)) {
                 table.setBoolean(name, false);
-                return true;
+                return Done;
             }
-            return false;
+            return BadValue;
         }
     } catch (const dbf::DbfError &) {
         // A number too wide for its field does not convert either; the field keeps its value.
-        return false;
+        return BadValue;
     }
-    return false;
+    return BadValue;
 }
 
 void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolders &h, dbf::Table *carriers,

@@ -42,10 +42,21 @@ public:
 
     const ImportLineParser &parser() const { return mParser; }
     ImportHolders &holders() { return mHolders; }
-    // The account number pass 1 found (at most 80 characters).
+    // The account number pass 1 found (at most 80 characters): of the account (account sets) or
+    // of the note's account (note sets).
     QString accountNumber() const { return mHolders.accountNumber; }
 
+    // Pass 2 assigns every value it can and notes a problem for each value that does not convert
+    // or holds a character the tables cannot keep; a line with problems is not completed (no
+    // carrier is added) and must not be posted.
     void ReadRecordFields(const QString &line, int pass, const ImportRows &rows);
+    // What pass 2 found wrong, each naming the field: e.g. "'13/45/2020' is not a valid value for
+    // Admission Date."
+    const QStringList &problems() const { return mProblems; }
+
+    enum class Assigned { Done, NoField, BadValue };
+    // As assignText, telling a field the table does not have from a value that does not convert.
+    static Assigned assign(dbf::Table &table, const QString &field, const QString &value);
 
     // Assigns a value given as text to a field: text cut to the field's size; numbers, dates and
     // on/off values converted (an empty value empties the field). False, with the field
@@ -64,6 +75,7 @@ public:
 private:
     ImportLineParser mParser;
     ImportHolders mHolders;
+    QStringList mProblems;
 };
 
 } // namespace qmk

@@ -1,27 +1,15 @@
 #include "exchange/ImportTextRun.h"
 
 #include "exchange/ImportGroupTables.h"
+#include "exchange/ExchangeText.h"
+#include "exchange/ImportLineReader.h"
 #include "exchange/ImportRecordWriter.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace qmk {
 
 namespace {
-
-// A line without its end-of-line characters, as UTF-8 when it is valid UTF-8, else as the
-// Windows 8-bit text that older exports write.
-QString decodeLine(QByteArray bytes)
-{
-    while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-        bytes.chop(1);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return QString::fromLatin1(bytes);
-}
 
 void runEvents(const std::function<void()> &processEvents)
 {
@@ -29,21 +17,32 @@ void runEvents(const std::function<void()> &processEvents)
         processEvents();
 }
 
+QString tooLongText(qint64 number, qsizetype limit)
+{
+    return QStringLiteral("Line %1 is longer than %2 characters and was not imported.").arg(number).arg(limit);
+}
+
 } // namespace
 
-int ImportTextRun::countLines(const QString &path, const std::function<void()> &processEvents)
+int ImportTextRun::countLines(const QString &path, const std::function<void()> &processEvents,
+                              qsizetype maxLineBytes)
 {
-    QFile f(path);
-    if (path.trimmed().isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (path.trimmed().isEmpty() || !ImportLineReader::isRegularFile(path))
         return -1;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    ImportLineReader reader(f, maxLineBytes > 0 ? maxLineBytes : ImportLineReader::DefaultMaxLineBytes);
+    ImportLineReader::Line line;
     int count = 0;
-    while (!f.atEnd()) {
-        f.readLine();
-        if (f.error() != QFileDevice::NoError)
-            return -1;
-        ++count;
-        if (count % 64 == 0)
-            runEvents(processEvents);
+    try {
+        while (reader.next(line)) {
+            ++count;
+            if (count % 64 == 0)
+                runEvents(processEvents);
+        }
+    } catch (const std::runtime_error &) {
+        return -1;
     }
     return count;
 }
@@ -57,31 +56,89 @@ ImportTextRun::ImportTextRun(ImportGroupTables &tables, ImportLayout layout, Ove
 {
 }
 
-int ImportTextRun::run(const QString &path, int lineCount, const Hooks &hooks)
+ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, const Hooks &hooks)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!ImportLineReader::isRegularFile(path) || !f.open(QIODevice::ReadOnly))
         throw std::runtime_error("Unable to open import file.");
-    int n = 0;
-    while (!f.atEnd()) {
-        if (hooks.cancelled && hooks.cancelled())
+    ImportLineReader reader(f, mMaxLineBytes > 0 ? mMaxLineBytes : ImportLineReader::DefaultMaxLineBytes);
+    const ImportLineParser parser(mLayout);
+    Result result;
+    const auto refuse = [&result](const QString &text) {
+        ++result.refused;
+        if (result.refusals.size() < KeptRefusals)
+            result.refusals << text;
+    };
+    ImportLineReader::Line physical;
+    for (;;) {
+        if (hooks.cancelled && hooks.cancelled()) {
+            result.cancelled = true;
             break;
-        ++n;
+        }
+        if (!reader.next(physical))
+            break;
+        const qint64 number = physical.number;
+        ++result.lines;
         if (hooks.progress)
-            hooks.progress(n, lineCount);
-        const QString line = decodeLine(f.readLine());
+            hooks.progress(int(number), lineCount);
+        bool tooLong = physical.tooLong;
+        bool unclosed = false;
+        QString text = tooLong ? QString() : ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
+        // An enclosed value that holds line breaks goes on over the next lines. When it never
+        // closes, or grows past the limit, the line is refused and reading goes on from the line
+        // after it, so that one stray delimiter cannot swallow the lines that follow.
+        if (!tooLong && parser.endsInsideValue(text)) {
+            const qint64 resume = reader.position();
+            const qint64 resumeNumber = reader.nextNumber();
+            qsizetype size = physical.bytes.size();
+            while (parser.endsInsideValue(text)) {
+                const QByteArray ending = physical.ending;
+                if (ending.isEmpty() || !reader.next(physical)) {
+                    unclosed = true;
+                    break;
+                }
+                size += ending.size() + physical.bytes.size();
+                if (physical.tooLong || size > reader.maxLineBytes()) {
+                    tooLong = true;
+                    break;
+                }
+                text += QString::fromLatin1(ending) + ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
+            }
+            if (tooLong || unclosed)
+                reader.rewind(resume, resumeNumber);
+        }
         runEvents(hooks.processEvents);
+        if (tooLong) {
+            refuse(tooLongText(number, reader.maxLineBytes()));
+            continue;
+        }
+        if (unclosed) {
+            refuse(QStringLiteral("Line %1 has a value that opens with the delimiter %2 and is never closed; it was "
+                                  "not imported.")
+                       .arg(number)
+                       .arg(mLayout.delimiter));
+            continue;
+        }
         try {
-            importLine(line, hooks);
-        } catch (...) {
+            QString refusal;
+            switch (importLine(text, hooks, refusal)) {
+            case LineOutcome::Imported: ++result.imported; break;
+            case LineOutcome::Skipped: ++result.skipped; break;
+            case LineOutcome::Refused:
+                mTables.cancelPending();
+                refuse(QStringLiteral("Line %1 %2").arg(number).arg(refusal));
+                break;
+            }
+        } catch (const std::exception &e) {
             mTables.cancelPending();
-            throw;
+            result.stopped = QStringLiteral("Line %1: %2").arg(number).arg(QString::fromUtf8(e.what()));
+            break;
         }
     }
-    return n;
+    return result;
 }
 
-void ImportTextRun::importLine(const QString &line, const Hooks &hooks)
+ImportTextRun::LineOutcome ImportTextRun::importLine(const QString &line, const Hooks &hooks, QString &refusal)
 {
     ImportRecordWriter writer(mLayout);
     writer.holders().clear();
@@ -91,9 +148,17 @@ void ImportTextRun::importLine(const QString &line, const Hooks &hooks)
     writer.ReadRecordFields(line, 1, rows);
     runEvents(hooks.processEvents);
 
+    // Every account, and every note's account, is found by its number: a line without one would
+    // make (or overwrite) a record nobody can tell from another.
+    if (writer.accountNumber().trimmed().isEmpty()) {
+        refusal = line.trimmed().isEmpty() ? QStringLiteral("is blank and was not imported.")
+                                           : QStringLiteral("gives no account number and was not imported.");
+        return LineOutcome::Refused;
+    }
+
     const Action action = ExistingRecordAction(writer.accountNumber(), hooks);
     if (action == Action::Skip)
-        return;
+        return LineOutcome::Skipped;
     const bool notes = mLayout.database == ImportLabels::Database::Notes;
     bool newFieldsRow = false;
     if (notes) {
@@ -119,15 +184,20 @@ void ImportTextRun::importLine(const QString &line, const Hooks &hooks)
     }
     writer.ReadRecordFields(line, 2, rows);
     runEvents(hooks.processEvents);
+    if (!writer.problems().isEmpty()) {
+        refusal = QStringLiteral("was not imported: ") + writer.problems().join(QLatin1Char(' '));
+        return LineOutcome::Refused;
+    }
 
     if (notes) {
         mTables.postAndFlush(mTables.TblNotes);
-        return;
+        return LineOutcome::Imported;
     }
     if (newFieldsRow)
         mTables.TblFields.setText(QStringLiteral("ACTNUMBER"), mTables.TblAccount.text(QStringLiteral("ACTNUMBER")));
     mTables.postAndFlush(mTables.TblFields);
     mTables.postAndFlush(mTables.TblAccount);
+    return LineOutcome::Imported;
 }
 
 ImportTextRun::Action ImportTextRun::ExistingRecordAction(const QString &accountNumber, const Hooks &hooks)

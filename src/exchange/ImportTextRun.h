@@ -13,8 +13,14 @@ class ImportGroupTables;
 
 // The text-file import over a group's open tables, without widgets: each line appends an
 // account (with its fields row) or a note, overwrites the account of the same number, or is
-// skipped, as the Existing Records choice says. Errors of the table engine and amounts that are
-// not numbers end the import at that line (rows posted before stay) and reach the caller.
+// skipped, as the Existing Records choice says.
+//
+// A line that gives no account number, is too long, or holds a value that does not fit its field
+// is refused: nothing of it is written, and the result names it. An error of the table engine
+// ends the import at that line (rows posted before stay); the result says where.
+//
+// The file is Windows-1252 text (UTF-8 when it starts with the byte-order mark); CR LF, LF and a
+// lone CR all end a line, and an enclosed value may hold line breaks.
 class ImportTextRun
 {
 public:
@@ -33,26 +39,47 @@ public:
         std::function<void()> processEvents;
     };
 
-    // Lines of the file, letting events run while counting; -1 when it cannot be read.
-    static int countLines(const QString &path, const std::function<void()> &processEvents = {});
+    struct Result
+    {
+        int lines = 0;    // lines (records) read
+        int imported = 0; // lines that appended or replaced a record
+        int skipped = 0;  // lines of existing accounts left as they were
+        int refused = 0;  // lines refused
+        QStringList refusals; // "Line n ..." for the first refused lines
+        bool cancelled = false;
+        QString stopped; // "Line n: " + the error that ended the import; empty when it ran to its end
+
+        bool complete() const { return refused == 0 && stopped.isEmpty() && !cancelled; }
+    };
+    // How many refusals a result keeps word for word (all are counted).
+    static constexpr int KeptRefusals = 200;
+
+    // Lines of the file, letting events run while counting; -1 when it cannot be read (also when
+    // it is not a regular file).
+    static int countLines(const QString &path, const std::function<void()> &processEvents = {},
+                          qsizetype maxLineBytes = 0);
 
     ImportTextRun(ImportGroupTables &tables, ImportLayout layout, Overwrite overwrite, QString currentUserNo);
 
-    // Imports the lines of the file; returns the number of lines imported or skipped. Throws
-    // std::runtime_error when the file cannot be read.
-    int run(const QString &path, int lineCount, const Hooks &hooks);
+    // A limit other than the reader's default, for lines and for records spanning lines.
+    void setMaxLineBytes(qsizetype bytes) { mMaxLineBytes = bytes; }
+
+    // Imports the lines of the file. Throws std::runtime_error when the file cannot be opened.
+    Result run(const QString &path, int lineCount, const Hooks &hooks);
 
     // What to do with a line whose account number pass 1 kept. Looks the number up on the
     // ACTNUMBER order (a found account stays current), then puts the accounts back on their order.
     Action ExistingRecordAction(const QString &accountNumber, const Hooks &hooks);
 
 private:
-    void importLine(const QString &line, const Hooks &hooks);
+    enum class LineOutcome { Imported, Skipped, Refused };
+    LineOutcome importLine(const QString &line, const Hooks &hooks, QString &refusal);
 
     ImportGroupTables &mTables;
     ImportLayout mLayout;
     Overwrite mOverwrite;
     QString mUserNo;
+    qsizetype mMaxLineBytes = 0;
 };
 
 } // namespace qmk

@@ -25,7 +25,17 @@ const QDate DayZero(1899, 12, 30);
 
 qint64 dayNumber(const QDate &date) { return date.isValid() ? DayZero.daysTo(date) : 0; }
 
-QDate fromDayNumber(qint64 day) { return DayZero.addDays(day); }
+// Day 0 is no date at all: a claim without services or billing dates keeps those dates empty
+// rather than showing 12/30/1899.
+QDate fromDayNumber(qint64 day) { return day == 0 ? QDate() : DayZero.addDays(day); }
+
+void setDateOrEmpty(dbf::Table &table, const QString &field, const QDate &date)
+{
+    if (date.isValid())
+        table.setDate(field, date);
+    else
+        table.setNull(field);
+}
 
 QString joinedAddress(const practice::Table &t)
 {
@@ -220,8 +230,8 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
             accounts.setMemo(QStringLiteral("PATADDRESS"), joinedAddress(patients));
             set("PATPHONE", patients.asText("Phone 1"));
             accounts.setNumber(QStringLiteral("TOTALCHGS"), double(total) / 10000.0);
-            accounts.setDate(QStringLiteral("ADMITDATE"), fromDayNumber(firstDay));
-            accounts.setDate(QStringLiteral("DISCGDATE"), fromDayNumber(lastDay));
+            setDateOrEmpty(accounts, QStringLiteral("ADMITDATE"), fromDayNumber(firstDay));
+            setDateOrEmpty(accounts, QStringLiteral("DISCGDATE"), fromDayNumber(lastDay));
             set("PROCCODE", procedures);
             set("RESPPARTY", responsible);
             set("DISCGDIAG", claims.asText("Diagnosis Code 1"));
@@ -230,7 +240,7 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
                 set(QStringLiteral("POLICY%1").arg(p + 1).toLatin1().constData(), policies[p]);
                 set(QStringLiteral("POLICY%1CAR").arg(p + 1).toLatin1().constData(), carrierCodes[p]);
                 const QDate billed = claims.asDate(QStringLiteral("Initial Billing Date %1").arg(p + 1));
-                accounts.setDate(QStringLiteral("POLICY%1DAT").arg(p + 1), fromDayNumber(dayNumber(billed)));
+                setDateOrEmpty(accounts, QStringLiteral("POLICY%1DAT").arg(p + 1), fromDayNumber(dayNumber(billed)));
             }
             accounts.setNumber(QStringLiteral("MISCNUM1"), 0);
             accounts.setNumber(QStringLiteral("MISCNUM2"), 0);

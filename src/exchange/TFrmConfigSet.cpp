@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -55,10 +57,16 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     RdBtnVariable->setChecked(true);
     EdSeparator = new QLineEdit(QStringLiteral(","), structure);
     EdSeparator->setObjectName(QStringLiteral("EdSeparator"));
-    EdSeparator->setMaxLength(1);
     EdDelimiter = new QLineEdit(QStringLiteral("\""), structure);
     EdDelimiter->setObjectName(QStringLiteral("EdDelimiter"));
-    EdDelimiter->setMaxLength(1);
+    // One character, or the word Tab for a tab (the Tab key moves to the next box).
+    for (QLineEdit *box : {EdSeparator, EdDelimiter}) {
+        box->setMaxLength(3);
+        box->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[Tt][Aa][Bb]|."), QRegularExpression::DotMatchesEverythingOption),
+            box));
+        box->setToolTip(QStringLiteral("One character; type Tab for a tab character."));
+    }
     sl->addWidget(RdBtnVariable, 0, 0);
     sl->addWidget(RdBtnFixed, 1, 0);
     sl->addWidget(new QLabel(QStringLiteral("Character separating fields:"), structure), 0, 1);
@@ -170,10 +178,25 @@ bool TFrmConfigSet::isFixedLength() const { return RdBtnFixed->isChecked(); }
 
 void TFrmConfigSet::setFixedLength(bool fixed) { (fixed ? RdBtnFixed : RdBtnVariable)->setChecked(true); }
 
-QString TFrmConfigSet::separator() const { return EdSeparator->text(); }
-QString TFrmConfigSet::delimiter() const { return EdDelimiter->text(); }
-void TFrmConfigSet::setSeparator(const QString &text) { EdSeparator->setText(text.left(1)); }
-void TFrmConfigSet::setDelimiter(const QString &text) { EdDelimiter->setText(text.left(1)); }
+namespace {
+
+// The box shows a tab as the word Tab.
+QString fromBox(const QString &text)
+{
+    return text.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0 ? QStringLiteral("\t") : text.left(1);
+}
+
+QString toBox(const QString &character)
+{
+    return character.left(1) == QLatin1String("\t") ? QStringLiteral("Tab") : character.left(1);
+}
+
+} // namespace
+
+QString TFrmConfigSet::separator() const { return fromBox(EdSeparator->text()); }
+QString TFrmConfigSet::delimiter() const { return fromBox(EdDelimiter->text()); }
+void TFrmConfigSet::setSeparator(const QString &text) { EdSeparator->setText(toBox(text)); }
+void TFrmConfigSet::setDelimiter(const QString &text) { EdDelimiter->setText(toBox(text)); }
 
 void TFrmConfigSet::showEvent(QShowEvent *event)
 {

@@ -65,6 +65,7 @@ void letEventsRun()
 
 TFrmExport::TFrmExport(QWidget *parent)
     : QDialog(parent)
+    , mTableOpenFailedBefore(qmk::appState().TableOpenFailed)
 {
     setObjectName(QStringLiteral("FrmExport"));
     setWindowTitle(QStringLiteral("Export Wizard"));
@@ -283,7 +284,12 @@ TFrmExport::TFrmExport(QWidget *parent)
     resize(620, 460);
 }
 
-TFrmExport::~TFrmExport() = default;
+TFrmExport::~TFrmExport()
+{
+    // A failure of the wizard's own tables or file ends with the wizard: it must not keep the
+    // session's settings from being saved at exit.
+    qmk::appState().TableOpenFailed = mTableOpenFailedBefore;
+}
 
 int TFrmExport::execute(QWidget *parent)
 {
@@ -536,6 +542,17 @@ void TFrmExport::runExport()
     switch (result.outcome) {
     case ExportRun::Outcome::Written:
         break;
+    case ExportRun::Outcome::FileRefused:
+    case ExportRun::Outcome::ValueProblem:
+        // Nothing was written or marked: the user can choose another file, or other fields.
+        ui::dialogs().warning(result.error + (result.outcome == ExportRun::Outcome::ValueProblem
+                                                  ? QStringLiteral("\n\nNothing was exported.")
+                                                  : QString()));
+        BtnBack->setEnabled(true);
+        BtnNext->setEnabled(true);
+        if (mCloseRequested)
+            BtnCancelClick();
+        return;
     case ExportRun::Outcome::NoCarriers:
         // Nothing was written: the wizard stays on its last page so the notes can still be exported.
         ui::dialogs().warning(QStringLiteral("The accounts cannot be exported because the file of insurance "

@@ -107,6 +107,7 @@ private:
     dbf::TableModel *mGroupModel = nullptr;
     QString mExportDelimiter = QStringLiteral("\"");
     bool mBusy = false;
+    bool mTableOpenFailedBefore = false;
     bool mCloseRequested = false;
 };
 

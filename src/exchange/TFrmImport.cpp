@@ -79,6 +79,7 @@ QString folderOf(const QString &path)
 
 TFrmImport::TFrmImport(QWidget *parent)
     : QDialog(parent)
+    , mTableOpenFailedBefore(qmk::appState().TableOpenFailed)
 {
     setProperty("helpContext", 1136);
     setObjectName(QStringLiteral("FrmImport"));
@@ -272,6 +273,7 @@ TFrmImport::TFrmImport(QWidget *parent)
 TFrmImport::~TFrmImport()
 {
     mTables.close();
+    qmk::appState().TableOpenFailed = mTableOpenFailedBefore;
 }
 
 int TFrmImport::execute(QWidget *parent)
@@ -327,6 +329,19 @@ void TFrmImport::LoadConfigSetSettings()
     positionGroup(s.GroupName);
     FrmConfigSet->setSeparator(s.FieldSeparator);
     FrmConfigSet->setDelimiter(s.FieldDelimiter);
+}
+
+qmk::ConfigSetSettings TFrmImport::currentConfigSetSettings() const
+{
+    qmk::ConfigSetSettings s;
+    s.Database = FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts ? 1 : 2;
+    s.Overwrite = RdBtnAlways->isChecked() ? 1 : RdBtnNever->isChecked() ? 2 : RdBtnPrompt->isChecked() ? 3 : 0;
+    s.FieldSeparator = FrmConfigSet->separator();
+    s.FieldDelimiter = FrmConfigSet->delimiter();
+    s.ImportType = FrmConfigSet->isFixedLength() ? 1 : 0;
+    s.InputFile = ImportFile->text();
+    s.GroupName = currentGroupName();
+    return s;
 }
 
 void TFrmImport::SaveConfigSetSettings()
@@ -412,6 +427,8 @@ void TFrmImport::BtnNextClick()
     if (!CheckImportReady())
         return;
     mRunning = true;
+    mOutcome.clear();
+    mPendingWarning.clear();
     {
         ui::BusyCursor busy;
         BeginImportDisplay();
@@ -424,9 +441,12 @@ void TFrmImport::BtnNextClick()
     }
     mRunning = false;
     BtnCancel->setText(QStringLiteral("&Close"));
-    LblFinish->setText(QStringLiteral("The import process is complete."));
+    // Only a run that took every line says it is complete.
+    LblFinish->setText(mOutcome.isEmpty() ? QStringLiteral("The import process is complete.") : mOutcome);
     BtnBack->setEnabled(false);
     BtnNext->setEnabled(false);
+    if (!mPendingWarning.isEmpty())
+        ui::dialogs().warning(mPendingWarning);
 }
 
 void TFrmImport::BtnBackClick()
@@ -475,12 +495,35 @@ void TFrmImport::ConfigSetChange()
 
 void TFrmImport::BtnSelectConfigSetClick()
 {
-    QString path = ui::dialogs().openFileName(QStringLiteral("Select Configuration Set"), ConfigSet->text(),
-                                              QStringLiteral("Configuration Set Files (*.SET *.set);;All Files (*)"));
+    QString path = ui::dialogs().existingOrNewFileName(
+        QStringLiteral("Select Configuration Set"), ConfigSet->text(),
+        QStringLiteral("Configuration Set Files (*.SET *.set);;All Files (*)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".SET");
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        ui::dialogs().warning(path + QStringLiteral(" is not a configuration set file."));
+        return;
+    }
+    if (!info.exists()) {
+        // A new set starts from the choices on screen with no fields; Edit then lists them.
+        if (ui::dialogs().confirm(QStringLiteral("The configuration set ") + path
+                                      + QStringLiteral(" does not exist.\n\nDo you want to create it?"),
+                                  ui::Buttons::YesNo)
+            != ui::Answer::Yes)
+            return;
+        const QString previous = ConfigSet->text();
+        ConfigSet->setText(path);
+        try {
+            qmk::ConfigSetFile::create(path, currentConfigSetSettings());
+        } catch (const std::exception &e) {
+            ConfigSet->setText(previous);
+            showError(e);
+            return;
+        }
+    }
     ConfigSet->setText(path);
     LoadConfigSetSettings();
 }
@@ -575,6 +618,7 @@ void TFrmImport::ImportTextFile()
     if (mLineCount < 0) {
         qmk::appState().TableOpenFailed = true;
         ui::dialogs().warning(QStringLiteral("Unable to open import file."));
+        mOutcome = QStringLiteral("The import file could not be read; nothing was imported.");
         closingSteps();
         QDialog::reject();
         return;
@@ -589,8 +633,10 @@ void TFrmImport::ImportTextFile()
     const auto overwrite = RdBtnAlways->isChecked() ? qmk::ImportTextRun::Overwrite::Always
                            : RdBtnNever->isChecked() ? qmk::ImportTextRun::Overwrite::Never
                                                      : qmk::ImportTextRun::Overwrite::Prompt;
+    qmk::ImportTextRun::Result result;
     try {
         if (!mTables.OpenGroupTables(currentGroupName())) {
+            mOutcome = QStringLiteral("The account group could not be opened; nothing was imported.");
             closingSteps();
             QDialog::reject();
             return;
@@ -611,13 +657,48 @@ void TFrmImport::ImportTextFile()
                                          ui::Buttons::YesNo)
                    == ui::Answer::Yes;
         };
-        run.run(path, mLineCount, hooks);
+        result = run.run(path, mLineCount, hooks);
     } catch (const std::exception &e) {
         closingSteps();
+        mOutcome = QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what()));
         showError(e);
         return;
     }
     closingSteps();
+    reportTextImport(result);
+}
+
+void TFrmImport::reportTextImport(const qmk::ImportTextRun::Result &r)
+{
+    const auto lines = [](int n) { return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n); };
+    QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(r.lines);
+    if (r.skipped > 0)
+        counts += QStringLiteral(", %1 skipped as existing records").arg(r.skipped);
+    if (r.refused > 0)
+        counts += QStringLiteral(", %1 refused").arg(r.refused);
+    counts += QLatin1Char('.');
+    if (r.complete()) {
+        mOutcome.clear();
+        return;
+    }
+    if (!r.stopped.isEmpty())
+        mOutcome = QStringLiteral("The import stopped at an error and is not complete.  ") + counts;
+    else if (r.cancelled)
+        mOutcome = QStringLiteral("The import was cancelled and is not complete.  ") + counts;
+    else
+        mOutcome = QStringLiteral("The import ended with lines that were refused.  ") + counts;
+
+    QStringList details;
+    if (!r.stopped.isEmpty())
+        details << r.stopped;
+    constexpr int Shown = 20;
+    for (int i = 0; i < r.refusals.size() && i < Shown; ++i)
+        details << r.refusals.at(i);
+    if (r.refused > Shown)
+        details << QStringLiteral("... and %1 more refused lines.").arg(r.refused - Shown);
+    // Shown once the progress display is put away.
+    if (!details.isEmpty() && !r.cancelled)
+        mPendingWarning = mOutcome + QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));
 }
 
 void TFrmImport::ImportPracticeData()
@@ -663,6 +744,7 @@ void TFrmImport::ImportPracticeData()
         import.ImportPracticeClaims(mTables, EdStartClaimNumber->text(), mLastClaimNumber, hooks);
     } catch (const std::exception &e) {
         closingSteps();
+        mOutcome = QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what()));
         showError(e);
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "exchange/ConfigSetFile.h"
 #include "exchange/ImportGroupTables.h"
+#include "exchange/ImportTextRun.h"
 
 #include <QDialog>
 
@@ -86,12 +88,15 @@ private:
     void SaveWizardSettings();
     void LoadConfigSetSettings();
     void SaveConfigSetSettings();
+    qmk::ConfigSetSettings currentConfigSetSettings() const;
     void ShowPage();
     bool CheckImportReady();
     void BeginImportDisplay();
     void FinishImportDisplay();
     void ImportTextFile();
     void ImportPracticeData();
+    // Puts what a run that was not complete did into mOutcome and shows its refused lines.
+    void reportTextImport(const qmk::ImportTextRun::Result &result);
     QString currentGroupName() const;
     void positionGroup(const QString &name);
     void showError(const std::exception &e);
@@ -104,6 +109,13 @@ private:
     int mLineCount = 0;
     QString mMedisoftFolder;
     int mLastClaimNumber = 0;
+    // What the last page says after an import that was not complete; empty after a complete one.
+    QString mOutcome;
+    // The refused lines of that import, shown after its last page.
+    QString mPendingWarning;
+    // The session's TableOpenFailed when the wizard opened: a failure of the wizard's own tables
+    // must not outlive it (it would keep the session's settings from being saved at exit).
+    bool mTableOpenFailedBefore = false;
     qmk::ImportGroupTables mTables;
     dbf::TableModel *mGroupModel = nullptr;
 };

@@ -192,7 +192,6 @@ TEST_F(ExportRunTest, AccountColumnsByRule)
         {"fixed: carrier columns are 255 wide", only({14, 22}, Layout::FixedWidth),
          "Acme Health" + QString(244, ' ') + b255},
         {"fixed: address lines joined", only({3}, Layout::FixedWidth), ("12 Oak St  Springfield" + b255).left(255)},
-        {"fixed: status note cut to 10 on one line", only({56}, Layout::FixedWidth), "Line one  "},
         {"fixed: user logical and number", only({46, 51}, Layout::FixedWidth), "True 3         "},
     };
     for (const Case &c : cases) {
@@ -200,6 +199,7 @@ TEST_F(ExportRunTest, AccountColumnsByRule)
         ASSERT_TRUE(run.OpenGroupTables("Working"));
         run.TblAccount.first();
         EXPECT_EQ(run.ExportAccount(), QStringList{c.expected}) << c.name;
+        EXPECT_EQ(run.valueProblem(), QString()) << c.name;
     }
 }
 

@@ -383,6 +383,54 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
+TEST_F(ExportWizardTest, ATableAsOutputFileIsRefusedByNameAndTheWizardStaysOpen)
+{
+    const QByteArray before = [&] {
+        QFile f(dir + "Resolved_Accounts.dbf");
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    qmk::appState().TableOpenFailed = false;
+    {
+        TFrmExport w;
+        w.show();
+        goToPage(w, 2);
+        chooseGroupRow(w, 1);
+        goToPage(w, 6);
+        w.EdFileName->setText(dir + "Resolved_Accounts.dbf");
+        w.BtnNext->click();
+        ASSERT_EQ(dialogs.messageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.messageTexts().first().contains("Resolved_Accounts.dbf"));
+        EXPECT_TRUE(dialogs.messageTexts().first().contains("cannot be written over"));
+        // The user can go back and choose another file.
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.BtnBack->isEnabled());
+        EXPECT_EQ(w.BtnNext->text(), "&Finish");
+        EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
+        w.EdFileName->setText(output);
+        w.BtnNext->click();
+        EXPECT_TRUE(read(output).startsWith("\"R-1\""));
+    }
+    QFile f(dir + "Resolved_Accounts.dbf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.readAll(), before); // marked as exported by the second run, never written over with text
+    EXPECT_FALSE(qmk::appState().TableOpenFailed);
+}
+
+TEST_F(ExportWizardTest, AFailedExportDoesNotOutliveTheWizard)
+{
+    qmk::appState().TableOpenFailed = false;
+    {
+        TFrmExport w;
+        w.show();
+        goToPage(w, 6);
+        w.EdFileName->setText(dir + "missing/out.txt");
+        w.BtnNext->click();
+        EXPECT_TRUE(qmk::appState().TableOpenFailed);
+    }
+    EXPECT_FALSE(qmk::appState().TableOpenFailed);
+}
+
 TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeExported)
 {
     ini::IniFile(dir + "QMKExport.CFG").writeString("Settings", "Records", "3");

@@ -51,8 +51,13 @@ TEST(ImportLineSplitTest, SeparatedValues)
         {"", 9, {}, ",", "'"},
         {"a,b,c,d", 2, {"a", "b"}, ",", "'"},
         {"x|'y|z'|w", 9, {"x", "y|z", "w"}, "|", "'"},
-        // A doubled delimiter means nothing special: the first one closes the value.
-        {"'it''s',1", 9, {"it", "s", "1"}, ",", "'"},
+        // A doubled delimiter inside an enclosed value is one delimiter, as the export writes it.
+        {"'it''s',1", 9, {"it's", "1"}, ",", "'"},
+        {"\"He said \"\"hi\"\"\",2", 9, {"He said \"hi\"", "2"}, ",", "\""},
+        {"\"\"\"\",\"\"", 9, {"\"", ""}, ",", "\""},
+        {"\"a\r\nb\",c", 9, {"a\r\nb", "c"}, ",", "\""},
+        // Tab-separated values.
+        {"a\tb c\t\"d\te\"", 9, {"a", "b c", "d\te"}, "\t", "\""},
         // Stray delimiters at either end of a plain value are dropped.
         {"ab',c", 9, {"ab", "c"}, ",", "'"},
         // An unclosed delimiter takes the rest of the line.
@@ -211,7 +216,7 @@ TEST_F(ImportLineWriterTest, NewAccountIsCompletedFromItsHolders)
     ImportRecordWriter w(l);
     const QString number = importAccount(
         w, "A1,John,Smith,Austin,TX,78701, 12 Main St ,\"(1,234.50)\",Acme Health,,555-1000,Blue Shield,   ,"
-           "extra,yes");
+           "extra,t");
     EXPECT_EQ(number, "A1");
     account.first();
     EXPECT_EQ(account.text("ACTNUMBER"), "A1");
@@ -228,7 +233,8 @@ TEST_F(ImportLineWriterTest, NewAccountIsCompletedFromItsHolders)
     EXPECT_EQ(account.text("POLICY3CAR"), "Blue Shield");
     fields.first();
     EXPECT_EQ(fields.text("STRING2"), "extra");
-    EXPECT_TRUE(fields.isNull("BOOL1")); // "yes" is not an on/off value
+    EXPECT_TRUE(fields.boolean("BOOL1")); // "t" begins "True"
+    EXPECT_TRUE(w.problems().isEmpty());
     // Policy 1 joins its address lines trimmed; policy 3 keeps a line of blanks as it is.
     EXPECT_EQ(carrierRows(), QStringList({"Acme Health|Acme Health||555-1000|", "Blue Shield|Blue Shield|   \r\n||"}));
 
@@ -300,7 +306,9 @@ TEST_F(ImportLineWriterTest, OverwriteKeepsUnnamedFieldsButEmptiesTotalsAndBadAm
     ImportRecordWriter w3(first);
     w3.holders().clear();
     account.append();
-    EXPECT_THROW(w3.ReadRecordFields("C2,1,(n/a),1", 2, rows()), ImportRecordWriter::ConversionError);
+    // An amount that is not a number is a problem of the line, named, and the account is not completed.
+    EXPECT_NO_THROW(w3.ReadRecordFields("C2,1,(n/a),1", 2, rows()));
+    EXPECT_EQ(w3.problems(), QStringList({"Total Charges: '-' is not a valid amount."}));
     account.cancel();
 }
 

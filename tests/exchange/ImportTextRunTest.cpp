@@ -139,7 +139,7 @@ TEST_F(ImportTextRunTest, ExistingAccountsFollowTheChoice)
             asked << n;
             return c.answer;
         };
-        EXPECT_EQ(run.run(fixture("accounts.txt"), 3, hooks), 3);
+        EXPECT_EQ(run.run(fixture("accounts.txt"), 3, hooks).lines, 3);
         // The account name stays as the first line made it: only an empty name is filled.
         EXPECT_EQ(accounts(), c.rows);
         EXPECT_EQ(asked.size(), c.prompts);
@@ -181,7 +181,7 @@ TEST_F(ImportTextRunTest, FixedColumnsAndNotes)
     notes.fields = QStringList{"Patient Account Number", "Date Note Created", "Note Description", "Note Detail"};
     const QString path = writeFile("F00001,02/01/2026,Called,Left word\nF00001,02/01/2026,Called,Left word\n"
                                    "ZZZ,02/02/2026,Mail,Sent\n");
-    EXPECT_EQ(ImportTextRun(tables, notes, ImportTextRun::Overwrite::Never, "000").run(path, 3, {}), 3);
+    EXPECT_EQ(ImportTextRun(tables, notes, ImportTextRun::Overwrite::Never, "000").run(path, 3, {}).imported, 3);
     EXPECT_EQ(rowCount("Working_Notes.dbf"), 3);
     EXPECT_EQ(rowCount("Working_Accounts.dbf"), 3);
 }
@@ -194,11 +194,18 @@ TEST_F(ImportTextRunTest, CancelAndErrorsKeepWhatWasPostedAndLeaveNoRowLocked)
     ImportTextRun(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000").run(fixture("accounts.txt"), 3, hooks);
     EXPECT_EQ(accounts(), QStringList({"A100|John Smith|1234.50"}));
 
+    // An amount that is not a number refuses its line, named; the lines after it go in.
     const QString path = writeFile("B1,One,Ann,5\nB2,Two,Ben,(n/a)\nB3,Three,Cy,7\n");
     ImportTextRun run(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000");
-    EXPECT_THROW(run.run(path, 3, {}), std::runtime_error);
-    EXPECT_EQ(rowCount("Working_Accounts.dbf"), 2);
-    EXPECT_EQ(rowCount("Working_Fields.dbf"), 2);
+    const ImportTextRun::Result r = run.run(path, 3, {});
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.refused, 1);
+    ASSERT_EQ(r.refusals.size(), 1);
+    EXPECT_TRUE(r.refusals[0].startsWith("Line 2 ")) << r.refusals[0].toStdString();
+    EXPECT_TRUE(r.refusals[0].contains("Total Charges")) << r.refusals[0].toStdString();
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(rowCount("Working_Accounts.dbf"), 3);
+    EXPECT_EQ(rowCount("Working_Fields.dbf"), 3);
     EXPECT_NE(tables.TblAccount.state(), dbf::Table::State::Append);
     EXPECT_NE(tables.TblFields.state(), dbf::Table::State::Append);
 }
@@ -214,7 +221,9 @@ TEST_F(ImportTextRunTest, LockedAccountEndsTheImportWithAnEngineError)
     other.edit(); // another workstation holds the account
 
     ImportTextRun run(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000");
-    EXPECT_THROW(run.run(fixture("accounts.txt"), 3, {}), dbf::DbfError);
+    const ImportTextRun::Result r = run.run(fixture("accounts.txt"), 3, {});
+    EXPECT_TRUE(r.stopped.startsWith("Line 1: ")) << r.stopped.toStdString();
+    EXPECT_EQ(r.imported, 0);
     other.cancel();
     EXPECT_EQ(rowCount("Working_Accounts.dbf"), 1);
 }

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString &importWizardHash()
@@ -293,17 +295,142 @@ TEST_F(ImportWizardTest, UnreadableFileClosesTheWizardAfterItsWarning)
     EXPECT_TRUE(QFile::exists(folder.file("QMKImport.CFG")));
 }
 
-TEST_F(ImportWizardTest, BadAmountEndsTheImportAtItsLineWithAnErrorBox)
+TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QStringList imported;
+        QStringList named; // texts the warning holds
+        QString lastPage;
+    } cases[] = {
+        {"bad amount", "A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n", {"A1", "A3"},
+         {"Line 2 was not imported: Total Charges: '-' is not a valid amount."},
+         "The import ended with lines that were refused.  2 lines of 3 went in, 1 refused."},
+        {"blank line and bad date", "A1,One,Ann,5,,\n\nA2,Two,Ben,1,,31/31/2026\n", {"A1"},
+         {"Line 2 is blank and was not imported.",
+          "Line 3 was not imported: '31/31/2026' is not a valid value for Admission Date."},
+         "The import ended with lines that were refused.  1 line of 3 went in, 2 refused."},
+        {"every line fine", "A1,One,Ann,5,,\r\nA2,Two,Ben,1,,\r\n", {"A1", "A2"}, {},
+         "The import process is complete."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        for (const char *suffix : {"_Accounts", "_Fields"}) {
+            dbf::Table t;
+            t.open(folder.file(QString("Working") + suffix + ".dbf"));
+            for (t.first(); !t.eof(); t.first())
+                t.deleteRecord();
+        }
+        TFrmImport w;
+        w.show();
+        toFinish(w);
+        w.ImportFile->setText(writeFile(c.file));
+        // The refused lines are listed once the last page shows the outcome and the progress is gone.
+        QString pageWhenShown;
+        bool progressShown = false;
+        dialogs.setHook([&](const ui::DialogCall &) {
+            pageWhenShown = w.LblFinish->text();
+            progressShown = w.ProgressBar1->isVisible();
+        });
+        w.BtnNext->click();
+        dialogs.setHook({});
+        if (!c.named.isEmpty()) {
+            EXPECT_EQ(pageWhenShown, c.lastPage);
+            EXPECT_FALSE(progressShown);
+        }
+        EXPECT_EQ(accountNumbers(), c.imported);
+        EXPECT_EQ(w.LblFinish->text(), c.lastPage);
+        EXPECT_EQ(w.BtnCancel->text(), "&Close");
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(dialogs.messageTexts(), QStringList());
+            continue;
+        }
+        ASSERT_NE(dialogs.lastMessage(), nullptr);
+        EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+        for (const QString &text : c.named)
+            EXPECT_TRUE(dialogs.lastMessage()->text.contains(text)) << dialogs.lastMessage()->text.toStdString();
+    }
+}
+
+TEST_F(ImportWizardTest, AFailedImportLeavesTheSessionAbleToSaveItsSettings)
+{
+    // A pipe is no import file: it is refused at once instead of freezing the window.
+    const QString fifo = folder.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    qmk::appState().TableOpenFailed = false;
+    {
+        TFrmImport w;
+        QTimer::singleShot(0, [&] {
+            toFinish(w);
+            w.ImportFile->setText(fifo);
+            w.BtnNext->click();
+        });
+        EXPECT_EQ(w.exec(), QDialog::Rejected);
+        EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to open import file."}));
+    }
+    // The failure belonged to the wizard: the main window saves the session's settings at exit.
+    EXPECT_FALSE(qmk::appState().TableOpenFailed);
+}
+
+TEST_F(ImportWizardTest, ANewSetNameOffersToCreateTheSet)
 {
     TFrmImport w;
     w.show();
+    const QString fresh = folder.file("Brand New");
+    // Declined: nothing is made and the set stays as it was.
+    dialogs.pushFileName(fresh).pushAnswer(ui::Answer::No);
+    w.BtnSelectConfigSet->click();
+    EXPECT_EQ(w.ConfigSet->text(), setPath);
+    EXPECT_FALSE(QFile::exists(fresh + ".SET"));
+    // Accepted: the set is made, chosen, and can be edited.
+    dialogs.pushFileName(fresh).pushAnswer(ui::Answer::Yes);
+    w.BtnSelectConfigSet->click();
+    EXPECT_EQ(w.ConfigSet->text(), fresh + ".SET");
+    ASSERT_TRUE(QFile::exists(fresh + ".SET"));
+    EXPECT_TRUE(dialogs.messageTexts().last().contains("does not exist"));
+    EXPECT_TRUE(w.BtnEditConfigSet->isEnabled());
+    EXPECT_EQ(qmk::ConfigSetFile::readImportFields(fresh + ".SET"), QStringList());
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(fresh + ".SET").Database, 1);
+    // An existing set is simply chosen.
+    dialogs.clear();
+    dialogs.pushFileName(setPath);
+    w.BtnSelectConfigSet->click();
+    EXPECT_EQ(w.ConfigSet->text(), setPath);
+    EXPECT_EQ(dialogs.messageTexts(), QStringList());
+}
+
+TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
+{
+    // A new data folder carries the two default sets, and the default one names the account number.
+    EXPECT_TRUE(qmk::ConfigSetFile::namesAccountNumber(folder.file("AccountImport.set")));
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(folder.file("NoteImport.set")).Database, 2);
+    EXPECT_TRUE(qmk::ConfigSetFile::readImportFields(folder.file("NoteImport.set")).contains("Note Detail,0,0"));
+
+    TFrmImport w;
+    w.show();
+    dialogs.pushFileName(folder.file("AccountImport.set"));
+    w.BtnSelectConfigSet->click();
+    // The separator box takes the word Tab for a tab; the set keeps it.
+    QTimer::singleShot(0, [&] {
+        w.FrmConfigSet->findChild<QLineEdit *>("EdSeparator")->setText("Tab");
+        w.FrmConfigSet->BtnOK->click();
+    });
+    w.BtnEditConfigSet->click();
+    EXPECT_EQ(qmk::ConfigSetFile::readSettings(folder.file("AccountImport.set")).FieldSeparator, "\t");
     toFinish(w);
-    w.ImportFile->setText(writeFile("A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n"));
+    w.ImportFile->setText(writeFile("T1\tTabby, Tom\tTom T\t1 Elm St\r\n"));
     w.BtnNext->click();
-    EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
-    ASSERT_NE(dialogs.lastMessage(), nullptr);
-    EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Error);
-    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+    EXPECT_EQ(w.LblFinish->text(), "The import process is complete.");
+    EXPECT_EQ(accountNumbers(), QStringList({"T1"}));
+    dbf::Table t;
+    t.open(folder.file("Working_Accounts.dbf"));
+    t.first();
+    EXPECT_EQ(t.text("ACTNAME"), "Tabby, Tom");
+    EXPECT_EQ(t.text("PATNAME"), "Tom T");
+    EXPECT_EQ(t.memo("PATADDRESS"), "1 Elm St\r\n");
 }
 
 TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)

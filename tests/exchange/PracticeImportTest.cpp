@@ -264,7 +264,8 @@ TEST_F(PracticeImportTest, DeniedClaimsBecomeAccounts)
     EXPECT_EQ(t.text("POLICY1CAR"), "ACME");
     EXPECT_EQ(t.text("POLICY2CAR"), "");
     EXPECT_EQ(t.date("POLICY1DAT"), QDate(2026, 2, 1));
-    EXPECT_EQ(t.date("POLICY2DAT"), QDate(1899, 12, 30));
+    // A billing date the claim does not have stays empty.
+    EXPECT_TRUE(t.isNull("POLICY2DAT"));
     EXPECT_EQ(t.date("FUDATE"), QDate(2026, 6, 1));
     EXPECT_EQ(t.date("PLACEDATE"), QDate(2026, 6, 1));
     EXPECT_EQ(t.text("USER"), "000");
@@ -276,7 +277,9 @@ TEST_F(PracticeImportTest, DeniedClaimsBecomeAccounts)
     ASSERT_TRUE(t.findKey({"NOTX1:3"}));
     EXPECT_DOUBLE_EQ(t.number("TOTALCHGS"), 0);
     EXPECT_EQ(t.text("PROCCODE"), "");
-    EXPECT_EQ(t.date("ADMITDATE"), QDate(1899, 12, 30));
+    // No services: no dates, not 12/30/1899.
+    EXPECT_TRUE(t.isNull("ADMITDATE"));
+    EXPECT_TRUE(t.isNull("DISCGDATE"));
     EXPECT_EQ(t.memo("PATADDRESS"), "9 Elm\r\nAustin, TX  78701");
     EXPECT_EQ(t.text("RESPPARTY"), "NOBODY");
     EXPECT_EQ(t.text("ATTENDPHY"), "DR9");

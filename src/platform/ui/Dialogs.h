@@ -42,6 +42,12 @@ public:
     // The chosen path, or an empty text when cancelled. filter as in "Text files (*.txt);;All files (*)".
     virtual QString openFileName(const QString &title, const QString &startFolder, const QString &filter) = 0;
     virtual QString saveFileName(const QString &title, const QString &startPath, const QString &filter) = 0;
+    // A picker that takes an existing file or a new name, without asking to replace an existing
+    // one (the caller offers to create a file that does not exist).
+    virtual QString existingOrNewFileName(const QString &title, const QString &startPath, const QString &filter)
+    {
+        return saveFileName(title, startPath, filter);
+    }
     virtual QString folderName(const QString &title, const QString &startFolder) = 0;
 
     // Lets the user choose printer, copies and pages; false when cancelled.

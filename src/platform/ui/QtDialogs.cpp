@@ -97,6 +97,12 @@ QString QtDialogs::saveFileName(const QString &title, const QString &startPath, 
     return QFileDialog::getSaveFileName(parentWindow(), title, startPath, filter);
 }
 
+QString QtDialogs::existingOrNewFileName(const QString &title, const QString &startPath, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parentWindow(), title, startPath, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 QString QtDialogs::folderName(const QString &title, const QString &startFolder)
 {
     return QFileDialog::getExistingDirectory(parentWindow(), title, startFolder);

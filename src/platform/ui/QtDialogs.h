@@ -18,6 +18,7 @@ public:
                                      const QString &initial = QString(), bool masked = false) override;
     QString openFileName(const QString &title, const QString &startFolder, const QString &filter) override;
     QString saveFileName(const QString &title, const QString &startPath, const QString &filter) override;
+    QString existingOrNewFileName(const QString &title, const QString &startPath, const QString &filter) override;
     QString folderName(const QString &title, const QString &startFolder) override;
     bool printSetup(QPrinter &printer, const QString &title = QString()) override;
     ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) override;

@@ -1,0 +1,210 @@
+// Imports 10,000 delimited lines (1,000 with QMK_BENCH_SIZE=small) as new accounts into a group that
+// already holds 20,000 accounts (2,000 small), through the text import the wizard runs: reading,
+// splitting, the account-number look-up, completion, an account and a fields row per line. The
+// reference appends the same rows, their values already split, through the table engine alone.
+// Both sides start from the same copy of the group and run the same number of times; the best of
+// each is compared.
+// Prints: figure import_vs_engine_append <ratio>x goal <= 3x met|missed
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DataFolderMaker.h"
+#include "core/DateFormat.h"
+#include "exchange/ImportGroupTables.h"
+#include "exchange/ImportTextRun.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double Goal = 3.0;
+constexpr int Runs = 3;
+
+const QStringList GroupFiles = {QStringLiteral("Working_Accounts"), QStringLiteral("Working_Fields"),
+                                QStringLiteral("Working_Notes"), QStringLiteral("Working_Letters")};
+
+struct Row
+{
+    QString number, name, patient, street, city, state, zip, charges, admitted, procedure;
+};
+
+Row rowOf(int i)
+{
+    return {QStringLiteral("NEW%1").arg(i, 7, 10, QLatin1Char('0')),
+            QStringLiteral("Importee %1, \"Pat\"").arg(i),
+            QStringLiteral("Pat Importee %1").arg(i),
+            QStringLiteral("%1 Elm Street").arg(i),
+            QStringLiteral("Austin"),
+            QStringLiteral("TX"),
+            QStringLiteral("787%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+            QStringLiteral("%1.25").arg(i % 5000),
+            QStringLiteral("03/%1/2026").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+            QStringLiteral("99213")};
+}
+
+void addAccounts(const QString &folder, int count)
+{
+    dbf::Table accounts;
+    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+    dbf::Table fields;
+    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+    for (int i = 0; i < count; ++i) {
+        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
+        accounts.append();
+        accounts.setText(QStringLiteral("ACTNUMBER"), number);
+        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
+        accounts.setMemo(QStringLiteral("PATADDRESS"), QStringLiteral("%1 Main Street\r\nSpringfield").arg(i));
+        accounts.setNumber(QStringLiteral("TOTALCHGS"), (i % 997) * 10.5);
+        accounts.setInteger(QStringLiteral("STATTYPE"), 1 + i % 5);
+        accounts.setText(QStringLiteral("USER"), QStringLiteral("000"));
+        accounts.post();
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), number);
+        fields.post();
+    }
+}
+
+void copyGroup(const QString &from, const QString &to)
+{
+    for (const QString &base : GroupFiles)
+        for (const char *ext : {".dbf", ".dbt", ".mdx"}) {
+            const QString name = base + QLatin1String(ext);
+            QFile::remove(to + name);
+            if (QFile::exists(from + name) && !QFile::copy(from + name, to + name))
+                throw std::runtime_error(("cannot copy " + name).toStdString());
+        }
+}
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const int existing = small ? 2000 : 20000;
+    const int lines = small ? 1000 : 10000;
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Data/");
+    const QString pristine = dir.path() + QStringLiteral("/Pristine/");
+    QDir().mkpath(pristine);
+    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
+    ui::ScriptedDialogs dialogs;
+    qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
+    qmk::Clock::setToday(QDate(2026, 6, 1));
+    QList<Row> rows;
+    const QString input = dir.path() + QStringLiteral("/import.txt");
+    try {
+        // The administrator's password is never used here; any hash text will do.
+        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
+        addAccounts(folder, existing);
+        copyGroup(folder, pristine);
+        QFile f(input);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the import file");
+        for (int i = 0; i < lines; ++i) {
+            const Row r = rowOf(i);
+            rows << r;
+            QString name = r.name;
+            name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            f.write(QStringLiteral("\"%1\",\"%2\",\"%3\",\"%4\",%5,%6,%7,%8,%9,%10\r\n")
+                        .arg(r.number, name, r.patient, r.street, r.city, r.state, r.zip, r.charges, r.admitted)
+                        .arg(r.procedure)
+                        .toLatin1());
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_exchange: %s\n", e.what());
+        return 1;
+    }
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(folder);
+
+    qmk::ImportLayout layout;
+    for (const char *label : {"Account Number", "Account Name", "Patient Name", "Patient Address Line One",
+                              "Patient City", "Patient State", "Patient Zip", "Total Charges", "Admission Date",
+                              "Procedure Code"})
+        layout.fields << QLatin1String(label) + QStringLiteral(",0,0");
+
+    double importBest = 1e300;
+    double engineBest = 1e300;
+    int imported = 0;
+    int appended = 0;
+    try {
+        for (int run = 0; run < Runs; ++run) {
+            copyGroup(pristine, folder);
+            importBest = std::min(importBest, timed([&] {
+                qmk::ImportGroupTables tables;
+                if (!tables.OpenGroupTables(QStringLiteral("Working")))
+                    throw std::runtime_error("the group did not open");
+                qmk::ImportTextRun importRun(tables, layout, qmk::ImportTextRun::Overwrite::Never, QStringLiteral("000"));
+                const auto result = importRun.run(input, qmk::ImportTextRun::countLines(input), {});
+                imported = result.imported;
+                if (!result.complete())
+                    throw std::runtime_error(result.refusals.value(0, result.stopped).toStdString());
+                tables.close();
+            }));
+
+            copyGroup(pristine, folder);
+            engineBest = std::min(engineBest, timed([&] {
+                dbf::Table accounts;
+                accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+                dbf::Table fields;
+                fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+                appended = 0;
+                for (const Row &r : rows) {
+                    accounts.append();
+                    accounts.setText(QStringLiteral("ACTNUMBER"), r.number);
+                    accounts.setText(QStringLiteral("ACTNAME"), r.name);
+                    accounts.setText(QStringLiteral("PATNAME"), r.patient);
+                    accounts.setMemo(QStringLiteral("PATADDRESS"), r.street + QStringLiteral("\r\n") + r.city
+                                                                       + QStringLiteral(", ") + r.state
+                                                                       + QLatin1Char(' ') + r.zip);
+                    accounts.setNumber(QStringLiteral("TOTALCHGS"), r.charges.toDouble());
+                    accounts.setDate(QStringLiteral("ADMITDATE"), QDate::fromString(r.admitted, QStringLiteral("MM/dd/yyyy")));
+                    accounts.setText(QStringLiteral("PROCCODE"), r.procedure);
+                    accounts.setInteger(QStringLiteral("STATTYPE"), 1);
+                    accounts.setInteger(QStringLiteral("DENIALTYPE"), 1);
+                    accounts.setInteger(QStringLiteral("PRIORITY"), 1);
+                    accounts.setText(QStringLiteral("USER"), QStringLiteral("000"));
+                    fields.append();
+                    fields.setText(QStringLiteral("ACTNUMBER"), r.number);
+                    fields.post();
+                    accounts.post();
+                    ++appended;
+                }
+                fields.close();
+                accounts.close();
+            }));
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_exchange: %s\n", e.what());
+        return 1;
+    }
+    if (imported != lines || appended != lines || !dialogs.messageTexts().isEmpty()) {
+        std::fprintf(stderr, "bench_exchange: imported %d, appended %d of %d lines %s\n", imported, appended, lines,
+                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+    const double ratio = importBest / engineBest;
+    std::printf("# %d lines into %d accounts: import %.1f ms, engine append %.1f ms (best of %d each)\n", lines,
+                existing, importBest / 1e6, engineBest / 1e6, Runs);
+    std::printf("figure import_vs_engine_append %.2fx goal <= %gx %s\n", ratio, Goal, ratio <= Goal ? "met" : "missed");
+    return 0;
+}
