@@ -1,23 +1,17 @@
 #include "app/HelpPages.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include "core/ProgramFiles.h"
 
-QString HelpPages::folder()
-{
-    const QString env = qEnvironmentVariable("QMK_HELP_DIR");
-    if (!env.isEmpty())
-        return env;
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillmark/help");
-    if (QFileInfo::exists(installed + QStringLiteral("/index.html")))
-        return QDir::cleanPath(installed);
-    return QStringLiteral(QMK_DATA_DIR "/help");
-}
+#include <QDir>
+
+QString HelpPages::folder() { return qmk::ProgramFiles::helpFolder(); }
 
 QString HelpPages::pageFor(int topic)
 {
-    const QDir dir(folder());
+    const QString where = folder();
+    if (where.isEmpty())
+        return {};
+    const QDir dir(where);
     if (topic > 0 && dir.exists(QString::number(topic) + QStringLiteral(".html")))
         return dir.filePath(QString::number(topic) + QStringLiteral(".html"));
     if (dir.exists(QStringLiteral("index.html")))

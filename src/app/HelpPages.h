@@ -7,8 +7,8 @@
 class HelpPages
 {
 public:
-    // The folder of the pages: QMK_HELP_DIR when set, else "help" beside the
-    // executable's share folder, else the delivered pages of the source tree.
+    // The folder of the pages: QMK_HELP_DIR when set, else "help" in the
+    // delivered files found from the executable (ProgramFiles).
     static QString folder();
     // The page of a topic, or the contents for a topic without a page; empty
     // when no pages are installed.

@@ -1,5 +1,6 @@
 #include "app/TFrmAbout.h"
 
+#include "core/ForceClose.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFrame>
@@ -67,4 +68,13 @@ TFrmAbout::TFrmAbout(QWidget *parent)
 
 void TFrmAbout::Label8Click() { ui::dialogs().openLink(webAddress()); }
 void TFrmAbout::Label9Click() { ui::dialogs().openLink(mailAddress()); }
-void TFrmAbout::WMForceClose() { accept(); }
+void TFrmAbout::WMForceClose() { reject(); }
+
+bool TFrmAbout::event(QEvent *e)
+{
+    if (qmk::isForceClose(e)) {
+        WMForceClose();
+        return true;
+    }
+    return QDialog::event(e);
+}

@@ -19,7 +19,11 @@ public:
 public slots:
     void Label8Click();
     void Label9Click();
+    // The session's end closes the box.
     void WMForceClose();
+
+protected:
+    bool event(QEvent *e) override;
 
 private:
     QLabel *Label8 = nullptr;

@@ -13,12 +13,16 @@
 #include "core/Clock.h"
 #include "core/Conversions.h"
 #include "core/DateFormat.h"
+#include "core/DialogRunner.h"
 #include "core/EngineSettings.h"
 #include "core/ForceClose.h"
 #include "core/GroupFiles.h"
 #include "core/HelpGateway.h"
 #include "core/InactivityMonitor.h"
+#include "core/InternetShortcut.h"
 #include "core/MenuAccess.h"
+#include "core/ProgramFiles.h"
+#include "core/ProgramLifecycle.h"
 #include "core/QmkPaths.h"
 #include "core/SessionTable.h"
 #include "core/SharedTables.h"
@@ -48,8 +52,10 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PdfFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +89,8 @@ TMainForm::TMainForm(QWidget *parent)
     // Help buttons and F1 in every window open the delivered help pages.
     qmk::HelpGateway::setOpener([](int topic) { showHelpTopic(topic); });
     qmk::HelpGateway::installHelpKey();
+    // The print and save pickers remember the PDF folder in the workstation's settings.
+    ui::PdfFolder::setSettingsFile(qmk::QmkPaths::iniFile());
 
     // Alt+F10: the letter-file tool of the people who keep the letter library; no menu leads there.
     auto *makeLetters = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F10), this);
@@ -490,17 +498,32 @@ void TMainForm::updateAccountButtons()
 
 void TMainForm::openDataFolderDocument(const QString &fileName)
 {
-    const QString path = qmk::appState().DataFolder + fileName;
-    if (!QFileInfo::exists(path))
-        return; // a missing document gives no message of our own
-    ui::dialogs().openDocument(path);
+    // The office's own copy in the data folder comes first, else the one delivered with the program.
+    const QString path = qmk::ProgramFiles::document(fileName);
+    if (path.isEmpty()) {
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName);
+        return;
+    }
+    if (fileName.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
+        qmk::InternetShortcut::open(path);
+        return;
+    }
+    if (!ui::dialogs().openDocument(path))
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + path);
 }
 
 void TMainForm::showHelpTopic(int topic)
 {
     const QString page = HelpPages::pageFor(topic);
-    if (!page.isEmpty())
-        ui::dialogs().openDocument(page);
+    if (page.isEmpty()) {
+        ui::dialogs().information(QStringLiteral("Unable to open the help pages: they are not installed in ")
+                                  + (HelpPages::folder().isEmpty() ? QStringLiteral("the program's folder")
+                                                                   : HelpPages::folder())
+                                  + QStringLiteral("."));
+        return;
+    }
+    if (!ui::dialogs().openDocument(page))
+        ui::dialogs().information(QStringLiteral("Unable to open the help page: ") + page);
 }
 
 // Commands whose windows are not part of the program yet check their option key
@@ -543,7 +566,7 @@ void TMainForm::FileOpenGroupClick()
     int result = QDialog::Rejected;
     {
         TFrmOpenFile picker(groups, this);
-        result = picker.exec();
+        result = qmk::DialogRunner::exec(picker);
         chosen = picker.chosenGroup();
     }
     if (result == QDialog::Accepted && !chosen.isEmpty()) {
@@ -569,13 +592,15 @@ void TMainForm::ImportData1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("3")))
         return;
-    TFrmImport::execute(this); // records itself as the active dialog
+    TFrmImport wizard(this);
+    qmk::DialogRunner::exec(wizard);
 }
 void TMainForm::ExportData1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("4")))
         return;
-    exchange::TFrmExport::execute(this); // records itself as the active dialog
+    exchange::TFrmExport wizard(this);
+    qmk::DialogRunner::exec(wizard);
 }
 void TMainForm::RepairDatabaseFiles1Click()
 {
@@ -628,7 +653,7 @@ void TMainForm::SystemConfiguration1Click()
     if (!CheckMenuAccess(QStringLiteral("1")))
         return;
     TFrmOptions options(this);
-    options.exec();
+    qmk::DialogRunner::exec(options);
 }
 void TMainForm::FileExitClick() { close(); }
 void TMainForm::SpdBtnMasterLettersClick()
@@ -659,7 +684,8 @@ void TMainForm::SpdBtnGovtClick()
 void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
 void TMainForm::ProcessBatchLetters1Click()
 {
-    letters::TFrmBatchLetters::execute(this); // records itself as the active dialog
+    letters::TFrmBatchLetters batch(this);
+    qmk::DialogRunner::exec(batch);
 }
 
 void TMainForm::ToolbarMenu1Click()
@@ -694,8 +720,7 @@ void TMainForm::LabelsEnvelopes1Click()
     if (!CheckMenuAccess(QStringLiteral("9")))
         return;
     letters::TFrmPrintLabels dlg(this);
-    qmk::appState().ActiveDialogHandle = &dlg;
-    dlg.exec();
+    qmk::DialogRunner::exec(dlg);
 }
 
 void TMainForm::WindowCascadeItemClick() { mMdi->cascadeSubWindows(); }
@@ -732,7 +757,7 @@ void TMainForm::ShowWelcomeScreen1Click() { ShowWelcomeScreen(); }
 void TMainForm::HelpAboutItemClick()
 {
     TFrmAbout about(this);
-    about.exec();
+    qmk::DialogRunner::exec(about);
 }
 
 void TMainForm::OpenSelectedGroup1Click()
@@ -811,123 +836,30 @@ void TMainForm::showEvent(QShowEvent *event)
     }
 }
 
-bool TMainForm::locateDataFolder()
-{
-    qmk::AppState &st = qmk::appState();
-    const QString marker = markerFileName();
-    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
-        const auto answer = ui::dialogs().confirm(
-            QStringLiteral("Unable to locate the Quillmark database.  The path setting in QMK.INI may be "
-                           "incorrect.  Do you want to try to find the folder where your Quillmark database is located?"),
-            ui::Buttons::YesNoCancel);
-        if (answer != ui::Answer::Yes)
-            return false;
-        const QString chosen = ui::dialogs().openFileName(QStringLiteral("Find Quillmark Database"),
-                                                          st.DataFolder + marker, QStringLiteral("All Files (*)"));
-        if (chosen.isEmpty())
-            return false;
-        QString folder = QFileInfo(chosen).absolutePath();
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        st.setDataFolder(folder);
-        ini::IniFile(qmk::QmkPaths::iniFile()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder);
-    }
-    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + st.DataFolder + marker);
-        return false;
-    }
-    return true;
-}
-
 void TMainForm::FormCreate()
 {
     mCreated = true;
-    qmk::AppState &st = qmk::appState();
-    qmk::SharedTables &tables = qmk::SharedTables::instance();
-    qmk::EngineSettings::apply();
     mDatePanel->setText(QStringLiteral("Date: ") + qmk::DateFormat::formatDate(qmk::CurrentDate()));
-
-    // The workstation's own settings.
-    st.setDataFolder(qmk::QmkPaths::defaultDataFolder());
-    {
-        ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-        FirstRun = false;
-        if (qmkIni.readString(QStringLiteral("Screens"), QStringLiteral("IntroScreen")).isEmpty()) {
-            const qint64 dayNumber = QDate(1899, 12, 30).daysTo(qmk::CurrentDate());
-            qmkIni.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QString::number(dayNumber));
-            FirstRun = true;
-        }
-        MaxInactiveMinutes = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 15);
-        mInactivity->setMaxInactiveMinutes(MaxInactiveMinutes);
-        st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
-        const int treeWidth = qmkIni.readInteger(QStringLiteral("Screens"), QStringLiteral("GroupViewWidth"), 161);
-        mSplitter->setSizes({treeWidth, qMax(400, width() - treeWidth)});
-        mToolbarCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("Toolbar"), true));
-        mGroupSelectorCheck->setChecked(qmkIni.readBool(QStringLiteral("Settings"), QStringLiteral("GroupList"), true));
-        NoSavedPlacement = qmkIni.readString(QStringLiteral("Screens"), QStringLiteral("MainForm")).isEmpty();
-        TreeView1->setVisible(mGroupSelectorCheck->isChecked());
-    }
     RepairRequested = false;
-    st.PackPending = false;
-    st.CurrentUserNo = QStringLiteral("000");
-    st.CurrentUserLevel = 10;
-    st.CurrentUserName.clear();
-    st.CurrentUserTitle.clear();
-    st.TableOpenFailed = false;
 
-    if (!locateDataFolder()) {
-        st.TableOpenFailed = true;
+    qmk::ProgramLifecycle::Hooks hooks;
+    hooks.parent = this;
+    hooks.loadGroupTree = [this](const QStringList &names) { LoadGroupTree(names); };
+    qmk::ProgramLifecycle lifecycle(std::move(hooks));
+    const bool started = lifecycle.start();
+
+    // The workstation's own settings, as the sequence read them.
+    const qmk::ProgramLifecycle::WorkstationSettings &ws = lifecycle.settings();
+    FirstRun = ws.firstRun;
+    MaxInactiveMinutes = ws.maxInactiveMinutes;
+    mInactivity->setMaxInactiveMinutes(MaxInactiveMinutes);
+    mSplitter->setSizes({ws.groupViewWidth, qMax(400, width() - ws.groupViewWidth)});
+    mToolbarCheck->setChecked(ws.toolbar);
+    mGroupSelectorCheck->setChecked(ws.groupList);
+    NoSavedPlacement = ws.noSavedPlacement;
+    TreeView1->setVisible(mGroupSelectorCheck->isChecked());
+    if (!started)
         return;
-    }
-
-    ui::BusyCursor busy;
-    qmk::SessionTable::TidySessionTable();
-    qmk::StartupMaintenance::RebuildGlobalIndexes();
-    qmk::StartupMaintenance::PackGlobalTables();
-
-    if (!qmk::OpenDataTable(tables.TblAccountGroups, QStringLiteral("AccountGroups.dbf"))) {
-        st.TableOpenFailed = true;
-        return;
-    }
-    tables.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
-
-    // Data folders written by older versions are brought to the current layouts once.
-    qmk::Conversions::RunPending(tables.TblAccountGroups, tables.TblMenu, this);
-
-    qmk::GroupFiles::EnsureSystemGroupFiles();
-    QStringList names;
-    for (tables.TblAccountGroups.first(); !tables.TblAccountGroups.eof(); tables.TblAccountGroups.next())
-        names << tables.TblAccountGroups.text(QStringLiteral("ACTGRPNAME"));
-    LoadGroupTree(names);
-
-    // An update archive placed in the data folder is unpacked before its letters are merged.
-    qmk::UpdateArchive::ApplyUpdateArchive(this);
-    qmk::StartupMaintenance::MergeLetterLibrary();
-
-    if (!qmk::OpenDataTable(tables.TblCarriers, QStringLiteral("Carriers.dbf"))) {
-        st.TableOpenFailed = true;
-        return;
-    }
-    tables.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
-    qmk::StartupMaintenance::BuildCarrierTable(tables.TblCarriers, tables.TblAccountGroups);
-    tables.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
-    st.TableOpenFailed = false;
-    const struct
-    {
-        dbf::Table *table;
-        const char *file;
-        const char *tag;
-    } opens[] = {{&tables.TblMenu, "Menu.dbf", "KEY"},
-                 {&tables.TblUsers, "Users.dbf", "EMPMSNUM"},
-                 {&tables.TblDenialTypes, "DenialTypes.dbf", "DENIALNO"},
-                 {&tables.TblAuditTrail, "PatientTracking.dbf", "TRUSER"}};
-    for (const auto &o : opens) {
-        if (!qmk::OpenDataTable(*o.table, QString::fromLatin1(o.file))) {
-            st.TableOpenFailed = true;
-            return;
-        }
-        o.table->setCurrentTag(QString::fromLatin1(o.tag));
-    }
     setMenuAccessCheck([](const QString &key) { return qmk::MenuAccess::CheckMenuAccess(key); });
     Timer1->start();
 }
@@ -968,11 +900,7 @@ void TMainForm::EndSession(int mode)
         ui::BusyCursor busy;
         // Only a dialog still on screen is asked to end: one that is gone, or hidden and kept
         // for later, must not act on it.
-        QWidget *dialog = qmk::appState().ActiveDialogHandle;
-        if (dialog && dialog->isVisible()) {
-            qmk::ForceCloseEvent event;
-            QCoreApplication::sendEvent(dialog, &event);
-        }
+        qmk::DialogRunner::forceCloseActive();
         QApplication::processEvents();
         QList<QPointer<QMdiSubWindow>> children;
         for (QMdiSubWindow *sub : mMdi->subWindowList())
@@ -1127,66 +1055,39 @@ void TMainForm::FormClose()
         mMdi->closeAllSubWindows();
         return;
     }
-    qmk::AppState &st = qmk::appState();
-    qmk::SharedTables &tables = qmk::SharedTables::instance();
-    int lastBackup = 1;
-    if (!st.TableOpenFailed) {
-        ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-        qmkIni.writeBool(QStringLiteral("Settings"), QStringLiteral("Toolbar"), mToolbarCheck->isChecked());
-        qmkIni.writeBool(QStringLiteral("Settings"), QStringLiteral("GroupList"), mGroupSelectorCheck->isChecked());
-        for (int i = 1; i <= 5; ++i)
-            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i), QString());
-        int count = 0;
+    QStringList openGroups;
+    {
         const auto subs = mMdi->subWindowList();
         for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
             QWidget *w = (*it)->widget();
-            if (w && w->objectName().startsWith(QLatin1String("FrmAccounts")) && ++count <= 5)
-                qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(count), w->windowTitle());
+            if (w && w->objectName().startsWith(QLatin1String("FrmAccounts")))
+                openGroups << w->windowTitle();
         }
-        lastBackup = qmkIni.readInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), 1);
-        qmkIni.writeInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), lastBackup + 1);
     }
-    for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters, &tables.TblAccountGroups,
-                          &tables.TblCarriers, &tables.TblMenu})
-        if (t->isOpen())
-            t->close();
-    if (tables.TblInUse.isOpen()) {
-        // Only this session's own row is deleted: the one this cursor holds.
-        try {
-            const bool own = tables.TblInUse.holdsRecordLock();
-            tables.TblInUse.cancel();
-            if (own && !tables.TblInUse.isEmpty() && !tables.TblInUse.eof()) {
-                tables.TblInUse.deleteRecord();
-                tables.TblInUse.flush();
-            }
-        } catch (const std::exception &) {
-        }
-        tables.TblInUse.close();
-    }
-    for (dbf::Table *t : {&tables.TblUsers, &tables.TblDenialTypes})
-        if (t->isOpen())
-            t->close();
+    const int lastBackup = qmk::ProgramLifecycle::saveWorkstationSettings(
+        mToolbarCheck->isChecked(), mGroupSelectorCheck->isChecked(), openGroups);
+    qmk::ProgramLifecycle::closeSharedTables();
     const auto subs = mMdi->subWindowList();
     for (auto it = subs.crbegin(); it != subs.crend(); ++it)
         (*it)->close();
-    if (!st.TableOpenFailed) {
-        if (lastBackup > 4) {
-            if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"),
-                                      ui::Buttons::YesNo) == ui::Answer::Yes)
-                TFrmBackup::execute(this, false);
-            ini::IniFile(qmk::QmkPaths::iniFile()).writeInteger(QStringLiteral("Settings"), QStringLiteral("LastBackup"), 0);
-        }
-    }
-    if (tables.TblAuditTrail.isOpen())
-        tables.TblAuditTrail.close();
+    qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { TFrmBackup::execute(this, false); });
+    qmk::ProgramLifecycle::closeAuditTrail();
 }
 
 void TMainForm::FormDestroy()
 {
-    qmk::AppState &st = qmk::appState();
-    if (!st.TableOpenFailed && mShown && mCreated)
-        Placement1->SavePlacement();
-    if (RepairRequested) {
+    // Runs while the window is destroyed, where an exception would end the program unexplained.
+    try {
+        qmk::AppState &st = qmk::appState();
+        if (!st.TableOpenFailed && mShown && mCreated)
+            Placement1->SavePlacement();
+    } catch (...) {
+        ui::Application::showCurrentException();
+    }
+    if (!RepairRequested)
+        return;
+    try {
+        qmk::AppState &st = qmk::appState();
         qmk::SharedTables::instance().closeAll();
         const QDir dir(st.DataFolder);
         for (const QString &f : dir.entryList(QDir::Files)) {
@@ -1199,6 +1100,8 @@ void TMainForm::FormDestroy()
             mRestart();
         else
             ui::dialogs().startProcess(QCoreApplication::applicationFilePath(), {});
+    } catch (...) {
+        ui::Application::showCurrentException();
     }
 }
 

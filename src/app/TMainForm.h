@@ -53,8 +53,6 @@ public:
     void MaintainAccounts(bool newGroup);
     // Fills the group tree again from the groups table.
     void ReloadGroupTree();
-    // The marker by which a folder is recognised as a data folder.
-    static QString markerFileName() { return QStringLiteral("AccountGroups.dbf"); }
     // Builds the program's executable to run again after a repair (tests replace it).
     void setRestartCommand(std::function<void()> restart) { mRestart = std::move(restart); }
     // Opens an account group's window (installed by the program start once the window exists).
@@ -150,7 +148,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool locateDataFolder();
     void openGlobalTables();
     void ReopenLastGroup();
     void FormClose();

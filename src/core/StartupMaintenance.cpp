@@ -6,6 +6,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,6 +32,51 @@ void removeDataFile(const QString &fileName)
     const QString path = dataPath(fileName);
     if (QFile::exists(path))
         QFile::remove(path);
+}
+
+// An update table that cannot be read would stop every later start the same way: it moves aside
+// (with its index and memo files, which belong to it) under the name + ".damaged", replacing an
+// older one of that name, and the user learns where it went.
+void setAsideDamagedUpdate(const QString &base, const QString &cause)
+{
+    const QString dbfPath = dataPath(base + QStringLiteral(".dbf"));
+    const QString aside = dbfPath + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    const bool moved = QFile::rename(dbfPath, aside);
+    for (const char *ext : {".mdx", ".dbt"}) {
+        const QString path = dataPath(base + QString::fromLatin1(ext));
+        if (QFile::exists(path)) {
+            QFile::remove(path + QStringLiteral(".damaged"));
+            QFile::rename(path, path + QStringLiteral(".damaged"));
+        }
+    }
+    QString text = QStringLiteral("Unable to open the file: ") + dbfPath + QStringLiteral("\n\n") + cause;
+    if (moved)
+        text += QStringLiteral("\n\nThe damaged update was set aside as ") + aside
+                + QStringLiteral(" and the letter library was not updated from it.");
+    else
+        text += QStringLiteral("\n\nThe damaged update could not be moved aside; remove it from the data folder.");
+    ui::dialogs().information(text);
+}
+
+// Opens an update table, giving it back its tags first when its index is missing. A table that
+// cannot be read is set aside and reported; false then.
+bool openUpdateTable(const QString &base, dbf::Table &update)
+{
+    try {
+        RestoreLostTags(base, update);
+        update.close();
+        update.open(dataPath(base + QStringLiteral(".dbf")));
+        return true;
+    } catch (const std::exception &e) {
+        try {
+            update.close();
+        } catch (const std::exception &) {
+            // Closing a table that never opened has nothing left to release.
+        }
+        setAsideDamagedUpdate(base, QString::fromLocal8Bit(e.what()));
+        return false;
+    }
 }
 
 void letEventsRun()
@@ -64,13 +110,20 @@ const FixedChange kFixedChanges[] = {
 
 } // namespace
 
-void StartupMaintenance::RebuildGlobalIndexes()
+QStringList StartupMaintenance::RebuildGlobalIndexes()
 {
+    QStringList failures;
     dbf::Table cursor;
     for (const QString &name : TableCatalogue::globalIndexedTables()) {
-        if (RestoreLostTags(name, cursor))
-            appState().PackPending = true;
+        try {
+            if (RestoreLostTags(name, cursor))
+                appState().PackPending = true;
+        } catch (const std::exception &e) {
+            cursor.close();
+            failures << QString::fromLocal8Bit(e.what());
+        }
     }
+    return failures;
 }
 
 void StartupMaintenance::PackGlobalTables()
@@ -105,8 +158,7 @@ void StartupMaintenance::MergeLetterLibrary()
                          const QStringList &keyFields) {
         status->setStatus(label);
         dbf::Table update, target;
-        RestoreLostTags(QString::fromLatin1(updateBase), update);
-        if (!OpenDataTable(update, QString::fromLatin1(updateBase) + QStringLiteral(".dbf")))
+        if (!openUpdateTable(QString::fromLatin1(updateBase), update))
             return false;
         update.setCurrentTag(tag);
         status->setMaximum(update.recordCount());
@@ -149,8 +201,7 @@ void StartupMaintenance::MergeLetterLibrary()
     if (letters) {
         status->setStatus(QStringLiteral("Updating Master Letters"));
         dbf::Table update, target;
-        RestoreLostTags(QStringLiteral("MergeMasterLetters"), update);
-        if (!OpenDataTable(update, QStringLiteral("MergeMasterLetters.dbf")))
+        if (!openUpdateTable(QStringLiteral("MergeMasterLetters"), update))
             return fail();
         update.setCurrentTag(QStringLiteral("CATSUBLET"));
         status->setMaximum(update.recordCount());

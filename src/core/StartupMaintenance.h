@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 namespace dbf {
@@ -16,12 +18,16 @@ class StartupMaintenance
 {
 public:
     // Adds the tags of every global table whose index file is missing; each
-    // rebuild asks for a pack (PackPending).
-    static void RebuildGlobalIndexes();
+    // rebuild asks for a pack (PackPending). A table whose tags cannot be added
+    // (a damaged file) does not stop the others: the engine's message for each
+    // such table is returned.
+    static QStringList RebuildGlobalIndexes();
     // Packs the twelve global tables when a pack was asked for, then clears the request.
     static void PackGlobalTables();
     // Merges MergeCategories, MergeSubCategories and MergeMasterLetters into
     // the library and deletes them. Sets TableOpenFailed when a table fails to open.
+    // An update table that cannot be read is set aside as <name>.damaged, so that
+    // it cannot stop every later start, and reported with the path it was moved to.
     static void MergeLetterLibrary();
     // Builds Carriers.dbf from the accounts of every group when it has no rows.
     // groups: the account groups cursor (any order; walked first to last).

@@ -1,5 +1,7 @@
 #include "core/TFrmOpenFile.h"
 
+#include "core/ForceClose.h"
+
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/RecordGrid.h"
@@ -79,4 +81,13 @@ void TFrmOpenFile::WMForceClose()
 {
     syncCursor();
     accept();
+}
+
+bool TFrmOpenFile::event(QEvent *e)
+{
+    if (qmk::isForceClose(e)) {
+        WMForceClose();
+        return true;
+    }
+    return QDialog::event(e);
 }

@@ -35,6 +35,9 @@ public slots:
     // Ends the dialog as OK with the current row.
     void WMForceClose();
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     void syncCursor();
 

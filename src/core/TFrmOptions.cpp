@@ -2,6 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/EditorGateway.h"
+#include "core/ErrorText.h"
+#include "core/ForceClose.h"
 #include "core/OptionsCheck.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
@@ -239,8 +241,9 @@ bool TFrmOptions::beginEdit(dbf::Table &table)
         else
             table.edit();
         return true;
-    } catch (const dbf::DbfError &) {
-        ui::dialogs().warning(kLockedMessage);
+    } catch (const std::exception &e) {
+        // Only a row held by another workstation is "in use"; a damaged file says what it is.
+        ui::dialogs().warning(qmk::ErrorText::forUser(e, kLockedMessage));
         return false;
     }
 }
@@ -401,6 +404,15 @@ void TFrmOptions::cancelAll()
         }
     }
     mTouched.clear();
+}
+
+bool TFrmOptions::event(QEvent *e)
+{
+    if (qmk::isForceClose(e)) {
+        WMForceClose();
+        return true;
+    }
+    return QDialog::event(e);
 }
 
 void TFrmOptions::BtnCancelClick()

@@ -39,6 +39,9 @@ public slots:
     void WMForceClose();
     void reject() override;
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     struct Binding
     {

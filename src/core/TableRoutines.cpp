@@ -94,6 +94,8 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
         try {
             table.close();
         } catch (const std::exception &) {
+            // The open already failed and is reported just below; a table that never opened has
+            // nothing left to release.
         }
         ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName));
         return false;
@@ -112,6 +114,8 @@ void PackDataTable(dbf::Table &table, const QString &fileName)
     try {
         table.close();
     } catch (const std::exception &) {
+        // The pack is skipped as a whole when the exclusive open failed; closing what did not open
+        // has nothing to release, and the next start packs again.
     }
 }
 

@@ -543,4 +543,7 @@ INSTANTIATE_TEST_SUITE_P(Menus, MainCommands,
                                            CommandCase{"ExportData1", "TFrmExport", true},
                                            CommandCase{"ProcessBatchLetters1", "TFrmBatchLetters", true},
                                            CommandCase{"BackupRestore1", "TFrmBackup", true},
+                                           CommandCase{"FileOpenGroup", "TFrmOpenFile", true},
+                                           CommandCase{"HelpAboutItem", "TFrmAbout", true},
+                                           CommandCase{"SystemConfiguration1", "TFrmOptions", true},
                                            CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}));

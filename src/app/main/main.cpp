@@ -1,5 +1,6 @@
 #include "app/TMainForm.h"
 #include "app/TSplashForm.h"
+#include "core/AppState.h"
 #include "letters/EditorInstall.h"
 #include "letters/LetterSelectionInstall.h"
 #include "platform/ui/Application.h"
@@ -23,8 +24,16 @@ int main(int argc, char *argv[])
 
     TMainForm main;
     QObject::connect(&main, &TMainForm::splashDone, [&splash]() { splash.reset(); });
-    main.FormCreate();
+    // The start-up runs before the event loop, where nothing else would catch what a step lets
+    // out: it is shown, and the window then closes as for any failed start.
+    try {
+        main.FormCreate();
+    } catch (...) {
+        ui::Application::showCurrentException();
+        qmk::appState().TableOpenFailed = true;
+    }
     main.show();
-    splash->raise();
+    if (splash)
+        splash->raise();
     return app.exec();
 }

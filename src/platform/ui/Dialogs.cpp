@@ -3,6 +3,7 @@
 #include "platform/ui/QtDialogs.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace ui {
 
@@ -74,11 +75,34 @@ bool Dialogs::isOpenableLink(const QString &link)
     return false;
 }
 
+QUrl Dialogs::linkToOpen(const QString &link)
+{
+    QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return url;
+    // Links come from shared pages and letters: a mail program may honour parameters such as
+    // "attach" and send a local file along, so a new message carries only its address, subject
+    // and body.
+    const QUrlQuery given(url);
+    QUrlQuery kept;
+    for (const auto &item : given.queryItems(QUrl::FullyEncoded)) {
+        const QString key = item.first.toLower();
+        if (key == QLatin1String("subject") || key == QLatin1String("body"))
+            kept.addQueryItem(key, item.second);
+    }
+    if (kept.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setFragment(QString());
+    return url;
+}
+
 bool Dialogs::openLink(const QString &link)
 {
     if (!isOpenableLink(link))
         return false;
-    return openUrl(QUrl(link.trimmed(), QUrl::StrictMode));
+    return openUrl(linkToOpen(link));
 }
 
 Dialogs &dialogs()

@@ -66,6 +66,9 @@ public:
     // refused and gives false.
     bool openLink(const QString &link);
     static bool isOpenableLink(const QString &link);
+    // The address openLink hands on for an openable link: a mail link keeps only its address,
+    // subject and body.
+    static QUrl linkToOpen(const QString &link);
 
     static QString defaultTitle(BoxKind kind);
 

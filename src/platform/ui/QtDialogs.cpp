@@ -1,5 +1,7 @@
 #include "platform/ui/QtDialogs.h"
 
+#include "platform/ui/PdfFolder.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -94,7 +96,12 @@ QString QtDialogs::openFileName(const QString &title, const QString &startFolder
 
 QString QtDialogs::saveFileName(const QString &title, const QString &startPath, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), title, startPath, filter);
+    const bool pdf = PdfFolder::isPdfFilter(filter);
+    const QString chosen =
+        QFileDialog::getSaveFileName(parentWindow(), title, pdf ? PdfFolder::propose(startPath) : startPath, filter);
+    if (pdf && !chosen.isEmpty())
+        PdfFolder::remember(chosen);
+    return chosen;
 }
 
 QString QtDialogs::existingOrNewFileName(const QString &title, const QString &startPath, const QString &filter)
@@ -108,12 +115,35 @@ QString QtDialogs::folderName(const QString &title, const QString &startFolder)
     return QFileDialog::getExistingDirectory(parentWindow(), title, startFolder);
 }
 
+namespace {
+
+// The print dialog proposes a PDF file in the home folder each time; it proposes the folder the
+// user last printed or saved a PDF to instead, and keeps the folder chosen.
+int execPrintDialog(QPrintDialog &dialog, QPrinter &printer)
+{
+    if (printer.outputFileName().isEmpty()) {
+        const QString folder = PdfFolder::remembered();
+        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")); fileName && !folder.isEmpty()) {
+            QString name = QFileInfo(printer.docName()).completeBaseName();
+            if (name.isEmpty())
+                name = QStringLiteral("print");
+            fileName->setText(folder + name + QStringLiteral(".pdf"));
+        }
+    }
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted && !printer.outputFileName().isEmpty())
+        PdfFolder::remember(printer.outputFileName());
+    return result;
+}
+
+} // namespace
+
 bool QtDialogs::printSetup(QPrinter &printer, const QString &title)
 {
     QPrintDialog dialog(&printer, parentWindow());
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted;
+    return execPrintDialog(dialog, printer) == QDialog::Accepted;
 }
 
 namespace {
@@ -161,7 +191,7 @@ ReportDestination QtDialogs::reportSetup(QPrinter &printer, const QString &title
     bool printerChosen = !QPrinterInfo::availablePrinterNames().isEmpty() || !printer.outputFileName().isEmpty();
     const auto setUpPrinter = [&] {
         QPrintDialog print(&printer, &dialog);
-        if (print.exec() != QDialog::Accepted)
+        if (execPrintDialog(print, printer) != QDialog::Accepted)
             return false;
         printerChosen = true;
         printerName->setText(printerCaption(printer));

@@ -58,3 +58,31 @@ TEST(LinkRule, QtServiceRefusesOtherLinks)
         }
     }
 }
+
+// A mail link from a shared page or letter starts a message with its address, subject and body
+// only: parameters some mail programs honour, such as "attach", never reach them.
+TEST(LinkRule, MailLinksKeepOnlyAddressSubjectAndBody)
+{
+    const struct
+    {
+        const char *link;
+        const char *opened;
+    } cases[] = {
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Claim-12&body=Hello", "mailto:a@example.com?subject=Claim-12&body=Hello"},
+        {"mailto:a@example.com?attach=/etc/passwd", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Hi&attach=%2Fhome%2Fx%2F.ssh%2Fid_rsa&body=B",
+         "mailto:a@example.com?subject=Hi&body=B"},
+        {"mailto:a@example.com?ATTACHMENT=file:///etc/passwd&Subject=S", "mailto:a@example.com?subject=S"},
+        {"mailto:a@example.com?cc=b@example.com&bcc=c@example.com&x-attach=1", "mailto:a@example.com"},
+        {"MAILTO:a@example.com?attach=x#frag", "mailto:a@example.com"},
+        {"https://example.com/page?attach=1", "https://example.com/page?attach=1"},
+    };
+    for (const auto &c : cases) {
+        ui::ScriptedDialogs sd;
+        ASSERT_TRUE(ui::dialogs().openLink(c.link)) << c.link;
+        const auto links = sd.calls(DialogCall::Kind::Link);
+        ASSERT_EQ(links.size(), 1u) << c.link;
+        EXPECT_EQ(links[0].text, QString::fromLatin1(c.opened)) << c.link;
+    }
+}

@@ -1,0 +1,41 @@
+#include "core/ErrorText.h"
+
+#include "platform/dbf/DbfError.h"
+
+namespace qmk {
+
+namespace {
+
+QString generalMessage() { return QStringLiteral("An unexpected error occurred."); }
+
+QString messageOf(const std::exception &e)
+{
+    const QString text = QString::fromLocal8Bit(e.what());
+    return text.isEmpty() ? generalMessage() : text;
+}
+
+} // namespace
+
+bool ErrorText::isLockConflict(const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const dbf::DbfError *>(&e);
+    return engine && engine->isLockConflict();
+}
+
+QString ErrorText::forUser(const std::exception &e, const QString &lockMessage)
+{
+    return isLockConflict(e) ? lockMessage : messageOf(e);
+}
+
+QString ErrorText::current()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return messageOf(e);
+    } catch (...) {
+        return generalMessage();
+    }
+}
+
+} // namespace qmk

@@ -1,0 +1,298 @@
+#include "core/ProgramLifecycle.h"
+
+#include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/Conversions.h"
+#include "core/EngineSettings.h"
+#include "core/ErrorText.h"
+#include "core/GroupFiles.h"
+#include "core/QmkPaths.h"
+#include "core/SessionTable.h"
+#include "core/SharedTables.h"
+#include "core/StartupMaintenance.h"
+#include "core/TableRoutines.h"
+#include "core/UpdateArchive.h"
+#include "platform/dbf/FileResolver.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+namespace qmk {
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kScreens = QStringLiteral("Screens");
+
+void showOpenFailure(const QString &fileName)
+{
+    ui::dialogs().information(QStringLiteral("Unable to open the file: ")
+                              + dbf::FileResolver::resolve(appState().DataFolder, fileName));
+}
+
+} // namespace
+
+bool ProgramLifecycle::step(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        ui::dialogs().error(ErrorText::current());
+        return false;
+    }
+}
+
+bool ProgramLifecycle::readWorkstationSettings()
+{
+    AppState &st = appState();
+    st.setDataFolder(QmkPaths::defaultDataFolder());
+    return step([&] {
+        ini::IniFile qmkIni(QmkPaths::iniFile());
+        mSettings.firstRun = false;
+        if (qmkIni.readString(kScreens, QStringLiteral("IntroScreen")).isEmpty()) {
+            const qint64 dayNumber = QDate(1899, 12, 30).daysTo(CurrentDate());
+            qmkIni.writeString(kScreens, QStringLiteral("IntroScreen"), QString::number(dayNumber));
+            mSettings.firstRun = true;
+        }
+        mSettings.maxInactiveMinutes = qmkIni.readInteger(kSettings, QStringLiteral("MaxInactiveTime"), 15);
+        st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
+        mSettings.groupViewWidth = qmkIni.readInteger(kScreens, QStringLiteral("GroupViewWidth"), 161);
+        mSettings.toolbar = qmkIni.readBool(kSettings, QStringLiteral("Toolbar"), true);
+        mSettings.groupList = qmkIni.readBool(kSettings, QStringLiteral("GroupList"), true);
+        mSettings.noSavedPlacement = qmkIni.readString(kScreens, QStringLiteral("MainForm")).isEmpty();
+    });
+}
+
+bool ProgramLifecycle::locateDataFolder()
+{
+    AppState &st = appState();
+    const QString marker = markerFileName();
+    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
+        const auto answer = ui::dialogs().confirm(
+            QStringLiteral("Unable to locate the Quillmark database.  The path setting in QMK.INI may be "
+                           "incorrect.  Do you want to try to find the folder where your Quillmark database is located?"),
+            ui::Buttons::YesNoCancel);
+        if (answer != ui::Answer::Yes)
+            return false;
+        const QString chosen = ui::dialogs().openFileName(QStringLiteral("Find Quillmark Database"),
+                                                          st.DataFolder + marker, QStringLiteral("All Files (*)"));
+        if (chosen.isEmpty())
+            return false;
+        st.setDataFolder(QmkPaths::withTrailingSlash(QFileInfo(chosen).absolutePath()));
+        step([&] {
+            ini::IniFile(QmkPaths::iniFile()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"),
+                                                          st.DataFolder);
+        });
+    }
+    if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + st.DataFolder + marker);
+        return false;
+    }
+    return true;
+}
+
+bool ProgramLifecycle::openShared(const QString &fileName, const QString &tag, bool &opened)
+{
+    dbf::Table *table = nullptr;
+    SharedTables &t = SharedTables::instance();
+    if (fileName == QLatin1String("AccountGroups.dbf"))
+        table = &t.TblAccountGroups;
+    else if (fileName == QLatin1String("Carriers.dbf"))
+        table = &t.TblCarriers;
+    else if (fileName == QLatin1String("Menu.dbf"))
+        table = &t.TblMenu;
+    else if (fileName == QLatin1String("Users.dbf"))
+        table = &t.TblUsers;
+    else if (fileName == QLatin1String("DenialTypes.dbf"))
+        table = &t.TblDenialTypes;
+    else
+        table = &t.TblAuditTrail;
+    opened = OpenDataTable(*table, fileName);
+    if (!opened)
+        return false;
+    // A table that opens but has lost the tag the windows rely on is as unusable as a missing one.
+    if (!step([&] { table->setCurrentTag(tag); })) {
+        table->close();
+        opened = false;
+    }
+    return opened;
+}
+
+bool ProgramLifecycle::start()
+{
+    AppState &st = appState();
+    SharedTables &tables = SharedTables::instance();
+
+    // The workstation's engine settings are advisory: EngineSettings passes over its own failures.
+    step([] { EngineSettings::apply(); });
+    readWorkstationSettings();
+    st.PackPending = false;
+    st.CurrentUserNo = QStringLiteral("000");
+    st.CurrentUserLevel = 10;
+    st.CurrentUserName.clear();
+    st.CurrentUserTitle.clear();
+    st.TableOpenFailed = false;
+
+    if (!locateDataFolder()) {
+        st.TableOpenFailed = true;
+        return false;
+    }
+
+    ui::BusyCursor busy;
+
+    // Without its session table nobody can sign in: the program cannot go on.
+    try {
+        SessionTable::TidySessionTable();
+    } catch (...) {
+        if (!tables.TblInUse.isOpen()) {
+            showOpenFailure(QStringLiteral("InUse.dbf"));
+            st.TableOpenFailed = true;
+            return false;
+        }
+        // The table is open and tidied; only the pack counter failed.
+        ui::dialogs().error(ErrorText::current());
+    }
+
+    // A table whose index cannot be rebuilt is reported by name; the others still get theirs back.
+    for (const QString &failure : StartupMaintenance::RebuildGlobalIndexes())
+        ui::dialogs().error(failure);
+    step([] { StartupMaintenance::PackGlobalTables(); });
+
+    bool opened = false;
+    if (!openShared(QStringLiteral("AccountGroups.dbf"), QStringLiteral("ACTGRPNAME"), opened)) {
+        st.TableOpenFailed = true;
+        return false;
+    }
+
+    // From here on each step reports its own failure and the next one runs: the tables opened
+    // below decide whether the program can go on.
+    step([&] { Conversions::RunPending(tables.TblAccountGroups, tables.TblMenu, mHooks.parent); });
+    step([] { GroupFiles::EnsureSystemGroupFiles(); });
+    step([&] {
+        QStringList names;
+        dbf::Table &groups = tables.TblAccountGroups;
+        if (groups.isOpen())
+            for (groups.first(); !groups.eof(); groups.next())
+                names << groups.text(QStringLiteral("ACTGRPNAME"));
+        if (mHooks.loadGroupTree)
+            mHooks.loadGroupTree(names);
+    });
+    step([&] { UpdateArchive::ApplyUpdateArchive(mHooks.parent); });
+    step([] { StartupMaintenance::MergeLetterLibrary(); });
+
+    if (!openShared(QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"), opened)) {
+        st.TableOpenFailed = true;
+        return false;
+    }
+    step([&] { StartupMaintenance::BuildCarrierTable(tables.TblCarriers, tables.TblAccountGroups); });
+    step([&] { tables.TblCarriers.setCurrentTag(QStringLiteral("NAME")); });
+    st.TableOpenFailed = false;
+    const struct
+    {
+        const char *file;
+        const char *tag;
+    } opens[] = {{"Menu.dbf", "KEY"},
+                 {"Users.dbf", "EMPMSNUM"},
+                 {"DenialTypes.dbf", "DENIALNO"},
+                 {"PatientTracking.dbf", "TRUSER"}};
+    for (const auto &o : opens) {
+        if (!openShared(QString::fromLatin1(o.file), QString::fromLatin1(o.tag), opened)) {
+            st.TableOpenFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+int ProgramLifecycle::saveWorkstationSettings(bool toolbar, bool groupList, const QStringList &openGroups)
+{
+    if (appState().TableOpenFailed)
+        return 1;
+    int lastBackup = 1;
+    try {
+        ini::IniFile qmkIni(QmkPaths::iniFile());
+        qmkIni.writeBool(kSettings, QStringLiteral("Toolbar"), toolbar);
+        qmkIni.writeBool(kSettings, QStringLiteral("GroupList"), groupList);
+        for (int i = 1; i <= 5; ++i)
+            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i), QString());
+        for (int i = 0; i < openGroups.size() && i < 5; ++i)
+            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i + 1), openGroups[i]);
+        lastBackup = qmkIni.readInteger(kSettings, QStringLiteral("LastBackup"), 1);
+        qmkIni.writeInteger(kSettings, QStringLiteral("LastBackup"), lastBackup + 1);
+    } catch (...) {
+        ui::dialogs().error(ErrorText::current());
+    }
+    return lastBackup;
+}
+
+void ProgramLifecycle::closeSharedTables()
+{
+    SharedTables &tables = SharedTables::instance();
+    auto closeQuietly = [](dbf::Table &t) {
+        try {
+            if (t.isOpen())
+                t.close();
+        } catch (...) {
+            ui::dialogs().error(ErrorText::current());
+        }
+    };
+    for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters, &tables.TblAccountGroups,
+                          &tables.TblCarriers, &tables.TblMenu})
+        closeQuietly(*t);
+    if (tables.TblInUse.isOpen()) {
+        // Only this session's own row is deleted: the one this cursor holds.
+        try {
+            const bool own = tables.TblInUse.holdsRecordLock();
+            tables.TblInUse.cancel();
+            if (own && !tables.TblInUse.isEmpty() && !tables.TblInUse.eof()) {
+                tables.TblInUse.deleteRecord();
+                tables.TblInUse.flush();
+            }
+        } catch (...) {
+            // A row left behind is removed by the next start's tidy, so the exit goes on; the user
+            // still learns why this session's row stayed.
+            ui::dialogs().error(ErrorText::current());
+        }
+        closeQuietly(tables.TblInUse);
+    }
+    closeQuietly(tables.TblUsers);
+    closeQuietly(tables.TblDenialTypes);
+}
+
+void ProgramLifecycle::offerBackup(int lastBackup, const std::function<void()> &runBackup)
+{
+    if (appState().TableOpenFailed || lastBackup <= 4)
+        return;
+    if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"), ui::Buttons::YesNo)
+            == ui::Answer::Yes
+        && runBackup) {
+        try {
+            runBackup();
+        } catch (...) {
+            ui::dialogs().error(ErrorText::current());
+        }
+    }
+    try {
+        ini::IniFile(QmkPaths::iniFile()).writeInteger(kSettings, QStringLiteral("LastBackup"), 0);
+    } catch (...) {
+        ui::dialogs().error(ErrorText::current());
+    }
+}
+
+void ProgramLifecycle::closeAuditTrail()
+{
+    dbf::Table &trail = SharedTables::instance().TblAuditTrail;
+    try {
+        if (trail.isOpen())
+            trail.close();
+    } catch (...) {
+        ui::dialogs().error(ErrorText::current());
+    }
+}
+
+} // namespace qmk

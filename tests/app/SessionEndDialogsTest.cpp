@@ -1,0 +1,210 @@
+#include "app/TMainForm.h"
+#include "core/AppState.h"
+#include "core/ForceClose.h"
+#include "core/SharedTables.h"
+#include "core/TFrmLogin.h"
+#include "core/TFrmOpenFile.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program on a fresh copy of an installation's data folder, signed in as the administrator.
+class SignedInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qmk::appState().reset();
+        qmk::SharedTables::instance().closeAll();
+        folder = tmp.path() + QStringLiteral("Data/");
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
+        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+        // Not a first run: no welcome window in the way.
+        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
+                                                QStringLiteral("46000"));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            qmk::appState().TableOpenFailed = true; // nothing to save when the test window goes
+            form.reset();
+        }
+        qmk::SharedTables::instance().closeAll();
+        qmk::appState().reset();
+    }
+
+    void start()
+    {
+        auto *timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
+            if (auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget())) {
+                login->EdPassword->setText(QStringLiteral("x"));
+                login->BtnOk->click();
+                timer->deleteLater();
+            }
+        });
+        timer->start(10);
+        form = std::make_unique<TMainForm>();
+        form->setInactivityTimings(30000, 1000, 0);
+        form->FormCreate();
+        form->show();
+        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        for (int i = 0; i < 300 && !panel->text().startsWith(QStringLiteral("User: ")); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(panel->text().startsWith(QStringLiteral("User: ")));
+        dialogs.clear();
+    }
+
+    qmktest::TempFolder tmp;
+    qmktest::TempIni qmkIni;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    std::unique_ptr<TMainForm> form;
+};
+
+// Every dialog that the session's end must reach, opened from the main window's menus: it is
+// recorded as the active dialog, and the force-close event ends it as its own window says.
+struct EndingCase
+{
+    const char *action;
+    const char *dialogClass;
+    int result;                                    // how the dialog ends
+    std::function<void(QDialog *)> prepare;        // what the user did before the session ended
+    std::function<void(SignedInProgram &)> check;  // what the ending left behind
+};
+
+class SessionEndReachesDialogs : public SignedInProgram, public ::testing::WithParamInterface<EndingCase>
+{
+public:
+    QString folderPath() const { return folder; }
+    TMainForm &window() { return *form; }
+};
+
+TEST_P(SessionEndReachesDialogs, EndsAsItsWindowSays)
+{
+    const EndingCase &c = GetParam();
+    start();
+    QString seen;
+    bool recorded = false;
+    int result = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg || !seen.isEmpty())
+            return;
+        seen = QString::fromLatin1(dlg->metaObject()->className());
+        recorded = qmk::appState().ActiveDialogHandle == dlg;
+        QObject::connect(dlg, &QDialog::finished, [&result](int r) { result = r; });
+        if (c.prepare)
+            c.prepare(dlg);
+        // The countdown's end, as the main window runs it.
+        form->EndSession(2);
+    });
+    poll.start(20);
+    form->action(QString::fromLatin1(c.action))->trigger();
+    poll.stop();
+    EXPECT_TRUE(seen.endsWith(QString::fromLatin1(c.dialogClass))) << qPrintable(seen);
+    EXPECT_TRUE(recorded) << c.action;
+    EXPECT_EQ(result, c.result) << c.action;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    if (c.check)
+        c.check(*this);
+}
+
+QString storedConfigName(const QString &folder)
+{
+    dbf::Table config;
+    config.open(folder + QStringLiteral("config.dbf"));
+    config.first();
+    return config.text(QStringLiteral("NAME"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, SessionEndReachesDialogs,
+    ::testing::Values(
+        // The picker ends as OK: the group of its current row opens (and closes with the session).
+        EndingCase{"FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
+                   [](QDialog *d) {
+                       auto *picker = static_cast<TFrmOpenFile *>(d);
+                       QAbstractItemModel *m = picker->DBGrid1->model();
+                       for (int r = 0; r < m->rowCount(); ++r)
+                           if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))
+                               picker->DBGrid1->setCurrentIndex(m->index(r, 0));
+                   },
+                   [](SignedInProgram &) {
+                       EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working"));
+                   }},
+        EndingCase{"HelpAboutItem", "TFrmAbout", QDialog::Rejected, nullptr, nullptr},
+        // Options end as OK: what was typed is saved, and the row is no longer held.
+        EndingCase{"SystemConfiguration1", "TFrmOptions", QDialog::Accepted,
+                   [](QDialog *d) {
+                       auto *name = d->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
+                       ASSERT_NE(name, nullptr);
+                       name->setFocus();
+                       name->selectAll();
+                       QTest::keyClicks(name, QStringLiteral("Harbour Clinic"));
+                   },
+                   [](SignedInProgram &p) {
+                       auto &self = static_cast<SessionEndReachesDialogs &>(p);
+                       EXPECT_EQ(storedConfigName(self.folderPath()), QStringLiteral("Harbour Clinic"));
+                   }},
+        EndingCase{"BackupRestore1", "TFrmBackup", QDialog::Rejected, nullptr,
+                   [](SignedInProgram &) {
+                       EXPECT_TRUE(qmk::SharedTables::instance().TblAccountGroups.isOpen()) << "tables open again";
+                   }},
+        EndingCase{"ProcessBatchLetters1", "TFrmBatchLetters", QDialog::Rejected, nullptr, nullptr},
+        EndingCase{"LabelsEnvelopes1", "TFrmPrintLabels", QDialog::Rejected, nullptr, nullptr},
+        EndingCase{"ExportData1", "TFrmExport", QDialog::Rejected, nullptr, nullptr},
+        EndingCase{"ImportData1", "TFrmImport", QDialog::Rejected, nullptr, nullptr}));
+
+// Options forced to close while the lists are not valid: the warnings show, nothing is saved, and
+// the dialog still closes.
+TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleSaveNothingAtTheSessionsEnd)
+{
+    start();
+    const QString before = storedConfigName(folder);
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg || done)
+            return;
+        done = true;
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
+        QTest::keyClicks(name, QStringLiteral("Changed"));
+        auto *first = dlg->findChild<QLineEdit *>(QStringLiteral("EdSTATTYPE1"));
+        first->selectAll();
+        QTest::keyClick(first, Qt::Key_Delete);
+        form->EndSession(2);
+    });
+    poll.start(20);
+    form->action(QStringLiteral("SystemConfiguration1"))->trigger();
+    poll.stop();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(storedConfigName(folder), before);
+    EXPECT_FALSE(dialogs.messageTexts().isEmpty());
+    for (const QString &text : dialogs.messageTexts())
+        EXPECT_EQ(text, QStringLiteral("No blank status types should appear in the middle of the list."));
+}
+
+} // namespace
