@@ -1,5 +1,7 @@
 #include "core/ProgramLifecycle.h"
 
+#include "core/BackupRestore.h"
+
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Conversions.h"
@@ -144,6 +146,10 @@ bool ProgramLifecycle::start()
     }
 
     ui::BusyCursor busy;
+
+    // A restore or update that stopped between its file moves is finished or undone before any
+    // table of the folder opens.
+    step([&] { BackupRestore::RecoverInterruptedCommits(st.DataFolder); });
 
     // Without its session table nobody can sign in: the program cannot go on.
     try {
