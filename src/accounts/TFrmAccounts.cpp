@@ -918,8 +918,20 @@ bool TFrmAccounts::opensNote(const QKeyEvent &key)
 {
     // Up and Down scroll the text, and a key with just Shift, Alt or Ctrl (copying, say, or
     // the modifier itself) does what it does elsewhere; any other key means "edit this note".
-    if (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    // Pressing a modifier on its own is the start of a shortcut, whatever state the platform
+    // reports with it.
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
         return false;
+    default:
+        break;
+    }
     const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     return !(mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier);
 }

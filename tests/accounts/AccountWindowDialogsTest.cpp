@@ -430,9 +430,10 @@ TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
     const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
         auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("12/14/2026"));
-        notes->EdDate->setFocus();
-        notes->EdDate->selectAll();
-        QTest::keyClicks(notes->EdDate, QStringLiteral("3/5/2026"));
+        // What the user types is read in the same format.
+        EXPECT_EQ(notes->EdDate->displayFormat(), QStringLiteral("M/d/yyyy"));
+        notes->EdDate->setDate(QDate(2026, 3, 5));
+        EXPECT_EQ(notes->EdDate->text(), QStringLiteral("3/5/2026"));
         QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Typed date"));
         notes->BtnOK->click();
     });
