@@ -49,6 +49,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QKeyEvent>
@@ -471,6 +472,9 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         mCarrierPhone[n - 1] = display(QStringLiteral("Phone:"), QStringLiteral("Phone"));
         mCarrierFax[n - 1] = display(QStringLiteral("Fax:"), QStringLiteral("Fax"));
         mCarrierAddress[n - 1] = display(QStringLiteral("Address:"), QStringLiteral("Address"));
+        // A carrier's address has up to three lines; each one always shows.
+        mCarrierAddress[n - 1]->setMinimumHeight(3 * mCarrierAddress[n - 1]->fontMetrics().lineSpacing() + 4);
+        mCarrierAddress[n - 1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
         const struct
         {
@@ -491,7 +495,14 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         layout->addWidget(box);
     }
     layout->addStretch();
-    return page;
+    // The three policies are taller than a small window: the tab scrolls rather than squeezing
+    // the carrier details.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget *TFrmAccounts::buildStatusTab()
@@ -1223,8 +1234,11 @@ void TFrmAccounts::carrierEntered(int policy)
     QComboBox *box = mCarrierBoxes[policy - 1];
     const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
     const QString typed = box->currentText().trimmed();
-    if (typed == TblAccount.text(field))
+    if (typed == TblAccount.text(field)) {
+        // The carrier's details may have been cleared by a refused entry in between.
+        ShowPolicyCarrierInfo(policy);
         return;
+    }
     if (!typed.isEmpty() && !carrierExists(typed)) {
         Carrier1NotInList(policy, typed);
         return;

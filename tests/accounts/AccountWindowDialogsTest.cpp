@@ -281,6 +281,11 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
             EXPECT_TRUE(box->currentText().isEmpty());
             for (const char *what : {"Phone", "Fax", "Address"})
                 EXPECT_TRUE(child<QLabel>(QStringLiteral("LblPolicy3") + QLatin1String(what))->text().isEmpty()) << what;
+            // Typing the account's own carrier again brings its details back.
+            QTest::keyClicks(box->lineEdit(), QStringLiteral("BCBS"));
+            emit box->lineEdit()->editingFinished();
+            EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text(), QStringLiteral("555-0202"));
+            box->lineEdit()->clear();
         }
         // Leaving the list stores what it shows.
         emit box->lineEdit()->editingFinished();
