@@ -217,6 +217,9 @@ void TFrmAccounts::FormCreate()
     ui::fitColumn(mLettersGrid, 1, 30);
     ui::fitColumn(mLettersGrid, 2, 30);
     ui::fitColumn(mNotesGrid, 0, 10, widestDate);
+    ui::fitColumn(mNotesGrid, 1, 42);
+    for (QTableView *grid : {mLettersGrid, mNotesGrid})
+        grid->horizontalHeader()->setStretchLastSection(true);
     auto follow = [this](QTableView *grid, dbf::TableModel *model) {
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
                 [this, grid, model](const QModelIndex &current) {

@@ -403,6 +403,8 @@ TEST_F(AccountWindowDialogsTest, KeysInTheNoteTextOpenTheNoteExceptScrollingAndS
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Note Description"));
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), qmk::DateFormat::formatDate(QDate(2026, 3, 15)));
     EXPECT_EQ(grid->toolTip(), QStringLiteral("Double Click Note to Edit"));
+    for (int c = 0; c < 2; ++c) // both titles read whole
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << c;
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
