@@ -53,6 +53,8 @@ QList<GroupRow> readGroupRows(const dbf::Table &groups)
         for (scan.first(); !scan.eof(); scan.next())
             rows.append({scan.recNo(), scan.text(kName)});
     } catch (const dbf::DbfError &) {
+        // The groups table could not be read: the name checks then find no group to clash with,
+        // and the open or write that follows reports the table's fault itself.
     }
     return rows;
 }
@@ -106,6 +108,7 @@ public:
             try {
                 t.close();
             } catch (const dbf::DbfError &) {
+                // Closing only lets go of the files, whose rows were saved or left as they were.
             }
         }
     }

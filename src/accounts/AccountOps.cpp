@@ -121,6 +121,8 @@ void cancelQuietly(Table &t)
     try {
         t.cancel();
     } catch (const std::exception &) {
+        // Called while putting things back after a failure that has already been raised; a
+        // cursor that cannot cancel has no change of its own to throw away.
     }
 }
 

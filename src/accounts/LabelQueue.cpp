@@ -91,6 +91,11 @@ bool LabelQueue::add(const LabelEntry &entry)
     dbf::Table labels;
     if (!qmk::OpenDataTable(labels, QStringLiteral("Labels.dbf")))
         return false;
+    return add(labels, entry);
+}
+
+bool LabelQueue::add(dbf::Table &labels, const LabelEntry &entry)
+{
     try {
         labels.append();
         labels.setText(QStringLiteral("CONTACT"), cutToField(labels, QStringLiteral("CONTACT"), entry.contact));

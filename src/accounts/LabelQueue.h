@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace dbf {
+class Table;
+}
+
 namespace accounts {
 
 // One row of the label print queue (labels.dbf).
@@ -27,6 +31,8 @@ public:
     // cut to its field. False when the table could not be opened or written (the
     // user has been told).
     static bool add(const LabelEntry &entry);
+    // The same on a cursor of labels.dbf that the caller keeps open.
+    static bool add(dbf::Table &labels, const LabelEntry &entry);
     // Both: queues the addressee of a printed letter; false when nothing was queued.
     static bool queueFromLetter(const QString &text);
 

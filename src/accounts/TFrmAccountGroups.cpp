@@ -70,6 +70,7 @@ TFrmAccountGroups::~TFrmAccountGroups()
     try {
         TblAccountGroups->close();
     } catch (const dbf::DbfError &) {
+        // The window's cursor only reads; closing it lets go of the file and loses nothing.
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "accounts/AccountLetters.h"
 #include "accounts/AccountOps.h"
+#include "accounts/LabelQueue.h"
+#include "accounts/TFrmAddLabel.h"
 #include "accounts/TFrmNewAccount.h"
 #include "core/TFrmOpenFile.h"
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "accounts/AccountLists.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
+#include "core/CarrierOnTheFly.h"
 #include "core/DateFormat.h"
 #include "core/GroupFiles.h"
 #include "core/MenuAccess.h"
@@ -23,6 +26,9 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
+#include "platform/richtext/Memo.h"
+#include "platform/richtext/RtfError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +49,10 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -58,12 +68,6 @@ const QString kLockedMessage = QStringLiteral(
 const QString kFieldsLockedMessage = QStringLiteral(
     "The custom fields of this account are being changed at another workstation. Please try again "
     "when that workstation has finished with them.");
-
-TFrmAccounts::CarrierPropsEditor &carrierPropsEditor()
-{
-    static TFrmAccounts::CarrierPropsEditor editor;
-    return editor;
-}
 
 bool isEditing(const dbf::Table &t)
 {
@@ -110,11 +114,6 @@ QLineEdit *lineFor(const QString &field, int maxLength = 0)
 }
 
 } // namespace
-
-void TFrmAccounts::setCarrierPropsEditor(CarrierPropsEditor editor)
-{
-    carrierPropsEditor() = std::move(editor);
-}
 
 TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
 {
@@ -190,22 +189,44 @@ void TFrmAccounts::FormCreate()
     loadUserList();
     loadDenialList();
 
+    const auto shortDate = [](const QVariant &v) { return DateFormat::formatDate(v.toDate()); };
+    const struct
+    {
+        const char *field;
+        const char *caption;
+    } letterColumns[] = {{"DATECREATE", "Date Created"},   {"DESC", "Description"},  {"LETTERNAME", "Letter Name"},
+                         {"DATEFPRINT", "First Printed"}, {"DATELPRINT", "Last Printed"}},
+      noteColumns[] = {{"DATE", "Date Created"}, {"NOTEDESC", "Note Description"}};
     mLettersModel = new dbf::TableModel(&TblLetters, this);
-    mLettersModel->addField(QStringLiteral("DESC"), QStringLiteral("Description"));
-    mLettersModel->addField(QStringLiteral("LETTERNAME"), QStringLiteral("Letter Name"));
-    mLettersModel->addField(QStringLiteral("DATECREATE"), QStringLiteral("Created"));
-    mLettersModel->addField(QStringLiteral("DATEFPRINT"), QStringLiteral("First Printed"));
-    mLettersModel->addField(QStringLiteral("DATELPRINT"), QStringLiteral("Last Printed"));
+    for (const auto &c : letterColumns) {
+        const int column = mLettersModel->addField(QLatin1String(c.field), QLatin1String(c.caption));
+        if (QLatin1String(c.field).startsWith(QLatin1String("DATE")))
+            mLettersModel->setFormatter(column, shortDate);
+    }
     mLettersGrid->setModel(mLettersModel);
     mNotesModel = new dbf::TableModel(&TblNotes, this);
-    mNotesModel->addField(QStringLiteral("DATE"), QStringLiteral("Date"));
-    mNotesModel->addField(QStringLiteral("NOTEDESC"), QStringLiteral("Description"));
+    for (const auto &c : noteColumns) {
+        const int column = mNotesModel->addField(QLatin1String(c.field), QLatin1String(c.caption));
+        if (QLatin1String(c.field) == QLatin1String("DATE"))
+            mNotesModel->setFormatter(column, shortDate);
+    }
     mNotesGrid->setModel(mNotesModel);
-    auto follow = [](QTableView *grid, dbf::TableModel *model) {
+    const QString widestDate = DateFormat::formatDate(QDate(2000, 12, 28));
+    for (int column : {0, 3, 4})
+        ui::fitColumn(mLettersGrid, column, 10, widestDate);
+    ui::fitColumn(mLettersGrid, 1, 30);
+    ui::fitColumn(mLettersGrid, 2, 30);
+    ui::fitColumn(mNotesGrid, 0, 10, widestDate);
+    ui::fitColumn(mNotesGrid, 1, 42);
+    for (QTableView *grid : {mLettersGrid, mNotesGrid})
+        grid->horizontalHeader()->setStretchLastSection(true);
+    auto follow = [this](QTableView *grid, dbf::TableModel *model) {
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, grid,
-                [model](const QModelIndex &current) {
+                [this, grid, model](const QModelIndex &current) {
                     if (current.isValid())
                         model->moveCursorTo(current.row());
+                    if (grid == mNotesGrid)
+                        showCurrentNote();
                 });
     };
     follow(mLettersGrid, mLettersModel);
@@ -289,10 +310,6 @@ void TFrmAccounts::buildWidgets()
             moveAccount(move);
         });
     }
-    QAction *cancel = tools->addAction(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("NavCancel"));
-    cancel->setToolTip(QStringLiteral("Cancel changes to this account"));
-    connect(cancel, &QAction::triggered, this, &TFrmAccounts::CancelChanges);
     QAction *find = tools->addAction(QStringLiteral("Find"));
     find->setObjectName(QStringLiteral("SBFindAccount"));
     find->setToolTip(QStringLiteral("Locate a Patient Account"));
@@ -337,10 +354,26 @@ void TFrmAccounts::buildWidgets()
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
     }
+    mLettersGrid->setToolTip(QStringLiteral("Double Click Letter to Edit or Print"));
+    mNotesGrid->setToolTip(QStringLiteral("Double Click Note to Edit"));
     connect(mLettersGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditLetter1Click);
     connect(mNotesGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditNote1Click);
     mPages->addTab(mLettersGrid, QStringLiteral("Letters"));
-    mPages->addTab(mNotesGrid, QStringLiteral("Notes"));
+    // The notes: the grid, and under it the current note's text, read-only; a key typed or a
+    // double-click in the text opens the note for editing.
+    auto *notesPage = new QSplitter(Qt::Vertical);
+    notesPage->setObjectName(QStringLiteral("NotesPage"));
+    notesPage->addWidget(mNotesGrid);
+    mNoteText = new QTextEdit;
+    mNoteText->setObjectName(QStringLiteral("DBRichEditNote"));
+    mNoteText->setReadOnly(true);
+    mNoteText->setTabChangesFocus(true);
+    mNoteText->installEventFilter(this);
+    mNoteText->viewport()->installEventFilter(this);
+    notesPage->addWidget(mNoteText);
+    notesPage->setStretchFactor(0, 1);
+    notesPage->setStretchFactor(1, 2);
+    mPages->addTab(notesPage, QStringLiteral("Notes"));
     mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
     mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
     layout->addWidget(mPages, 1);
@@ -365,6 +398,8 @@ QWidget *TFrmAccounts::buildPatientTab()
     QLineEdit *name = lineFor(QStringLiteral("PATNAME"), 60);
     auto *address = new QPlainTextEdit;
     address->setObjectName(QStringLiteral("MemoPATADDRESS"));
+    address->setTabChangesFocus(true); // Tab goes on to the phone, as in every other window
+    address->setFixedHeight(4 * address->fontMetrics().lineSpacing() + 12);
     QLineEdit *phone = lineFor(QStringLiteral("PATPHONE"), 15);
     pf->addRow(QStringLiteral("Name:"), name);
     pf->addRow(QStringLiteral("Address:"), address);
@@ -440,6 +475,9 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         mCarrierPhone[n - 1] = display(QStringLiteral("Phone:"), QStringLiteral("Phone"));
         mCarrierFax[n - 1] = display(QStringLiteral("Fax:"), QStringLiteral("Fax"));
         mCarrierAddress[n - 1] = display(QStringLiteral("Address:"), QStringLiteral("Address"));
+        // A carrier's address has up to three lines; each one always shows.
+        mCarrierAddress[n - 1]->setMinimumHeight(3 * mCarrierAddress[n - 1]->fontMetrics().lineSpacing() + 4);
+        mCarrierAddress[n - 1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
         const struct
         {
@@ -460,7 +498,14 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         layout->addWidget(box);
     }
     layout->addStretch();
-    return page;
+    // The three policies are taller than a small window: the tab scrolls rather than squeezing
+    // the carrier details.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QWidget *TFrmAccounts::buildStatusTab()
@@ -519,6 +564,7 @@ QWidget *TFrmAccounts::buildStatusTab()
     layout->addWidget(new QLabel(QStringLiteral("Status Note:")));
     auto *note = new QPlainTextEdit;
     note->setObjectName(QStringLiteral("MemoSTATNOTE"));
+    note->setTabChangesFocus(true);
     mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
     layout->addWidget(note, 1);
     return page;
@@ -769,6 +815,7 @@ void TFrmAccounts::loadDenialList()
         if (mark)
             types->gotoBookmark(mark);
     } catch (const dbf::DbfError &) {
+        // Without the denial types table the list stays empty; the stored value is kept.
     }
     if (TblAccount.isOpen())
         mAccountBinding->loadField(QStringLiteral("DENIALTYPE"));
@@ -828,13 +875,79 @@ void TFrmAccounts::refreshDetails()
 {
     try {
         TblFields.first();
-    } catch (const dbf::DbfError &) {
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
     }
     mFieldsBinding->load();
-    if (mLettersModel)
-        mLettersModel->refresh();
-    if (mNotesModel)
-        mNotesModel->refresh();
+    // Each grid shows the row its cursor stands on, so a letter or note just made is current.
+    const auto refreshGrid = [](QTableView *grid, dbf::TableModel *model) {
+        if (!model)
+            return;
+        const QSignalBlocker block(grid->selectionModel());
+        model->refresh();
+        while (model->canFetchMore())
+            model->fetchMore();
+        const int row = model->rowOfCursor();
+        if (row >= 0)
+            grid->setCurrentIndex(model->index(row, 0));
+    };
+    refreshGrid(mLettersGrid, mLettersModel);
+    refreshGrid(mNotesGrid, mNotesModel);
+    showCurrentNote();
+}
+
+void TFrmAccounts::showCurrentNote()
+{
+    if (!mNoteText)
+        return;
+    mNoteText->clear();
+    if (!TblAccount.isOpen() || TblAccount.isEmpty() || !TblNotes.isOpen() || TblNotes.isEmpty() || TblNotes.eof()
+        || TblNotes.text(QStringLiteral("ACTNUMBER")) != TblAccount.text(QStringLiteral("ACTNUMBER")))
+        return;
+    try {
+        richtext::Memo::load(TblNotes.memoBytes(QStringLiteral("NOTE")), mNoteText->document());
+    } catch (const richtext::RtfError &) {
+        // A note that is not rich text is shown as it was stored.
+        mNoteText->setPlainText(TblNotes.memo(QStringLiteral("NOTE")));
+    }
+}
+
+bool TFrmAccounts::eventFilter(QObject *watched, QEvent *event)
+{
+    if (mNoteText && (watched == mNoteText || watched == mNoteText->viewport())) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            EditNote1Click();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && watched == mNoteText
+            && opensNote(*static_cast<QKeyEvent *>(event))) {
+            EditNote1Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmAccounts::opensNote(const QKeyEvent &key)
+{
+    // Up and Down scroll the text, and a key with just Shift, Alt or Ctrl (copying, say, or
+    // the modifier itself) does what it does elsewhere; any other key means "edit this note".
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    // Pressing a modifier on its own is the start of a shortcut, whatever state the platform
+    // reports with it.
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        return false;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    return !(mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier);
 }
 
 bool TFrmAccounts::EnsureAccountEditing()
@@ -846,7 +959,11 @@ bool TFrmAccounts::EnsureAccountEditing()
     try {
         TblAccount.edit();
     } catch (const dbf::DbfError &e) {
-        ui::dialogs().warning(kLockedMessage);
+        // Only a lock held elsewhere is "another workstation"; any other fault says what it is.
+        if (e.isLockConflict())
+            ui::dialogs().warning(kLockedMessage);
+        else
+            ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
     return true;
@@ -866,8 +983,11 @@ bool TFrmAccounts::EnsureFieldsEditing()
         } else {
             TblFields.edit();
         }
-    } catch (const dbf::DbfError &) {
-        ui::dialogs().warning(kFieldsLockedMessage);
+    } catch (const dbf::DbfError &e) {
+        if (e.isLockConflict())
+            ui::dialogs().warning(kFieldsLockedMessage);
+        else
+            ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
     return true;
@@ -923,25 +1043,6 @@ bool TFrmAccounts::PostPendingEdits()
         mNotesModel->refresh();
     }
     return ok;
-}
-
-void TFrmAccounts::CancelChanges()
-{
-    for (dbf::Table *t : {&TblAccount, &TblFields})
-        if (isEditing(*t))
-            t->cancel();
-    mLoading = true;
-    mAccountBinding->load();
-    for (int n = 1; n <= 3; ++n)
-        mCarrierBoxes[n - 1]->setEditText(TblAccount.isEmpty() ? QString()
-                                                               : TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)));
-    ShowPolicyCarrierInfo(4);
-    try {
-        TblFields.first();
-    } catch (const dbf::DbfError &) {
-    }
-    mFieldsBinding->load();
-    mLoading = false;
 }
 
 bool TFrmAccounts::WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName)
@@ -1102,6 +1203,7 @@ void TFrmAccounts::ShowPolicyCarrierInfo(int n)
     try {
         TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
     } catch (const dbf::DbfError &) {
+        // Without its key tag no carrier is found below, so the details simply stay empty.
     }
     for (int p = from; p <= to; ++p) {
         mCarrierPhone[p - 1]->clear();
@@ -1135,8 +1237,11 @@ void TFrmAccounts::carrierEntered(int policy)
     QComboBox *box = mCarrierBoxes[policy - 1];
     const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
     const QString typed = box->currentText().trimmed();
-    if (typed == TblAccount.text(field))
+    if (typed == TblAccount.text(field)) {
+        // The carrier's details may have been cleared by a refused entry in between.
+        ShowPolicyCarrierInfo(policy);
         return;
+    }
     if (!typed.isEmpty() && !carrierExists(typed)) {
         Carrier1NotInList(policy, typed);
         return;
@@ -1154,47 +1259,30 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
 {
     QComboBox *box = mCarrierBoxes[policy - 1];
     const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
-    auto refuse = [&](bool empty) {
-        const QSignalBlocker block(box);
-        box->setEditText(empty ? QString() : TblAccount.text(field));
-        box->setFocus();
-    };
-    if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?"))
-        != ui::Answer::Yes) {
-        refuse(true);
-        return;
-    }
-    QString key = typed.left(80);
-    if (carrierExists(key))
-        key = UniqueCarrierKey(TblCarriers, typed).left(80);
-    try {
-        TblCarriers.append();
-        TblCarriers.setText(QStringLiteral("CARRIER"), key);
-        TblCarriers.setText(QStringLiteral("NAME"), typed.left(80));
-        const CarrierPropsEditor &editor = carrierPropsEditor();
-        if (editor && !editor(TblCarriers, this)) {
-            TblCarriers.cancel();
-            refuse(false);
-            return;
+    const CarrierOnTheFly::Result added = CarrierOnTheFly::AddCarrier(TblCarriers, typed, this);
+    if (added.outcome != CarrierOnTheFly::Outcome::Added) {
+        // The text is refused: the list is emptied and keeps the focus, and the details of the
+        // carrier it showed go with it, so the screen never shows a carrier the list does not.
+        {
+            const QSignalBlocker block(box);
+            box->setEditText(QString());
         }
-        key = TblCarriers.text(QStringLiteral("CARRIER"));
-        SharedTables::postAndFlush(TblCarriers);
-    } catch (const dbf::DbfError &e) {
-        if (isEditing(TblCarriers))
-            TblCarriers.cancel();
-        ui::dialogs().error(QString::fromUtf8(e.what()));
-        refuse(false);
+        mCarrierPhone[policy - 1]->clear();
+        mCarrierFax[policy - 1]->clear();
+        mCarrierAddress[policy - 1]->clear();
+        box->setFocus();
         return;
     }
     loadCarrierLists();
     if (!EnsureAccountEditing()) {
-        refuse(false);
+        const QSignalBlocker block(box);
+        box->setEditText(TblAccount.text(field));
         return;
     }
-    TblAccount.setText(field, key);
+    TblAccount.setText(field, added.key);
     {
         const QSignalBlocker block(box);
-        box->setEditText(key);
+        box->setEditText(added.key);
     }
     ShowPolicyCarrierInfo(policy);
 }
@@ -1256,6 +1344,10 @@ void TFrmAccounts::NewAccount1Click()
         // A new account's entry lists every field it was given, each against an empty value.
         const FieldSnapshot nothingBefore;
         AuditTrail::WriteAuditTrail(AuditTrail::RecordChanged, number, QString(), &nothingBefore, &TblAccount);
+        // The patient's name is what the user types next.
+        mPages->setCurrentIndex(0);
+        if (auto *name = findChild<QLineEdit *>(QStringLiteral("EdPATNAME")))
+            name->setFocus(Qt::OtherFocusReason);
         return;
     }
 }
@@ -1318,62 +1410,106 @@ void TFrmAccounts::MoveAccount1Click()
                               ui::Buttons::YesNoCancel)
         != ui::Answer::Yes)
         return;
+    // The account after this one in the window's order becomes current once it has gone (the
+    // one before it when it was the last).
+    dbf::Bookmark after = 0;
+    try {
+        const dbf::Bookmark here = TblAccount.bookmark();
+        TblAccount.next();
+        if (TblAccount.eof()) {
+            TblAccount.gotoBookmark(here);
+            TblAccount.prior();
+        }
+        after = TblAccount.bookmark();
+        TblAccount.gotoBookmark(here);
+    } catch (const dbf::DbfError &) {
+        after = 0; // the window then starts again from the first account
+    }
+    accounts::AccountOps::Outcome outcome = accounts::AccountOps::Outcome::Refused;
     try {
         ui::BusyCursor busy;
+        // The progress window appears only once the checks have passed and rows start to move.
         TFrmGauge gauge(this);
-        gauge.show();
-        accounts::AccountOps::moveAccount(mGroup, number, destination, &gauge);
+        outcome = accounts::AccountOps::moveAccount(mGroup, number, destination, &gauge);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
-    moveAccount([this] { TblAccount.first(); });
+    if (outcome != accounts::AccountOps::Outcome::Done) {
+        // A refused or failed move leaves the account where it was, and the window on it.
+        ProcessGridClick(number);
+        refreshDetails();
+        return;
+    }
+    moveAccount([this, after] {
+        if (!after || !TblAccount.gotoBookmark(after))
+            TblAccount.first();
+    });
     refreshDetails();
 }
 
-// The letter and note commands save the account first, then work on its rows.
+// The letter and note commands save the account first, then work on its rows. What the command
+// left in edit state (the editor leaves a letter holding its merged text) is saved when it ends,
+// so the grids, which read only saved rows, show it at once.
+void TFrmAccounts::runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, QWidget *), dbf::Table &detail)
+{
+    if (!TblAccount.isOpen() || !PostPendingEdits())
+        return;
+    if (command(TblAccount, detail, this))
+        PostPendingEdits();
+    refreshDetails();
+}
+
 void TFrmAccounts::NewLetter1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::NewLetter(TblAccount, TblLetters, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::NewLetter, TblLetters);
 }
 
 void TFrmAccounts::EditLetter1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::EditLetter(TblAccount, TblLetters, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::EditLetter, TblLetters);
 }
 
 void TFrmAccounts::PrintLetter1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::PrintLetter(TblAccount, TblLetters, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::PrintLetter, TblLetters);
 }
 
 void TFrmAccounts::DeleteLetter1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::DeleteLetter(TblAccount, TblLetters, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::DeleteLetter, TblLetters);
 }
 
 void TFrmAccounts::NewNote1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::NewNote(TblAccount, TblNotes, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::NewNote, TblNotes);
 }
 
 void TFrmAccounts::EditNote1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::EditNote(TblAccount, TblNotes, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::EditNote, TblNotes);
 }
 
 void TFrmAccounts::DeleteNote1Click()
 {
-    if (PostPendingEdits() && accounts::AccountLetters::DeleteNote(TblAccount, TblNotes, this))
-        refreshDetails();
+    runDetailCommand(&accounts::AccountLetters::DeleteNote, TblNotes);
 }
 
-void TFrmAccounts::AddLabeltoPrintQueue1Click() {}
+void TFrmAccounts::AddLabeltoPrintQueue1Click()
+{
+    // What was typed into the account shows in the dialog, so it is saved first.
+    if (!TblAccount.isOpen() || TblAccount.isEmpty() || !PostPendingEdits())
+        return;
+    QList<accounts::LabelEntry> chosen;
+    {
+        accounts::TFrmAddLabel dialog(TblAccount, TblCarriers, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.chosenLabels();
+    }
+    for (const accounts::LabelEntry &entry : chosen)
+        if (!accounts::LabelQueue::add(TblLabels, entry))
+            break; // the user was told; the labels before it are queued
+}
 
 void TFrmAccounts::ShowAccountQueue1Click()
 {

@@ -14,7 +14,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QKeyEvent;
 class QTabWidget;
+class QTextEdit;
 class QTableView;
 class QTimer;
 class QToolBar;
@@ -65,12 +67,6 @@ public:
     // it became current).
     bool WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName = QString());
 
-    // The carrier properties dialog shown for a carrier added from a policy's carrier list; it
-    // edits the new row of the given cursor (in append state) and answers true for OK. Without
-    // one the carrier is added as typed.
-    using CarrierPropsEditor = std::function<bool(dbf::Table &carriers, QWidget *parent)>;
-    static void setCarrierPropsEditor(CarrierPropsEditor editor);
-
     QString LastViewedAccount() const { return mLastViewedAccount; }
     QStringList statusList() const { return mStatusList; }
 
@@ -115,11 +111,13 @@ public slots:
 
     void CmBxIndexChange(int position);
     void TimerViewTimer();
-    // Throws away the changes of the account and its user fields since they were last saved.
-    void CancelChanges();
+
+    // Whether a key pressed in the note text opens the note for editing.
+    static bool opensNote(const QKeyEvent &key);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -148,6 +146,8 @@ private:
     bool carrierExists(const QString &key);
     void updateMenuState(bool post);
     void refreshDetails();
+    void runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, QWidget *), dbf::Table &detail);
+    void showCurrentNote();
     void closeWindow();
     void saveSettings();
 
@@ -180,6 +180,7 @@ private:
     QComboBox *mUserBox = nullptr;
     QTableView *mLettersGrid = nullptr;
     QTableView *mNotesGrid = nullptr;
+    QTextEdit *mNoteText = nullptr;
     QTimer *mTimerView = nullptr;
     TQMKPlace *mPlacement = nullptr;
 

@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -54,11 +53,12 @@ TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusLi
     mModel->addField(QStringLiteral("USER"), QStringLiteral("User"));
     const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
     mModel->setFormatter(charges, [](const QVariant &v) {
-        return v.isValid() ? QStringLiteral("$") + QLocale::c().toString(v.toDouble(), 'f', 2) : QString();
+        return v.isValid() && !v.isNull() ? DateFormat::formatMoney(v.toDouble()) : QString();
     });
-    mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date"));
+    const auto shortDate = [](const QVariant &v) { return DateFormat::formatDate(v.toDate()); };
+    mModel->setFormatter(mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date")), shortDate);
     mModel->addField(QStringLiteral("POLICY1CAR"), QStringLiteral("Primary Carrier"));
-    mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date"));
+    mModel->setFormatter(mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date")), shortDate);
     mModel->addField(QStringLiteral("PATNAME"), QStringLiteral("Patient"));
 
     mGrid = new QTableView;

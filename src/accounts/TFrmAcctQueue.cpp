@@ -9,6 +9,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -145,10 +146,14 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
         return nameAt(mStatusNames, row.integer(QStringLiteral("STATTYPE")));
     });
     DBGrid1->setModel(mModel);
-    const int charWidth = DBGrid1->fontMetrics().averageCharWidth();
+    // Widths in characters, widened where a title or a value in its format needs more.
     const int widths[] = {15, 20, 10, 25, 25, 10, 15, 25};
-    for (int i = 0; i < 8; ++i)
-        DBGrid1->setColumnWidth(i, widths[i] * charWidth);
+    for (int i = 0; i < 8; ++i) {
+        const QString widest = i == charges ? qmk::DateFormat::formatMoney(9999999.99)
+                               : i == fu    ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
+                                            : QString();
+        ui::fitColumn(DBGrid1, i, widths[i], widest);
+    }
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrmAcctQueue::rowChanged);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmAcctQueue::activateAccountWindow);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFrmAcctQueue::PageControl1Change);

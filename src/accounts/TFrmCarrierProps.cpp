@@ -71,12 +71,14 @@ TFrmCarrierProps::TFrmCarrierProps(QWidget *parent) : QDialog(parent)
     Edit2->setFocus();
 }
 
-void TFrmCarrierProps::bind(const dbf::Table &carrier)
+void TFrmCarrierProps::bind(const dbf::Table &carrier, bool withContact)
 {
+    mWithContact = withContact;
+    EdContact->setEnabled(withContact);
     Edit1->setText(carrier.text(QStringLiteral("CARRIER")));
     Edit2->setText(carrier.text(QStringLiteral("NAME")));
     MemoPol1->setPlainText(carrier.memo(QStringLiteral("ADDRESS")));
-    EdContact->setText(carrier.text(QStringLiteral("MISC5")));
+    EdContact->setText(withContact ? carrier.text(QStringLiteral("MISC5")) : QString());
     EdPolicy1Ph->setText(carrier.text(QStringLiteral("PHONE")));
     EdPolicy1Fax->setText(carrier.text(QStringLiteral("FAX")));
     EdUser1->setText(carrier.text(QStringLiteral("MISC1")));
@@ -87,9 +89,20 @@ void TFrmCarrierProps::store(dbf::Table &carrier) const
 {
     carrier.setText(QStringLiteral("NAME"), Edit2->text());
     carrier.setMemo(QStringLiteral("ADDRESS"), MemoPol1->toPlainText());
-    carrier.setText(QStringLiteral("MISC5"), EdContact->text());
+    if (mWithContact)
+        carrier.setText(QStringLiteral("MISC5"), EdContact->text());
     carrier.setText(QStringLiteral("PHONE"), EdPolicy1Ph->text());
     carrier.setText(QStringLiteral("FAX"), EdPolicy1Fax->text());
     carrier.setText(QStringLiteral("MISC1"), EdUser1->text());
     carrier.setText(QStringLiteral("MISC2"), EdUser2->text());
+}
+
+bool TFrmCarrierProps::editNewCarrier(dbf::Table &carriers, QWidget *parent)
+{
+    TFrmCarrierProps dialog(parent);
+    dialog.bind(carriers, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.store(carriers);
+    return true;
 }

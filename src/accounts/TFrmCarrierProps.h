@@ -30,8 +30,18 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 
-    // Shows the cursor's current row (its edit buffer).
-    void bind(const dbf::Table &carrier);
+    // Shows the cursor's current row (its edit buffer). Without the contact, its box stays
+    // empty and greyed: a carrier added from a policy is not given a contact here, and a box
+    // that took typing without keeping it would lose what the user typed.
+    void bind(const dbf::Table &carrier, bool withContact = true);
     // Writes the editable controls into the cursor's edit buffer.
     void store(dbf::Table &carrier) const;
+
+    // The dialog for a carrier added from a policy's carrier list: every field but the contact,
+    // shown modally; OK writes them into the new row. Installed as the program's carrier
+    // properties (qmk::CarrierOnTheFly).
+    static bool editNewCarrier(dbf::Table &carriers, QWidget *parent);
+
+private:
+    bool mWithContact = true;
 };

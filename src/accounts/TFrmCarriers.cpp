@@ -1,6 +1,7 @@
 #include "accounts/TFrmCarriers.h"
 
 #include "accounts/TFrmCarrierProps.h"
+#include "core/CarrierOnTheFly.h"
 #include "accounts/TFrmNewCarrier.h"
 #include "core/AppState.h"
 #include "core/QmkPaths.h"
@@ -189,15 +190,9 @@ void TFrmCarriers::BtnNewClick()
             return;
         entry = dialog.Edit1->text();
     }
-    QString key = entry.left(80);
     // The key names the carrier in every account's policies, so it must be one no carrier has,
     // whether the name is taken as another carrier's name or as another carrier's key.
-    const QString previousTag = TblCarriers.currentTag();
-    TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
-    const bool keyTaken = TblCarriers.findKey({key});
-    TblCarriers.setCurrentTag(previousTag);
-    if (keyTaken || TFrmNewCarrier::nameExists(TblCarriers, key))
-        key = qmk::UniqueCarrierKey(TblCarriers, key).left(80);
+    const QString key = qmk::CarrierOnTheFly::NewCarrierKey(TblCarriers, entry, true);
     TblCarriers.append();
     TblCarriers.setText(QStringLiteral("CARRIER"), key);
     TblCarriers.setText(QStringLiteral("NAME"), entry);

@@ -174,6 +174,7 @@ TFrmGroupProperties::~TFrmGroupProperties()
     try {
         TblActGroups->close(); // drops changes that were neither confirmed nor cancelled
     } catch (const dbf::DbfError &) {
+        // Those changes were to be dropped anyway; the saved row is untouched.
     }
 }
 

@@ -1,6 +1,7 @@
 #include "accounts/TFrmNotes.h"
 
 #include "core/Clock.h"
+#include "core/DateFormat.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "platform/dbf/Table.h"
@@ -33,6 +34,8 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     EdDate = new QDateEdit(this);
     EdDate->setObjectName(QStringLiteral("EdDate"));
     EdDate->setCalendarPopup(true);
+    // The note's date reads and is typed like every other date of the program.
+    EdDate->setDisplayFormat(qmk::DateFormat::shortFormat());
     EdNote = new QTextEdit(this);
     EdNote->setObjectName(QStringLiteral("EdNote"));
     EdNote->setAcceptRichText(true);

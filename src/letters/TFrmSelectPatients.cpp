@@ -5,6 +5,8 @@
 #include "letters/TFrmSelectPatientsAdd.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
+#include "core/DateFormat.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -101,11 +103,16 @@ QTableView *grid(const QString &name, QWidget *parent)
     return view;
 }
 
+// Widths in characters, widened where a title, a date or an amount needs more.
 void setWidths(QTableView *view, const GridColumn *columns, int count)
 {
-    const int ch = view->fontMetrics().averageCharWidth();
-    for (int i = 0; i < count; ++i)
-        view->setColumnWidth(i, columns[i].width * ch + 12);
+    for (int i = 0; i < count; ++i) {
+        const QString field = QLatin1String(columns[i].field);
+        const QString widest = field == QLatin1String("TOTALCHGS") ? qmk::DateFormat::formatMoney(9999999.99)
+                               : field.endsWith(QLatin1String("DATE")) ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
+                                                                       : QString();
+        ui::fitColumn(view, i, columns[i].width, widest);
+    }
 }
 
 } // namespace

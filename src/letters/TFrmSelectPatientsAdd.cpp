@@ -1,5 +1,6 @@
 #include "letters/TFrmSelectPatientsAdd.h"
 
+#include "core/CarrierOnTheFly.h"
 #include "core/DateFormat.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
@@ -8,12 +9,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,54 +35,6 @@ const ViewField kFields[] = {
 };
 
 const QString POLICY1CAR = QStringLiteral("POLICY1CAR");
-constexpr int kCarrierKeyLength = 80;
-
-// The carrier's details, asked when a carrier is added from a patient.
-bool editNewCarrier(dbf::Table &carriers, QWidget *parent)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("FrmCarrierProps"));
-    dialog.setWindowTitle(QStringLiteral("Carrier Properties"));
-    const auto line = [&](const char *name, const QString &value) {
-        auto *e = new QLineEdit(value, &dialog);
-        e->setObjectName(QLatin1String(name));
-        return e;
-    };
-    QLineEdit *key = line("Edit1", carriers.text(QStringLiteral("CARRIER")));
-    key->setReadOnly(true);
-    QLineEdit *name = line("Edit2", carriers.text(QStringLiteral("NAME")));
-    auto *address = new QPlainTextEdit(carriers.text(QStringLiteral("ADDRESS")), &dialog);
-    address->setObjectName(QStringLiteral("MemoPol1"));
-    QLineEdit *phone = line("EdPolicy1Ph", carriers.text(QStringLiteral("PHONE")));
-    QLineEdit *fax = line("EdPolicy1Fax", carriers.text(QStringLiteral("FAX")));
-    QLineEdit *misc1 = line("EdUser1", carriers.text(QStringLiteral("MISC1")));
-    QLineEdit *misc2 = line("EdUser2", carriers.text(QStringLiteral("MISC2")));
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Unique Key:"), key);
-    form->addRow(QStringLiteral("Carrier Name:"), name);
-    form->addRow(QStringLiteral("Address:"), address);
-    form->addRow(QStringLiteral("Phone:"), phone);
-    form->addRow(QStringLiteral("Fax:"), fax);
-    form->addRow(QStringLiteral("User 1:"), misc1);
-    form->addRow(QStringLiteral("User 2:"), misc2);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("BtnCancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    carriers.setText(QStringLiteral("NAME"), name->text());
-    carriers.setMemo(QStringLiteral("ADDRESS"), address->toPlainText());
-    carriers.setText(QStringLiteral("PHONE"), phone->text());
-    carriers.setText(QStringLiteral("FAX"), fax->text());
-    carriers.setText(QStringLiteral("MISC1"), misc1->text());
-    carriers.setText(QStringLiteral("MISC2"), misc2->text());
-    return true;
-}
 
 } // namespace
 
@@ -254,49 +205,24 @@ bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
 QString TFrmSelectPatientsAdd::Carrier1NotInList(const QString &newValue, bool &accept)
 {
     accept = false;
-    if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?")) !=
-        ui::Answer::Yes)
+    const qmk::CarrierOnTheFly::Result added =
+        qmk::CarrierOnTheFly::AddCarrier(qmk::SharedTables::instance().TblCarriers, newValue, this);
+    if (added.outcome == qmk::CarrierOnTheFly::Outcome::Declined)
         return QString();
-    dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
-    if (!carriers.isOpen())
-        return QString();
-    // The key must be one that no carrier has yet.
-    QString key = newValue.left(kCarrierKeyLength);
-    const QString tag = carriers.currentTag();
-    carriers.setCurrentTag(QStringLiteral("CARRIER"));
-    const bool taken = carriers.findKey({key});
-    carriers.setCurrentTag(tag);
-    if (taken)
-        key = qmk::UniqueCarrierKey(carriers, key).left(kCarrierKeyLength);
-
-    carriers.append();
-    carriers.setText(QStringLiteral("CARRIER"), key);
-    carriers.setText(QStringLiteral("NAME"), newValue);
-    bool stored = false;
-    try {
-        if (editNewCarrier(carriers, this)) {
-            qmk::SharedTables::postAndFlush(carriers);
-            stored = true;
-        }
-    } catch (const std::exception &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
-    }
-    if (!stored) {
-        if (carriers.state() != dbf::Table::State::Browse)
-            carriers.cancel();
+    if (added.outcome == qmk::CarrierOnTheFly::Outcome::Cancelled) {
+        // A cancelled carrier leaves the patient without one.
         mShowing = true;
         Carrier1->setEditText(QString());
         mShowing = false;
         mCarrierCleared = true;
-        accept = false;
         return QString();
     }
     mShowing = true;
-    Carrier1->addItem(newValue, key);
+    Carrier1->addItem(newValue, added.key);
     Carrier1->setCurrentIndex(Carrier1->count() - 1);
     mShowing = false;
     accept = true;
-    return key;
+    return added.key;
 }
 
 bool TFrmSelectPatientsAdd::postClick()

@@ -305,8 +305,8 @@ TEST_F(AccountLettersTest, PrintStampsTheDatesAndQueuesTheAddresseeOnlyWhenPrint
     ASSERT_EQ(labels().size(), 1u);
     const Label label = labels().at(0);
     EXPECT_EQ(label.contact, "Appeals Department");
-    EXPECT_EQ(label.name, "PO Box 77");
-    EXPECT_FALSE(label.address.contains("[~"));
+    EXPECT_EQ(label.name, "Acme Health Plan");
+    EXPECT_EQ(label.address, "PO Box 77\nDenver, CO 80201");
     EXPECT_TRUE(label.include);
 
     // A later print moves only the last print date, and queues one more label.

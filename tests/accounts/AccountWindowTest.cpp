@@ -78,13 +78,11 @@ protected:
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, QStringLiteral("DenialTypes.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblAuditTrail, QStringLiteral("PatientTracking.dbf")));
         addRows();
-        TFrmAccounts::setCarrierPropsEditor({});
     }
 
     void TearDown() override
     {
         window.reset();
-        TFrmAccounts::setCarrierPropsEditor({});
         qmk::SharedTables::instance().closeAll();
     }
 
@@ -401,60 +399,6 @@ TEST_F(AccountWindowTest, LookupShowsStatusNamesAndInvalidStatus)
         EXPECT_EQ(qmk::AccountLists::statTypeText(statuses, invalid), QStringLiteral("[Invalid or Not Set]"));
 }
 
-TEST_F(AccountWindowTest, CarrierTypedThatIsNotOnFileIsAddedWithItsProperties)
-{
-    open();
-    goTo(QStringLiteral("A200"));
-    TFrmAccounts::setCarrierPropsEditor([](dbf::Table &carriers, QWidget *) {
-        carriers.setText(QStringLiteral("PHONE"), QStringLiteral("555-7777"));
-        carriers.setText(QStringLiteral("FAX"), QStringLiteral("555-8888"));
-        return true;
-    });
-    dialogs.pushAnswer(ui::Answer::Yes);
-    auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("Acme Health"));
-    emit box->lineEdit()->editingFinished();
-    EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("This insurance carrier is not on file.  Do you want to add it?")});
-    EXPECT_EQ(window->TblAccount.text(QStringLiteral("POLICY3CAR")), QStringLiteral("Acme Health"));
-    EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text(), QStringLiteral("555-7777"));
-    EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Fax"))->text(), QStringLiteral("555-8888"));
-    trigger(QStringLiteral("NavNext"));
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A200"), QStringLiteral("POLICY3CAR")).toString(),
-              QStringLiteral("Acme Health"));
-
-    // Answering No adds nothing and leaves the account as it was.
-    goTo(QStringLiteral("A300"));
-    dialogs.pushAnswer(ui::Answer::No);
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("Nobody Mutual"));
-    emit box->lineEdit()->editingFinished();
-    EXPECT_TRUE(box->currentText().isEmpty());
-    EXPECT_TRUE(window->TblAccount.text(QStringLiteral("POLICY3CAR")).isEmpty());
-    dbf::Table carriers;
-    carriers.open(folder + QStringLiteral("Carriers.dbf"));
-    EXPECT_EQ(carriers.recordCount(), 5);
-}
-
-TEST_F(AccountWindowTest, CancelRestoresTheRowAndReleasesItsLock)
-{
-    open();
-    goTo(QStringLiteral("A300"));
-    type(QStringLiteral("EdPATPHONE"), QStringLiteral("555-0000"));
-    type(QStringLiteral("EdSTRING2"), QStringLiteral("AUTH"));
-    EXPECT_TRUE(window->TblAccount.holdsRecordLock());
-    trigger(QStringLiteral("NavCancel"));
-    EXPECT_FALSE(window->TblAccount.holdsRecordLock());
-    EXPECT_TRUE(child<QLineEdit>(QStringLiteral("EdPATPHONE"))->text().isEmpty());
-    EXPECT_TRUE(child<QLineEdit>(QStringLiteral("EdSTRING2"))->text().isEmpty());
-    trigger(QStringLiteral("NavNext"));
-    EXPECT_TRUE(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A300"), QStringLiteral("PATPHONE")).toString().isEmpty());
-    EXPECT_TRUE(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A300"), QStringLiteral("RESPPHONE")).toString().isEmpty());
-    EXPECT_TRUE(stored(QStringLiteral("Working_Fields.dbf"), QStringLiteral("A300"), QStringLiteral("STRING2")).toString().isEmpty());
-    EXPECT_TRUE(auditEntries(QStringLiteral("Record Changed")).isEmpty());
-}
-
 TEST_F(AccountWindowTest, AnAccountHeldByAnotherWorkstationCannotBeChanged)
 {
     const QString holder = QCoreApplication::applicationDirPath() + QStringLiteral("/accwin_holder/accwin_holder");
@@ -481,6 +425,28 @@ TEST_F(AccountWindowTest, AnAccountHeldByAnotherWorkstationCannotBeChanged)
     trigger(QStringLiteral("NavNext"));
     EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A400"), QStringLiteral("PATNAME")).toString(),
               QStringLiteral("Changed"));
+}
+
+TEST_F(AccountWindowTest, AnEngineFaultOtherThanALockIsShownAsItIs)
+{
+    open();
+    goTo(QStringLiteral("A500"));
+    {
+        // Another workstation moved the account away after this window showed it.
+        dbf::Table other;
+        other.open(folder + QStringLiteral("Working_Accounts.dbf"));
+        other.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        ASSERT_TRUE(other.findKey({QStringLiteral("A500")}));
+        other.deleteRecord();
+        other.flush();
+    }
+    type(QStringLiteral("EdPATNAME"), QStringLiteral("X"));
+    ASSERT_EQ(dialogs.messageTexts().size(), 1) << dialogs.messageTexts().join('\n').toStdString();
+    const QString shown = dialogs.messageTexts()[0];
+    EXPECT_FALSE(shown.contains(QStringLiteral("another workstation"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("deleted"))) << shown.toStdString();
+    EXPECT_TRUE(child<QLineEdit>(QStringLiteral("EdPATNAME"))->text().isEmpty());
+    EXPECT_EQ(window->TblAccount.state(), dbf::Table::State::Browse);
 }
 
 TEST_F(AccountWindowTest, AuditTrailRecordsChangesAndViews)

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QHeaderView>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +147,34 @@ TEST_F(QueueFilterWindowTest, ABadStoredDateOrHostileBalanceStillOpensTheQueue)
     // The balance counts as 0: every due account, not only Zed.
     EXPECT_EQ(column(w, 1), (QStringList{"Amy", "Cal", "Zed", "[Default Patient Account]"}));
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+}
+
+// Every title reads whole, and so does an amount of several thousands in the money column.
+TEST_F(QueueFilterWindowTest, ColumnsAreWideEnoughForTheirTitlesAndValues)
+{
+    {
+        dbf::Table accounts;
+        accounts.open(folder.file("Working_Accounts.dbf"));
+        accounts.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(accounts.findKey({"1"}));
+        accounts.edit();
+        accounts.setNumber("TOTALCHGS", 4825.75);
+        accounts.post();
+    }
+    TFrmAcctQueue w;
+    w.show();
+    QHeaderView *header = w.DBGrid1->horizontalHeader();
+    const QFontMetrics values = w.DBGrid1->fontMetrics();
+    for (int c = 0; c < w.model()->columnCount(); ++c) {
+        const QString title = w.model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(w.DBGrid1->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString();
+        for (int r = 0; r < w.model()->rowCount(); ++r) {
+            const QString text = w.model()->index(r, c).data().toString();
+            if (c == 2 || c == 5) // money and dates: their whole format must show
+                EXPECT_GE(w.DBGrid1->columnWidth(c), values.horizontalAdvance(text) + 8) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(column(w, 2).contains("$4,825.75"));
 }
 
 } // namespace

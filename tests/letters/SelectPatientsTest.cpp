@@ -2,7 +2,10 @@
 #include "letters/TFrmSelectPatients.h"
 #include "letters/TFrmSelectPatientsAdd.h"
 
+#include "accounts/CarrierPropsInstall.h"
+#include "accounts/TFrmCarrierProps.h"
 #include "core/AppState.h"
+#include "core/CarrierOnTheFly.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
@@ -68,9 +71,11 @@ protected:
         addCarrier("Acme Health", "Acme Health");
         mBatch = std::make_unique<BatchLetters>();
         ASSERT_TRUE(mBatch->open());
+        accounts::installCarrierProps(); // as the program does at start
     }
     void TearDown() override
     {
+        qmk::CarrierOnTheFly::setPropsDialog({});
         mBatch.reset();
         qmk::SharedTables::instance().closeAll();
     }
@@ -128,6 +133,10 @@ TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Include");
     EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "User");
+    // Every title reads whole, the narrow "Include" and "User" too.
+    for (int c = 0; c < m->columnCount(); ++c)
+        EXPECT_GE(dlg.wwDBGrid1->columnWidth(c), dlg.wwDBGrid1->horizontalHeader()->sectionSizeHint(c))
+            << m->headerData(c, Qt::Horizontal).toString().toStdString();
     // The accounts' own data is not edited from here.
     EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
 
@@ -267,9 +276,14 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
         mDialogs.pushAnswer(c.answer);
         if (c.answer == ui::Answer::Yes) {
             whenDialogShows("FrmCarrierProps", [&c](QDialog *d) {
-                EXPECT_EQ(d->findChild<QLineEdit *>("Edit2")->text(), c.typed);
-                d->findChild<QLineEdit *>("EdPolicy1Ph")->setText("555-0100");
-                c.confirmDetails ? d->accept() : d->reject();
+                // The program's one carrier properties dialog, as the account window shows it.
+                auto *props = qobject_cast<TFrmCarrierProps *>(d);
+                ASSERT_NE(props, nullptr);
+                EXPECT_EQ(props->Edit2->text(), c.typed);
+                EXPECT_EQ(props->Edit1->text(), c.carrierKey.isEmpty() ? QString(c.typed) : c.carrierKey);
+                EXPECT_FALSE(props->EdContact->isEnabled());
+                QTest::keyClicks(props->EdPolicy1Ph, "555-0100");
+                (c.confirmDetails ? props->Button1 : props->Button2)->click();
             });
         }
         add.BtnOK->click();

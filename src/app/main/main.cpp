@@ -1,4 +1,5 @@
 #include "app/TMainForm.h"
+#include "accounts/CarrierPropsInstall.h"
 #include "app/TSplashForm.h"
 #include "core/AppState.h"
 #include "letters/EditorInstall.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // The letter editor and the letter selection serve the windows of every layer.
     letters::installEditor();
     letters::installLetterSelection();
+    accounts::installCarrierProps();
 
     auto splash = std::make_unique<TSplashForm>();
     splash->show();

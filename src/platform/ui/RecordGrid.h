@@ -11,4 +11,9 @@ namespace ui {
 // the rest of the width. It carries the object name the tests find it by.
 QTableView *recordGrid(const QString &objectName, QWidget *parent);
 
+// Sets a column's width: room for the given number of average characters, but never less than
+// its title or the widest text its format gives (a date, an amount) needs, so neither is cut.
+// Call after the grid has its model (the title is the model's header).
+void fitColumn(QTableView *grid, int column, int characters, const QString &widestValue = QString());
+
 } // namespace ui

@@ -1,0 +1,108 @@
+#include "core/CarrierOnTheFly.h"
+
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/Dialogs.h"
+
+namespace qmk {
+
+namespace {
+
+CarrierOnTheFly::PropsDialog &propsDialog()
+{
+    static CarrierOnTheFly::PropsDialog dialog;
+    return dialog;
+}
+
+bool exists(dbf::Table &carriers, const QString &tag, const QString &value)
+{
+    carriers.setCurrentTag(tag);
+    return carriers.findKey({value});
+}
+
+// Restores the cursor's tag and row, whatever happened on the way.
+class KeepPlace
+{
+public:
+    explicit KeepPlace(dbf::Table &t) : mTable(t), mTag(t.currentTag()), mMark(t.bookmark()) {}
+    ~KeepPlace()
+    {
+        try {
+            if (mTable.state() != dbf::Table::State::Browse)
+                return; // a row being added keeps its place
+            mTable.setCurrentTag(mTag);
+            if (mMark)
+                mTable.gotoBookmark(mMark);
+        } catch (const dbf::DbfError &) {
+            // Only the list's position is lost; the carrier rows are as the caller left them.
+        }
+    }
+    KeepPlace(const KeepPlace &) = delete;
+    KeepPlace &operator=(const KeepPlace &) = delete;
+
+private:
+    dbf::Table &mTable;
+    QString mTag;
+    dbf::Bookmark mMark;
+};
+
+} // namespace
+
+void CarrierOnTheFly::setPropsDialog(PropsDialog dialog)
+{
+    propsDialog() = std::move(dialog);
+}
+
+bool CarrierOnTheFly::isAvailable()
+{
+    return static_cast<bool>(propsDialog());
+}
+
+QString CarrierOnTheFly::NewCarrierKey(dbf::Table &carriers, const QString &typed, bool nameCounts)
+{
+    const QString previousTag = carriers.currentTag();
+    const QString key = typed.left(KeyLength);
+    const bool taken = exists(carriers, QStringLiteral("CARRIER"), key)
+        || (nameCounts && exists(carriers, QStringLiteral("NAME"), typed.left(KeyLength)));
+    carriers.setCurrentTag(previousTag);
+    if (!taken)
+        return key;
+    return UniqueCarrierKey(carriers, typed).left(KeyLength);
+}
+
+CarrierOnTheFly::Result CarrierOnTheFly::AddCarrier(dbf::Table &carriers, const QString &typed, QWidget *parent)
+{
+    Result result;
+    if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?"),
+                              ui::Buttons::YesNo)
+        != ui::Answer::Yes)
+        return result;
+    result.outcome = Outcome::Cancelled;
+    if (!carriers.isOpen())
+        return result;
+    const KeepPlace keep(carriers);
+    try {
+        const QString key = NewCarrierKey(carriers, typed);
+        carriers.append();
+        carriers.setText(QStringLiteral("CARRIER"), key);
+        carriers.setText(QStringLiteral("NAME"), typed.left(KeyLength));
+        const PropsDialog &dialog = propsDialog();
+        if (dialog && !dialog(carriers, parent)) {
+            carriers.cancel();
+            return result;
+        }
+        result.key = carriers.text(QStringLiteral("CARRIER"));
+        SharedTables::postAndFlush(carriers);
+    } catch (const dbf::DbfError &e) {
+        if (carriers.state() != dbf::Table::State::Browse)
+            carriers.cancel();
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        result.key.clear();
+        return result;
+    }
+    result.outcome = Outcome::Added;
+    return result;
+}
+
+} // namespace qmk
