@@ -547,7 +547,7 @@ TEST_F(EditorWindowTest, FontDialogStartsFromTheSelection)
     other.setItalic(true);
     dialogs.pushFont(other);
     editor->findChild<QAction *>("Font1")->trigger();
-    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{other.family()});
     EXPECT_TRUE(formatAt(8).fontItalic());
     EXPECT_NE(formatAt(8).fontWeight(), QFont::Bold);
     EXPECT_EQ(formatAt(8).fontPointSize(), 12);

@@ -1192,7 +1192,7 @@ void Parser::build()
         // The table's left edge is its first cell's border: \trleft, usually minus the
         // padding, so that the cell's text lines up with the text outside.
         if (def.left)
-            tf.setLeftMargin(std::max(0, def.left) / kTwipsPerPx);
+            tf.setLeftMargin(std::clamp(def.left, -1440, kMaxTwips) / kTwipsPerPx);
         if (def.cellx.size() == columns) {
             QList<QTextLength> widths;
             int prev = def.left;

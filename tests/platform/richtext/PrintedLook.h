@@ -132,7 +132,7 @@ inline QList<Cell> tableCells(const QTextDocument *doc)
                 QTextCursor cursor(cell.firstCursorPosition());
                 cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
                 Cell out;
-                for (const QString &w : cursor.selectedText().split(QRegularExpression(QStringLiteral("\\s+"))))
+                for (const QString &w : cursor.selectedText().split(QRegularExpression(QStringLiteral("[\\s\\x{2028}\\x{2029}]+"))))
                     if (!normalWord(w).isEmpty())
                         out.words << normalWord(w);
                 out.left = edges[c] / 20.0;
