@@ -33,9 +33,12 @@ EditorSpellDialog::EditorSpellDialog(QWidget *parent)
     mSuggestions->setObjectName(QStringLiteral("LBSuggestions"));
     suggestLabel->setBuddy(mSuggestions);
     grid->addWidget(mSuggestions, 2, 1);
-    connect(mSuggestions, &QListWidget::currentTextChanged, this, [this](const QString &text) {
-        if (!text.isEmpty())
-            mChangeTo->setText(text);
+    // A suggestion becomes the replacement when the user selects it (click or arrow
+    // keys), not when the list merely receives the focus and marks its first line.
+    connect(mSuggestions, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = mSuggestions->selectedItems();
+        if (!chosen.isEmpty())
+            mChangeTo->setText(chosen.first()->text());
     });
     connect(mSuggestions, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         mChangeTo->setText(item->text());
@@ -77,7 +80,7 @@ int EditorSpellDialog::ask(const QString &word, const QStringList &suggestions)
     }
     raise();
     activateWindow();
-    mSuggestions->setFocus();
+    mIgnore->setFocus();
     QEventLoop loop;
     mLoop = &loop;
     const int choice = loop.exec();

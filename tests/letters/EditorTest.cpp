@@ -464,13 +464,26 @@ TEST_F(EditorWindowTest, SpellCheckWindowStaysAndEnterChangesNothingUnchosen)
     QStringList asked;
     // What the user does with each word shown, in order.
     const QList<std::function<void(QWidget *)>> steps = {
-        // "BHP": Enter right away, as a quick typist would: the word stays.
-        [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); },
-        // "CLM": Ignore All.
-        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnoreAll")->click(); },
-        // "wrold": pick "world", Change All.
+        // "BHP": the user tabs to the suggestions (the list marks its first line) and
+        // presses Enter right away, as a quick typist would: the word stays.
         [](QWidget *w) {
             auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(list, &focusIn);
+            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "BHP");
+            QTest::keyClick(w, Qt::Key_Return);
+        },
+        // "CLM": Ignore All.
+        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnoreAll")->click(); },
+        // "wrold": the list gets the focus (and marks "world"): still nothing chosen;
+        // then pick "world", Change All.
+        [](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            ASSERT_GT(list->count(), 0);
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(list, &focusIn);
+            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "wrold");
+            EXPECT_FALSE(w->findChild<QPushButton *>("BtnChange")->isDefault());
             const auto found = list->findItems("world", Qt::MatchExactly);
             ASSERT_FALSE(found.isEmpty());
             list->setCurrentItem(found.first());
