@@ -1,5 +1,6 @@
 #include "letters/EditorSpellDialog.h"
 
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,46 +19,115 @@ EditorSpellDialog::EditorSpellDialog(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Not in dictionary:"), this), 0, 0);
     mWord = new QLabel(this);
     mWord->setObjectName(QStringLiteral("LblWord"));
+    mWord->setTextFormat(Qt::PlainText);
     grid->addWidget(mWord, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Change to:"), this), 1, 0);
+    auto *changeLabel = new QLabel(QStringLiteral("Change &to:"), this);
+    grid->addWidget(changeLabel, 1, 0);
     mChangeTo = new QLineEdit(this);
     mChangeTo->setObjectName(QStringLiteral("EdChangeTo"));
+    changeLabel->setBuddy(mChangeTo);
     grid->addWidget(mChangeTo, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Suggestions:"), this), 2, 0, Qt::AlignTop);
+    auto *suggestLabel = new QLabel(QStringLiteral("Su&ggestions:"), this);
+    grid->addWidget(suggestLabel, 2, 0, Qt::AlignTop);
     mSuggestions = new QListWidget(this);
     mSuggestions->setObjectName(QStringLiteral("LBSuggestions"));
+    suggestLabel->setBuddy(mSuggestions);
     grid->addWidget(mSuggestions, 2, 1);
-    connect(mSuggestions, &QListWidget::currentTextChanged, mChangeTo, &QLineEdit::setText);
+    // A suggestion becomes the replacement when the user selects it (click or arrow
+    // keys), not when the list merely receives the focus and marks its first line.
+    connect(mSuggestions, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem *> chosen = mSuggestions->selectedItems();
+        if (!chosen.isEmpty())
+            mChangeTo->setText(chosen.first()->text());
+    });
+    connect(mSuggestions, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        mChangeTo->setText(item->text());
+        answer(Change);
+    });
+    connect(mChangeTo, &QLineEdit::textChanged, this, &EditorSpellDialog::replacementChanged);
     auto *buttons = new QVBoxLayout;
     auto button = [&](const char *name, const QString &caption, int result) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
         buttons->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+        connect(b, &QPushButton::clicked, this, [this, result] { answer(result); });
         return b;
     };
-    button("BtnChange", QStringLiteral("&Change"), Change)->setDefault(true);
-    button("BtnIgnore", QStringLiteral("&Ignore"), Ignore);
+    mIgnore = button("BtnIgnore", QStringLiteral("&Ignore"), Ignore);
+    button("BtnIgnoreAll", QStringLiteral("Ignore A&ll"), IgnoreAll);
+    mChange = button("BtnChange", QStringLiteral("&Change"), Change);
+    mChangeAll = button("BtnChangeAll", QStringLiteral("Change All"), ChangeAll);
     button("BtnAdd", QStringLiteral("&Add"), Add);
     button("BtnCancel", QStringLiteral("Cancel"), Cancel);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 2, 3, 1);
+    mIgnore->setDefault(true);
+}
+
+EditorSpellDialog::~EditorSpellDialog()
+{
+    if (mLoop)
+        mLoop->exit(Cancel);
+}
+
+int EditorSpellDialog::ask(const QString &word, const QStringList &suggestions)
+{
+    setWord(word, suggestions);
+    if (!isVisible()) {
+        setWindowModality(Qt::ApplicationModal);
+        show();
+    }
+    raise();
+    activateWindow();
+    mIgnore->setFocus();
+    QEventLoop loop;
+    mLoop = &loop;
+    const int choice = loop.exec();
+    mLoop = nullptr;
+    return choice;
 }
 
 void EditorSpellDialog::setWord(const QString &word, const QStringList &suggestions)
 {
+    mCurrent = word;
     mWord->setText(word);
+    const QSignalBlocker block(mSuggestions);
     mSuggestions->clear();
     mSuggestions->addItems(suggestions);
-    if (!suggestions.isEmpty())
-        mSuggestions->setCurrentRow(0);
-    else
-        mChangeTo->setText(word);
+    mSuggestions->setCurrentRow(-1);
+    // The word itself until the user picks or types another: Enter ignores it.
+    mChangeTo->setText(word);
+    replacementChanged();
 }
 
 QString EditorSpellDialog::replacement() const
 {
     return mChangeTo->text();
+}
+
+void EditorSpellDialog::replacementChanged()
+{
+    const QString text = mChangeTo->text();
+    const bool chosen = !text.trimmed().isEmpty() && text != mCurrent;
+    mChange->setEnabled(chosen);
+    mChangeAll->setEnabled(chosen);
+    // Enter changes the word only to a replacement the user chose.
+    mChange->setDefault(chosen);
+    mIgnore->setDefault(!chosen);
+}
+
+void EditorSpellDialog::answer(int choice)
+{
+    if (mLoop)
+        mLoop->exit(choice);
+    else
+        done(choice);
+}
+
+void EditorSpellDialog::reject()
+{
+    answer(Cancel);
 }
 
 } // namespace letters

@@ -75,9 +75,7 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     mPanel = new QWidget(this);
     mPanel->setObjectName(QStringLiteral("Panel1"));
     mEdit3 = makeEdit(QStringLiteral("Edit3"), mPanel);
-    mEdit3->setText(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(
-                        QStringLiteral("QMKLetters")) +
-                    QLatin1Char('/'));
+    mEdit3->setText(defaultOutputFolder());
     mEdit1 = makeEdit(QStringLiteral("Edit1"), mPanel);
     mEdit1->setText(QStringLiteral("1"));
     mEdit2 = makeEdit(QStringLiteral("Edit2"), mPanel);
@@ -135,12 +133,33 @@ void TFrmAdminLetter::showEvent(QShowEvent *event)
 
 void TFrmAdminLetter::keyPressEvent(QKeyEvent *event)
 {
-    // "&Create" is both the default and the cancel button: Esc presses it too.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        BtnOkClick();
-        return;
-    }
+    // Esc closes the window without writing anything (QDialog's reject()); Enter still
+    // presses the default button "&Create".
     QDialog::keyPressEvent(event);
+}
+
+void TFrmAdminLetter::reject()
+{
+    Button4Click();
+}
+
+QString TFrmAdminLetter::defaultOutputFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("QMKLetters"))
+           + QLatin1Char('/');
+}
+
+bool TFrmAdminLetter::prepareOutputFolder()
+{
+    // The default folder is made the first time it is used; a folder typed by the
+    // user must exist, so that a typing mistake does not scatter files elsewhere.
+    const QString folder = outputFolder();
+    if (QDir(folder).exists())
+        return true;
+    if (QDir::cleanPath(folder) == QDir::cleanPath(defaultOutputFolder()) && QDir().mkpath(folder))
+        return true;
+    ui::dialogs().error(QStringLiteral("The folder %1 does not exist.").arg(folder));
+    return false;
 }
 
 void TFrmAdminLetter::showLetter()
@@ -210,6 +229,8 @@ void TFrmAdminLetter::Button1Click()
 
 void TFrmAdminLetter::BtnOkClick()
 {
+    if (!prepareOutputFolder())
+        return;
     auto &state = qmk::appState();
     state.MasterTableOpenFailed = !qmk::OpenDataTable(TblConfig, QStringLiteral("config.dbf"));
     if (state.MasterTableOpenFailed)
@@ -237,6 +258,8 @@ void TFrmAdminLetter::BtnOkClick()
 
 void TFrmAdminLetter::Button2Click()
 {
+    if (!prepareOutputFolder())
+        return;
     ui::BusyCursor busy;
     const QDir dir(outputFolder());
     try {

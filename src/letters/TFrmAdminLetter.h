@@ -29,6 +29,10 @@ public slots:
     void Button1Click(); // Number Letters
     void BtnOkClick();   // &Create
     void Button2Click(); // Create MySQL Import Files
+    void reject() override; // Esc and the close box: Cancel Changes
+
+    // Documents/QMKLetters/, made when first used.
+    static QString defaultOutputFolder();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +41,7 @@ protected:
 private:
     void showLetter();
     QString outputFolder() const;
+    bool prepareOutputFolder();
 
     dbf::Table &TblLetters;
     dbf::Table &TblCategory;

@@ -28,7 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
-#include <QFontDialog>
+#include <QFontInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
@@ -904,12 +905,36 @@ void TFrmEditor::Replace1Click()
 
 void TFrmEditor::Font1Click()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, mEdit->currentCharFormat().font(), this);
-    if (!ok)
+    // The dialog starts from the selection's font: its first character's, as a
+    // word processor shows a mixed selection.
+    QTextCursor cursor = mEdit->textCursor();
+    QTextCharFormat current = mEdit->currentCharFormat();
+    if (cursor.hasSelection()) {
+        QTextCursor first(mDoc);
+        first.setPosition(cursor.selectionStart() + 1);
+        current = first.charFormat();
+    }
+    QFont initial = current.font();
+    const QStringList families = current.fontFamilies().toStringList();
+    const QString family = families.isEmpty() || families.first().isEmpty() ? mDoc->defaultFont().family() : families.first();
+    initial.setFamily(family);
+    if (current.fontPointSize() <= 0)
+        initial.setPointSizeF(mDoc->defaultFont().pointSizeF() > 0 ? mDoc->defaultFont().pointSizeF() : 11);
+    const std::optional<QFont> chosen = ui::dialogs().chooseFont(initial);
+    if (!chosen)
         return;
     QTextCharFormat f;
-    f.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    // The face shown for the stored family (Liberation Sans for Arial) keeps the
+    // stored name, so a letter keeps the family other word processors know.
+    const QString shown = QFontInfo(initial).family();
+    const QString picked = chosen->family();
+    f.setFontFamilies({picked.compare(shown, Qt::CaseInsensitive) == 0 ? family : picked});
+    f.setFontPointSize(chosen->pointSizeF() > 0 ? chosen->pointSizeF() : initial.pointSizeF());
+    f.setFontWeight(chosen->weight());
+    f.setFontItalic(chosen->italic());
+    f.setFontUnderline(chosen->underline());
+    f.setFontStrikeOut(chosen->strikeOut());
+    mLetterModified = true;
     mergeFormat(f);
 }
 
@@ -945,7 +970,9 @@ void TFrmEditor::WPToolSpellChkClick()
         }
         mSpell = std::move(checker);
     }
+    // One window for the whole check, so it stays where the user put it.
     EditorSpellDialog dialog(this);
+    QHash<QString, QString> changeAll; // words the user chose to change everywhere
     bool changed = false;
     bool cancelled = false;
     int from = 0;
@@ -954,14 +981,22 @@ void TFrmEditor::WPToolSpellChkClick()
         cursor.setPosition(wrong->position);
         cursor.setPosition(wrong->position + wrong->length, QTextCursor::KeepAnchor);
         mEdit->setTextCursor(cursor);
-        dialog.setWord(wrong->word, mSpell->suggestions(wrong->word, 10));
-        const int choice = dialog.exec();
-        if (choice == EditorSpellDialog::Change) {
-            const QString replacement = dialog.replacement();
+        QString replacement = changeAll.value(wrong->word);
+        int choice = EditorSpellDialog::Change;
+        if (replacement.isEmpty()) {
+            choice = dialog.ask(wrong->word, mSpell->suggestions(wrong->word, 10));
+            replacement = dialog.replacement();
+        }
+        if (choice == EditorSpellDialog::Change || choice == EditorSpellDialog::ChangeAll) {
+            if (choice == EditorSpellDialog::ChangeAll)
+                changeAll.insert(wrong->word, replacement);
             cursor.insertText(replacement);
+            mEdit->setTextCursor(cursor);
             changed = true;
-            from = wrong->position + replacement.size();
+            from = wrong->position + int(replacement.size());
         } else if (choice == EditorSpellDialog::Ignore) {
+            from = wrong->position + wrong->length;
+        } else if (choice == EditorSpellDialog::IgnoreAll) {
             mSpell->ignore(wrong->word);
             from = wrong->position + wrong->length;
         } else if (choice == EditorSpellDialog::Add) {
@@ -977,6 +1012,7 @@ void TFrmEditor::WPToolSpellChkClick()
             break;
         }
     }
+    dialog.hide();
     if (!cancelled)
         ui::dialogs().information(QStringLiteral("The spelling check is complete."));
     if (changed)

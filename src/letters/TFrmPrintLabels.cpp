@@ -47,10 +47,11 @@ TFrmPrintLabels::FontPicker &fontPicker()
 
 std::optional<LabelFont> qtFontPicker(const LabelFont &current, QWidget *parent)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, QFont(current.name, current.size), parent);
-    if (!ok)
+    Q_UNUSED(parent)
+    const std::optional<QFont> picked = ui::dialogs().chooseFont(QFont(current.name, current.size));
+    if (!picked)
         return std::nullopt;
+    const QFont &chosen = *picked;
     LabelFont f;
     f.name = chosen.family();
     f.size = chosen.pointSize() > 0 ? chosen.pointSize() : current.size;

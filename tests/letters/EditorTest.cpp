@@ -32,6 +32,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -411,7 +414,8 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
     storeLetter(QStringLiteral("{\\rtf1 Dear wrold, [~Patinet Name~] Quillmark\\par}"));
     auto editor = openEditor(EditorMode::MasterLetter);
     whenModal(QStringLiteral("SpellDialog"), [&](QWidget *w) {
-        w->findChild<QPushButton *>("BtnChange")->click(); // the first suggestion, "world"
+        w->findChild<QListWidget *>("LBSuggestions")->setCurrentRow(0); // the first suggestion, "world"
+        w->findChild<QPushButton *>("BtnChange")->click();
         whenModal(QStringLiteral("SpellDialog"),
                   [](QWidget *w2) { w2->findChild<QPushButton *>("BtnAdd")->click(); });
     });
@@ -434,6 +438,162 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
     second->FileCancelClick();
     TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
                                       richtext::SpellChecker::defaultExtraDictionaries()});
+}
+
+// The check keeps one window in one place; Enter only ever ignores a word until the
+// user picks or types its replacement; Ignore All and Change All cover every occurrence.
+TEST_F(EditorWindowTest, SpellCheckWindowStaysAndEnterChangesNothingUnchosen)
+{
+    const QString aff = data.file("t.aff");
+    const QString dic = data.file("t.dic");
+    {
+        QFile f(aff);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SET UTF-8\nTRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZ\n");
+    }
+    {
+        QFile f(dic);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("5\nhello\nworld\ndear\npolicy\nclaim\n");
+    }
+    TFrmEditor::setSpellDictionaries({aff, dic, {}});
+    storeLetter(QStringLiteral("{\\rtf1 policy BHP claim CLM wrold BHP wrold helo CLM helo\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    QList<QWidget *> windows;
+    QList<QPoint> places;
+    QStringList asked;
+    // What the user does with each word shown, in order.
+    const QList<std::function<void(QWidget *)>> steps = {
+        // "BHP": the user tabs to the suggestions (the list marks its first line) and
+        // presses Enter right away, as a quick typist would: the word stays.
+        [](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(list, &focusIn);
+            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "BHP");
+            QTest::keyClick(w, Qt::Key_Return);
+        },
+        // "CLM": Ignore All.
+        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnoreAll")->click(); },
+        // "wrold": the list gets the focus (and marks "world"): still nothing chosen;
+        // then pick "world", Change All.
+        [](QWidget *w) {
+            auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            ASSERT_GT(list->count(), 0);
+            QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(list, &focusIn);
+            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "wrold");
+            EXPECT_FALSE(w->findChild<QPushButton *>("BtnChange")->isDefault());
+            const auto found = list->findItems("world", Qt::MatchExactly);
+            ASSERT_FALSE(found.isEmpty());
+            list->setCurrentItem(found.first());
+            w->findChild<QPushButton *>("BtnChangeAll")->click();
+        },
+        // the second "BHP": Ignore only ignored the first.
+        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnore")->click(); },
+        // "helo": type a replacement and press Enter: now Enter changes.
+        [](QWidget *w) {
+            auto *edit = w->findChild<QLineEdit *>("EdChangeTo");
+            edit->setText("hello");
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        // the second "helo": Cancel ends the check.
+        [](QWidget *w) { w->findChild<QPushButton *>("BtnCancel")->click(); },
+    };
+    std::function<void(int)> step = [&](int i) {
+        whenModal(QStringLiteral("SpellDialog"), [&, i](QWidget *w) {
+            windows << w;
+            places << w->pos();
+            asked << w->findChild<QLabel *>("LblWord")->text();
+            EXPECT_FALSE(w->findChild<QPushButton *>("BtnChange")->isDefault()) << i;
+            if (i + 1 < steps.size())
+                step(i + 1);
+            steps[i](w);
+        });
+    };
+    step(0);
+    editor->findChild<QAction *>("SpellCheck1")->trigger();
+    EXPECT_EQ(asked, (QStringList{"BHP", "CLM", "wrold", "BHP", "helo", "helo"}));
+    EXPECT_EQ(text(*editor), QStringLiteral("policy BHP claim CLM world BHP world hello CLM helo"));
+    ASSERT_EQ(windows.size(), 6);
+    for (int i = 1; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i], windows[0]) << "one window for the whole check";
+        EXPECT_EQ(places[i], places[0]) << "the window stays where it is";
+    }
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << "a cancelled check reports nothing";
+    editor->FileCancelClick();
+    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
+                                      richtext::SpellChecker::defaultExtraDictionaries()});
+}
+
+// Format > Font... starts from the selection's font and goes through the dialog
+// service; OK without a change keeps the text as it was (family name included).
+TEST_F(EditorWindowTest, FontDialogStartsFromTheSelection)
+{
+    storeLetter(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\\f0\\fs22 Plain "
+                               "{\\b\\fs28 Bold}\\f1  tail\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(6);
+    cursor.setPosition(10, QTextCursor::KeepAnchor);
+    editor->textEdit()->setTextCursor(cursor);
+    // What the dialog shows for the selection: Arial as the face that stands in for it.
+    QFont same(QFontInfo(QFont("Arial")).family(), 14);
+    same.setBold(true);
+    dialogs.pushFont(same);
+    editor->findChild<QAction *>("Font1")->trigger();
+    const auto calls = dialogs.calls(ui::DialogCall::Kind::Font);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "Arial");
+    EXPECT_EQ(calls[0].arguments.value(0), "Bold");
+    EXPECT_EQ(calls[0].arguments.value(1), "14");
+    auto formatAt = [&](int pos) {
+        QTextCursor c(editor->document());
+        c.setPosition(pos);
+        return c.charFormat();
+    };
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(formatAt(8).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(8).fontPointSize(), 14);
+    // A real change: Times New Roman italic 12 on the selection only.
+    QFont other(QFontInfo(QFont("Times New Roman")).family(), 12);
+    other.setItalic(true);
+    dialogs.pushFont(other);
+    editor->findChild<QAction *>("Font1")->trigger();
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{other.family()});
+    EXPECT_TRUE(formatAt(8).fontItalic());
+    EXPECT_NE(formatAt(8).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(8).fontPointSize(), 12);
+    EXPECT_EQ(formatAt(3).fontFamilies().toStringList(), QStringList{"Arial"}) << "outside the selection";
+    EXPECT_EQ(formatAt(3).fontPointSize(), 11);
+    // Cancelled: nothing changes.
+    dialogs.pushFont(std::nullopt);
+    editor->findChild<QAction *>("Font1")->trigger();
+    EXPECT_EQ(formatAt(8).fontPointSize(), 12);
+    editor->FileCancelClick();
+}
+
+// A new blank letter is an empty text in the letters' default font, Arial 11, and
+// what is typed into it stays Arial 11 when saved.
+TEST_F(EditorWindowTest, BlankLetterIsArialEleven)
+{
+    QTextDocument blank; // as a new letter is made: a document nobody gave a font
+    const QByteArray stored = richtext::Memo::save(&blank);
+    EXPECT_TRUE(stored.contains("Arial;")) << stored.toStdString();
+    EXPECT_TRUE(stored.contains("\\fs22")) << stored.toStdString();
+    EXPECT_FALSE(stored.contains("Sans Serif")) << stored.toStdString();
+    storeLetter(QString::fromLatin1(stored));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    QTest::keyClicks(editor->textEdit(), "Dear");
+    QTextCursor c(editor->document());
+    c.setPosition(2);
+    EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), "Arial");
+    EXPECT_EQ(c.charFormat().fontPointSize(), 11);
+    EXPECT_EQ(QFontInfo(c.charFormat().font()).family(), QFontInfo(QFont("Arial")).family());
+    editor->FileSaveItemClick();
+    const QByteArray saved = storedLetter();
+    EXPECT_TRUE(saved.contains("Arial;")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\\fs22 Dear")) << saved.toStdString();
 }
 
 TEST_F(EditorWindowTest, PasteKeepsFormattingAndNewLetterKeepsItsMargins)

@@ -174,7 +174,7 @@ TEST_F(LetterToolsAdmin, ImportFilesTwiceHoldOnlyTheirOwnRows)
     EXPECT_EQ(subcategories.currentTag(), QStringLiteral("CATSUBCAT"));
 }
 
-TEST_F(LetterToolsAdmin, EscPressesCreateWhichWritesFromTheFirstNumberToTheLast)
+TEST_F(LetterToolsAdmin, EnterPressesCreateWhichWritesFromTheFirstNumberToTheLast)
 {
     AdminLetterTools::numberLetters(letters);
     TFrmAdminLetter form(letters, categories, subcategories);
@@ -182,7 +182,7 @@ TEST_F(LetterToolsAdmin, EscPressesCreateWhichWritesFromTheFirstNumberToTheLast)
     form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::number(count - 1));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(&form, Qt::Key_Return);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(writtenFiles(), (std::set<QString>{QString::number(count - 1) + ".RTF", QString::number(count) + ".RTF"}));

@@ -3,6 +3,7 @@
 #include "platform/richtext/PageSetup.h"
 
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -31,10 +32,10 @@ public:
     Paginator &operator=(const Paginator &) = delete;
 
     // Top margin of the first page, in twips, for letters whose header starts at the
-    // paper's top edge. Page 1 is drawn that much higher and holds as much text as
-    // the other pages, so print, preview and PDF still break at the same places.
-    // A negative value (the default), or one above the page's top margin, changes nothing.
-    void setFirstPageTopMargin(int twips) { mFirstTop = twips; }
+    // paper's top edge. Page 1 then holds the text that fits between that margin and
+    // its bottom margin; later pages keep the letter's top margin. A negative value
+    // (the default), or one above the page's top margin, changes nothing.
+    void setFirstPageTopMargin(int twips);
 
     int pageCount() const;
     PageSetup pageSetup() const { return mSetup; }
@@ -59,12 +60,26 @@ public:
     static constexpr int kLayoutDpi = 1440;
 
 private:
+    // One page's share of the text laid out as one long column: document y from
+    // `start` to `end` (twips). `clipTop`..`clipBottom` also takes in the space
+    // between pages (cell padding, borders), which holds no text.
+    struct Slice
+    {
+        double start = 0;
+        double end = 0;
+        double clipTop = 0;
+        double clipBottom = 0;
+    };
+
     PageSetup mSetup;
     std::unique_ptr<QTextDocument> mDoc;
     std::unique_ptr<QImage> mDevice;
     int mFirstTop = -1;
+    QList<Slice> mSlices;
 
     void layOut();
+    void paginate();
+    double pageTop(int page) const;
 };
 
 } // namespace richtext

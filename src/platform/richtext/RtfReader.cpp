@@ -100,14 +100,56 @@ struct Para
     bool pageBreakBefore = false;
 };
 
+// Border widths of a cell's sides in twips: 0 none, -1 not given.
+struct CellBorders
+{
+    int side[4] = {-1, -1, -1, -1}; // top, left, bottom, right
+    int pad[4] = {-1, -1, -1, -1};  // the cell's own padding, same order; -1 the row's
+};
+
 struct RowDef
 {
     QList<int> cellx;
     int left = 0;
     int gaph = 108;
-    bool borders = false;
-    int borderWidth = 0;
+    // Cell padding in twips; -1 where the row gives none (left and right then are \trgaph).
+    int pad[4] = {-1, -1, -1, -1}; // top, left, bottom, right
+    // The row's own borders: top, left, bottom, right, inside horizontal, inside vertical.
+    int rowBorder[6] = {-1, -1, -1, -1, -1, -1};
+    QList<CellBorders> cellBorders;
     QList<int> shading; // colour index of each cell's background, 0 for none
+
+    bool hasBorders() const
+    {
+        for (int w : rowBorder)
+            if (w > 0)
+                return true;
+        for (const CellBorders &c : cellBorders)
+            for (int w : c.side)
+                if (w > 0)
+                    return true;
+        return false;
+    }
+    // The width of a cell's side as drawn: the cell's own, else the row's.
+    int border(int cell, int side) const
+    {
+        if (cell >= 0 && cell < cellBorders.size() && cellBorders[cell].side[side] >= 0)
+            return cellBorders[cell].side[side];
+        const int columns = int(cellx.size());
+        switch (side) {
+        case 0: return std::max(0, rowBorder[0]);
+        case 2: return std::max(0, rowBorder[2]);
+        case 1: return std::max(0, cell == 0 ? rowBorder[1] : rowBorder[5]);
+        default: return std::max(0, cell == columns - 1 ? rowBorder[3] : rowBorder[5]);
+        }
+    }
+    int padding(int side) const { return pad[side] >= 0 ? pad[side] : (side == 1 || side == 3 ? gaph : 0); }
+    int padding(int cell, int side) const
+    {
+        if (cell >= 0 && cell < cellBorders.size() && cellBorders[cell].pad[side] >= 0)
+            return cellBorders[cell].pad[side];
+        return padding(side);
+    }
 };
 
 // What the parser emits, in order: paragraphs (ended by \par or \cell) and row ends.
@@ -200,7 +242,8 @@ private:
     Para mPara;
     QList<Item> mItems;
     RowDef mRow;
-    bool mRowHasBorder = false;
+    CellBorders mCellBorders; // of the cell whose \\cellx is still to come
+    int *mBorder = nullptr;   // the side that \\brdr* words describe
     int mCellShading = 0;
 
     // pictures
@@ -218,6 +261,9 @@ private:
     void textByte(uchar b);
     void addText(const QString &text);
     void flushBytes();
+    bool isSymbol(int font) const;
+    void addSymbolAware(QString text, int font);
+    void appendRun(const QString &text);
     void endParagraph(Item::Kind kind);
     void endRow();
     void pageBreak();
@@ -454,10 +500,46 @@ void Parser::flushBytes()
         return;
     const QByteArray bytes = mBytes;
     mBytes.clear();
-    addText(decode(bytes, mBytesFont));
+    addSymbolAware(decode(bytes, mBytesFont), mBytesFont);
+}
+
+bool Parser::isSymbol(int font) const
+{
+    const auto it = mFonts.find(font);
+    return it != mFonts.end() && it->second.symbol;
+}
+
+void Parser::addSymbolAware(QString text, int font)
+{
+    if (!isSymbol(font) || isSymbol(mDefaultFont) || mFonts.find(mDefaultFont) == mFonts.end()) {
+        appendRun(text);
+        return;
+    }
+    // A symbol font's private codes (U+F020..U+F0FF, as some writers put a bullet)
+    // are its characters: Unicode for them is what every reader shows alike.
+    const QString &family = mFonts[font].name;
+    for (QChar &c : text)
+        if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF)
+            c = QChar(RtfCharset::fromSymbol(family, uchar(c.unicode() - 0xF000)));
+    for (QChar c : text)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) {
+            appendRun(text); // a character only the symbol font draws: it keeps the font
+            return;
+        }
+    // Text, not pictures of letters: it is in the document's text font, so that it is
+    // written back as the character it is.
+    const int saved = mState.ch.font;
+    mState.ch.font = mDefaultFont;
+    appendRun(text);
+    mState.ch.font = saved;
 }
 
 void Parser::addText(const QString &text)
+{
+    addSymbolAware(text, currentFont());
+}
+
+void Parser::appendRun(const QString &text)
 {
     if (mState.dest == Dest::FieldInst) {
         if (mState.field >= 0)
@@ -759,7 +841,7 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         if (mState.dest == Dest::FieldInst && mState.field >= 0)
             mFields[mState.field].instruction.append(QChar(unit));
         else
-            addText(QString(QChar(unit)));
+            addSymbolAware(QString(QChar(unit)), currentFont());
         mSkip = mState.uc;
         return;
     }
@@ -840,31 +922,73 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
     if (w == "pagebb") { pa.pagebb = true; return; }
 
     // Table rows.
-    if (w == "trowd") { mRow = RowDef(); mRowHasBorder = false; mCellShading = 0; return; }
+    if (w == "trowd") { mRow = RowDef(); mCellBorders = CellBorders(); mBorder = nullptr; mCellShading = 0; return; }
     if (w == "clcbpat") { mCellShading = std::max(p, 0); return; }
     if (w == "trgaph") { mRow.gaph = std::clamp(p, 0, 1440); return; }
     if (w == "trleft") { mRow.left = clampTwips(p); return; }
+    if (w.startsWith("trpadd") && w.size() == 7) {
+        // \trpaddl and the like, counted in twips once \trpaddfl3 says so (Word writes
+        // the unit after the value).
+        const int side = QByteArray("tlbr").indexOf(w[6]);
+        if (side >= 0)
+            mRow.pad[side] = std::clamp(p, 0, 1440);
+        return;
+    }
+    if (w.startsWith("trpaddf") && w.size() == 8) {
+        const int side = QByteArray("tlbr").indexOf(w[7]);
+        if (side >= 0 && p != 3)
+            mRow.pad[side] = -1; // a unit other than twips: the padding is not used
+        return;
+    }
     if (w == "cellx") {
         if (mRow.cellx.size() < kMaxCells) {
             mRow.cellx.append(clampTwips(p));
             mRow.shading.append(mCellShading);
+            mRow.cellBorders.append(mCellBorders);
         }
-        mRowHasBorder = false;
+        mCellBorders = CellBorders();
+        mBorder = nullptr;
         mCellShading = 0;
         return;
     }
-    if (w.startsWith("clbrdr") || w.startsWith("trbrdr")) { mRowHasBorder = true; return; }
-    if (w == "brdrnone" || w == "brdrnil") { mRowHasBorder = false; return; }
-    if (w == "brdrw") {
-        if (mRowHasBorder) {
-            mRow.borders = true;
-            mRow.borderWidth = std::clamp(p, 1, 150);
-        }
+    if (w.startsWith("clpad") && w.size() == 6) {
+        // Word swaps top and left here: \clpadt is the left padding, \clpadl the top.
+        const int side = QByteArray("ltbr").indexOf(w[5]);
+        if (side >= 0)
+            mCellBorders.pad[side] = std::clamp(p, 0, 1440);
         return;
     }
-    if (w == "brdrs" || w == "brdrth" || w == "brdrdb" || w == "brdrsh") {
-        if (mRowHasBorder)
-            mRow.borders = true;
+    if (w.startsWith("clpadf") && w.size() == 7) {
+        const int side = QByteArray("ltbr").indexOf(w[6]);
+        if (side >= 0 && p != 3)
+            mCellBorders.pad[side] = -1;
+        return;
+    }
+    if (w.startsWith("clbrdr") && w.size() == 7) {
+        const int side = QByteArray("tlbr").indexOf(w[6]);
+        mBorder = side >= 0 ? &mCellBorders.side[side] : nullptr;
+        if (mBorder)
+            *mBorder = 0; // drawn once a style says so
+        return;
+    }
+    if (w.startsWith("trbrdr") && w.size() == 7) {
+        const int side = QByteArray("tlbrhv").indexOf(w[6]);
+        mBorder = side >= 0 ? &mRow.rowBorder[side] : nullptr;
+        if (mBorder)
+            *mBorder = 0;
+        return;
+    }
+    if (w.startsWith("brdr") && mBorder) {
+        if (w == "brdrnone" || w == "brdrnil" || w == "brdrtbl") {
+            *mBorder = 0;
+        } else if (w == "brdrw") {
+            if (*mBorder > 0)
+                *mBorder = std::clamp(p, 1, 150);
+        } else if (w != "brdrcf" && w != "brdrsp") {
+            // A line style: a thin line until \brdrw gives the width.
+            if (*mBorder <= 0)
+                *mBorder = 10;
+        }
         return;
     }
 }
@@ -1050,18 +1174,25 @@ void Parser::build()
         const RowDef &def = rows.first().def;
         QTextTableFormat tf;
         tf.setCellSpacing(0);
-        tf.setCellPadding(def.gaph / kTwipsPerPx);
+        // Each cell carries its own padding and borders; the table's are what a cell
+        // added in the editor takes.
+        tf.setCellPadding(def.padding(1) / kTwipsPerPx);
         tf.setBorderCollapse(true);
-        if (def.borders) {
-            tf.setBorder(std::max(1, def.borderWidth) / kTwipsPerPx);
+        tf.setBorder(0);
+        if (def.hasBorders()) {
+            int widest = 0;
+            for (int c = 0; c < def.cellx.size(); ++c)
+                for (int side = 0; side < 4; ++side)
+                    widest = std::max(widest, def.border(c, side));
+            tf.setBorder(widest / kTwipsPerPx);
             tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             tf.setBorderBrush(QColor(Qt::black));
-        } else {
-            tf.setBorder(0);
         }
         tf.setAlignment(Qt::AlignLeft);
+        // The table's left edge is its first cell's border: \trleft, usually minus the
+        // padding, so that the cell's text lines up with the text outside.
         if (def.left)
-            tf.setLeftMargin(std::max(0, def.left) / kTwipsPerPx);
+            tf.setLeftMargin(std::clamp(def.left, -1440, kMaxTwips) / kTwipsPerPx);
         if (def.cellx.size() == columns) {
             QList<QTextLength> widths;
             int prev = def.left;
@@ -1070,6 +1201,8 @@ void Parser::build()
                 prev = x;
             }
             tf.setColumnWidthConstraints(widths);
+            // The columns decide the table's width, not the page.
+            tf.setWidth(QTextLength(QTextLength::FixedLength, std::max(1, prev - def.left) / kTwipsPerPx));
         }
         // The block at the cursor stays before the table (a document never opens
         // with a table: Qt keeps an empty block there).
@@ -1084,12 +1217,25 @@ void Parser::build()
                     insertParagraph(cc, cellFresh, p);
                 // After the text: the cell's format shares its mark with the first
                 // paragraph's character format.
-                const QList<int> &shading = rows[r].def.shading;
-                if (c < shading.size() && shading[c] > 0 && shading[c] < mColors.size() && mColors[shading[c]].isValid()) {
-                    QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                    cf.setBackground(mColors[shading[c]]);
-                    cell.setFormat(cf);
+                const RowDef &rd = rows[r].def;
+                QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                cf.setTopPadding(rd.padding(c, 0) / kTwipsPerPx);
+                cf.setLeftPadding(rd.padding(c, 1) / kTwipsPerPx);
+                cf.setBottomPadding(rd.padding(c, 2) / kTwipsPerPx);
+                cf.setRightPadding(rd.padding(c, 3) / kTwipsPerPx);
+                if (def.hasBorders() || rd.hasBorders()) {
+                    const QBrush black(Qt::black);
+                    cf.setTopBorder(rd.border(c, 0) / kTwipsPerPx);
+                    cf.setLeftBorder(rd.border(c, 1) / kTwipsPerPx);
+                    cf.setBottomBorder(rd.border(c, 2) / kTwipsPerPx);
+                    cf.setRightBorder(rd.border(c, 3) / kTwipsPerPx);
+                    cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                    cf.setBorderBrush(black);
                 }
+                const QList<int> &shading = rd.shading;
+                if (c < shading.size() && shading[c] > 0 && shading[c] < mColors.size() && mColors[shading[c]].isValid())
+                    cf.setBackground(mColors[shading[c]]);
+                cell.setFormat(cf);
             }
         }
         cursor = table->lastCursorPosition();

@@ -51,10 +51,15 @@ public:
     explicit Writer(const QTextDocument *doc)
         : mDoc(doc), mPage(PageSetup::of(doc))
     {
-        mDefaultFamily = doc->defaultFont().family();
+        // Text without a font of its own is in the document's default font; a document
+        // that was never given one (a new blank letter) is in the letters' default, Arial 11,
+        // not in whatever font the desktop uses for its windows.
+        const QFont font = doc->defaultFont();
+        const bool given = font.resolveMask() != 0;
+        mDefaultFamily = given ? font.family() : QString();
         if (mDefaultFamily.isEmpty())
             mDefaultFamily = QStringLiteral("Arial");
-        mDefaultSize = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : 11.0;
+        mDefaultSize = given && font.pointSizeF() > 0 ? font.pointSizeF() : 11.0;
     }
 
     QByteArray run();
@@ -67,6 +72,7 @@ private:
     QStringList mFonts;
     QList<QRgb> mColors;
     QByteArray mBody;
+    QString mTextFamily;
 
     QString family(const QTextCharFormat &f) const;
     int fontIndex(const QString &name);
@@ -77,6 +83,9 @@ private:
     void writeTable(QTextTable *table);
     void writeBlock(const QTextBlock &block, bool inTable, bool lastInCell);
     void writeFragment(const QTextFragment &fragment);
+    static bool hasPrivateUse(const QString &text);
+    // The font of a paragraph's text, for characters read from a symbol font.
+    QString textFamily(const QTextBlock &block) const;
     void writeImage(const QTextImageFormat &format);
     QByteArray charProps(const QTextCharFormat &f);
     void writeText(const QString &text, const QString &font);
@@ -127,6 +136,7 @@ void Writer::collectBlock(const QTextBlock &block)
     }
     if (block.begin().atEnd())
         fontIndex(family(block.charFormat()));
+    fontIndex(textFamily(block));
 }
 
 void Writer::collect(QTextFrame *frame)
@@ -247,6 +257,27 @@ void Writer::writeImage(const QTextImageFormat &format)
     mBody += "}";
 }
 
+bool Writer::hasPrivateUse(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF)
+            return true;
+    return false;
+}
+
+QString Writer::textFamily(const QTextBlock &block) const
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QString name = family(it.fragment().charFormat());
+        if (!RtfCharset::isSymbolFont(name))
+            return name;
+    }
+    const QString name = family(block.charFormat());
+    if (!RtfCharset::isSymbolFont(name))
+        return name;
+    return RtfCharset::isSymbolFont(mDefaultFamily) ? QStringLiteral("Arial") : mDefaultFamily;
+}
+
 void Writer::writeFragment(const QTextFragment &fragment)
 {
     const QTextCharFormat f = fragment.charFormat();
@@ -257,14 +288,23 @@ void Writer::writeFragment(const QTextFragment &fragment)
             writeImage(img);
         return;
     }
-    mBody += "{" + charProps(f) + " ";
-    writeText(fragment.text(), family(f));
+    QTextCharFormat written = f;
+    const QString text = fragment.text();
+    if (RtfCharset::isSymbolFont(family(f)) && !hasPrivateUse(text)) {
+        // Read text in a symbol font is Unicode already (a bullet is U+2022): it is
+        // written as text in the paragraph's font, so that every word processor
+        // shows the same character instead of the symbol font's private code.
+        written.setFontFamilies(QStringList{mTextFamily});
+    }
+    mBody += "{" + charProps(written) + " ";
+    writeText(text, family(written));
     mBody += "}";
 }
 
 void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
 {
     const QTextBlockFormat bf = block.blockFormat();
+    mTextFamily = textFamily(block);
     mBody += "\\pard";
     if (inTable)
         mBody += "\\intbl";
@@ -408,15 +448,36 @@ void Writer::writeTable(QTextTable *table)
     }
     const int left = twips(tf.leftMargin());
     const int border = tf.border() > 0 ? std::max(1, twips(tf.border())) : 0;
+    const int gaph = twips(tf.cellPadding());
     for (int r = 0; r < rows; ++r) {
-        QByteArray rowDef = "\\trowd\\trgaph" + num(twips(tf.cellPadding())) + "\\trleft" + num(left);
+        // Padding is the row's in RTF: taken from the row's first cell.
+        const QTextTableCellFormat first = table->cellAt(r, 0).format().toTableCellFormat();
+        auto pad = [&](QTextFormat::Property property) {
+            return first.hasProperty(property) ? twips(first.doubleProperty(property)) : gaph;
+        };
+        const int padLeft = pad(QTextFormat::TableCellLeftPadding);
+        const int padRight = pad(QTextFormat::TableCellRightPadding);
+        const int padTop = first.hasProperty(QTextFormat::TableCellTopPadding) ? pad(QTextFormat::TableCellTopPadding) : 0;
+        const int padBottom =
+            first.hasProperty(QTextFormat::TableCellBottomPadding) ? pad(QTextFormat::TableCellBottomPadding) : 0;
+        QByteArray rowDef = "\\trowd\\trgaph" + num(padLeft) + "\\trleft" + num(left) + "\\trpaddl" + num(padLeft)
+                            + "\\trpaddr" + num(padRight) + "\\trpaddt" + num(padTop) + "\\trpaddb" + num(padBottom)
+                            + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
         int x = left;
         for (int c = 0; c < columns; ++c) {
-            if (border > 0) {
-                for (const char *side : {"t", "l", "b", "r"})
-                    rowDef += QByteArray("\\clbrdr") + side + "\\brdrs\\brdrw" + num(border);
+            const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
+            static const struct { const char *name; QTextFormat::Property property; } sides[] = {
+                {"t", QTextFormat::TableCellTopBorder}, {"l", QTextFormat::TableCellLeftBorder},
+                {"b", QTextFormat::TableCellBottomBorder}, {"r", QTextFormat::TableCellRightBorder}};
+            for (const auto &side : sides) {
+                // A cell's own border where it has one, else the table's.
+                const int width = cf.hasProperty(side.property) ? twips(cf.doubleProperty(side.property)) : border;
+                if (width > 0)
+                    rowDef += QByteArray("\\clbrdr") + side.name + "\\brdrs\\brdrw" + num(std::clamp(width, 1, 150));
+                else if (cf.hasProperty(side.property))
+                    rowDef += QByteArray("\\clbrdr") + side.name + "\\brdrnone";
             }
-            const QBrush shading = table->cellAt(r, c).format().background();
+            const QBrush shading = cf.background();
             if (shading.style() != Qt::NoBrush)
                 rowDef += "\\clcbpat" + num(colorIndex(shading.color()));
             x += std::max(1, widths[c]);

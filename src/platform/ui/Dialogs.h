@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QFont;
 class QPrinter;
 class QUrl;
 
@@ -61,6 +62,10 @@ public:
                               const QString &workingFolder = QString()) = 0;
     // Opens a local file with the desktop's program for its type.
     virtual bool openDocument(const QString &path) = 0;
+
+    // The font dialog, starting from `initial` (family, style, size); the font chosen,
+    // or nothing when cancelled.
+    virtual std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) = 0;
 
     // Opens a web or mail link; any other kind of link (file:, a program, a share) is
     // refused and gives false.

@@ -7,6 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -227,6 +230,29 @@ bool QtDialogs::openDocument(const QString &path)
 bool QtDialogs::openUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+std::optional<QFont> QtDialogs::chooseFont(const QFont &initial, const QString &title)
+{
+    // The dialog lists installed families only: a family that the font mapping stands
+    // in for (Arial shown as Liberation Sans) starts on the face actually shown.
+    const QFontInfo shown(initial);
+    QFont start(initial);
+    start.setFamilies({});
+    start.setFamily(shown.family());
+    const QString style = QFontDatabase::styleString(initial);
+    if (!style.isEmpty())
+        start.setStyleName(style);
+    QFontDialog dialog(start, parentWindow());
+    dialog.setObjectName(QStringLiteral("FontDialog"));
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    dialog.setCurrentFont(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QFont chosen = dialog.selectedFont();
+    chosen.setStyleName(QString()); // bold and italic say it; a style name would override them
+    return chosen;
 }
 
 } // namespace ui

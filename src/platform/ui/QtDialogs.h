@@ -25,6 +25,7 @@ public:
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
     bool openDocument(const QString &path) override;
+    std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
 
 protected:
     bool openUrl(const QUrl &url) override;

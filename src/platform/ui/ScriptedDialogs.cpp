@@ -1,5 +1,6 @@
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QFontDatabase>
 #include <QPrinter>
 #include <QUrl>
 
@@ -114,7 +115,7 @@ std::vector<DialogCall> ScriptedDialogs::unscripted() const
 
 bool ScriptedDialogs::scriptUsedUp() const
 {
-    return mAnswers.empty() && mFileNames.empty() && mInputs.empty() && mPrints.empty();
+    return mAnswers.empty() && mFileNames.empty() && mInputs.empty() && mPrints.empty() && mFonts.empty();
 }
 
 void ScriptedDialogs::clear()
@@ -124,6 +125,7 @@ void ScriptedDialogs::clear()
     mFileNames.clear();
     mInputs.clear();
     mPrints.clear();
+    mFonts.clear();
 }
 
 void ScriptedDialogs::record(DialogCall call)
@@ -291,6 +293,31 @@ bool ScriptedDialogs::openUrl(const QUrl &url)
     call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
     record(call);
     return mLaunchResult;
+}
+
+ScriptedDialogs &ScriptedDialogs::pushFont(const std::optional<QFont> &font)
+{
+    mFonts.push_back(font);
+    return *this;
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(const QFont &initial, const QString &title)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Font;
+    call.title = title;
+    call.text = initial.family();
+    call.arguments = {QFontDatabase::styleString(initial), QString::number(initial.pointSizeF())};
+    std::optional<QFont> answer;
+    if (mFonts.empty()) {
+        call.scripted = false;
+    } else {
+        answer = mFonts.front();
+        mFonts.pop_front();
+    }
+    call.answer = answer ? answer->family() : QStringLiteral("cancel");
+    record(call);
+    return answer;
 }
 
 } // namespace ui

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Dialogs.h"
 
+#include <QFont>
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -11,14 +13,14 @@ namespace ui {
 // One call a window made on the dialog service.
 struct DialogCall
 {
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Print, Process, Document, Link };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Print, Process, Document, Link, Font };
 
     Kind kind = Kind::Message;
     BoxKind box = BoxKind::Information; // messages only
     Buttons buttons = Buttons::Ok;      // messages only
     QString title;
-    QString text;          // message text, input label, picker's start folder, program, document or link
-    QStringList arguments; // process arguments; picker filter; input's initial text
+    QString text;          // message text, input label, picker's start folder, program, document or link; font family
+    QStringList arguments; // process arguments; picker filter; input's initial text; font style and point size
     QString answer;        // what the call got back: "Yes", a file name, an input text, "cancel", "ok", "preview"
     bool scripted = true;  // false when the script had no answer and the default was given
 };
@@ -47,6 +49,8 @@ public:
     // Report setups take the print queue too: an accepted print answers Printer, a
     // cancelled one Cancel, and this one Preview (a plain print dialog given it is cancelled).
     ScriptedDialogs &pushReportPreview();
+    // Font dialogs: the font chosen; nothing = cancelled.
+    ScriptedDialogs &pushFont(const std::optional<QFont> &font);
     void setLaunchResult(bool ok) { mLaunchResult = ok; } // what processes and documents report
     // Called with each call before it is answered (lets a test look at the windows
     // while the box would be up).
@@ -72,6 +76,7 @@ public:
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
     bool openDocument(const QString &path) override;
+    std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
 
 protected:
     bool openUrl(const QUrl &url) override;
@@ -86,6 +91,7 @@ private:
     std::deque<QString> mFileNames;
     std::deque<std::optional<QString>> mInputs;
     std::deque<QString> mPrints; // "" cancel, "\x01" accept as is, "\x02" preview, else a PDF path
+    std::deque<std::optional<QFont>> mFonts;
     bool mLaunchResult = true;
     std::function<void(const DialogCall &)> mHook;
     std::vector<DialogCall> mCalls;

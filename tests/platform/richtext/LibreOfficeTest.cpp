@@ -3,58 +3,51 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include "DocumentDump.h"
+#include "PrintedLook.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-QString output(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+// Letters as WordPad, Word and LibreOffice write them, each with a bordered table.
+const char *const kFixtures[] = {"wordpad-letter.rtf", "wordpad-table.rtf", "word-letter.rtf",
+                                 "libreoffice-letter.rtf", "libreoffice-table.rtf"};
 
 } // namespace
 
-// What we write must open in an independent word processor with the same text and
-// the same number of pages as our own paginator gives.
-TEST(LibreOffice, OpensWrittenLettersWithTheSamePages)
+// What we write must look the same in an independent word processor as in our own
+// print: the same pages, each with the same words, and every table cell's words
+// inside the column the writer gave it.
+TEST(LibreOffice, ShowsWrittenLettersAsWePrintThem)
 {
-    const QString soffice = QStandardPaths::findExecutable("soffice");
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
-    for (const char *name : {"wordpad-letter.rtf", "word-letter.rtf", "libreoffice-letter.rtf"}) {
-        SCOPED_TRACE(name);
-        QTextDocument doc;
-        richtext::loadMemo(richtexttest::fixture(name), &doc);
-        qmktest::TempFolder tmp;
-        QFile rtf(tmp.file("letter.rtf"));
+    qmktest::TempFolder tmp;
+    std::vector<std::unique_ptr<QTextDocument>> docs;
+    QStringList rtfs;
+    for (const char *name : kFixtures) {
+        auto doc = std::make_unique<QTextDocument>();
+        richtext::loadMemo(richtexttest::fixture(name), doc.get());
+        const QString base = QString::fromLatin1(name).chopped(4);
+        QFile rtf(tmp.file(base + ".rtf"));
         ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
-        rtf.write(richtext::RtfWriter::write(&doc));
+        rtf.write(richtext::RtfWriter::write(doc.get()));
         rtf.close();
-        QProcess p;
-        p.start(soffice, {"-env:UserInstallation=file://" + tmp.path() + "profile", "--headless", "--convert-to",
-                          "pdf", "--outdir", tmp.path(), tmp.file("letter.rtf")});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        ASSERT_TRUE(QFile::exists(tmp.file("letter.pdf")));
-
-        richtext::Paginator pages(&doc);
-        QString ours;
-        for (int i = 0; i < pages.pageCount(); ++i)
-            ours += pages.pageText(i) + "\n";
-        const QString theirs = output("pdftotext", {tmp.file("letter.pdf"), "-"});
-        EXPECT_EQ(theirs.simplified().toStdString(), ours.simplified().toStdString());
-        const QString info = output("pdfinfo", {tmp.file("letter.pdf")});
-        EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+" + QString::number(pages.pageCount()) + "\\n")))
-            << info.toStdString();
+        rtfs << rtf.fileName();
+        QString error;
+        ASSERT_TRUE(richtext::Paginator(doc.get()).writePdf(tmp.file(base + "-ours.pdf"), &error)) << error.toStdString();
+        docs.push_back(std::move(doc));
+    }
+    QString error;
+    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error)) << error.toStdString();
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(kFixtures[i]);
+        const QString base = QString::fromLatin1(kFixtures[i]).chopped(4);
+        EXPECT_EQ(printedlook::compare(docs[i].get(), tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf")).toStdString(),
+                  "");
     }
 }

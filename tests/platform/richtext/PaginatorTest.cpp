@@ -153,3 +153,57 @@ TEST(Paginator, TablesAndPicturesArePrinted)
             blue = page.pixelColor(x, y) == QColor(0x20, 0x40, 0xa0);
     EXPECT_TRUE(blue);
 }
+
+// A letter whose header starts at the paper's top edge: page 1 holds everything down
+// to its bottom margin, so a letter that fits there is one page in print, preview
+// and PDF alike; later pages keep the letter's top margin.
+TEST(Paginator, FirstPageFromTheTopEdgeHoldsMoreText)
+{
+    // Lines of 14 pt (in exact 280-twip lines) on a page with 1 inch top and bottom margins:
+    // 12960 twips hold 46 lines below the top margin, 51 from the top edge.
+    auto letter = [](int lines) {
+        QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+                         "\\margt1440\\margb1440\\f0\\fs24\\sl-280\\slmult0 ";
+        for (int i = 1; i <= lines; ++i)
+            rtf += "Line " + QByteArray::number(i) + "\\par\n";
+        return rtf + "}";
+    };
+    struct Case
+    {
+        int lines;
+        int pagesFromMargin;
+        int pagesFromEdge;
+    };
+    for (const Case &c : {Case{45, 1, 1}, Case{50, 2, 1}, Case{120, 3, 3}}) {
+        SCOPED_TRACE(c.lines);
+        QTextDocument doc;
+        richtext::loadMemo(letter(c.lines), &doc);
+        Paginator plain(&doc);
+        EXPECT_EQ(plain.pageCount(), c.pagesFromMargin);
+        Paginator pages(&doc);
+        pages.setFirstPageTopMargin(1);
+        ASSERT_EQ(pages.pageCount(), c.pagesFromEdge);
+        // Every line is on exactly one page, in order, and page 2 starts below its top margin.
+        QStringList all;
+        for (int p = 0; p < pages.pageCount(); ++p)
+            all += pages.pageText(p).split('\n');
+        EXPECT_EQ(all.size(), c.lines);
+        EXPECT_EQ(all.last(), "Line " + QString::number(c.lines));
+        if (pages.pageCount() > 1) {
+            EXPECT_GE(pages.pageText(0).split('\n').size(), 50);
+            EXPECT_NEAR(firstInkRow(pages.renderPage(1, 72)), 1440 / 20, 12);
+        }
+        qmktest::TempFolder tmp;
+        ASSERT_TRUE(pages.writePdf(tmp.file("p.pdf")));
+        EXPECT_EQ(pdfPages(tmp.file("p.pdf")), pages.pageCount());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(tmp.file("printed.pdf"));
+        ASSERT_TRUE(pages.print(&printer));
+        for (int p = 0; p < pages.pageCount(); ++p) {
+            const QString pdfText = run("pdftotext", {"-f", QString::number(p + 1), "-l", QString::number(p + 1),
+                                                      tmp.file("printed.pdf"), "-"});
+            EXPECT_EQ(words(pdfText), words(pages.pageText(p))) << "page " << p + 1;
+        }
+    }
+}

@@ -376,3 +376,70 @@ TEST(Memo, InsertJoinsHeaderLetterAndFooterKeepingFormats)
     ASSERT_EQ(imageNames(other).size(), 2);
     EXPECT_TRUE(richtext::Picture::find(&other, imageNames(other).first()).has_value());
 }
+
+// A table keeps its columns, borders and padding through reading and writing, as
+// WordPad, Word and LibreOffice write them (LibreOffice puts the padding on the cells,
+// with Word's swapped \clpadt for the left side).
+TEST(RtfReader, TablesKeepColumnsBordersAndPadding)
+{
+    struct Case
+    {
+        const char *fixture;
+        QList<double> widths; // twips
+        int left;             // \trleft
+    };
+    const Case cases[] = {
+        {"wordpad-table.rtf", {2160, 1350, 1350}, -108},
+        {"word-letter.rtf", {3116, 3117, 3117}, -108},
+        {"libreoffice-table.rtf", {2400, 1300, 1300}, -108},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QTextDocument doc;
+        RtfReader::read(fixture(c.fixture), &doc);
+        QTextCursor at(blockContaining(doc, "Amount"));
+        QTextTable *table = at.currentTable();
+        ASSERT_NE(table, nullptr);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const QTextTableFormat tf = table->format();
+            EXPECT_NEAR(tf.leftMargin() * 15, c.left, 1);
+            ASSERT_EQ(tf.columnWidthConstraints().size(), c.widths.size());
+            for (int i = 0; i < c.widths.size(); ++i)
+                EXPECT_NEAR(tf.columnWidthConstraints()[i].rawValue() * 15, c.widths[i], 1) << i;
+            for (int r = 0; r < table->rows(); ++r) {
+                for (int col = 0; col < table->columns(); ++col) {
+                    const QTextTableCellFormat cf = table->cellAt(r, col).format().toTableCellFormat();
+                    EXPECT_NEAR(cf.leftPadding() * 15, 108, 1);
+                    EXPECT_NEAR(cf.rightPadding() * 15, 108, 1);
+                    for (double border : {cf.topBorder(), cf.leftBorder(), cf.bottomBorder(), cf.rightBorder()})
+                        EXPECT_NEAR(border * 15, 10, 1) << r << "," << col;
+                }
+            }
+            const QByteArray written = RtfWriter::write(&doc);
+            EXPECT_TRUE(written.contains("\\clbrdrl\\brdrs\\brdrw10")) << written.toStdString();
+            EXPECT_TRUE(written.contains("\\trpaddl108")) << written.toStdString();
+            EXPECT_TRUE(written.contains("\\trleft" + QByteArray::number(c.left))) << written.toStdString();
+            RtfReader::read(written, &doc);
+            at = QTextCursor(blockContaining(doc, "Amount"));
+            table = at.currentTable();
+            ASSERT_NE(table, nullptr);
+        }
+    }
+}
+
+// A bullet read from the Symbol font is written as the bullet character in a text
+// font, so that other word processors show "•" and not the symbol font's private code.
+TEST(RtfWriter, SymbolBulletsAreWrittenAsText)
+{
+    for (const char *name : {"wordpad-letter.rtf", "wordpad-table.rtf", "libreoffice-table.rtf"}) {
+        SCOPED_TRACE(name);
+        QTextDocument doc;
+        RtfReader::read(fixture(name), &doc);
+        EXPECT_TRUE(doc.toPlainText().contains(QChar(0x2022)));
+        EXPECT_FALSE(doc.toPlainText().contains(QChar(0xF0B7)));
+        const QByteArray written = RtfWriter::write(&doc);
+        EXPECT_FALSE(written.contains("Symbol;")) << written.toStdString();
+        EXPECT_TRUE(written.contains("\\'95")) << written.toStdString(); // the bullet in code page 1252
+    }
+}

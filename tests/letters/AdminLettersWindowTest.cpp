@@ -1,0 +1,122 @@
+#include "letters/AdminLetterTools.h"
+#include "letters/TFrmAdminLetter.h"
+
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The user's home (and so the Documents folder) inside a temporary folder.
+class PrivateHome
+{
+public:
+    PrivateHome()
+    {
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) {
+            mSaved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        }
+        qputenv("HOME", QDir(mFolder.path()).absolutePath().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", QDir(mFolder.file(".config")).absolutePath().toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ~PrivateHome()
+    {
+        for (const auto &s : mSaved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    QString path() const { return mFolder.path(); }
+
+private:
+    struct Saved
+    {
+        const char *name;
+        QByteArray value;
+        bool set;
+    };
+    qmktest::TempFolder mFolder;
+    QList<Saved> mSaved;
+};
+
+class AdminLettersWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        useFreshDataFolder(folder);
+        ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(subcategories, QStringLiteral("SubCategories.dbf")));
+        letters.setCurrentTag(QString());
+        subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
+        categories.setCurrentTag(QStringLiteral("CATIDENT"));
+        AdminLetterTools::numberLetters(letters);
+    }
+
+    PrivateHome home;
+    qmktest::TempFolder folder;
+    qmktest::TempIni ini;
+    ui::ScriptedDialogs dialogs;
+    dbf::Table letters, categories, subcategories;
+};
+
+// Esc leaves the window without writing anything and keeps the letter as it was.
+TEST_F(AdminLettersWindow, EscCancelsWithoutWriting)
+{
+    const QString out = QDir(home.path()).filePath("out/");
+    QDir().mkpath(out);
+    letters.first();
+    const QString state = letters.text(QStringLiteral("MISCSTR1"));
+    TFrmAdminLetter form(letters, categories, subcategories);
+    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
+    form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("ZZ"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+    EXPECT_EQ(letters.text(QStringLiteral("MISCSTR1")), state);
+}
+
+// The default output folder, Documents/QMKLetters/, is made the first time it is used;
+// a folder the user typed is not made (a typing mistake is reported instead).
+TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(QDir(home.path()).absolutePath())) << documents.toStdString();
+    const QString folder = QDir(documents).filePath("QMKLetters");
+    ASSERT_FALSE(QDir(folder).exists());
+    {
+        TFrmAdminLetter form(letters, categories, subcategories);
+        EXPECT_EQ(QDir::cleanPath(form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->text()), folder);
+        form.findChild<QPushButton *>(QStringLiteral("Button2"))->click(); // Create MySQL Import Files
+        EXPECT_TRUE(QDir(folder).exists(QStringLiteral("MasterLetters.txt")));
+        form.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        EXPECT_TRUE(QDir(folder).exists(QStringLiteral("1.RTF")));
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+    }
+    TFrmAdminLetter typed(letters, categories, subcategories);
+    const QString missing = QDir(home.path()).filePath("no-such-folder/");
+    typed.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(missing);
+    typed.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    EXPECT_FALSE(QDir(missing).exists());
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts().first().contains("no-such-folder"));
+}
+
+} // namespace
