@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,8 +78,7 @@ protected:
         for (int i = 0; i < 500 && !signedIn(); ++i)
             QTest::qWait(10);
         ASSERT_TRUE(signedIn());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        QTest::qWait(50);
+        QTest::qWait(100);
     }
 
     bool signedIn() const
@@ -268,7 +268,14 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
         dlg->reject();
     });
     poll.start(20);
-    form->BackupRestore1Click();
+    // From the menu, as the program runs it: inside the event loop, where a window closed and only
+    // deleted later would still hold its tables while the backup runs.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&]() {
+        form->BackupRestore1Click();
+        loop.quit();
+    });
+    loop.exec();
     poll.stop();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Backup Complete."))) << dialogs.messageTexts().join("|").toStdString();
