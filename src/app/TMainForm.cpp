@@ -1153,6 +1153,7 @@ void TMainForm::ShowWelcomeScreen()
     bool made = false;
     QWidget *w = showSingleInstance(QStringLiteral("FrmWelcome"), QString(), [this, &made]() -> QWidget * {
         auto *w = new TFrmWelcome;
+        w->setProperty("noMaximizeButton", true); // a dialog frame with close and minimise boxes
         made = true;
         connect(w, &TFrmWelcome::learnRequested, this, &TMainForm::QuickStartTutorial1Click);
         connect(w, &TFrmWelcome::startRequested, this, [this]() {

@@ -117,10 +117,10 @@ void TQMKPlace::followFrame()
     mFrame = frame;
     mFrameSeen = false;
     frame->installEventFilter(this);
-    noteFramePlacement();
+    noteFramePlacement(true);
 }
 
-void TQMKPlace::noteFramePlacement()
+void TQMKPlace::noteFramePlacement(bool takeGeometry)
 {
     if (!mFrame)
         return;
@@ -132,8 +132,9 @@ void TQMKPlace::noteFramePlacement()
     else
         mFramePlacement.showCmd = WindowPlacement::ShowNormal;
     // A sub-window keeps its restored rectangle to itself while maximised or minimised: the
-    // last rectangle it had in the normal state is the one to come back to.
-    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized)) || !mFrameSeen) {
+    // last rectangle it had in the normal state is the one to come back to. Its state changes
+    // before its geometry does, so only a move or resize tells the rectangle.
+    if ((takeGeometry && !(state & (Qt::WindowMaximized | Qt::WindowMinimized))) || !mFrameSeen) {
         mFramePlacement.normal = mFrame->geometry();
         mFrameSeen = true;
     }
@@ -147,10 +148,11 @@ bool TQMKPlace::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+            noteFramePlacement(true);
+            break;
         case QEvent::WindowStateChange:
-        case QEvent::Show:
         case QEvent::Close:
-            noteFramePlacement();
+            noteFramePlacement(false);
             break;
         default:
             break;

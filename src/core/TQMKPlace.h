@@ -70,7 +70,7 @@ protected:
 
 private:
     void followFrame();
-    void noteFramePlacement();
+    void noteFramePlacement(bool takeGeometry);
 
     QWidget *mOwner;
     QPointer<QWidget> mFrame;       // the sub-window followed, when the owner lives in one

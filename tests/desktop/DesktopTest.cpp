@@ -148,6 +148,7 @@ TEST_F(Desktop, MaximisedGroupWindowBesideItsQueueOpensAnotherGroupAndExits)
     ASSERT_EQ(frames("FrmAcctQueue").size(), 1);
     EXPECT_FALSE(frames("FrmAcctQueue").first()->windowFlags() & Qt::WindowMaximizeButtonHint);
 
+    const QRect normal = frames("FrmAccounts").first()->geometry();
     frames("FrmAccounts").first()->showMaximized();
     QTest::qWait(200);
     EXPECT_EQ(frames("FrmAccounts").size(), 1);
@@ -158,6 +159,10 @@ TEST_F(Desktop, MaximisedGroupWindowBesideItsQueueOpensAnotherGroupAndExits)
     openGroup(QStringLiteral("Resolved"));
     ASSERT_EQ(frames("FrmAccounts").size(), 1);
     EXPECT_EQ(frames("FrmAccounts").first()->widget()->windowTitle(), QStringLiteral("Resolved"));
+    // The group window, maximised and then closed, keeps the rectangle it had before.
+    EXPECT_EQ(screens(QStringLiteral("WorkingAccounts")).section(QLatin1Char(','), 6),
+              QStringLiteral("%1,%2,%3,%4")
+                  .arg(normal.left()).arg(normal.top()).arg(normal.left() + normal.width()).arg(normal.top() + normal.height()));
     EXPECT_EQ(frames("FrmAcctQueue").size(), 1);
     EXPECT_EQ(frames("FrmCarriers").size(), 1);
     frames("FrmAccounts").first()->showMaximized();
