@@ -131,20 +131,31 @@ TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-TFrmAccounts::~TFrmAccounts()
+namespace {
+
+// The group's tables close with the window, not when it is deleted later: a backup or restore
+// that follows at once must find them free.
+void closeGroupTables(TFrmAccounts &w)
 {
-    saveSettings();
-    // Closing the accounts table saves what is pending, as leaving the window does.
-    if (!mTableOpenFailed && TblAccount.isOpen())
-        PostPendingEdits();
-    for (dbf::Table *t : {&TblAccount, &TblAccountShadow, &TblLetters, &TblNotes, &TblFields, &TblConfig,
-                          &TblCarriers, &TblLabels})
+    for (dbf::Table *t : {&w.TblAccount, &w.TblAccountShadow, &w.TblLetters, &w.TblNotes, &w.TblFields,
+                          &w.TblConfig, &w.TblCarriers, &w.TblLabels})
         if (t->isOpen()) {
             try {
                 t->close();
             } catch (const dbf::DbfError &) {
             }
         }
+}
+
+} // namespace
+
+TFrmAccounts::~TFrmAccounts()
+{
+    saveSettings();
+    // Closing the accounts table saves what is pending, as leaving the window does.
+    if (!mTableOpenFailed && TblAccount.isOpen())
+        PostPendingEdits();
+    closeGroupTables(*this);
 }
 
 void TFrmAccounts::FormCreate()
@@ -1558,6 +1569,7 @@ void TFrmAccounts::closeEvent(QCloseEvent *event)
     mTimerView->stop();
     emit toolbarCommandsEnabled(false);
     saveSettings();
+    closeGroupTables(*this);
     QWidget::closeEvent(event);
 }
 

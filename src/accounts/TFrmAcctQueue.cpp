@@ -336,5 +336,15 @@ void TFrmAcctQueue::closeEvent(QCloseEvent *event)
 {
     if (!mOpenFailed)
         SaveSettings();
+    // The group's accounts table closes with the window, not when it is deleted later.
+    if (DBGrid1->selectionModel())
+        DBGrid1->selectionModel()->disconnect(this);
+    DBGrid1->setModel(nullptr);
+    if (TblAccount.isOpen()) {
+        try {
+            TblAccount.close();
+        } catch (const std::exception &) {
+        }
+    }
     QWidget::closeEvent(event);
 }

@@ -9,10 +9,10 @@
 QColor TFrmWelcome::restingColour() { return QColor(139, 139, 177); }
 QColor TFrmWelcome::highlightColour() { return QColor(11, 36, 116); }
 
-QPoint TFrmWelcome::centredPosition(const QSize &freeArea)
+QPoint TFrmWelcome::centredPosition(const QSize &freeArea, const QSize &frame)
 {
-    const int left = freeArea.width() < 467 ? 0 : (freeArea.width() - 466) / 2;
-    const int top = freeArea.height() < 397 ? 0 : (freeArea.height() - 396) / 2;
+    const int left = freeArea.width() <= frame.width() ? 0 : (freeArea.width() - frame.width()) / 2;
+    const int top = freeArea.height() <= frame.height() ? 0 : (freeArea.height() - frame.height()) / 2;
     return {left, top};
 }
 
@@ -64,6 +64,8 @@ TFrmWelcome::TFrmWelcome(QWidget *parent)
     LblOpt1 = makeLink(QStringLiteral("LblOpt1"), QStringLiteral("Learn About Using Quillmark"), 110, 245);
     LblOpt2 = makeLink(QStringLiteral("LblOpt2"), QStringLiteral("Start Using Quillmark Now"), 110, 281);
     Label6 = makeLink(QStringLiteral("Label6"), QStringLiteral("Close This Window"), 315, 348);
+    // The link keeps its place unless its font makes it run past the window's edge.
+    Label6->move(qMin(Label6->x(), width() - Label6->width() - 8), qMin(Label6->y(), height() - Label6->height() - 2));
     paintRest();
 }
 

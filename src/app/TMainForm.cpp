@@ -20,6 +20,7 @@
 #include "core/HelpGateway.h"
 #include "core/InactivityMonitor.h"
 #include "core/InternetShortcut.h"
+#include "core/MdiChildFrame.h"
 #include "core/MenuAccess.h"
 #include "core/ProgramFiles.h"
 #include "core/ProgramLifecycle.h"
@@ -137,20 +138,19 @@ TMainForm::TMainForm(QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     mHintPanel = new QLabel(this);
     mHintPanel->setObjectName(QStringLiteral("StatusPanel0"));
-    mHintPanel->setMinimumWidth(300);
+    mHintPanel->setFixedWidth(300);
     mDatePanel = new QLabel(this);
     mDatePanel->setObjectName(QStringLiteral("StatusPanel1"));
     mDatePanel->setMinimumWidth(100);
     mUserPanel = new QLabel(this);
     mUserPanel->setObjectName(QStringLiteral("StatusPanel2"));
     mUserPanel->setMinimumWidth(50);
-    statusBar()->addWidget(mHintPanel, 3);
-    // Hints show on the left; the date and the user stay put beside them.
-    statusBar()->addPermanentWidget(mDatePanel, 1);
-    statusBar()->addPermanentWidget(mUserPanel, 1);
-    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &hint) {
-        showStatusHint(hint);
-    });
+    // Three panels from the left: the hint, the date, the user. Hints are written into panel 0
+    // (see event()), never shown as the status bar's own message, which would hide the panels
+    // and move the date and the user about.
+    statusBar()->addWidget(mHintPanel);
+    statusBar()->addWidget(mDatePanel);
+    statusBar()->addWidget(mUserPanel, 1);
 
     connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         mergeChildMenus(sub);
@@ -177,9 +177,8 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     FormDestroy();
-    // The status bar and the MDI area outlive this part of the window while it is
-    // taken down; their last signals must not reach it.
-    disconnect(statusBar(), nullptr, this, nullptr);
+    // The MDI area outlives this part of the window while it is taken down; its last signals
+    // must not reach it.
     disconnect(mMdi, nullptr, this, nullptr);
 }
 
@@ -262,7 +261,7 @@ void TMainForm::buildMenus()
             window->removeAction(a);
             a->deleteLater();
         }
-        const auto subs = mMdi->subWindowList();
+        const auto subs = openChildFrames();
         if (!subs.isEmpty()) {
             QAction *sep = window->addSeparator();
             sep->setObjectName(QStringLiteral("WindowListItem"));
@@ -383,25 +382,69 @@ bool TMainForm::CheckMenuAccess(const QString &key)
 
 QMdiSubWindow *TMainForm::addChildWindow(QWidget *child)
 {
-    QMdiSubWindow *sub = mMdi->addSubWindow(child);
+    // Every child lives in a frame that closes with it, whichever way it is closed.
+    Qt::WindowFlags flags = Qt::SubWindow;
+    if (child->property("noMaximizeButton").toBool())
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    auto *sub = new qmk::MdiChildFrame(child, flags);
     sub->setObjectName(child->objectName() + QStringLiteral("Frame"));
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    child->setAttribute(Qt::WA_DeleteOnClose);
-    connect(child, &QObject::destroyed, this, [this]() {
-        QMetaObject::invokeMethod(this, [this]() {
-            UpdateMenuItems();
-            updateAccountButtons();
-        }, Qt::QueuedConnection);
-    });
+    mMdi->addSubWindow(sub);
+    connect(sub, &qmk::MdiChildFrame::closed, this, &TMainForm::childWindowClosed);
     sub->show();
     UpdateMenuItems();
     updateAccountButtons();
     return sub;
 }
 
+QList<QMdiSubWindow *> TMainForm::openChildFrames() const
+{
+    QList<QMdiSubWindow *> open;
+    for (QMdiSubWindow *sub : mMdi->subWindowList())
+        if (!qmk::MdiChildFrame::isClosedWindow(sub))
+            open << sub;
+    return open;
+}
+
+void TMainForm::childWindowClosed(QWidget *child)
+{
+    // The follow-up queue belongs to the account-group window and closes with it.
+    if (child && child->objectName().startsWith(QLatin1String("FrmAccounts")))
+        closeChildWindows([](const QWidget *w) { return w->objectName().startsWith(QLatin1String("FrmAcctQueue")); });
+    UpdateMenuItems();
+    updateAccountButtons();
+}
+
+bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which)
+{
+    // Last to first, as the windows were opened; each closes by the one close path, so its tables
+    // are closed when this returns. A window that refuses (input it cannot post) stays open.
+    bool all = true;
+    QList<QPointer<QMdiSubWindow>> subs;
+    for (QMdiSubWindow *sub : openChildFrames())
+        subs << sub;
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QPointer<QMdiSubWindow> sub = *it;
+        if (!sub || qmk::MdiChildFrame::isClosedWindow(sub))
+            continue;
+        if (which && !(sub->widget() && which(sub->widget())))
+            continue;
+        if (!sub->close()) {
+            all = false;
+            continue;
+        }
+        // Nothing of the closed window runs now, so it goes at once, and the tables it keeps
+        // with it: the backup, restore or group that follows finds them free. Under a modal
+        // dialog a child's own code may be waiting further down; there it goes when that returns.
+        if (sub && !QApplication::activeModalWidget())
+            delete sub.data();
+    }
+    return all;
+}
+
 QWidget *TMainForm::findChildWindow(const QString &name) const
 {
-    const auto subs = mMdi->subWindowList();
+    const auto subs = openChildFrames();
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         if ((*it)->widget() && (*it)->widget()->objectName() == name)
             return (*it)->widget();
@@ -414,12 +457,14 @@ QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
 {
     if (!key.isEmpty() && !CheckMenuAccess(key))
         return nullptr;
-    const auto subs = mMdi->subWindowList();
+    const auto subs = openChildFrames();
     QWidget *found = nullptr;
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         QMdiSubWindow *sub = *it;
         if (sub->widget() && sub->widget()->objectName() == name) {
-            sub->showNormal();
+            // A minimised window comes back; one shown maximised beside the others stays so.
+            if (sub->isMinimized())
+                sub->showNormal();
             mMdi->setActiveSubWindow(sub);
             sub->raise();
             found = sub->widget();
@@ -456,7 +501,7 @@ void TMainForm::LoadGroupTree(const QStringList &groupNames)
 
 void TMainForm::UpdateMenuItems()
 {
-    const bool any = !mMdi->subWindowList().isEmpty();
+    const bool any = !openChildFrames().isEmpty();
     for (QAction *a : std::as_const(mWindowCommands))
         a->setEnabled(any);
 }
@@ -488,7 +533,7 @@ void TMainForm::mergeChildMenus(QMdiSubWindow *active)
 void TMainForm::updateAccountButtons()
 {
     bool accounts = false;
-    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
+    for (QMdiSubWindow *sub : openChildFrames()) {
         if (sub->widget() && sub->widget()->objectName().startsWith(QStringLiteral("FrmAccounts")))
             accounts = true;
     }
@@ -581,9 +626,7 @@ void TMainForm::BackupRestore1Click()
 {
     {
         ui::BusyCursor busy;
-        const auto subs = mMdi->subWindowList();
-        for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-            (*it)->close();
+        closeChildWindows();
     }
     // The dialog closes the shared tables around its work and opens them again.
     TFrmBackup::execute(this, true);
@@ -741,7 +784,7 @@ void TMainForm::WindowArrangeItemClick()
 
 void TMainForm::WindowMinimizeItemClick()
 {
-    const auto subs = mMdi->subWindowList();
+    const auto subs = openChildFrames();
     for (auto it = subs.crbegin(); it != subs.crend(); ++it)
         (*it)->showMinimized();
 }
@@ -787,7 +830,7 @@ qmk::TFrmAccounts *TMainForm::activeAccountWindow() const
     if (QMdiSubWindow *sub = mMdi->activeSubWindow())
         if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
             return w;
-    for (QMdiSubWindow *sub : mMdi->subWindowList())
+    for (QMdiSubWindow *sub : openChildFrames())
         if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
             return w;
     return nullptr;
@@ -815,6 +858,17 @@ void TMainForm::TBFindAcctClick()
 {
     if (qmk::TFrmAccounts *w = activeAccountWindow())
         w->ListAccounts2Click();
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // The hint of whatever is under the mouse, in this window or one of its children, goes to
+    // panel 0.
+    if (event->type() == QEvent::StatusTip) {
+        showStatusHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -902,12 +956,7 @@ void TMainForm::EndSession(int mode)
         // for later, must not act on it.
         qmk::DialogRunner::forceCloseActive();
         QApplication::processEvents();
-        QList<QPointer<QMdiSubWindow>> children;
-        for (QMdiSubWindow *sub : mMdi->subWindowList())
-            children << sub;
-        for (auto it = children.crbegin(); it != children.crend(); ++it)
-            if (*it)
-                (*it)->close();
+        closeChildWindows();
         qmk::DelayMs(mEndSessionDelayMs);
         QApplication::processEvents();
     }
@@ -991,13 +1040,9 @@ void TMainForm::ReopenLastGroup()
 
 void TMainForm::OpenAccountGroup(const QString &name)
 {
-    const auto subs = mMdi->subWindowList();
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        if ((*it)->widget() && (*it)->widget()->objectName() == QLatin1String("FrmAccounts")) {
-            (*it)->close();
-            QApplication::processEvents();
-        }
-    }
+    // Only one account-group window: the open one closes, with its queue, before the next opens.
+    if (!closeChildWindows([](const QWidget *w) { return w->objectName() == QLatin1String("FrmAccounts"); }))
+        return;
     ui::BusyCursor busy;
     if (mGroupWindowFactory) {
         if (QWidget *w = mGroupWindowFactory(name))
@@ -1017,15 +1062,12 @@ void TMainForm::OpenAccountGroup(const QString &name)
         QPointer<qmk::TFrmAccounts> owner(w);
         showSingleInstance(QStringLiteral("FrmAcctQueue"), QString(), [this, owner]() -> QWidget * {
             auto *queue = new TFrmAcctQueue;
+            queue->setProperty("noMaximizeButton", true); // the queue is never maximised
             if (owner) {
                 connect(queue, &TFrmAcctQueue::accountSelected, owner, &qmk::TFrmAccounts::ProcessGridClick);
                 connect(queue, &TFrmAcctQueue::activateAccountWindow, owner, [owner]() {
                     if (owner)
                         owner->MakeActiveWindow(QString());
-                });
-                connect(owner, &QObject::destroyed, queue, [queue]() {
-                    if (QWidget *frame = queue->parentWidget())
-                        frame->close();
                 });
             }
             return queue;
@@ -1036,10 +1078,11 @@ void TMainForm::OpenAccountGroup(const QString &name)
 
 void TMainForm::ShowWelcomeScreen()
 {
-    showSingleInstance(QStringLiteral("FrmWelcome"), QString(), [this]() -> QWidget * {
+    bool made = false;
+    QWidget *w = showSingleInstance(QStringLiteral("FrmWelcome"), QString(), [this, &made]() -> QWidget * {
         auto *w = new TFrmWelcome;
-        QSize free = mMdi->size();
-        w->move(TFrmWelcome::centredPosition(free));
+        w->setProperty("noMaximizeButton", true); // a dialog frame with close and minimise boxes
+        made = true;
         connect(w, &TFrmWelcome::learnRequested, this, &TMainForm::QuickStartTutorial1Click);
         connect(w, &TFrmWelcome::startRequested, this, [this]() {
             qmk::appState().CurrentGroupName = QStringLiteral("Working");
@@ -1047,17 +1090,24 @@ void TMainForm::ShowWelcomeScreen()
         });
         return w;
     });
+    // A new welcome window stands in the middle of the free work area, frame and all.
+    if (made && w) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+            frame->adjustSize();
+            frame->move(TFrmWelcome::centredPosition(mMdi->viewport()->size(), frame->size()));
+        }
+    }
 }
 
 void TMainForm::FormClose()
 {
     if (!mCreated) {
-        mMdi->closeAllSubWindows();
+        closeChildWindows();
         return;
     }
     QStringList openGroups;
     {
-        const auto subs = mMdi->subWindowList();
+        const auto subs = openChildFrames();
         for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
             QWidget *w = (*it)->widget();
             if (w && w->objectName().startsWith(QLatin1String("FrmAccounts")))
@@ -1067,9 +1117,7 @@ void TMainForm::FormClose()
     const int lastBackup = qmk::ProgramLifecycle::saveWorkstationSettings(
         mToolbarCheck->isChecked(), mGroupSelectorCheck->isChecked(), openGroups);
     qmk::ProgramLifecycle::closeSharedTables();
-    const auto subs = mMdi->subWindowList();
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-        (*it)->close();
+    closeChildWindows();
     qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { TFrmBackup::execute(this, false); });
     qmk::ProgramLifecycle::closeAuditTrail();
 }

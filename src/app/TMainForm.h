@@ -67,6 +67,11 @@ public:
                                 const std::function<QWidget *()> &factory);
     QMdiSubWindow *addChildWindow(QWidget *child);
     QWidget *findChildWindow(const QString &name) const;
+    // The child frames still open (a closed frame may live on until it is deleted).
+    QList<QMdiSubWindow *> openChildFrames() const;
+    // Closes the child windows (those `which` picks, else all), last to first, each by its one
+    // close path; false when a window refused.
+    bool closeChildWindows(const std::function<bool(const QWidget *)> &which = {});
 
     // The group tree: one root "Account Groups" whose children are group names.
     void LoadGroupTree(const QStringList &groupNames);
@@ -144,6 +149,7 @@ public slots:
     static void showHelpTopic(int topic);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -162,6 +168,7 @@ private:
     void updateAccountButtons();
     qmk::TFrmAccounts *activeAccountWindow() const;
     void mergeChildMenus(QMdiSubWindow *active);
+    void childWindowClosed(QWidget *child);
 
     QMdiArea *mMdi = nullptr;
     QSplitter *mSplitter = nullptr;

@@ -3,8 +3,11 @@
 #include "core/QmkPaths.h"
 #include "platform/ini/IniFile.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -89,6 +92,73 @@ TQMKPlace::TQMKPlace(QWidget *owner)
     , mEntry(owner ? owner->objectName() : QString())
 {
     setObjectName(QStringLiteral("Placement1"));
+    if (mOwner) {
+        mOwner->installEventFilter(this);
+        followFrame();
+    }
+}
+
+QWidget *TQMKPlace::frameFor(QWidget *window)
+{
+    if (!window || window->isWindow() || qobject_cast<QMdiSubWindow *>(window))
+        return window;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        return sub;
+    return window;
+}
+
+void TQMKPlace::followFrame()
+{
+    QWidget *frame = frameFor(mOwner);
+    if (!qobject_cast<QMdiSubWindow *>(frame) || frame == mFrame)
+        return;
+    if (mFrame)
+        mFrame->removeEventFilter(this);
+    mFrame = frame;
+    mFrameSeen = false;
+    frame->installEventFilter(this);
+    noteFramePlacement(true);
+}
+
+void TQMKPlace::noteFramePlacement(bool takeGeometry)
+{
+    if (!mFrame)
+        return;
+    const Qt::WindowStates state = mFrame->windowState();
+    if (state & Qt::WindowMaximized)
+        mFramePlacement.showCmd = WindowPlacement::ShowMaximized;
+    else if (state & Qt::WindowMinimized)
+        mFramePlacement.showCmd = WindowPlacement::ShowMinimized;
+    else
+        mFramePlacement.showCmd = WindowPlacement::ShowNormal;
+    // A sub-window keeps its restored rectangle to itself while maximised or minimised: the
+    // last rectangle it had in the normal state is the one to come back to. Its state changes
+    // before its geometry does, so only a move or resize tells the rectangle.
+    if ((takeGeometry && !(state & (Qt::WindowMaximized | Qt::WindowMinimized))) || !mFrameSeen) {
+        mFramePlacement.normal = mFrame->geometry();
+        mFrameSeen = true;
+    }
+}
+
+bool TQMKPlace::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mOwner && event->type() == QEvent::ParentChange)
+        followFrame();
+    else if (watched == mFrame) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            noteFramePlacement(true);
+            break;
+        case QEvent::WindowStateChange:
+        case QEvent::Close:
+            noteFramePlacement(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WindowPlacement TQMKPlace::placementOf(const QWidget *window)
@@ -126,6 +196,25 @@ bool TQMKPlace::isUsable(const WindowPlacement &p, const QWidget *window)
 
 void TQMKPlace::apply(const WindowPlacement &p, QWidget *window)
 {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window)) {
+        // A sub-window takes its normal rectangle first, so that it has it to come back to; the
+        // maximised or minimised state follows once the frame is on screen.
+        if (sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+            sub->showNormal();
+        sub->setGeometry(p.normal);
+        QPointer<QMdiSubWindow> frame(sub);
+        const int showCmd = p.showCmd;
+        if (showCmd == WindowPlacement::ShowMaximized || showCmd == WindowPlacement::ShowMinimized)
+            QTimer::singleShot(0, sub, [frame, showCmd]() {
+                if (!frame || !frame->isVisible())
+                    return;
+                if (showCmd == WindowPlacement::ShowMaximized)
+                    frame->showMaximized();
+                else
+                    frame->showMinimized();
+            });
+        return;
+    }
     window->setGeometry(p.normal);
     if (p.showCmd == WindowPlacement::ShowMaximized)
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -137,8 +226,12 @@ void TQMKPlace::SavePlacement()
 {
     if (mIniFileName.isEmpty() || !mOwner)
         return;
+    // A sub-window may already be half taken down when its window saves: its last known
+    // placement is the one written.
+    const bool followed = mFrame || mFrameSeen;
+    const WindowPlacement p = followed ? mFramePlacement : placementOf(frameFor(mOwner));
     ini::IniFile ini(mIniFileName);
-    ini.writeString(QStringLiteral("Screens"), mEntry, placementOf(mOwner).toText());
+    ini.writeString(QStringLiteral("Screens"), mEntry, p.toText());
 }
 
 bool TQMKPlace::RestorePlacement()
@@ -150,8 +243,10 @@ bool TQMKPlace::RestorePlacement()
     if (text.isEmpty())
         return false;
     const WindowPlacement p = WindowPlacement::fromText(text);
-    if (!isUsable(p, mOwner))
+    followFrame();
+    QWidget *frame = frameFor(mOwner);
+    if (!isUsable(p, frame))
         return false;
-    apply(p, mOwner);
+    apply(p, frame);
     return true;
 }

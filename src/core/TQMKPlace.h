@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -35,7 +36,10 @@ struct WindowPlacement
 };
 
 // Saves and restores the placement of the window that owns it. Each window
-// carries one under the name "Placement1".
+// carries one under the name "Placement1". What is placed is the window's frame:
+// the MDI sub-window a child window lives in, or the top-level window itself.
+// The frame's last placement is followed as it moves, so it can still be saved
+// while the frame is being taken down.
 class TQMKPlace : public QObject
 {
     Q_OBJECT
@@ -58,9 +62,20 @@ public:
     // partly on a screen (or, for a window inside a parent, inside the parent).
     static bool isUsable(const WindowPlacement &p, const QWidget *window);
     static void apply(const WindowPlacement &p, QWidget *window);
+    // The frame that is placed for a window: its MDI sub-window, or the window itself.
+    static QWidget *frameFor(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followFrame();
+    void noteFramePlacement(bool takeGeometry);
+
     QWidget *mOwner;
+    QPointer<QWidget> mFrame;       // the sub-window followed, when the owner lives in one
+    WindowPlacement mFramePlacement; // its last placement, normal rectangle kept while maximised
+    bool mFrameSeen = false;
     QString mIniFileName;
     QString mEntry;
 };

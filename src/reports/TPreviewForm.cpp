@@ -205,7 +205,9 @@ void TPreviewForm::resizeEvent(QResizeEvent *event)
 
 void TPreviewForm::sizePanels()
 {
-    StatusPanel1->setFixedWidth(qMax(0, width() - StatusPanel0->width() - StatusPanel2->width()));
+    // Panel 1 takes whatever width panels 0 and 2 leave through its stretch. A width set on it
+    // here would become the window's minimum width, so the viewer could only ever grow.
+    StatusPanel1->setMinimumWidth(0);
 }
 
 void TPreviewForm::FormActivate()

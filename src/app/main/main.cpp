@@ -13,7 +13,6 @@ int main(int argc, char *argv[])
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmark"));
 
     // The letter editor and the letter selection serve the windows of every layer.
     letters::installEditor();
