@@ -47,12 +47,6 @@ int AccountFieldBinding::indexOf(const QString &field) const
     return -1;
 }
 
-QWidget *AccountFieldBinding::widgetOf(const QString &field) const
-{
-    const int i = indexOf(field);
-    return i < 0 ? nullptr : mBindings[i].widget;
-}
-
 void AccountFieldBinding::bindLine(QLineEdit *edit, const QString &field)
 {
     const int index = mBindings.size();
@@ -175,14 +169,6 @@ bool AccountFieldBinding::commit()
     for (Binding &b : mBindings)
         ok = commitOne(b) && ok;
     return ok;
-}
-
-bool AccountFieldBinding::hasUncommitted() const
-{
-    for (const Binding &b : mBindings)
-        if (b.dirty)
-            return true;
-    return false;
 }
 
 void AccountFieldBinding::show(Binding &b)

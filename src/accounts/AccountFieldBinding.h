@@ -49,10 +49,6 @@ public:
     // Writes every changed widget into the edit buffer. False when a value could not be
     // read (a bad date or amount): the user was told and the field shows the stored value.
     bool commit();
-    // Whether a widget holds a change not yet in the edit buffer.
-    bool hasUncommitted() const;
-
-    QWidget *widgetOf(const QString &field) const;
 
 signals:
     // The user left a field (or pressed Enter in it) after its value went into the buffer.

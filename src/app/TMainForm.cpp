@@ -442,16 +442,6 @@ bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &wh
     return all;
 }
 
-QWidget *TMainForm::findChildWindow(const QString &name) const
-{
-    const auto subs = openChildFrames();
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        if ((*it)->widget() && (*it)->widget()->objectName() == name)
-            return (*it)->widget();
-    }
-    return nullptr;
-}
-
 QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
                                        const std::function<QWidget *()> &factory)
 {

@@ -23,8 +23,8 @@ class TFrmAccounts;
 }
 
 // The program's MDI frame: menus, toolbar, group tree and status bar open every
-// other window. Menu actions and toolbar buttons carry the component names of
-// the original design as object names (File1, FileNewGroup, TBOpenAccount...).
+// other window. Menu actions and toolbar buttons carry their component names as
+// object names (File1, FileNewGroup, TBOpenAccount...), by which tests find them.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -66,7 +66,6 @@ public:
     QWidget *showSingleInstance(const QString &name, const QString &key,
                                 const std::function<QWidget *()> &factory);
     QMdiSubWindow *addChildWindow(QWidget *child);
-    QWidget *findChildWindow(const QString &name) const;
     // The child frames still open (a closed frame may live on until it is deleted).
     QList<QMdiSubWindow *> openChildFrames() const;
     // Closes the child windows (those `which` picks, else all), last to first, each by its one
@@ -154,7 +153,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void openGlobalTables();
     void ReopenLastGroup();
     void FormClose();
     void FormDestroy();

@@ -10,8 +10,8 @@ namespace qmk {
 constexpr int WM_FORCECLOSE = 1801;
 
 // The event that carries WM_FORCECLOSE to a dialog. A receiving dialog tests an incoming event
-// with isForceClose() in its event() override and ends as its own Part says (as Cancel, or closed
-// without asking).
+// with isForceClose() in its event() override and ends the way that dialog ends a session: as
+// Cancel, as OK, or closed without asking.
 class ForceCloseEvent : public QEvent
 {
 public:

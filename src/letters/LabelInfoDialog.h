@@ -38,7 +38,6 @@ public slots:
 private:
     void showRow();
     bool postIfChanged();
-    void updateButtons();
     bool guarded(const std::function<void()> &step);
 
     dbf::Table &mQueue;

@@ -68,12 +68,6 @@ bool TFrmEditor::isPrintMode(qmk::EditorMode mode)
            mode == qmk::EditorMode::PrintForm;
 }
 
-bool TFrmEditor::isMergeMode(qmk::EditorMode mode)
-{
-    return mode == qmk::EditorMode::EditAccountLetter || mode == qmk::EditorMode::PrintAccountLetter ||
-           mode == qmk::EditorMode::NewAccountLetter;
-}
-
 QString TFrmEditor::saveQuestion(qmk::EditorMode mode)
 {
     if (mode == qmk::EditorMode::EditForm)
@@ -86,11 +80,6 @@ QString TFrmEditor::saveQuestion(qmk::EditorMode mode)
 void TFrmEditor::setSpellDictionaries(const SpellDictionaries &paths)
 {
     dictionaries() = paths;
-}
-
-SpellDictionaries TFrmEditor::spellDictionaries()
-{
-    return dictionaries();
 }
 
 QString TFrmEditor::userDictionaryPath()

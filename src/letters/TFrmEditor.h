@@ -84,13 +84,11 @@ public:
     int zoom() const;
 
     static bool isPrintMode(qmk::EditorMode mode);
-    static bool isMergeMode(qmk::EditorMode mode);
     // The close question of a mode.
     static QString saveQuestion(qmk::EditorMode mode);
 
     // The dictionaries every editor uses from now on (the installed ones by default).
     static void setSpellDictionaries(const SpellDictionaries &paths);
-    static SpellDictionaries spellDictionaries();
     // The user's own word list, beside QMK.INI.
     static QString userDictionaryPath();
 

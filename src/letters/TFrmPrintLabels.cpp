@@ -78,12 +78,6 @@ void TFrmPrintLabels::setFontPicker(FontPicker picker)
     fontPicker() = std::move(picker);
 }
 
-int TFrmPrintLabels::execute(QWidget *parent)
-{
-    TFrmPrintLabels dialog(parent);
-    return dialog.exec();
-}
-
 TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
 {
     setProperty("helpContext", 1141);

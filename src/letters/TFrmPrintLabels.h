@@ -36,9 +36,6 @@ public:
     explicit TFrmPrintLabels(QWidget *parent = nullptr);
     ~TFrmPrintLabels() override;
 
-    // Shows the window modally; what the main window calls.
-    static int execute(QWidget *parent);
-
     // Chooses a font (name and size); nothing when cancelled. The program's font
     // dialog by default; tests put their own in place.
     using FontPicker = std::function<std::optional<LabelFont>(const LabelFont &current, QWidget *parent)>;

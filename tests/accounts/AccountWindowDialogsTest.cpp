@@ -9,6 +9,7 @@
 #include "accounts/TFrmAddLabel.h"
 #include "accounts/TFrmCarrierProps.h"
 #include "accounts/TFrmNotes.h"
+#include "core/LetterComposer.h"
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
 #include "core/Clock.h"
@@ -569,7 +570,7 @@ TEST_F(AccountWindowDialogsTest, EveryDeliveredLetterPrintedQueuesThePlansAddres
         window->TblLetters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
         window->TblLetters.setText(QStringLiteral("LETTERNAME"), name);
         window->TblLetters.setMemoBytes(QStringLiteral("LETTER"),
-                                        accounts::AccountLetters::composeLetter({}, letter));
+                                        qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, letter));
         window->TblLetters.post();
         dialogs.pushPrintToFile(dir.file(QStringLiteral("letter%1.pdf").arg(n++)));
         trigger(QStringLiteral("PrintLetter1"));

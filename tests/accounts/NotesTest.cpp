@@ -9,6 +9,7 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,16 +38,7 @@ const QString &notesPasswordHash()
 // Acts on the note dialog once it is up.
 void whenNoteDialogShows(std::function<void(TFrmNotes *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<TFrmNotes *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
+    qmktest::whenModal<TFrmNotes>(act);
 }
 
 class NotesTest : public ::testing::Test

@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -31,16 +32,7 @@ namespace {
 // Runs `act` on the next modal dialog as soon as it is up.
 void whenModal(std::function<void(QWidget *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
+    qmktest::whenModal<QWidget>(act);
 }
 
 void click(QWidget *dialog, const char *button)

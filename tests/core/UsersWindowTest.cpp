@@ -12,6 +12,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -41,17 +42,7 @@ QString adminHash()
 template <class D>
 void whenModal(std::function<void(D *)> act)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act]() {
-        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(dialog);
-    });
-    timer->start();
+    qmktest::whenModal<D>(act);
 }
 
 // A data folder of a new installation plus users "050", "120", "200" and "ABC".

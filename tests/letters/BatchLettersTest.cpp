@@ -20,6 +20,7 @@
 #include "platform/richtext/PageSetup.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -47,16 +48,7 @@ namespace {
 template <typename T>
 void whenShown(std::function<void(T *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
+    qmktest::whenModal<T>(act);
 }
 
 using letters::BatchLetters;

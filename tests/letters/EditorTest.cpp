@@ -17,6 +17,7 @@
 #include "platform/richtext/SpellChecker.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +57,7 @@ const QString kKeywordLetter = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Aria
 // Answers the next modal dialog with the given object name once it is up.
 void whenModal(const QString &name, std::function<void(QWidget *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (w && w->objectName() == name) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
+    qmktest::whenModalNamed<QWidget>(name, act);
 }
 
 int pdfPages(const QString &path)

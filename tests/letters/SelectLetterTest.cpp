@@ -9,6 +9,7 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -61,16 +62,7 @@ QString plainText(const QByteArray &memo)
 
 void whenSelectionShows(std::function<void(TFrmSelectLetter *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dlg = qobject_cast<TFrmSelectLetter *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
+    qmktest::whenModal<TFrmSelectLetter>(act);
 }
 
 // The delivered library plus a letter whose name also stands in another

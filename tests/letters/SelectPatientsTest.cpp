@@ -13,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -37,17 +38,7 @@ using letters::TFrmSelectPatientsAdd;
 
 void whenDialogShows(const QString &objectName, std::function<void(QDialog *)> act)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, objectName] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dlg && dlg->objectName() == objectName) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        }
-    });
-    timer->start();
+    qmktest::whenModalNamed<QDialog>(objectName, act);
 }
 
 class SelectPatientsTest : public ::testing::Test

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace dbf {
 
 namespace {
@@ -32,20 +34,7 @@ QByteArray bytes32(quint32 v)
 
 quint32 crc32(const QByteArray &data)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xffffffffu;
-    for (char ch : data)
-        c = table[(c ^ quint8(ch)) & 0xff] ^ (c >> 8);
-    return c ^ 0xffffffffu;
+    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size())));
 }
 
 void appendText(QByteArray &out, const QString &text)

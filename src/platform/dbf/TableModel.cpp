@@ -272,11 +272,6 @@ void TableModel::fetchMore(const QModelIndex &parent)
         fetch(mBatchSize);
 }
 
-Bookmark TableModel::bookmarkAt(int row) const
-{
-    return row >= 0 && row < mRows.size() ? mRows.at(row).bookmark : 0;
-}
-
 int TableModel::rowOf(Bookmark bookmark)
 {
     if (bookmark == 0)

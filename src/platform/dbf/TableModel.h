@@ -50,9 +50,8 @@ public:
     // show the field's decimals and logical fields show a check box.
     void setFormatter(int column, const Formatter &formatter);
 
-    // Rows read: the bookmark of a row and the row of a bookmark (reading further
-    // until the row is found; -1 when the cursor does not see it).
-    Bookmark bookmarkAt(int row) const;
+    // The row of a bookmark, reading further until the row is found; -1 when the
+    // cursor does not see it.
     int rowOf(Bookmark bookmark);
     int rowOfCursor();
     // Puts the cursor on a row of the model; false when the row has gone.

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace reportkit {
 
 namespace {
@@ -27,20 +29,7 @@ constexpr quint64 kPageEntry = 8 + 4 + 4;
 
 quint32 crc32(const char *data, qsizetype size)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < size; ++i)
-        c = table[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(data), size_t(size)));
 }
 
 class Writer
