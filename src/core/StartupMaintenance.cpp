@@ -4,6 +4,7 @@
 #include "core/TFrmStatus.h"
 #include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
+#include "core/UpdateArchive.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -41,15 +42,7 @@ void setAsideDamagedUpdate(const QString &base, const QString &cause)
 {
     const QString dbfPath = dataPath(base + QStringLiteral(".dbf"));
     const QString aside = dbfPath + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    const bool moved = QFile::rename(dbfPath, aside);
-    for (const char *ext : {".mdx", ".dbt"}) {
-        const QString path = dataPath(base + QString::fromLatin1(ext));
-        if (QFile::exists(path)) {
-            QFile::remove(path + QStringLiteral(".damaged"));
-            QFile::rename(path, path + QStringLiteral(".damaged"));
-        }
-    }
+    const bool moved = UpdateArchive::SetAsideUpdateTable(dbfPath);
     QString text = QStringLiteral("Unable to open the file: ") + dbfPath + QStringLiteral("\n\n") + cause;
     if (moved)
         text += QStringLiteral("\n\nThe damaged update was set aside as ") + aside

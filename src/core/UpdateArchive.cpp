@@ -9,7 +9,6 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/FileResolver.h"
-#include "platform/dbf/TableCheck.h"
 #include "platform/ini/IniError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/BusyCursor.h"
@@ -120,61 +119,28 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
     return r;
 }
 
-QStringList UpdateArchive::updateTables()
+bool UpdateArchive::SetAsideUpdateTable(const QString &dbfPath)
 {
-    return {QStringLiteral("MergeCategories.dbf"), QStringLiteral("MergeSubCategories.dbf"),
-            QStringLiteral("MergeMasterLetters.dbf")};
-}
-
-void UpdateArchive::SetAsideDamagedUpdateTables(const QString &dataFolder)
-{
-    QStringList report;
-    QString first;
-    for (const QString &name : updateTables()) {
-        const QString path = dbf::FileResolver::resolve(dataFolder, name);
-        if (!QFileInfo(path).isFile())
+    // The table and its own files move aside under a name no start looks for.
+    bool moved = true;
+    for (const QString &ext : {QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
+        const QString file = dbf::FileResolver::sibling(dbfPath, ext);
+        if (!QFileInfo(file).isFile())
             continue;
-        const QString problem = dbf::TableCheck::problem(path);
-        if (problem.isEmpty())
-            continue;
-        // The table and its own files move aside under a name no start looks for, and replace
-        // what an earlier start set aside.
-        for (const QString &ext : {QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")}) {
-            const QString file = dbf::FileResolver::sibling(path, ext);
-            if (!QFileInfo(file).isFile())
-                continue;
-            const QString aside = file + QStringLiteral(".damaged");
-            QFile::remove(aside);
-            if (!QFile::rename(file, aside) && !QFile::remove(file))
-                throw dbf::DbfError(path, QStringLiteral("the update table is damaged (%1) and could not be set aside; "
-                                                         "please delete it")
-                                              .arg(problem));
-        }
-        if (first.isEmpty())
-            first = path;
-        report << QStringLiteral("%1 (%2)").arg(QFileInfo(path).fileName(), problem);
+        const QString aside = file + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::rename(file, aside) && !QFile::remove(file))
+            moved = false;
     }
-    if (report.size() == 1)
-        throw dbf::DbfError(first, QStringLiteral("the update table %1 is damaged and was not merged; it was set aside "
-                                                  "with the ending .damaged, so the next start goes on without it.  "
-                                                  "Ask for the update again.")
-                                       .arg(report.first()));
-    if (!report.isEmpty())
-        throw dbf::DbfError(first, QStringLiteral("the update tables %1 are damaged and were not merged; they were set "
-                                                  "aside with the ending .damaged, so the next start goes on without "
-                                                  "them.  Ask for the update again.")
-                                       .arg(report.join(QStringLiteral(", "))));
+    return moved;
 }
 
 bool UpdateArchive::ApplyUpdateArchive(QWidget *parent)
 {
     const QString folder = appState().DataFolder;
     BackupRestore::RecoverInterruptedCommits(folder);
-    const bool applied = applyArchiveWithProgress(folder, parent);
-    // Update tables that are not tables (delivered damaged, or cut short) are never merged:
-    // set aside, they no longer hold up every start.
-    SetAsideDamagedUpdateTables(folder);
-    return applied;
+    // Update tables that cannot be read are set aside by the letter-library merge that follows.
+    return applyArchiveWithProgress(folder, parent);
 }
 
 bool UpdateArchive::applyArchiveWithProgress(const QString &folder, QWidget *parent)

@@ -36,15 +36,12 @@ public:
 
     // The start-up step: when DataFolder + "qmk.upd" exists, applies it with a progress window
     // and explains a failure in a warning. True when an update was applied.
-    // Also finishes an update or restore that stopped half way, and sets aside damaged update
-    // tables (below), raising their dbf::DbfError after the archive's own outcome was shown.
+    // Also finishes an update or restore that stopped half way.
     static bool ApplyUpdateArchive(QWidget *parent = nullptr);
 
-    // The letter-library update tables an update delivers for the merge at start-up.
-    static QStringList updateTables();
-    // An update table in the data folder that is not a sound table is renamed with the ending
-    // ".damaged" (with its memo and index files) and reported as a dbf::DbfError naming it.
-    static void SetAsideDamagedUpdateTables(const QString &dataFolder);
+    // Renames one update table and its memo and index files with the ending ".damaged",
+    // replacing what an earlier start set aside. False when the table could not be moved.
+    static bool SetAsideUpdateTable(const QString &dbfPath);
 
 private:
     static bool applyArchiveWithProgress(const QString &folder, QWidget *parent);

@@ -1,5 +1,6 @@
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
+#include "core/StartupMaintenance.h"
 #include "core/UpdateArchive.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
@@ -201,18 +202,20 @@ TEST_F(UpdateArchiveFolder, ADamagedUpdateTableIsReportedAndSetAside)
     sound.write(letters);
     sound.close();
 
-    try {
-        UpdateArchive::ApplyUpdateArchive();
-        ADD_FAILURE() << "no error for the damaged update table";
-    } catch (const dbf::DbfError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("MergeCategories.dbf")) << e.what();
-        EXPECT_FALSE(QString::fromUtf8(e.what()).contains("MergeMasterLetters")) << e.what();
-    }
+    // The start-up's two steps: the archive (none here), then the merge of what an update left.
+    EXPECT_NO_THROW(UpdateArchive::ApplyUpdateArchive());
+    EXPECT_NO_THROW(qmk::StartupMaintenance::MergeLetterLibrary());
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    const QString message = dialogs.messageTexts().first();
+    EXPECT_TRUE(message.contains("MergeCategories.dbf")) << qPrintable(message);
+    EXPECT_FALSE(message.contains("MergeMasterLetters")) << qPrintable(message);
     EXPECT_FALSE(QFileInfo::exists(data.file("MergeCategories.dbf")));
     EXPECT_TRUE(QFileInfo::exists(data.file("MergeCategories.dbf.damaged")));
     EXPECT_EQ(fileBytes(data.file("MergeMasterLetters.dbf")), letters);
-    // The next start is not held up.
+    // The next start is not held up by the damaged table.
+    dialogs.clear();
     EXPECT_NO_THROW(UpdateArchive::ApplyUpdateArchive());
+    EXPECT_FALSE(QFileInfo::exists(data.file("MergeCategories.dbf")));
 }
 
 } // namespace

@@ -189,8 +189,11 @@ void Writer::writeText(const QString &text, const QString &font)
         case 0x2011: mBody += "\\_"; continue;
         default: break;
         }
-        if (c < 0x20)
+        if (c < 0x20) {
+            // A control character typed or imported into a plain memo stays what it was.
+            mBody += "\\'" + QByteArray::number(int(c), 16).rightJustified(2, '0');
             continue;
+        }
         if (symbol) {
             const int b = RtfCharset::toSymbol(font, c);
             if (b >= 0) {

@@ -359,6 +359,24 @@ TEST(Memo, PlainTextMemoAndRtfMemo)
     }
 }
 
+TEST(Memo, PlainTextKeepsEveryCharacterThroughASave)
+{
+    const QByteArray memos[] = {
+        QByteArray("bell\x07 escape\x1b start\x01 end"),
+        QByteArray("form\x0c feed and unit\x1f separator"),
+        QByteArray("tab\there and a brace { and a backslash \\"),
+    };
+    for (const QByteArray &memo : memos) {
+        QTextDocument doc;
+        richtext::loadMemo(memo, &doc);
+        const QString text = doc.toPlainText();
+        QTextDocument again;
+        richtext::loadMemo(richtext::Memo::save(&doc), &again);
+        EXPECT_EQ(again.toPlainText(), text) << memo.toStdString();
+        EXPECT_EQ(again.toPlainText(), QString::fromLatin1(memo)) << memo.toStdString();
+    }
+}
+
 TEST(Memo, InsertJoinsHeaderLetterAndFooterKeepingFormats)
 {
     QTextDocument letter;
