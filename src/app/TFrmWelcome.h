@@ -16,7 +16,7 @@ public:
     static QColor highlightColour();
 
     // Where the window goes inside the main window's free client area: the frame's size
-    // (466 by 396 with the original frame) is centred, or put at the edge when it does not fit.
+    // (466 by 396 with its frame) is centred, or put at the edge when it does not fit.
     static QPoint centredPosition(const QSize &freeArea, const QSize &frame = QSize(466, 396));
 
     QLabel *LblOpt1 = nullptr;
