@@ -1,0 +1,241 @@
+// Change tracking between workstations for dbf::Table: every post counts itself in the table
+// header and logs its record in the production index, so a cursor can tell cheaply whether
+// another workstation (or another cursor) changed the table and bring its read-ahead and its
+// tags up to date with only the rows that changed.
+#include "platform/dbf/TablePrivate.h"
+
+namespace dbf {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Keeping up with other cursors
+
+void Table::Impl::sync()
+{
+    if (exclusive)
+        return;
+    if (networkFolder) {
+        // NFS and SMB clients keep file data in their own cache; taking a lock makes them drop
+        // it, so every look at the table goes through the lock there.
+        dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+        try {
+            catchUp();
+        } catch (...) {
+            dbf.unlock(kWriteLock, 1);
+            throw;
+        }
+        dbf.unlock(kWriteLock, 1);
+        return;
+    }
+    QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
+    if (le32(h.constData() + 4) == knownCount && le32(h.constData() + kChangeCounterOffset) == knownGen
+        && bool(h[kMdxFlagOffset]) == hasMdx)
+        return;
+    dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+    try {
+        catchUp();
+    } catch (...) {
+        dbf.unlock(kWriteLock, 1);
+        throw;
+    }
+    dbf.unlock(kWriteLock, 1);
+}
+
+void Table::Impl::dropIndexes()
+{
+    for (Tag &t : tags) {
+        t.index.reset();
+        t.pending.clear();
+    }
+    cachedPos = -1;
+}
+
+// Brings this cursor up to date with the file; the caller holds the write lock (either kind).
+void Table::Impl::catchUp()
+{
+    const QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
+    const quint32 count = le32(h.constData() + 4);
+    const quint32 gen = le32(h.constData() + kChangeCounterOffset);
+    const quint32 oldCount = knownCount;
+    const bool changed = count != knownCount || gen != knownGen;
+    header = h;
+    if (count > knownCount && qint64(headerLen) + qint64(count) * recordLen > dbf.size())
+        fail(QStringLiteral("the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
+                 .arg(count).arg(dbf.size()));
+    if (changed)
+        invalidateCaches();
+    if (!hasMdx && h[kMdxFlagOffset]) // another workstation added the first tag
+        attachIndex(false);
+    QList<quint32> recnos;
+    bool rebuild = count < oldCount;
+    if (hasMdx) {
+        ProductionIndex::Header mh;
+        // The tag definitions are read again only when the index was rewritten (new epoch).
+        const bool quick = mdx.readCounters(&mh) && mh.epoch == mdxEpoch && !mdxDamaged;
+        if (!quick && !mdx.readHeader(&mh)) {
+            mdxDamaged = true;
+            rebuild = true;
+        } else if (mh.epoch != mdxEpoch) {
+            mdxEpoch = mh.epoch;
+            logPos = mh.logCount;
+            loadTagDefs(mh.tags);
+            mdxDamaged = false;
+        } else if (mh.logCount != logPos) {
+            if (mh.logCount < logPos || !mdx.readLog(logPos, mh.logCount, &recnos))
+                rebuild = true;
+            logPos = mh.logCount;
+        }
+    }
+    knownCount = count;
+    knownGen = gen;
+    if (rebuild) {
+        dropIndexes();
+        return;
+    }
+    // Rows past the count this cursor knew are new whether or not the log names them.
+    for (quint32 r = oldCount + 1; r <= count; ++r)
+        recnos.append(r);
+    applyChanges(recnos);
+}
+
+std::optional<QByteArray> Table::Impl::keyOfRecord(const Tag &tag, const char *p) const
+{
+    if (p[0] == '*')
+        return std::nullopt;
+    QByteArray key = tag.expr.evaluate([&](int f) {
+        return QByteArray::fromRawData(p + offsets[size_t(f)], defs[f].length);
+    });
+    key.detach(); // a key made of one field may still point into the record buffer
+    return key;
+}
+
+void Table::Impl::applyChanges(const QList<quint32> &recnos)
+{
+    bool any = false;
+    for (const Tag &t : tags)
+        any = any || t.index;
+    if (!any || recnos.isEmpty())
+        return;
+    QSet<quint32> seen;
+    std::vector<std::pair<quint32, QByteArray>> rows;
+    for (quint32 r : recnos) {
+        if (r == 0 || seen.contains(r))
+            continue;
+        seen.insert(r);
+        rows.emplace_back(r, r <= knownCount ? readRecordFresh(r) : QByteArray());
+    }
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
+        if (!t.index)
+            continue;
+        KeyChanges changes;
+        changes.reserve(rows.size());
+        for (const auto &[r, bytes] : rows)
+            changes.emplace_back(r, bytes.isEmpty() ? std::nullopt : keyOfRecord(t, bytes.constData()));
+        t.change(std::move(changes), int(i) == cur);
+    }
+}
+
+void Table::Impl::ensureTag(int t)
+{
+    if (tags[size_t(t)].index && !mdxDamaged) {
+        tags[size_t(t)].settle();
+        return;
+    }
+    const QString name = tags[size_t(t)].def.name;
+    const bool locked = !exclusive;
+    if (locked)
+        dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+    try {
+        if (locked)
+            catchUp(); // may read the tag list again (another workstation rewrote the index)
+        int now = -1;
+        for (size_t i = 0; i < tags.size(); ++i)
+            if (tags[i].def.name == name)
+                now = int(i);
+        if (now < 0)
+            fail(QStringLiteral("index tag %1 was removed by another workstation").arg(name));
+        Tag &tag = tags[size_t(now)];
+        if (!tag.index) {
+            std::vector<TagIndex::Entry> entries;
+            entries.reserve(knownCount);
+            const qint64 chunkRecords = qMax<qint64>(1, (1 << 20) / recordLen);
+            for (quint32 first = 1; first <= knownCount; first += quint32(chunkRecords)) {
+                const quint32 n = quint32(qMin<qint64>(chunkRecords, knownCount - first + 1));
+                const QByteArray chunk = dbf.readExactly(headerLen + qint64(first - 1) * recordLen,
+                                                         qint64(n) * recordLen,
+                                                         QStringLiteral("the table is cut short"));
+                for (quint32 i = 0; i < n; ++i) {
+                    auto key = keyOfRecord(tag, chunk.constData() + qint64(i) * recordLen);
+                    if (key)
+                        entries.push_back({first + i, std::move(*key)});
+                }
+            }
+            auto index = std::make_unique<TagIndex>();
+            index->build(std::move(entries), knownCount);
+            tag.index = std::move(index);
+            cachedPos = -1;
+        }
+    } catch (...) {
+        if (locked)
+            dbf.unlock(kWriteLock, 1);
+        throw;
+    }
+    if (locked)
+        dbf.unlock(kWriteLock, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Telling the others
+
+void Table::Impl::writeHeaderCounters(quint32 count, quint32 gen)
+{
+    const QDate today = QDate::currentDate();
+    header[1] = char(today.year() - 1900);
+    header[2] = char(today.month());
+    header[3] = char(today.day());
+    putLe32(header.data() + 4, count);
+    putLe32(header.data() + kChangeCounterOffset, gen);
+    dbf.writeAt(0, header.left(20));
+    knownCount = count;
+    knownGen = gen;
+    wrote = true;
+}
+
+void Table::Impl::logChange(quint32 recno)
+{
+    if (!hasMdx)
+        return;
+    if (mdxDamaged) { // repair the header with the tags this cursor knows
+        QList<TagDef> list;
+        for (const Tag &t : tags)
+            list.append(t.def);
+        mdx.writeHeader(list, ++mdxEpoch);
+        logPos = 0;
+        mdxDamaged = false;
+        dropIndexes();
+    }
+    quint32 epoch = mdxEpoch;
+    const quint32 count = mdx.appendLog(logPos, recno, &epoch);
+    if (count == 0) { // the log started over; every other cursor recomputes its tags
+        mdxEpoch = epoch;
+        logPos = 0;
+    } else {
+        logPos = count;
+    }
+}
+
+void Table::Impl::patchOwnTags(quint32 recno, const char *p)
+{
+    for (size_t i = 0; i < tags.size(); ++i) {
+        Tag &t = tags[i];
+        if (t.index)
+            t.change({{recno, keyOfRecord(t, p)}}, int(i) == cur);
+    }
+    if (cur >= 0 && recno == rec)
+        curKey = keyOfRecord(tags[size_t(cur)], p).value_or(QByteArray());
+    cachedPos = -1;
+}
+
+} // namespace dbf
