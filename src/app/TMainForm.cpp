@@ -16,6 +16,7 @@
 #include "core/DialogRunner.h"
 #include "core/EngineSettings.h"
 #include "core/ForceClose.h"
+#include "core/GlobalSettings.h"
 #include "core/GroupFiles.h"
 #include "core/HelpGateway.h"
 #include "core/InactivityMonitor.h"
@@ -41,6 +42,7 @@
 #include "core/TableRoutines.h"
 #include "core/UpdateArchive.h"
 #include "core/TextRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "exchange/TFrmExport.h"
 #include "exchange/TFrmImport.h"
 #include "letters/TFrmBatchLetters.h"
@@ -654,9 +656,9 @@ void TMainForm::RepairDatabaseFiles1Click()
     if (answer != ui::Answer::Yes)
         return;
     const QString globalIni =
-        dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("qmkglobal.ini"));
+        dbf::FileResolver::resolve(qmk::appState().DataFolder, qmk::GlobalSettings::fileName());
     ini::IniFile::update(globalIni, [](ini::IniFile &ini) {
-        ini.writeInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);
+        qmk::GlobalSettings::TimesSinceLastPacked.write(ini, 0);
     });
     RepairRequested = true;
     close();
@@ -998,11 +1000,10 @@ void TMainForm::FormShow()
         ShowWelcomeScreen();
 
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-    st.AuditTrailDisabled = qmkIni.readBool(QStringLiteral("AT"), QStringLiteral("Status"), false);
+    st.AuditTrailDisabled = qmk::WorkstationSettings::AuditTrailDisabled.read(qmkIni);
     if (st.CurrentUserNo == QLatin1String("000") && !st.AuditTrailDisabled
-        && qmkIni.readBool(QStringLiteral("AT"), QStringLiteral("WarnStatus"), true)) {
-        const int warnSize = qmk::TextToInt(qmkIni.readString(QStringLiteral("AT"), QStringLiteral("WarnSize"),
-                                                              QStringLiteral("10000")));
+        && qmk::WorkstationSettings::AuditTrailWarn.read(qmkIni)) {
+        const int warnSize = qmk::TextToInt(qmk::WorkstationSettings::AuditTrailWarnSize.read(qmkIni));
         if (warnSize < qmk::SharedTables::instance().TblAuditTrail.recordCount())
             ui::dialogs().information(QStringLiteral(
                 "The Audit Trail database has exceeded the maximum threshold of allowed records that you have "
@@ -1013,8 +1014,7 @@ void TMainForm::FormShow()
 
 void TMainForm::ReopenLastGroup()
 {
-    const QString name = ini::IniFile(qmk::QmkPaths::iniFile())
-                             .readString(QStringLiteral("OpenAccounts"), QStringLiteral("Open1"));
+    const QString name = qmk::WorkstationSettings::openAccount(1).read(ini::IniFile(qmk::QmkPaths::iniFile()));
     if (name.isEmpty())
         return;
     dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;

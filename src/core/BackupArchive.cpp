@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/BackupTableGuard.h"
 #include "core/QmkPaths.h"
+#include "core/WorkstationSettings.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/ZipWriter.h"
 #include "platform/ini/IniFile.h"
@@ -14,9 +15,6 @@
 namespace qmk {
 
 namespace {
-
-const QString kSettings = QStringLiteral("Settings");
-const QString kLastBackupLocation = QStringLiteral("LastBackupLocation");
 
 QString withSlash(const QString &folder)
 {
@@ -92,19 +90,20 @@ BackupArchive::Result BackupArchive::makeBackup(const QString &dataFolder, const
 QString BackupArchive::backupLocation()
 {
     const QString stored =
-        ini::IniFile(QmkPaths::iniFile()).readString(kSettings, kLastBackupLocation, appState().DataFolder);
+        WorkstationSettings::LastBackupLocation.read(ini::IniFile(QmkPaths::iniFile()), appState().DataFolder);
     return stored.isEmpty() ? stored : withSlash(stored);
 }
 
 QString BackupArchive::restoreBrowseFolder()
 {
-    return ini::IniFile(QmkPaths::iniFile())
-        .readString(kSettings, kLastBackupLocation, appState().DataFolder + QStringLiteral("Backup"));
+    return WorkstationSettings::LastBackupLocation.read(ini::IniFile(QmkPaths::iniFile()),
+                                                        appState().DataFolder + QStringLiteral("Backup"));
 }
 
 void BackupArchive::setLastBackupLocation(const QString &location)
 {
-    ini::IniFile(QmkPaths::iniFile()).writeString(kSettings, kLastBackupLocation, location);
+    ini::IniFile qmkIni(QmkPaths::iniFile());
+    WorkstationSettings::LastBackupLocation.write(qmkIni, location);
 }
 
 } // namespace qmk

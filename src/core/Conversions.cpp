@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/BackupTableGuard.h"
 #include "core/Clock.h"
+#include "core/GlobalSettings.h"
 #include "core/GroupFiles.h"
 #include "core/TFrmStatus.h"
 #include "core/TableCatalogue.h"
@@ -27,6 +28,17 @@
 namespace qmk {
 
 namespace {
+
+// The qmkglobal.ini flag that conversion 2, 25 or 5 has run.
+const SettingKey<bool> &conversionFlag(int conversion)
+{
+    switch (conversion) {
+    case 2: return GlobalSettings::ConvertedToV2;
+    case 25: return GlobalSettings::ConvertedToV25;
+    case 5: return GlobalSettings::ConvertedToV5;
+    }
+    throw std::logic_error("no such conversion");
+}
 
 const QStringList kExtensions{QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")};
 
@@ -304,8 +316,8 @@ bool convertAllGroups(dbf::Table &groups, SourceLayout from, QWidget *parent)
 
 void setDone(int conversion)
 {
-    ini::IniFile::update(dataFile(QStringLiteral("qmkglobal.ini")), [conversion](ini::IniFile &ini) {
-        ini.writeBool(QStringLiteral("Settings"), Conversions::flagKey(conversion), true);
+    ini::IniFile::update(dataFile(GlobalSettings::fileName()), [conversion](ini::IniFile &ini) {
+        conversionFlag(conversion).write(ini, true);
     });
 }
 
@@ -430,17 +442,12 @@ void convertConfig(dbf::Table &config, Progress &progress)
 
 QString Conversions::flagKey(int conversion)
 {
-    switch (conversion) {
-    case 2: return QStringLiteral("ConvertedToV2");
-    case 25: return QStringLiteral("ConvertedToV25");
-    case 5: return QStringLiteral("ConvertedToV5");
-    }
-    throw std::logic_error("no such conversion");
+    return conversionFlag(conversion).keyName();
 }
 
 bool Conversions::isDone(int conversion)
 {
-    return ini::IniFile(dataFile(QStringLiteral("qmkglobal.ini"))).readBool(QStringLiteral("Settings"), flagKey(conversion), false);
+    return conversionFlag(conversion).read(ini::IniFile(dataFile(GlobalSettings::fileName())));
 }
 
 QString Conversions::backupFolder()

@@ -14,6 +14,7 @@
 #include "core/StartupMaintenance.h"
 #include "core/TableRoutines.h"
 #include "core/UpdateArchive.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -27,8 +28,7 @@ namespace qmk {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
-const QString kScreens = QStringLiteral("Screens");
+using Ws = WorkstationSettings;
 
 void showOpenFailure(const QString &fileName)
 {
@@ -56,17 +56,17 @@ bool ProgramLifecycle::readWorkstationSettings()
     return step([&] {
         ini::IniFile qmkIni(QmkPaths::iniFile());
         mSettings.firstRun = false;
-        if (qmkIni.readString(kScreens, QStringLiteral("IntroScreen")).isEmpty()) {
+        if (Ws::IntroScreen.read(qmkIni).isEmpty()) {
             const qint64 dayNumber = QDate(1899, 12, 30).daysTo(CurrentDate());
-            qmkIni.writeString(kScreens, QStringLiteral("IntroScreen"), QString::number(dayNumber));
+            Ws::IntroScreen.write(qmkIni, QString::number(dayNumber));
             mSettings.firstRun = true;
         }
-        mSettings.maxInactiveMinutes = qmkIni.readInteger(kSettings, QStringLiteral("MaxInactiveTime"), 15);
-        st.setDataFolder(qmkIni.readString(QStringLiteral("Path"), QStringLiteral("DataPath"), st.DataFolder));
-        mSettings.groupViewWidth = qmkIni.readInteger(kScreens, QStringLiteral("GroupViewWidth"), 161);
-        mSettings.toolbar = qmkIni.readBool(kSettings, QStringLiteral("Toolbar"), true);
-        mSettings.groupList = qmkIni.readBool(kSettings, QStringLiteral("GroupList"), true);
-        mSettings.noSavedPlacement = qmkIni.readString(kScreens, QStringLiteral("MainForm")).isEmpty();
+        mSettings.maxInactiveMinutes = Ws::MaxInactiveTime.read(qmkIni);
+        st.setDataFolder(Ws::DataPath.read(qmkIni, st.DataFolder));
+        mSettings.groupViewWidth = Ws::GroupViewWidth.read(qmkIni);
+        mSettings.toolbar = Ws::Toolbar.read(qmkIni);
+        mSettings.groupList = Ws::GroupList.read(qmkIni);
+        mSettings.noSavedPlacement = Ws::MainFormPlacement.read(qmkIni).isEmpty();
     });
 }
 
@@ -87,8 +87,8 @@ bool ProgramLifecycle::locateDataFolder()
             return false;
         st.setDataFolder(QmkPaths::withTrailingSlash(QFileInfo(chosen).absolutePath()));
         step([&] {
-            ini::IniFile(QmkPaths::iniFile()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"),
-                                                          st.DataFolder);
+            ini::IniFile qmkIni(QmkPaths::iniFile());
+            Ws::DataPath.write(qmkIni, st.DataFolder);
         });
     }
     if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
@@ -222,14 +222,14 @@ int ProgramLifecycle::saveWorkstationSettings(bool toolbar, bool groupList, cons
     int lastBackup = 1;
     try {
         ini::IniFile qmkIni(QmkPaths::iniFile());
-        qmkIni.writeBool(kSettings, QStringLiteral("Toolbar"), toolbar);
-        qmkIni.writeBool(kSettings, QStringLiteral("GroupList"), groupList);
-        for (int i = 1; i <= 5; ++i)
-            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i), QString());
-        for (int i = 0; i < openGroups.size() && i < 5; ++i)
-            qmkIni.writeString(QStringLiteral("OpenAccounts"), QStringLiteral("Open%1").arg(i + 1), openGroups[i]);
-        lastBackup = qmkIni.readInteger(kSettings, QStringLiteral("LastBackup"), 1);
-        qmkIni.writeInteger(kSettings, QStringLiteral("LastBackup"), lastBackup + 1);
+        Ws::Toolbar.write(qmkIni, toolbar);
+        Ws::GroupList.write(qmkIni, groupList);
+        for (int i = 1; i <= Ws::OpenAccountsCount; ++i)
+            Ws::openAccount(i).write(qmkIni, QString());
+        for (int i = 0; i < openGroups.size() && i < Ws::OpenAccountsCount; ++i)
+            Ws::openAccount(i + 1).write(qmkIni, openGroups[i]);
+        lastBackup = Ws::LastBackup.read(qmkIni);
+        Ws::LastBackup.write(qmkIni, lastBackup + 1);
     } catch (...) {
         ui::dialogs().error(ErrorText::current());
     }
@@ -284,7 +284,8 @@ void ProgramLifecycle::offerBackup(int lastBackup, const std::function<void()> &
         }
     }
     try {
-        ini::IniFile(QmkPaths::iniFile()).writeInteger(kSettings, QStringLiteral("LastBackup"), 0);
+        ini::IniFile qmkIni(QmkPaths::iniFile());
+        Ws::LastBackup.write(qmkIni, 0);
     } catch (...) {
         ui::dialogs().error(ErrorText::current());
     }

@@ -1,6 +1,7 @@
 #include "core/SessionTable.h"
 
 #include "core/AppState.h"
+#include "core/GlobalSettings.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/FileResolver.h"
@@ -37,13 +38,12 @@ void SessionTable::TidySessionTable()
 void SessionTable::AdvancePackCounter()
 {
     AppState &st = appState();
-    const QString path = dbf::FileResolver::resolve(st.DataFolder, QStringLiteral("qmkglobal.ini"));
+    const QString path = dbf::FileResolver::resolve(st.DataFolder, GlobalSettings::fileName());
     ini::IniFile::update(path, [&st](ini::IniFile &ini) {
-        const int count = ini.readInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"), 0);
+        const int count = GlobalSettings::TimesSinceLastPacked.read(ini);
         if (count > 30)
             st.PackPending = true;
-        ini.writeInteger(QStringLiteral("Status"), QStringLiteral("TimesSinceLastPacked"),
-                         count > 30 ? 0 : count + 1);
+        GlobalSettings::TimesSinceLastPacked.write(ini, count > 30 ? 0 : count + 1);
     });
 }
 

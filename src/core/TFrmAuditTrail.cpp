@@ -10,6 +10,7 @@
 #include "core/TFrmExportGrid.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/BusyCursor.h"
@@ -25,7 +26,6 @@
 namespace {
 
 const QString kTrailFile = QStringLiteral("PatientTracking.dbf");
-const QString kGridsKey = QStringLiteral("FrmAuditTrail.DBGrid1");
 
 dbf::Table &trail() { return qmk::SharedTables::instance().TblAuditTrail; }
 
@@ -145,7 +145,8 @@ void TFrmAuditTrail::saveColumns() const
         widths << QStringLiteral("%1:%2").arg(logical).arg(h->isSectionHidden(logical) ? 0 : h->sectionSize(logical));
     }
     try {
-        ini::IniFile(qmk::QmkPaths::iniFile()).writeString(QStringLiteral("Grids"), kGridsKey, widths.join(','));
+        ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
+        qmk::WorkstationSettings::AuditTrailGrid.write(qmkIni, widths.join(','));
     } catch (const std::exception &) {
         // The column layout is a convenience; a read-only settings file keeps the last one.
     }
@@ -156,7 +157,7 @@ void TFrmAuditTrail::restoreColumns()
     if (!mModel)
         return;
     const QString stored =
-        ini::IniFile(qmk::QmkPaths::iniFile()).readString(QStringLiteral("Grids"), kGridsKey);
+        qmk::WorkstationSettings::AuditTrailGrid.read(ini::IniFile(qmk::QmkPaths::iniFile()));
     QHeaderView *h = DBGrid1->horizontalHeader();
     int visual = 0;
     for (const QString &item : stored.split(',', Qt::SkipEmptyParts)) {

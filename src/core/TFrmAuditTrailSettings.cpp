@@ -1,6 +1,7 @@
 #include "core/TFrmAuditTrailSettings.h"
 
 #include "core/QmkPaths.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -13,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSection = QStringLiteral("AT");
+using Ws = qmk::WorkstationSettings;
 }
 
 TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent) : QDialog(parent)
@@ -24,13 +25,13 @@ TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent) : QDialog(parent
     const ini::IniFile ini(qmk::QmkPaths::iniFile());
     CbDisable = new QCheckBox(QStringLiteral("Disable Writing to Audit Trail"));
     CbDisable->setObjectName(QStringLiteral("CbDisable"));
-    CbDisable->setChecked(ini.readBool(kSection, QStringLiteral("Status"), false));
+    CbDisable->setChecked(Ws::AuditTrailDisabled.read(ini));
 
     auto *group = new QGroupBox(QStringLiteral("  File Size Warning  "));
     CbWarn = new QCheckBox(QStringLiteral("Warn Me about Audit Trail size when"));
     CbWarn->setObjectName(QStringLiteral("CbWarn"));
-    CbWarn->setChecked(ini.readBool(kSection, QStringLiteral("WarnStatus"), true));
-    EdWarnSize = new QLineEdit(ini.readString(kSection, QStringLiteral("WarnSize"), QStringLiteral("10000")));
+    CbWarn->setChecked(Ws::AuditTrailWarn.read(ini));
+    EdWarnSize = new QLineEdit(Ws::AuditTrailWarnSize.read(ini));
     EdWarnSize->setObjectName(QStringLiteral("EdWarnSize"));
     EdWarnSize->setMaxLength(15);
     auto *sizeRow = new QHBoxLayout;
@@ -63,9 +64,9 @@ void TFrmAuditTrailSettings::BtnOKClick()
 {
     try {
         ini::IniFile::update(qmk::QmkPaths::iniFile(), [this](ini::IniFile &ini) {
-            ini.writeBool(kSection, QStringLiteral("Status"), CbDisable->isChecked());
-            ini.writeBool(kSection, QStringLiteral("WarnStatus"), CbWarn->isChecked());
-            ini.writeString(kSection, QStringLiteral("WarnSize"), EdWarnSize->text());
+            Ws::AuditTrailDisabled.write(ini, CbDisable->isChecked());
+            Ws::AuditTrailWarn.write(ini, CbWarn->isChecked());
+            Ws::AuditTrailWarnSize.write(ini, EdWarnSize->text());
         });
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromLocal8Bit(e.what()));

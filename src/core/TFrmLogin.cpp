@@ -5,6 +5,7 @@
 #include "core/SharedTables.h"
 #include "core/SignIn.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -76,7 +77,7 @@ void TFrmLogin::FormCreate()
         LupUser->addItem(TblUsers->text(QStringLiteral("EMPNAME")), TblUsers->bookmark());
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
     const QString remembered =
-        qmkIni.readString(QStringLiteral("Login"), QStringLiteral("UserNo"), QStringLiteral("Administrator")).left(80);
+        qmk::WorkstationSettings::LoginUser.read(qmkIni).left(80);
     int index = LupUser->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0 && LupUser->count() > 0)
         index = 0;
@@ -119,6 +120,6 @@ void TFrmLogin::BtnOkClick()
         break;
     }
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-    qmkIni.writeString(QStringLiteral("Login"), QStringLiteral("UserNo"), qmk::appState().CurrentUserName);
+    qmk::WorkstationSettings::LoginUser.write(qmkIni, qmk::appState().CurrentUserName);
     accept();
 }

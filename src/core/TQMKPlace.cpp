@@ -1,6 +1,7 @@
 #include "core/TQMKPlace.h"
 
 #include "core/QmkPaths.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
 
 #include <QEvent>
@@ -231,7 +232,7 @@ void TQMKPlace::SavePlacement()
     const bool followed = mFrame || mFrameSeen;
     const WindowPlacement p = followed ? mFramePlacement : placementOf(frameFor(mOwner));
     ini::IniFile ini(mIniFileName);
-    ini.writeString(QStringLiteral("Screens"), mEntry, p.toText());
+    ini.writeString(QString::fromLatin1(qmk::WorkstationSettings::ScreensSection), mEntry, p.toText());
 }
 
 bool TQMKPlace::RestorePlacement()
@@ -239,7 +240,7 @@ bool TQMKPlace::RestorePlacement()
     if (mIniFileName.isEmpty() || !mOwner)
         return false;
     ini::IniFile ini(mIniFileName);
-    const QString text = ini.readString(QStringLiteral("Screens"), mEntry, QString());
+    const QString text = ini.readString(QString::fromLatin1(qmk::WorkstationSettings::ScreensSection), mEntry, QString());
     if (text.isEmpty())
         return false;
     const WindowPlacement p = WindowPlacement::fromText(text);

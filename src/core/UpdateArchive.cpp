@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/BackupRestore.h"
 #include "core/BackupTableGuard.h"
+#include "core/GlobalSettings.h"
 #include "core/TFrmStatus.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/StagedExtraction.h"
@@ -27,7 +28,7 @@ QString archivePath(const QString &dataFolder)
     return dbf::FileResolver::resolve(dataFolder, UpdateArchive::fileName());
 }
 
-const QString kGlobalIni = QStringLiteral("qmkglobal.ini");
+const QString kGlobalIni = GlobalSettings::fileName();
 
 QString globalIniPath(const QString &dataFolder)
 {
@@ -50,8 +51,7 @@ void mergeGlobalIni(const QString &dataFolder, const QString &deliveredPath)
 
 QString UpdateArchive::password(const QString &dataFolder)
 {
-    return ini::IniFile(globalIniPath(dataFolder))
-        .readString(QStringLiteral("Update"), QStringLiteral("ArchivePassword"));
+    return GlobalSettings::ArchivePassword.read(ini::IniFile(globalIniPath(dataFolder)));
 }
 
 UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QString &password,
