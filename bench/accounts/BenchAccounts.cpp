@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     });
     bool failed = false;
     const double open = bestOf(5, [&] {
-        qmk::TFrmAccounts window;
+        accounts::TFrmAccounts window;
         failed = failed || window.tableOpenFailed();
         window.resize(1000, 700);
         window.show();

@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     qmk::appState().reset();
     qmk::appState().setDataFolder(folder);
 
-    qmk::ImportLayout layout;
+    exchange::ImportLayout layout;
     for (const char *label : {"Account Number", "Account Name", "Patient Name", "Patient Address Line One",
                               "Patient City", "Patient State", "Patient Zip", "Total Charges", "Admission Date",
                               "Procedure Code"})
@@ -150,11 +150,11 @@ int main(int argc, char **argv)
         for (int run = 0; run < Runs; ++run) {
             copyGroup(pristine, folder);
             importBest = std::min(importBest, timed([&] {
-                qmk::ImportGroupTables tables;
+                exchange::ImportGroupTables tables;
                 if (!tables.OpenGroupTables(QStringLiteral("Working")))
                     throw std::runtime_error("the group did not open");
-                qmk::ImportTextRun importRun(tables, layout, qmk::ImportTextRun::Overwrite::Never, QStringLiteral("000"));
-                const auto result = importRun.run(input, qmk::ImportTextRun::countLines(input), {});
+                exchange::ImportTextRun importRun(tables, layout, exchange::ImportTextRun::Overwrite::Never, QStringLiteral("000"));
+                const auto result = importRun.run(input, exchange::ImportTextRun::countLines(input), {});
                 imported = result.imported;
                 if (!result.complete())
                     throw std::runtime_error(result.refusals.value(0, result.stopped).toStdString());

@@ -11,7 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
-namespace qmk {
+namespace accounts {
 
 namespace {
 
@@ -112,7 +112,7 @@ bool AccountFieldBinding::commitOne(Binding &b)
     case Kind::Line: {
         const QString text = static_cast<QLineEdit *>(b.widget)->text().trimmed();
         if (type == dbf::FieldType::Date) {
-            const QDate date = text.isEmpty() ? QDate() : DateFormat::parseDate(text);
+            const QDate date = text.isEmpty() ? QDate() : qmk::DateFormat::parseDate(text);
             if (!text.isEmpty() && !date.isValid()) {
                 b.dirty = false;
                 ui::dialogs().error(QStringLiteral("'%1' is not a valid date.").arg(text));
@@ -125,7 +125,7 @@ bool AccountFieldBinding::commitOne(Binding &b)
                 mTable->setNull(b.field);
             } else {
                 bool ok = false;
-                const double value = ParseAmount(text).toDouble(&ok);
+                const double value = qmk::ParseAmount(text).toDouble(&ok);
                 const bool looksNumeric = text.contains(QRegularExpression(QStringLiteral("[0-9]")))
                     && !text.contains(QRegularExpression(QStringLiteral("[^0-9$,.()\\- ]")));
                 if (!ok || !looksNumeric) {
@@ -185,7 +185,7 @@ void AccountFieldBinding::show(Binding &b)
         QString text;
         if (hasRow && !mTable->isNull(b.field)) {
             if (type == dbf::FieldType::Date)
-                text = DateFormat::formatDate(mTable->date(b.field));
+                text = qmk::DateFormat::formatDate(mTable->date(b.field));
             else if (type == dbf::FieldType::Numeric)
                 text = QString::number(mTable->number(b.field), 'f', decimalsOf(*mTable, b.field));
             else
@@ -232,4 +232,4 @@ void AccountFieldBinding::loadField(const QString &field)
         show(mBindings[i]);
 }
 
-} // namespace qmk
+} // namespace accounts

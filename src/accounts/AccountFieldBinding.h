@@ -16,7 +16,7 @@ namespace dbf {
 class Table;
 }
 
-namespace qmk {
+namespace accounts {
 
 // Ties editing widgets to the fields of one cursor: load() shows the current row, and what the
 // user types goes into the cursor's edit buffer. The first change puts the row into edit state
@@ -76,4 +76,4 @@ private:
     bool mLoading = false;
 };
 
-} // namespace qmk
+} // namespace accounts

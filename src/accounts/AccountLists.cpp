@@ -2,7 +2,7 @@
 
 #include "core/TextRoutines.h"
 
-namespace qmk {
+namespace accounts {
 
 namespace {
 
@@ -45,12 +45,12 @@ int AccountLists::sortPosition(const QString &tag)
 
 QString AccountLists::entryName(const QString &entry)
 {
-    return ItemSegment(entry, 1);
+    return qmk::ItemSegment(entry, 1);
 }
 
 int AccountLists::entryNumber(const QString &entry)
 {
-    return ItemSegment(entry, 2).trimmed().toInt();
+    return qmk::ItemSegment(entry, 2).trimmed().toInt();
 }
 
 QString AccountLists::statTypeText(const QStringList &statusList, int statType)
@@ -60,4 +60,4 @@ QString AccountLists::statTypeText(const QStringList &statusList, int statType)
     return entryName(statusList.at(statType - 1)).left(40);
 }
 
-} // namespace qmk
+} // namespace accounts

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qmk {
+namespace accounts {
 
 // The account window's fixed lists: the eight orders an account group can be browsed in (the
 // position is what QMK.INI [Settings] AccountIndex keeps), and the status and priority lists
@@ -30,4 +30,4 @@ public:
     static QString statTypeText(const QStringList &statusList, int statType);
 };
 
-} // namespace qmk
+} // namespace accounts

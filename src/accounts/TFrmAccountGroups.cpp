@@ -21,6 +21,8 @@
 #include <QTableView>
 #include <QTimer>
 
+namespace accounts {
+
 namespace {
 
 const QString kName = QStringLiteral("ACTGRPNAME");
@@ -261,3 +263,5 @@ void TFrmAccountGroups::BtnCloseClick()
 {
     frame()->close();
 }
+
+} // namespace accounts

@@ -15,6 +15,8 @@ class Table;
 class TableModel;
 }
 
+namespace accounts {
+
 // "Maintain Account Groups": the list of groups in name order, where groups are
 // created, deleted and given their properties. An MDI child that exists at most
 // once; the main window opens it (after the option check "8") and keeps its group
@@ -75,3 +77,5 @@ private:
     bool mShown = false;
     bool mClosing = false;
 };
+
+} // namespace accounts

@@ -57,7 +57,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace qmk {
+namespace accounts {
 
 namespace {
 
@@ -160,13 +160,13 @@ TFrmAccounts::~TFrmAccounts()
 
 void TFrmAccounts::FormCreate()
 {
-    mGroup = appState().CurrentGroupName;
+    mGroup = qmk::appState().CurrentGroupName;
     setWindowTitle(mGroup);
     CreatingLetter = PrintingLetter = false;
 
     bool present = false;
     try {
-        present = GroupFiles::isValidName(mGroup) && QFileInfo::exists(GroupFiles::path(mGroup, QStringLiteral("_Accounts.dbf")));
+        present = qmk::GroupFiles::isValidName(mGroup) && QFileInfo::exists(qmk::GroupFiles::path(mGroup, QStringLiteral("_Accounts.dbf")));
     } catch (const std::exception &) {
         present = false;
     }
@@ -174,33 +174,33 @@ void TFrmAccounts::FormCreate()
         ui::dialogs().confirm(QStringLiteral("The necessary data files for this group are missing.  You should "
                                              "delete this group and add a new one."),
                               ui::Buttons::Ok);
-        mTableOpenFailed = appState().TableOpenFailed = true;
+        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
         return;
     }
     try {
-        RepairGroupTables(mGroup, TblAccount, TblNotes, TblFields, TblLetters);
+        qmk::RepairGroupTables(mGroup, TblAccount, TblNotes, TblFields, TblLetters);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
-        mTableOpenFailed = appState().TableOpenFailed = true;
+        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
         return;
     }
-    LoadStatusTypes(mStatusList, true);
-    LoadPriorityLevels(mPriorityList, true);
+    qmk::LoadStatusTypes(mStatusList, true);
+    qmk::LoadPriorityLevels(mPriorityList, true);
     loadCodeList(mStatusBox, mStatusList);
     loadCodeList(mPriorityBox, mPriorityList);
 
     if (!openTables()) {
-        mTableOpenFailed = appState().TableOpenFailed = true;
+        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
         return;
     }
-    appState().TableOpenFailed = false;
+    qmk::appState().TableOpenFailed = false;
 
     loadFieldCaptions();
     loadCarrierLists();
     loadUserList();
     loadDenialList();
 
-    const auto shortDate = [](const QVariant &v) { return DateFormat::formatDate(v.toDate()); };
+    const auto shortDate = [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); };
     const struct
     {
         const char *field;
@@ -222,7 +222,7 @@ void TFrmAccounts::FormCreate()
             mNotesModel->setFormatter(column, shortDate);
     }
     mNotesGrid->setModel(mNotesModel);
-    const QString widestDate = DateFormat::formatDate(QDate(2000, 12, 28));
+    const QString widestDate = qmk::DateFormat::formatDate(QDate(2000, 12, 28));
     for (int column : {0, 3, 4})
         ui::fitColumn(mLettersGrid, column, 10, widestDate);
     ui::fitColumn(mLettersGrid, 1, 30);
@@ -243,7 +243,7 @@ void TFrmAccounts::FormCreate()
     follow(mLettersGrid, mLettersModel);
     follow(mNotesGrid, mNotesModel);
 
-    const int position = ini::IniFile(QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
+    const int position = ini::IniFile(qmk::QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
                                                                        QStringLiteral("AccountIndex"), 0);
     {
         const QSignalBlocker block(mSortBox);
@@ -272,7 +272,7 @@ bool TFrmAccounts::openTables()
         {&TblConfig, QStringLiteral("config.dbf")},
     };
     for (const auto &o : opens)
-        if (!OpenDataTable(*o.table, o.file))
+        if (!qmk::OpenDataTable(*o.table, o.file))
             return false;
     try {
         TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
@@ -528,14 +528,14 @@ QWidget *TFrmAccounts::buildStatusTab()
 
     auto *status = new RefillingCombo;
     status->beforePopup = [this, status] {
-        LoadStatusTypes(mStatusList, true);
+        qmk::LoadStatusTypes(mStatusList, true);
         loadCodeList(status, mStatusList);
         mAccountBinding->loadField(QStringLiteral("STATTYPE"));
     };
     mStatusBox = status;
     auto *priority = new RefillingCombo;
     priority->beforePopup = [this, priority] {
-        LoadPriorityLevels(mPriorityList, true);
+        qmk::LoadPriorityLevels(mPriorityList, true);
         loadCodeList(priority, mPriorityList);
         mAccountBinding->loadField(QStringLiteral("PRIORITY"));
     };
@@ -780,13 +780,13 @@ void TFrmAccounts::loadCarrierLists()
 void TFrmAccounts::loadUserList()
 {
     dbf::Table own;
-    dbf::Table *users = &SharedTables::instance().TblUsers;
+    dbf::Table *users = &qmk::SharedTables::instance().TblUsers;
     const QString keep = mUserBox->currentData().toString();
     auto *model = new QStandardItemModel(0, 2, mUserBox);
     model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
     try {
         if (!users->isOpen()) {
-            own.open(appState().DataFolder + QStringLiteral("users.dbf"));
+            own.open(qmk::appState().DataFolder + QStringLiteral("users.dbf"));
             users = &own;
         }
         const dbf::Bookmark mark = users->bookmark();
@@ -811,12 +811,12 @@ void TFrmAccounts::loadUserList()
 void TFrmAccounts::loadDenialList()
 {
     dbf::Table own;
-    dbf::Table *types = &SharedTables::instance().TblDenialTypes;
+    dbf::Table *types = &qmk::SharedTables::instance().TblDenialTypes;
     const QSignalBlocker block(mDenialBox);
     mDenialBox->clear();
     try {
         if (!types->isOpen()) {
-            own.open(appState().DataFolder + QStringLiteral("DenialTypes.dbf"));
+            own.open(qmk::appState().DataFolder + QStringLiteral("DenialTypes.dbf"));
             types = &own;
         }
         const dbf::Bookmark mark = types->bookmark();
@@ -872,7 +872,7 @@ void TFrmAccounts::TblAccountAfterScroll()
     mActName->setText(hasRow ? TblAccount.text(QStringLiteral("ACTNAME")) : QString());
     mActNumber->setText(hasRow ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString());
     ShowPolicyCarrierInfo(4);
-    mFieldSnapshot = hasRow ? FieldSnapshot::of(TblAccount) : FieldSnapshot();
+    mFieldSnapshot = hasRow ? qmk::FieldSnapshot::of(TblAccount) : qmk::FieldSnapshot();
     mAccountBinding->load();
     for (int n = 1; n <= 3; ++n)
         mCarrierBoxes[n - 1]->setEditText(hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
@@ -1017,7 +1017,7 @@ bool TFrmAccounts::postAccount()
         ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
-    WriteAuditTrail(AuditTrail::RecordChanged, TblAccount.text(QStringLiteral("ACTNUMBER")));
+    WriteAuditTrail(qmk::AuditTrail::RecordChanged, TblAccount.text(QStringLiteral("ACTNUMBER")));
     return true;
 }
 
@@ -1059,12 +1059,12 @@ bool TFrmAccounts::PostPendingEdits()
 bool TFrmAccounts::WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName)
 {
     // Entries name the group of this window even while another window's group is current.
-    const QString current = appState().CurrentGroupName;
-    appState().CurrentGroupName = mGroup;
-    const bool ok = kind == AuditTrail::RecordChanged
-        ? AuditTrail::WriteAuditTrail(kind, accountNumber, letterName, &mFieldSnapshot, &TblAccount)
-        : AuditTrail::WriteAuditTrail(kind, accountNumber, letterName);
-    appState().CurrentGroupName = current;
+    const QString current = qmk::appState().CurrentGroupName;
+    qmk::appState().CurrentGroupName = mGroup;
+    const bool ok = kind == qmk::AuditTrail::RecordChanged
+        ? qmk::AuditTrail::WriteAuditTrail(kind, accountNumber, letterName, &mFieldSnapshot, &TblAccount)
+        : qmk::AuditTrail::WriteAuditTrail(kind, accountNumber, letterName);
+    qmk::appState().CurrentGroupName = current;
     return ok;
 }
 
@@ -1079,7 +1079,7 @@ void TFrmAccounts::TimerViewTimer()
     if (number == mLastViewedAccount)
         return;
     mLastViewedAccount = number.left(80);
-    WriteAuditTrail(AuditTrail::RecordViewed, number);
+    WriteAuditTrail(qmk::AuditTrail::RecordViewed, number);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1121,9 +1121,9 @@ void TFrmAccounts::EdSearchChange(const QString &text)
         if (i >= 0) {
             const auto type = TblAccount.fields().at(i).type;
             if (type == dbf::FieldType::Numeric)
-                key = ParseAmount(text).toDouble();
+                key = qmk::ParseAmount(text).toDouble();
             else if (type == dbf::FieldType::Date) {
-                const QDate d = DateFormat::parseDate(text);
+                const QDate d = qmk::DateFormat::parseDate(text);
                 if (!d.isValid())
                     return;
                 key = d;
@@ -1270,8 +1270,8 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
 {
     QComboBox *box = mCarrierBoxes[policy - 1];
     const QString field = QStringLiteral("POLICY%1CAR").arg(policy);
-    const CarrierOnTheFly::Result added = CarrierOnTheFly::AddCarrier(TblCarriers, typed, this);
-    if (added.outcome != CarrierOnTheFly::Outcome::Added) {
+    const qmk::CarrierOnTheFly::Result added = qmk::CarrierOnTheFly::AddCarrier(TblCarriers, typed, this);
+    if (added.outcome != qmk::CarrierOnTheFly::Outcome::Added) {
         // The text is refused: the list is emptied and keeps the focus, and the details of the
         // carrier it showed go with it, so the screen never shows a carrier the list does not.
         {
@@ -1353,8 +1353,8 @@ void TFrmAccounts::NewAccount1Click()
             return;
         ProcessGridClick(number);
         // A new account's entry lists every field it was given, each against an empty value.
-        const FieldSnapshot nothingBefore;
-        AuditTrail::WriteAuditTrail(AuditTrail::RecordChanged, number, QString(), &nothingBefore, &TblAccount);
+        const qmk::FieldSnapshot nothingBefore;
+        qmk::AuditTrail::WriteAuditTrail(qmk::AuditTrail::RecordChanged, number, QString(), &nothingBefore, &TblAccount);
         // The patient's name is what the user types next.
         mPages->setCurrentIndex(0);
         if (auto *name = findChild<QLineEdit *>(QStringLiteral("EdPATNAME")))
@@ -1365,7 +1365,7 @@ void TFrmAccounts::NewAccount1Click()
 
 void TFrmAccounts::DeleteAccount1Click()
 {
-    if (!MenuAccess::CheckMenuAccess(QStringLiteral("10")))
+    if (!qmk::MenuAccess::CheckMenuAccess(QStringLiteral("10")))
         return;
     if (!TblAccount.isOpen() || !PostPendingEdits())
         return;
@@ -1401,7 +1401,7 @@ void TFrmAccounts::MoveAccount1Click()
                               ui::Buttons::Ok);
         return;
     }
-    dbf::Table &groups = SharedTables::instance().TblAccountGroups;
+    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
     if (!groups.isOpen())
         return;
     QString destination;
@@ -1526,7 +1526,7 @@ void TFrmAccounts::ShowAccountQueue1Click()
 {
     auto *action = qobject_cast<QAction *>(sender());
     const bool fromMenu = action && mShowQueueItems.contains(action);
-    const bool display = ini::IniFile(QmkPaths::iniFile()).readBool(QStringLiteral("Queue"),
+    const bool display = ini::IniFile(qmk::QmkPaths::iniFile()).readBool(QStringLiteral("Queue"),
                                                                      QStringLiteral("DisplayQueue"), true);
     if (display || fromMenu)
         emit accountQueueRequested();
@@ -1546,7 +1546,7 @@ void TFrmAccounts::showEvent(QShowEvent *event)
     }
     mPages->setCurrentIndex(0);
     mSearch->setFocus();
-    mPlacement->setIniFileName(QmkPaths::iniFile());
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
     mPlacement->setEntry(windowTitle() + QStringLiteral("Accounts"));
     mPlacement->RestorePlacement();
     ShowAccountQueue1Click();
@@ -1581,7 +1581,7 @@ void TFrmAccounts::saveSettings()
     try {
         if (!mPlacement->entry().isEmpty())
             mPlacement->SavePlacement();
-        ini::IniFile(QmkPaths::iniFile())
+        ini::IniFile(qmk::QmkPaths::iniFile())
             .writeInteger(QStringLiteral("Settings"), QStringLiteral("AccountIndex"), mSortBox->currentIndex());
     } catch (const std::exception &) {
         // A settings file that cannot be written costs only the remembered layout.
@@ -1599,4 +1599,4 @@ void TFrmAccounts::FormDeactivate()
     PostPendingEdits();
 }
 
-} // namespace qmk
+} // namespace accounts

@@ -26,7 +26,7 @@ namespace dbf {
 class TableModel;
 }
 
-namespace qmk {
+namespace accounts {
 
 class AccountFieldBinding;
 
@@ -157,7 +157,7 @@ private:
     QString mGroup;
     QStringList mStatusList;
     QStringList mPriorityList;
-    FieldSnapshot mFieldSnapshot;
+    qmk::FieldSnapshot mFieldSnapshot;
     QString mLastViewedAccount;
     bool CreatingLetter = false;
     bool PrintingLetter = false;
@@ -192,4 +192,4 @@ private:
     QList<QAction *> mShowQueueItems;
 };
 
-} // namespace qmk
+} // namespace accounts

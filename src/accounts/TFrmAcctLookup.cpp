@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace qmk {
+namespace accounts {
 
 TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusList, QWidget *parent)
     : QDialog(parent), mAccounts(accounts), mStatusList(statusList)
@@ -53,9 +53,9 @@ TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusLi
     mModel->addField(QStringLiteral("USER"), QStringLiteral("User"));
     const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
     mModel->setFormatter(charges, [](const QVariant &v) {
-        return v.isValid() && !v.isNull() ? DateFormat::formatMoney(v.toDouble()) : QString();
+        return v.isValid() && !v.isNull() ? qmk::DateFormat::formatMoney(v.toDouble()) : QString();
     });
-    const auto shortDate = [](const QVariant &v) { return DateFormat::formatDate(v.toDate()); };
+    const auto shortDate = [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); };
     mModel->setFormatter(mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date")), shortDate);
     mModel->addField(QStringLiteral("POLICY1CAR"), QStringLiteral("Primary Carrier"));
     mModel->setFormatter(mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date")), shortDate);
@@ -126,9 +126,9 @@ void TFrmAcctLookup::EdSearchChange(const QString &text)
         const int i = mAccounts->fieldIndex(mAccounts->currentTag());
         QVariant key = text;
         if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Numeric)
-            key = ParseAmount(text).toDouble();
+            key = qmk::ParseAmount(text).toDouble();
         else if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Date) {
-            const QDate d = DateFormat::parseDate(text);
+            const QDate d = qmk::DateFormat::parseDate(text);
             if (!d.isValid())
                 return;
             key = d;
@@ -151,4 +151,4 @@ void TFrmAcctLookup::accept()
     QDialog::accept();
 }
 
-} // namespace qmk
+} // namespace accounts

@@ -12,7 +12,7 @@ class Table;
 class TableModel;
 }
 
-namespace qmk {
+namespace accounts {
 
 // "Patient Account Lookup": the accounts of the group in a grid over the caller's second cursor,
 // in any of the eight orders, with a search box on the grid's order. On OK the cursor stands on
@@ -43,4 +43,4 @@ private:
     QComboBox *mSortBox = nullptr;
 };
 
-} // namespace qmk
+} // namespace accounts

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace accounts {
+
 namespace {
 
 using accounts::QueueChoices;
@@ -348,3 +350,5 @@ void TFrmAcctQueue::closeEvent(QCloseEvent *event)
     }
     QWidget::closeEvent(event);
 }
+
+} // namespace accounts

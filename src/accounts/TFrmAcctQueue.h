@@ -18,6 +18,8 @@ namespace dbf {
 class TableModel;
 }
 
+namespace accounts {
+
 // The follow-up queue of the open account group (window "FrmAcctQueue"): the accounts due for
 // work, filtered by the choices of its Filters tab, which the workstation keeps in QMK.INI
 // [Queue]. It only filters and shows; the account window follows it through its signals.
@@ -78,3 +80,5 @@ private:
     QStringList mPriorityNames;
     bool mOpenFailed = false;
 };
+
+} // namespace accounts

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace accounts {
+
 namespace {
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength)
@@ -106,3 +108,5 @@ bool TFrmCarrierProps::editNewCarrier(dbf::Table &carriers, QWidget *parent)
     dialog.store(carriers);
     return true;
 }
+
+} // namespace accounts

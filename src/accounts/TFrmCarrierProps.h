@@ -10,6 +10,8 @@ namespace dbf {
 class Table;
 }
 
+namespace accounts {
+
 // A carrier's properties. The opener puts its carrier cursor into edit or append state, binds
 // it, shows the dialog, and on OK stores the controls back and posts the row (cancels it
 // otherwise). Controls of a dialog that is not bound show nothing.
@@ -45,3 +47,5 @@ public:
 private:
     bool mWithContact = true;
 };
+
+} // namespace accounts

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTimer>
 
+namespace accounts {
+
 namespace {
 
 const QString Busy = QStringLiteral("This carrier is being changed at another workstation.  Please try again later.");
@@ -233,3 +235,5 @@ void TFrmCarriers::BtnCloseClick()
 {
     close();
 }
+
+} // namespace accounts

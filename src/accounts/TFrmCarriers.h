@@ -13,6 +13,8 @@ namespace dbf {
 class TableModel;
 }
 
+namespace accounts {
+
 // The insurance carrier list (window "FrmCarriers"): find by name, add, edit and delete carriers.
 // It keeps its own cursor on Carriers.dbf in name order.
 class TFrmCarriers : public QWidget
@@ -58,3 +60,5 @@ private:
     dbf::TableModel *mModel = nullptr;
     bool mOpenFailed = false;
 };
+
+} // namespace accounts

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTimer>
 
+namespace accounts {
+
 TFrmDenialTypes::TFrmDenialTypes(QWidget *parent) : QWidget(parent)
 {
     setProperty("helpContext", 1139);
@@ -130,3 +132,5 @@ void TFrmDenialTypes::BtnCloseClick()
 {
     close();
 }
+
+} // namespace accounts

@@ -12,6 +12,8 @@ namespace dbf {
 class TableModel;
 }
 
+namespace accounts {
+
 // The fixed list of denial types (window "FrmDenialTypes"): users reword the descriptions; the
 // numbers, which accounts store, are never added, changed or removed here.
 class TFrmDenialTypes : public QWidget
@@ -43,3 +45,5 @@ private:
     dbf::TableModel *mModel = nullptr;
     bool mOpenFailed = false;
 };
+
+} // namespace accounts

@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace accounts {
+
 namespace {
 
 const QString kDefProvide = QStringLiteral("DEFPROVIDE");
@@ -380,3 +382,5 @@ void TFrmGroupProperties::reject()
         TblActGroups->cancel();
     QDialog::reject();
 }
+
+} // namespace accounts

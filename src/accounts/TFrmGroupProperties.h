@@ -15,6 +15,8 @@ namespace dbf {
 class Table;
 }
 
+namespace accounts {
+
 // The properties of one account group: description, provider address, letter
 // margins, header and footer. Its own cursor on AccountGroups.dbf is put on the
 // caller's row; a change puts the row into edit state (taking its lock), "OK"
@@ -79,3 +81,5 @@ private:
     bool mLoading = false;
     bool mReadOnly = false;
 };
+
+} // namespace accounts

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace accounts {
+
 TFrmNewAccount::TFrmNewAccount(QWidget *parent) : QDialog(parent)
 {
     setProperty("helpContext", 1001);
@@ -67,3 +69,5 @@ void TFrmNewAccount::Button1Click()
     if (complete)
         accept();
 }
+
+} // namespace accounts

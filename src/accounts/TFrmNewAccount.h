@@ -6,6 +6,8 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
+namespace accounts {
+
 // Names a new patient account: its name and number (neither may be blank) and whether the
 // current account's patient and insurance data are copied. The caller checks for duplicates
 // and creates the account (accounts::AccountOps).
@@ -24,3 +26,5 @@ public:
 public slots:
     void Button1Click();
 };
+
+} // namespace accounts

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace accounts {
+
 TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
     : QDialog(parent), mCarriers(carriers)
 {
@@ -74,3 +76,5 @@ void TFrmNewCarrier::BtnOKClick()
     }
     accept();
 }
+
+} // namespace accounts

@@ -9,6 +9,8 @@ namespace dbf {
 class Table;
 }
 
+namespace accounts {
+
 // Asks for the name of a new insurance carrier. A blank name is refused, and a name some carrier
 // already has is taken only when the user confirms it.
 class TFrmNewCarrier : public QDialog
@@ -31,3 +33,5 @@ public slots:
 private:
     dbf::Table &mCarriers;
 };
+
+} // namespace accounts

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace accounts {
+
 TFrmNewDenialType::TFrmNewDenialType(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNewDenialType"));
@@ -34,3 +36,5 @@ TFrmNewDenialType::TFrmNewDenialType(QWidget *parent) : QDialog(parent)
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Edit1->setFocus();
 }
+
+} // namespace accounts

@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace accounts {
+
 // The description of one denial type, as the user rewords it (at most 50 characters).
 class TFrmNewDenialType : public QDialog
 {
@@ -16,3 +18,5 @@ public:
     QPushButton *BtnOk = nullptr;
     QPushButton *BtnCancel = nullptr;
 };
+
+} // namespace accounts

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace accounts {
+
 TFrmNewGroup::TFrmNewGroup(QWidget *parent)
     : QDialog(parent)
 {
@@ -68,3 +70,5 @@ void TFrmNewGroup::BtnOKClick()
     }
     accept();
 }
+
+} // namespace accounts

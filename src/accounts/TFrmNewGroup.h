@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace accounts {
+
 // Asks for the name of a new account group. The caller reads Edit1 once the
 // dialog returned Accepted; the name has passed the name test by then.
 class TFrmNewGroup : public QDialog
@@ -22,3 +24,5 @@ public:
 public slots:
     void BtnOKClick();
 };
+
+} // namespace accounts

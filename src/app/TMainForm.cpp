@@ -502,7 +502,7 @@ void TMainForm::mergeChildMenus(QMdiSubWindow *active)
 {
     // The account-group window's "&Edit" and "&Accounts" menus stand between
     // File and View while it is the active window.
-    auto *accountsWindow = active ? qobject_cast<qmk::TFrmAccounts *>(active->widget()) : nullptr;
+    auto *accountsWindow = active ? qobject_cast<accounts::TFrmAccounts *>(active->widget()) : nullptr;
     if (accountsWindow == mMergedFrom)
         return;
     if (mMergedFrom) {
@@ -567,15 +567,15 @@ void TMainForm::showHelpTopic(int topic)
 // and do nothing else.
 void TMainForm::MaintainAccounts(bool newGroup)
 {
-    TFrmAccountGroups *made = nullptr;
+    accounts::TFrmAccountGroups *made = nullptr;
     QWidget *w = showSingleInstance(QStringLiteral("FrmAccountGroups"), QStringLiteral("8"), [&]() -> QWidget * {
-        made = new TFrmAccountGroups;
-        connect(made, &TFrmAccountGroups::groupAdded, this, [this](const QString &name) { LoadGroupTree({name}); });
-        connect(made, &TFrmAccountGroups::groupDeleted, this, [this](const QString &) { ReloadGroupTree(); });
+        made = new accounts::TFrmAccountGroups;
+        connect(made, &accounts::TFrmAccountGroups::groupAdded, this, [this](const QString &name) { LoadGroupTree({name}); });
+        connect(made, &accounts::TFrmAccountGroups::groupDeleted, this, [this](const QString &) { ReloadGroupTree(); });
         return made;
     });
     if (w && newGroup) {
-        if (auto *groups = qobject_cast<TFrmAccountGroups *>(w))
+        if (auto *groups = qobject_cast<accounts::TFrmAccountGroups *>(w))
             groups->BtnNewClick();
     }
 }
@@ -627,7 +627,7 @@ void TMainForm::ImportData1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("3")))
         return;
-    TFrmImport wizard(this);
+    exchange::TFrmImport wizard(this);
     qmk::DialogRunner::exec(wizard);
 }
 void TMainForm::ExportData1Click()
@@ -701,7 +701,7 @@ void TMainForm::SpdBtnMasterLettersClick()
 
 void TMainForm::InsuranceCarriers1Click()
 {
-    showSingleInstance(QStringLiteral("FrmCarriers"), QStringLiteral("8"), []() -> QWidget * { return new TFrmCarriers; });
+    showSingleInstance(QStringLiteral("FrmCarriers"), QStringLiteral("8"), []() -> QWidget * { return new accounts::TFrmCarriers; });
 }
 
 void TMainForm::AccountGroups1Click() { MaintainAccounts(false); }
@@ -709,7 +709,7 @@ void TMainForm::AccountGroups1Click() { MaintainAccounts(false); }
 void TMainForm::DenialTypes1Click()
 {
     showSingleInstance(QStringLiteral("FrmDenialTypes"), QStringLiteral("14"),
-                       []() -> QWidget * { return new TFrmDenialTypes; });
+                       []() -> QWidget * { return new accounts::TFrmDenialTypes; });
 }
 
 void TMainForm::SpdBtnGovtClick()
@@ -810,45 +810,45 @@ void TMainForm::RemoveGroup1Click()
     QTreeWidgetItem *item = TreeView1->currentItem();
     const QString name = (item && item != groupRoot()) ? item->text(0) : QString();
     const auto outcome = accounts::AccountGroupOps::deleteGroup(name, qmk::SharedTables::instance().TblAccountGroups,
-                                                                TFrmAccountGroups::openGroupWindowNames(mMdi));
+                                                                accounts::TFrmAccountGroups::openGroupWindowNames(mMdi));
     if (outcome != accounts::AccountGroupOps::DeleteOutcome::NotDeleted)
         ReloadGroupTree();
 }
 
-qmk::TFrmAccounts *TMainForm::activeAccountWindow() const
+accounts::TFrmAccounts *TMainForm::activeAccountWindow() const
 {
     // The toolbar's account commands go to the active child when it is the
     // account-group window, else to the account-group window that is open.
     if (QMdiSubWindow *sub = mMdi->activeSubWindow())
-        if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
+        if (auto *w = qobject_cast<accounts::TFrmAccounts *>(sub->widget()))
             return w;
     for (QMdiSubWindow *sub : openChildFrames())
-        if (auto *w = qobject_cast<qmk::TFrmAccounts *>(sub->widget()))
+        if (auto *w = qobject_cast<accounts::TFrmAccounts *>(sub->widget()))
             return w;
     return nullptr;
 }
 
 void TMainForm::TBNewAcctClick()
 {
-    if (qmk::TFrmAccounts *w = activeAccountWindow())
+    if (accounts::TFrmAccounts *w = activeAccountWindow())
         w->NewAccount1Click();
 }
 
 void TMainForm::TBNewLetterClick()
 {
-    if (qmk::TFrmAccounts *w = activeAccountWindow())
+    if (accounts::TFrmAccounts *w = activeAccountWindow())
         w->NewLetter1Click();
 }
 
 void TMainForm::TBNewNoteClick()
 {
-    if (qmk::TFrmAccounts *w = activeAccountWindow())
+    if (accounts::TFrmAccounts *w = activeAccountWindow())
         w->NewNote1Click();
 }
 
 void TMainForm::TBFindAcctClick()
 {
-    if (qmk::TFrmAccounts *w = activeAccountWindow())
+    if (accounts::TFrmAccounts *w = activeAccountWindow())
         w->ListAccounts2Click();
 }
 
@@ -1039,23 +1039,23 @@ void TMainForm::OpenAccountGroup(const QString &name)
             addChildWindow(w);
         return;
     }
-    auto *w = new qmk::TFrmAccounts;
+    auto *w = new accounts::TFrmAccounts;
     if (w->tableOpenFailed()) {
         delete w;
         return;
     }
-    connect(w, &qmk::TFrmAccounts::toolbarCommandsEnabled, this, [this](bool on) {
+    connect(w, &accounts::TFrmAccounts::toolbarCommandsEnabled, this, [this](bool on) {
         for (QAction *a : std::as_const(mAccountButtons))
             a->setEnabled(on);
     });
-    connect(w, &qmk::TFrmAccounts::accountQueueRequested, this, [this, w]() {
-        QPointer<qmk::TFrmAccounts> owner(w);
+    connect(w, &accounts::TFrmAccounts::accountQueueRequested, this, [this, w]() {
+        QPointer<accounts::TFrmAccounts> owner(w);
         showSingleInstance(QStringLiteral("FrmAcctQueue"), QString(), [this, owner]() -> QWidget * {
-            auto *queue = new TFrmAcctQueue;
+            auto *queue = new accounts::TFrmAcctQueue;
             queue->setProperty("noMaximizeButton", true); // the queue is never maximised
             if (owner) {
-                connect(queue, &TFrmAcctQueue::accountSelected, owner, &qmk::TFrmAccounts::ProcessGridClick);
-                connect(queue, &TFrmAcctQueue::activateAccountWindow, owner, [owner]() {
+                connect(queue, &accounts::TFrmAcctQueue::accountSelected, owner, &accounts::TFrmAccounts::ProcessGridClick);
+                connect(queue, &accounts::TFrmAcctQueue::activateAccountWindow, owner, [owner]() {
                     if (owner)
                         owner->MakeActiveWindow(QString());
                 });

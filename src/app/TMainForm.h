@@ -19,6 +19,8 @@ class QTreeWidgetItem;
 class TQMKPlace;
 namespace qmk {
 class InactivityMonitor;
+}
+namespace accounts {
 class TFrmAccounts;
 }
 
@@ -164,7 +166,7 @@ private:
     void showStatusHint(const QString &hint);
     void openDataFolderDocument(const QString &fileName);
     void updateAccountButtons();
-    qmk::TFrmAccounts *activeAccountWindow() const;
+    accounts::TFrmAccounts *activeAccountWindow() const;
     void mergeChildMenus(QMdiSubWindow *active);
     void childWindowClosed(QWidget *child);
 
@@ -183,7 +185,7 @@ private:
     QList<QAction *> mWindowCommands;
     QList<QAction *> mAccountButtons;
     QList<QAction *> mMergedActions;
-    QPointer<qmk::TFrmAccounts> mMergedFrom;
+    QPointer<accounts::TFrmAccounts> mMergedFrom;
     std::function<bool(const QString &)> mAccessCheck;
     TQMKPlace *Placement1 = nullptr;
     bool FirstRun = false;

@@ -3,7 +3,7 @@
 #include "core/TextRoutines.h"
 #include "platform/ini/IniFile.h"
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -130,12 +130,12 @@ QString ConfigSetFile::itemLabel(const QString &item)
 
 int ConfigSetFile::itemStart(const QString &item)
 {
-    return TextToInt(item.section(QLatin1Char(','), 1, 1));
+    return qmk::TextToInt(item.section(QLatin1Char(','), 1, 1));
 }
 
 int ConfigSetFile::itemEnd(const QString &item)
 {
-    return TextToInt(item.section(QLatin1Char(','), 2));
+    return qmk::TextToInt(item.section(QLatin1Char(','), 2));
 }
 
 QString ConfigSetFile::NextItemPart(const QString &item, int &pos)
@@ -152,4 +152,4 @@ QString ConfigSetFile::NextItemPart(const QString &item, int &pos)
     return rest.left(comma);
 }
 
-} // namespace qmk
+} // namespace exchange

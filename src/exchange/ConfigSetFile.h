@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qmk {
+namespace exchange {
 
 // The [Settings] of a configuration set: the choices of the last import made with it.
 struct ConfigSetSettings
@@ -55,4 +55,4 @@ public:
     static QString NextItemPart(const QString &item, int &pos);
 };
 
-} // namespace qmk
+} // namespace exchange

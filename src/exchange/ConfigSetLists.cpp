@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qmk {
+namespace exchange {
 
 void ConfigSetLists::load(ImportLabels::Database database, const QStringList &setItems)
 {
@@ -111,4 +111,4 @@ void ConfigSetLists::insertAvailable(const QString &item)
     mAvailable.insert(at, item);
 }
 
-} // namespace qmk
+} // namespace exchange

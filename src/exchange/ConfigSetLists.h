@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qmk {
+namespace exchange {
 
 // The two lists of the configuration-set dialog, without widgets: the labels still available (in
 // alphabetical order) and the fields selected for the set (in line order). Each item is
@@ -55,4 +55,4 @@ private:
     QStringList mSelected;
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -77,4 +77,4 @@ QString ExchangeText::describe(const QString &character)
     return QStringLiteral("'%1' (U+%2)").arg(character, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
-} // namespace qmk
+} // namespace exchange

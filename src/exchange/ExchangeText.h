@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace qmk {
+namespace exchange {
 
 // The character encoding of import and export files: Windows-1252, the code page the tables
 // themselves are kept in, so that every value a table holds can be written, and a fixed-width
@@ -25,4 +25,4 @@ public:
     static QString describe(const QString &character);
 };
 
-} // namespace qmk
+} // namespace exchange

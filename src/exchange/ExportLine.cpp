@@ -40,10 +40,10 @@ void ExportLine::check(const QString &value, int width)
 {
     if (!mProblem.isEmpty())
         return;
-    const QString unheld = qmk::ExchangeText::firstUnheld(value);
+    const QString unheld = exchange::ExchangeText::firstUnheld(value);
     if (!unheld.isEmpty()) {
         mProblem = QStringLiteral("%1 holds the character %2, which the export file's Windows-1252 text cannot hold.")
-                       .arg(mColumn.trimmed(), qmk::ExchangeText::describe(unheld));
+                       .arg(mColumn.trimmed(), exchange::ExchangeText::describe(unheld));
         return;
     }
     if (width >= 0 && value.size() > width)

@@ -366,7 +366,7 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         }
         for (const QString &text : lines) {
             QByteArray bytes;
-            qmk::ExchangeText::encode(text, bytes);
+            exchange::ExchangeText::encode(text, bytes);
             file.write(bytes + "\r\n");
         }
         result.linesWritten += int(lines.size());

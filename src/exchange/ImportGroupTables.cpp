@@ -5,18 +5,18 @@
 #include "core/TableRoutines.h"
 #include "platform/ui/Dialogs.h"
 
-namespace qmk {
+namespace exchange {
 
 bool ImportGroupTables::OpenGroupTables(const QString &group)
 {
     close();
-    if (!GroupFiles::isValidName(group)) {
-        appState().TableOpenFailed = true;
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + appState().DataFolder + group
+    if (!qmk::GroupFiles::isValidName(group)) {
+        qmk::appState().TableOpenFailed = true;
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + group
                                   + QStringLiteral("_Letters.dbf"));
         return false;
     }
-    RepairGroupTables(group, TblAccount, TblNotes, TblFields, TblLetters);
+    qmk::RepairGroupTables(group, TblAccount, TblNotes, TblFields, TblLetters);
     const struct
     {
         dbf::Table *table;
@@ -29,14 +29,14 @@ bool ImportGroupTables::OpenGroupTables(const QString &group)
         {&TblAccount, "_Accounts.dbf", "ACTNAME"},
     };
     for (const auto &o : order) {
-        const bool ok = OpenDataTable(*o.table, group + QLatin1String(o.suffix));
-        appState().TableOpenFailed = !ok;
+        const bool ok = qmk::OpenDataTable(*o.table, group + QLatin1String(o.suffix));
+        qmk::appState().TableOpenFailed = !ok;
         if (!ok)
             return false;
         o.table->setCurrentTag(QLatin1String(o.tag));
     }
-    const bool carriersOk = OpenDataTable(TblCarriers, QStringLiteral("Carriers.dbf"));
-    appState().TableOpenFailed = !carriersOk;
+    const bool carriersOk = qmk::OpenDataTable(TblCarriers, QStringLiteral("Carriers.dbf"));
+    qmk::appState().TableOpenFailed = !carriersOk;
     if (carriersOk)
         TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
     return true;
@@ -78,4 +78,4 @@ void ImportGroupTables::postAndFlush(dbf::Table &table)
     }
 }
 
-} // namespace qmk
+} // namespace exchange

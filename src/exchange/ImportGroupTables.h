@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace qmk {
+namespace exchange {
 
 // The tables an import writes: the group's accounts (ordered by ACTNAME), notes and fields
 // (by ACTNUMBER, used apart from the accounts), letters (opened with them, never written), and
@@ -41,4 +41,4 @@ private:
     QElapsedTimer mSinceFlush;
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -159,4 +159,4 @@ ImportLabels::Target ImportLabels::target(const QString &label, Database databas
     return field(database == Database::Notes ? Kind::Note : Kind::Account, label);
 }
 
-} // namespace qmk
+} // namespace exchange

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qmk {
+namespace exchange {
 
 // The fixed lists of labels a configuration set names its values with, and where each label's
 // value goes: straight into a field of the group's tables, or into a holder that the account
@@ -50,4 +50,4 @@ public:
     static Target target(const QString &label, Database database);
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -3,7 +3,7 @@
 #include "core/TextRoutines.h"
 #include "exchange/ConfigSetFile.h"
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -26,7 +26,7 @@ QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) con
         if (mLayout.fixedLength) {
             const int start = FieldStartColumn(n);
             const int end = FieldEndColumn(n);
-            value = end < start ? QString() : TextMid(line, start, end - start + 1);
+            value = end < start ? QString() : qmk::TextMid(line, start, end - start + 1);
         } else {
             bool enclosed = false;
             if (!NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter, &enclosed))
@@ -158,7 +158,7 @@ bool ImportLineParser::MapFieldLabel(const QString &label, ImportLabels::Databas
         break;
     case Holder::PolicyPhone: h.phone[p] = value.left(20); break;
     case Holder::PolicyFax: h.fax[p] = value.left(20); break;
-    case Holder::TotalCharges: h.totalCharges = ParseAmount(value); break;
+    case Holder::TotalCharges: h.totalCharges = qmk::ParseAmount(value); break;
     // Name and place parts are joined into longer texts: blanks padding a fixed column are
     // not part of them.
     case Holder::FirstName: h.firstName = value.trimmed(); break;
@@ -171,4 +171,4 @@ bool ImportLineParser::MapFieldLabel(const QString &label, ImportLabels::Databas
     return false;
 }
 
-} // namespace qmk
+} // namespace exchange

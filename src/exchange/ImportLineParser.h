@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qmk {
+namespace exchange {
 
 // The values of one import line that the completion of an account works in; emptied before
 // each line.
@@ -19,7 +19,7 @@ struct ImportHolders
     QString phone[3];
     QString fax[3];
     QString firstName, lastName, city, state, zip;
-    QString totalCharges; // ParseAmount of the "Total Charges" value; empty without such a value
+    QString totalCharges; // qmk::ParseAmount of the "Total Charges" value; empty without such a value
     QString accountNumber;
 
     void clear() { *this = ImportHolders(); }
@@ -80,4 +80,4 @@ private:
     ImportLayout mLayout;
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -121,4 +121,4 @@ bool ImportLineReader::next(Line &line)
     }
 }
 
-} // namespace qmk
+} // namespace exchange

@@ -5,7 +5,7 @@
 
 class QIODevice;
 
-namespace qmk {
+namespace exchange {
 
 // Reads the lines of an import file in pieces, whatever ends them: CR LF, LF or a lone CR. A
 // line longer than the limit is not kept: it is read to its end without being held in memory
@@ -56,4 +56,4 @@ private:
     qint64 mNumber = 0;
 };
 
-} // namespace qmk
+} // namespace exchange

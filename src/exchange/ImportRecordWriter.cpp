@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -169,7 +169,7 @@ ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const
                 table.setNull(name);
                 return Done;
             }
-            const QDate d = DateFormat::parseDate(trimmed);
+            const QDate d = qmk::DateFormat::parseDate(trimmed);
             if (!d.isValid())
                 return BadValue;
             table.setDate(name, d);
@@ -256,4 +256,4 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
     }
 }
 
-} // namespace qmk
+} // namespace exchange

@@ -10,7 +10,7 @@ namespace dbf {
 class Table;
 }
 
-namespace qmk {
+namespace exchange {
 
 // The rows one import line is written into: the account and its user-field row (account sets)
 // or the note row (note sets), already in append or edit state; and the carriers table that new
@@ -78,4 +78,4 @@ private:
     QStringList mProblems;
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -4,7 +4,7 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/ini/IniFile.h"
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 const QString Section = QStringLiteral("Settings");
@@ -12,14 +12,14 @@ const QString Section = QStringLiteral("Settings");
 
 QString ImportSettings::fileName()
 {
-    return dbf::FileResolver::resolve(appState().DataFolder, QStringLiteral("QMKImport.CFG"));
+    return dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("QMKImport.CFG"));
 }
 
 ImportSettings ImportSettings::read()
 {
     ImportSettings s;
     const ini::IniFile f(fileName());
-    s.ConfigSet = f.readString(Section, QStringLiteral("ConfigSet"), appState().DataFolder + QStringLiteral("AccountImport.set"));
+    s.ConfigSet = f.readString(Section, QStringLiteral("ConfigSet"), qmk::appState().DataFolder + QStringLiteral("AccountImport.set"));
     s.ImportType = f.readBool(Section, QStringLiteral("ImportType"), true);
     s.MedisoftFolder = f.readString(Section, QStringLiteral("MedisoftFolder"));
     s.LastClaimNumber = f.readInteger(Section, QStringLiteral("LastClaimNumber"), 0);
@@ -36,4 +36,4 @@ void ImportSettings::write() const
     });
 }
 
-} // namespace qmk
+} // namespace exchange

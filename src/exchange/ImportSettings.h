@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace qmk {
+namespace exchange {
 
 // The import wizard's settings file, QMKImport.CFG in the data folder, [Settings].
 struct ImportSettings
@@ -18,4 +18,4 @@ struct ImportSettings
     void write() const;
 };
 
-} // namespace qmk
+} // namespace exchange

@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -221,4 +221,4 @@ ImportTextRun::Action ImportTextRun::ExistingRecordAction(const QString &account
     return hooks.replaceExisting && hooks.replaceExisting(accountNumber) ? Action::Replace : Action::Skip;
 }
 
-} // namespace qmk
+} // namespace exchange

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace qmk {
+namespace exchange {
 
 class ImportGroupTables;
 
@@ -82,4 +82,4 @@ private:
     qsizetype mMaxLineBytes = 0;
 };
 
-} // namespace qmk
+} // namespace exchange

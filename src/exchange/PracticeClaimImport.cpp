@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace qmk {
+namespace exchange {
 
 namespace {
 
@@ -125,7 +125,7 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
     const qint64 highest = claims.eof() ? 0 : claims.asInteger("Claim Number");
     claims.first();
 
-    const int start = TextToInt(ParseAmount(startText));
+    const int start = qmk::TextToInt(qmk::ParseAmount(startText));
     lastClaimNumber = start >= 1 ? start - 1 : start;
     if (hooks.progressMaximum)
         hooks.progressMaximum(int(std::clamp<qint64>(highest - lastClaimNumber, 0, INT_MAX)));
@@ -246,8 +246,8 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
             accounts.setNumber(QStringLiteral("MISCNUM2"), 0);
             accounts.setBoolean(QStringLiteral("MISCBOOL"), false);
             accounts.setBoolean(QStringLiteral("EXPORTED"), false);
-            accounts.setDate(QStringLiteral("FUDATE"), Clock::today());
-            accounts.setDate(QStringLiteral("PLACEDATE"), Clock::today());
+            accounts.setDate(QStringLiteral("FUDATE"), qmk::Clock::today());
+            accounts.setDate(QStringLiteral("PLACEDATE"), qmk::Clock::today());
             set("USER", QStringLiteral("000"));
             accounts.setInteger(QStringLiteral("STATTYPE"), 1);
             accounts.setInteger(QStringLiteral("PRIORITY"), 1);
@@ -260,4 +260,4 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
     }
 }
 
-} // namespace qmk
+} // namespace exchange

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace qmk {
+namespace exchange {
 
 class ImportGroupTables;
 
@@ -48,4 +48,4 @@ private:
     std::optional<practice::Table> mClaims, mTransactions, mPatients, mCarriers, mProviders, mCases;
 };
 
-} // namespace qmk
+} // namespace exchange

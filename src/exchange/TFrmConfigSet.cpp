@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace exchange {
+
 namespace {
 
 QRadioButton *makeRadio(QWidget *parent, const QString &caption, const char *name)
@@ -164,14 +166,14 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     ImportTypeClick();
 }
 
-qmk::ImportLabels::Database TFrmConfigSet::database() const
+exchange::ImportLabels::Database TFrmConfigSet::database() const
 {
-    return RdBtnNotes->isChecked() ? qmk::ImportLabels::Database::Notes : qmk::ImportLabels::Database::Accounts;
+    return RdBtnNotes->isChecked() ? exchange::ImportLabels::Database::Notes : exchange::ImportLabels::Database::Accounts;
 }
 
-void TFrmConfigSet::setDatabase(qmk::ImportLabels::Database database)
+void TFrmConfigSet::setDatabase(exchange::ImportLabels::Database database)
 {
-    (database == qmk::ImportLabels::Database::Notes ? RdBtnNotes : RdBtnAccount)->setChecked(true);
+    (database == exchange::ImportLabels::Database::Notes ? RdBtnNotes : RdBtnAccount)->setChecked(true);
 }
 
 bool TFrmConfigSet::isFixedLength() const { return RdBtnFixed->isChecked(); }
@@ -219,7 +221,7 @@ void TFrmConfigSet::RdBtnAccountClick()
 
 void TFrmConfigSet::LoadSelectedFields()
 {
-    mLists.load(database(), qmk::ConfigSetFile::readSelectedFields(mPath));
+    mLists.load(database(), exchange::ConfigSetFile::readSelectedFields(mPath));
 }
 
 void TFrmConfigSet::fillWidgets(int selected)
@@ -228,16 +230,16 @@ void TFrmConfigSet::fillWidgets(int selected)
     const QSignalBlocker b2(LBSelected);
     LBAvailable->clear();
     for (const QString &item : mLists.available()) {
-        auto *it = new QListWidgetItem(qmk::ConfigSetFile::itemLabel(item), LBAvailable);
+        auto *it = new QListWidgetItem(exchange::ConfigSetFile::itemLabel(item), LBAvailable);
         it->setData(Qt::UserRole, item);
     }
     LBSelected->clear();
     const bool fixed = isFixedLength();
     for (const QString &item : mLists.selected()) {
         const QString na = QStringLiteral("N/A");
-        auto *it = new QTreeWidgetItem(LBSelected, {qmk::ConfigSetFile::itemLabel(item),
-                                                    fixed ? QString::number(qmk::ConfigSetFile::itemStart(item)) : na,
-                                                    fixed ? QString::number(qmk::ConfigSetFile::itemEnd(item)) : na});
+        auto *it = new QTreeWidgetItem(LBSelected, {exchange::ConfigSetFile::itemLabel(item),
+                                                    fixed ? QString::number(exchange::ConfigSetFile::itemStart(item)) : na,
+                                                    fixed ? QString::number(exchange::ConfigSetFile::itemEnd(item)) : na});
         it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -279,9 +281,9 @@ void TFrmConfigSet::LBSelectedDblClick()
     if (i < 0 || !isFixedLength())
         return;
     const QString item = mLists.selected().at(i);
-    mFieldPosition->LblField->setText(qmk::ConfigSetFile::itemLabel(item).trimmed());
-    mFieldPosition->EdStart->setText(QString::number(qmk::ConfigSetFile::itemStart(item)));
-    mFieldPosition->EdEnd->setText(QString::number(qmk::ConfigSetFile::itemEnd(item)));
+    mFieldPosition->LblField->setText(exchange::ConfigSetFile::itemLabel(item).trimmed());
+    mFieldPosition->EdStart->setText(QString::number(exchange::ConfigSetFile::itemStart(item)));
+    mFieldPosition->EdEnd->setText(QString::number(exchange::ConfigSetFile::itemEnd(item)));
     if (mFieldPosition->exec() != QDialog::Accepted)
         return;
     mLists.setColumns(i, mFieldPosition->EdStart->text(), mFieldPosition->EdEnd->text());
@@ -302,8 +304,8 @@ void TFrmConfigSet::ImportTypeClick()
 
 void TFrmConfigSet::UpdateListButtons()
 {
-    const qmk::ConfigSetLists::ButtonState b =
-        qmk::ConfigSetLists::buttons(int(LBAvailable->selectedItems().size()), selectedIndex(),
+    const exchange::ConfigSetLists::ButtonState b =
+        exchange::ConfigSetLists::buttons(int(LBAvailable->selectedItems().size()), selectedIndex(),
                                 LBSelected->topLevelItemCount(), isFixedLength());
     BtnRight->setEnabled(b.right);
     BtnLeft->setEnabled(b.left);
@@ -312,3 +314,5 @@ void TFrmConfigSet::UpdateListButtons()
     BtnDown->setEnabled(b.down);
     BtnEdit->setEnabled(b.edit);
 }
+
+} // namespace exchange

@@ -10,6 +10,9 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+
+namespace exchange {
+
 class TFrmFieldPosition;
 
 // "Import Configuration Set": chooses the labels of an import file's values and their order, the
@@ -26,8 +29,8 @@ public:
     void setConfigSetPath(const QString &path) { mPath = path; }
     QString configSetPath() const { return mPath; }
 
-    qmk::ImportLabels::Database database() const;
-    void setDatabase(qmk::ImportLabels::Database database);
+    exchange::ImportLabels::Database database() const;
+    void setDatabase(exchange::ImportLabels::Database database);
     bool isFixedLength() const;
     void setFixedLength(bool fixed);
     QString separator() const;
@@ -76,6 +79,8 @@ private:
     int selectedIndex() const;
 
     QString mPath;
-    qmk::ConfigSetLists mLists;
+    exchange::ConfigSetLists mLists;
     TFrmFieldPosition *mFieldPosition = nullptr;
 };
+
+} // namespace exchange

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace exchange {
+
 TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     : QDialog(parent)
 {
@@ -46,3 +48,5 @@ TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+} // namespace exchange

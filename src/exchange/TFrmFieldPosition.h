@@ -6,6 +6,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace exchange {
+
 // "Field Position": the start and end columns of one field of a fixed-length import file. The
 // caller fills the label and the boxes and reads the boxes after OK.
 class TFrmFieldPosition : public QDialog
@@ -20,3 +22,5 @@ public:
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
 };
+
+} // namespace exchange

@@ -32,6 +32,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace exchange {
+
 namespace {
 
 const QString FinishCaption = QStringLiteral("&Finish");
@@ -289,7 +291,7 @@ bool TFrmImport::textSource() const { return !RdBtnMedisoft->isChecked(); }
 
 void TFrmImport::ReadWizardSettings()
 {
-    const qmk::ImportSettings s = qmk::ImportSettings::read();
+    const exchange::ImportSettings s = exchange::ImportSettings::read();
     ConfigSet->setText(s.ConfigSet);
     RdBtnTextFile->setChecked(s.ImportType);
     RdBtnMedisoft->setChecked(!s.ImportType);
@@ -301,7 +303,7 @@ void TFrmImport::ReadWizardSettings()
 
 void TFrmImport::SaveWizardSettings()
 {
-    qmk::ImportSettings s;
+    exchange::ImportSettings s;
     s.ConfigSet = ConfigSet->text();
     s.ImportType = textSource();
     s.MedisoftFolder = mMedisoftFolder;
@@ -315,9 +317,9 @@ void TFrmImport::SaveWizardSettings()
 
 void TFrmImport::LoadConfigSetSettings()
 {
-    const qmk::ConfigSetSettings s = qmk::ConfigSetFile::readSettings(ConfigSet->text());
-    FrmConfigSet->setDatabase(s.Database == 1 ? qmk::ImportLabels::Database::Accounts
-                                              : qmk::ImportLabels::Database::Notes);
+    const exchange::ConfigSetSettings s = exchange::ConfigSetFile::readSettings(ConfigSet->text());
+    FrmConfigSet->setDatabase(s.Database == 1 ? exchange::ImportLabels::Database::Accounts
+                                              : exchange::ImportLabels::Database::Notes);
     if (s.Overwrite == 1)
         RdBtnAlways->setChecked(true);
     else if (s.Overwrite == 2)
@@ -331,10 +333,10 @@ void TFrmImport::LoadConfigSetSettings()
     FrmConfigSet->setDelimiter(s.FieldDelimiter);
 }
 
-qmk::ConfigSetSettings TFrmImport::currentConfigSetSettings() const
+exchange::ConfigSetSettings TFrmImport::currentConfigSetSettings() const
 {
-    qmk::ConfigSetSettings s;
-    s.Database = FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts ? 1 : 2;
+    exchange::ConfigSetSettings s;
+    s.Database = FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts ? 1 : 2;
     s.Overwrite = RdBtnAlways->isChecked() ? 1 : RdBtnNever->isChecked() ? 2 : RdBtnPrompt->isChecked() ? 3 : 0;
     s.FieldSeparator = FrmConfigSet->separator();
     s.FieldDelimiter = FrmConfigSet->delimiter();
@@ -346,8 +348,8 @@ qmk::ConfigSetSettings TFrmImport::currentConfigSetSettings() const
 
 void TFrmImport::SaveConfigSetSettings()
 {
-    qmk::ConfigSetSettings s;
-    s.Database = FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts ? 1 : 2;
+    exchange::ConfigSetSettings s;
+    s.Database = FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts ? 1 : 2;
     s.Overwrite = RdBtnAlways->isChecked() ? 1 : RdBtnNever->isChecked() ? 2 : RdBtnPrompt->isChecked() ? 3 : 0;
     s.FieldSeparator = FrmConfigSet->separator();
     s.FieldDelimiter = FrmConfigSet->delimiter();
@@ -355,7 +357,7 @@ void TFrmImport::SaveConfigSetSettings()
     s.InputFile = ImportFile->text();
     s.GroupName = currentGroupName();
     try {
-        qmk::ConfigSetFile::writeSettings(ConfigSet->text(), s);
+        exchange::ConfigSetFile::writeSettings(ConfigSet->text(), s);
     } catch (const std::exception &e) {
         showError(e);
     }
@@ -517,7 +519,7 @@ void TFrmImport::BtnSelectConfigSetClick()
         const QString previous = ConfigSet->text();
         ConfigSet->setText(path);
         try {
-            qmk::ConfigSetFile::create(path, currentConfigSetSettings());
+            exchange::ConfigSetFile::create(path, currentConfigSetSettings());
         } catch (const std::exception &e) {
             ConfigSet->setText(previous);
             showError(e);
@@ -534,7 +536,7 @@ void TFrmImport::BtnEditConfigSetClick()
     if (FrmConfigSet->exec() == QDialog::Accepted) {
         SaveConfigSetSettings();
         try {
-            qmk::ConfigSetFile::writeFields(ConfigSet->text(), FrmConfigSet->selectedItems());
+            exchange::ConfigSetFile::writeFields(ConfigSet->text(), FrmConfigSet->selectedItems());
         } catch (const std::exception &e) {
             showError(e);
         }
@@ -572,9 +574,9 @@ bool TFrmImport::CheckImportReady()
         ui::dialogs().warning(QStringLiteral("Invalid Import File.  Please select the name of the file to import."));
         return false;
     }
-    if (qmk::ConfigSetFile::namesAccountNumber(ConfigSet->text()))
+    if (exchange::ConfigSetFile::namesAccountNumber(ConfigSet->text()))
         return true;
-    ui::dialogs().warning(FrmConfigSet->database() == qmk::ImportLabels::Database::Accounts
+    ui::dialogs().warning(FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts
                               ? QStringLiteral("The field called, Account Number, is required on each record being "
                                                "imported.")
                               : QStringLiteral("The field called, Patient Account Number, is required on each record "
@@ -609,7 +611,7 @@ void TFrmImport::showError(const std::exception &e)
 void TFrmImport::ImportTextFile()
 {
     const QString path = ImportFile->text();
-    mLineCount = qmk::ImportTextRun::countLines(path, [] { QCoreApplication::processEvents(); });
+    mLineCount = exchange::ImportTextRun::countLines(path, [] { QCoreApplication::processEvents(); });
     const auto closingSteps = [this] {
         mTables.close();
         SaveWizardSettings();
@@ -624,16 +626,16 @@ void TFrmImport::ImportTextFile()
         return;
     }
 
-    qmk::ImportLayout layout;
+    exchange::ImportLayout layout;
     layout.database = FrmConfigSet->database();
     layout.fixedLength = FrmConfigSet->isFixedLength();
     layout.separator = FrmConfigSet->separator();
     layout.delimiter = FrmConfigSet->delimiter();
-    layout.fields = qmk::ConfigSetFile::readImportFields(ConfigSet->text());
-    const auto overwrite = RdBtnAlways->isChecked() ? qmk::ImportTextRun::Overwrite::Always
-                           : RdBtnNever->isChecked() ? qmk::ImportTextRun::Overwrite::Never
-                                                     : qmk::ImportTextRun::Overwrite::Prompt;
-    qmk::ImportTextRun::Result result;
+    layout.fields = exchange::ConfigSetFile::readImportFields(ConfigSet->text());
+    const auto overwrite = RdBtnAlways->isChecked() ? exchange::ImportTextRun::Overwrite::Always
+                           : RdBtnNever->isChecked() ? exchange::ImportTextRun::Overwrite::Never
+                                                     : exchange::ImportTextRun::Overwrite::Prompt;
+    exchange::ImportTextRun::Result result;
     try {
         if (!mTables.OpenGroupTables(currentGroupName())) {
             mOutcome = QStringLiteral("The account group could not be opened; nothing was imported.");
@@ -642,8 +644,8 @@ void TFrmImport::ImportTextFile()
             return;
         }
         ProgressBar1->setMaximum(std::max(1, mLineCount));
-        qmk::ImportTextRun run(mTables, layout, overwrite, qmk::appState().CurrentUserNo);
-        qmk::ImportTextRun::Hooks hooks;
+        exchange::ImportTextRun run(mTables, layout, overwrite, qmk::appState().CurrentUserNo);
+        exchange::ImportTextRun::Hooks hooks;
         hooks.progress = [this](int n, int count) {
             LblStatus->setText(QStringLiteral("Importing Record %1 of %2 records").arg(n).arg(count));
             ProgressBar1->setValue(std::min(n, ProgressBar1->maximum()));
@@ -668,7 +670,7 @@ void TFrmImport::ImportTextFile()
     reportTextImport(result);
 }
 
-void TFrmImport::reportTextImport(const qmk::ImportTextRun::Result &r)
+void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
 {
     const auto lines = [](int n) { return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n); };
     QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(r.lines);
@@ -709,7 +711,7 @@ void TFrmImport::ImportPracticeData()
         mTables.close();
         SaveWizardSettings();
     };
-    const QString problem = qmk::PracticeClaimImport::checkFolder(folder);
+    const QString problem = exchange::PracticeClaimImport::checkFolder(folder);
     if (!problem.isEmpty()) {
         ui::dialogs().warning(problem);
         qmk::appState().TableOpenFailed = true;
@@ -717,7 +719,7 @@ void TFrmImport::ImportPracticeData()
         QDialog::reject();
         return;
     }
-    qmk::PracticeClaimImport import;
+    exchange::PracticeClaimImport import;
     QString failed;
     if (!import.openTables(folder, &failed)) {
         ui::dialogs().warning(QStringLiteral("Unable to open Medisoft ") + failed + QStringLiteral(" file."));
@@ -732,7 +734,7 @@ void TFrmImport::ImportPracticeData()
             QDialog::reject();
             return;
         }
-        qmk::PracticeClaimImport::Hooks hooks;
+        exchange::PracticeClaimImport::Hooks hooks;
         hooks.status = [this](const QString &text) { LblStatus->setText(text); };
         hooks.progressMaximum = [this](int maximum) { ProgressBar1->setMaximum(std::max(1, maximum)); };
         hooks.progressStep = [this] {
@@ -750,3 +752,5 @@ void TFrmImport::ImportPracticeData()
     }
     closingSteps();
 }
+
+} // namespace exchange

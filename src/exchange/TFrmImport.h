@@ -14,12 +14,15 @@ class QRadioButton;
 class QStackedWidget;
 class QGroupBox;
 class QTableView;
-class TFrmConfigSet;
-class TFrmFieldPosition;
 
 namespace dbf {
 class TableModel;
 }
+
+namespace exchange {
+
+class TFrmConfigSet;
+class TFrmFieldPosition;
 
 // "Import Wizard": brings accounts or notes from a text file described by a configuration set,
 // or the denied claims of the practice-management system, into an account group. Six pages;
@@ -88,7 +91,7 @@ private:
     void SaveWizardSettings();
     void LoadConfigSetSettings();
     void SaveConfigSetSettings();
-    qmk::ConfigSetSettings currentConfigSetSettings() const;
+    exchange::ConfigSetSettings currentConfigSetSettings() const;
     void ShowPage();
     bool CheckImportReady();
     void BeginImportDisplay();
@@ -96,7 +99,7 @@ private:
     void ImportTextFile();
     void ImportPracticeData();
     // Puts what a run that was not complete did into mOutcome and shows its refused lines.
-    void reportTextImport(const qmk::ImportTextRun::Result &result);
+    void reportTextImport(const exchange::ImportTextRun::Result &result);
     QString currentGroupName() const;
     void positionGroup(const QString &name);
     void showError(const std::exception &e);
@@ -116,6 +119,8 @@ private:
     // The session's TableOpenFailed when the wizard opened: a failure of the wizard's own tables
     // must not outlive it (it would keep the session's settings from being saved at exit).
     bool mTableOpenFailedBefore = false;
-    qmk::ImportGroupTables mTables;
+    exchange::ImportGroupTables mTables;
     dbf::TableModel *mGroupModel = nullptr;
 };
+
+} // namespace exchange

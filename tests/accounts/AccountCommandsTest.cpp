@@ -20,7 +20,7 @@
 
 namespace {
 
-using qmk::TFrmAccounts;
+using accounts::TFrmAccounts;
 
 // The account window's new, delete and move commands, driven as a user would.
 class AccountCommandsTest : public ::testing::Test
@@ -53,7 +53,7 @@ protected:
     void answerNewAccount(const QString &name, const QString &number, bool copy = false)
     {
         QTimer::singleShot(20, [=]() {
-            auto *dlg = qobject_cast<TFrmNewAccount *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<accounts::TFrmNewAccount *>(QApplication::activeModalWidget());
             ASSERT_NE(dlg, nullptr);
             dlg->EdName->setText(name);
             dlg->EdNumber->setText(number);
@@ -101,7 +101,7 @@ TEST_F(AccountCommandsTest, NewAccountGetsItsDefaultsAndADuplicateNumberIsRefuse
     // The same number again: refused, and the dialog comes back (cancelled here).
     answerNewAccount(QStringLiteral("Someone Else"), QStringLiteral("D100"));
     QTimer::singleShot(400, []() {
-        if (auto *dlg = qobject_cast<TFrmNewAccount *>(QApplication::activeModalWidget()))
+        if (auto *dlg = qobject_cast<accounts::TFrmNewAccount *>(QApplication::activeModalWidget()))
             dlg->reject();
     });
     window->NewAccount1Click();

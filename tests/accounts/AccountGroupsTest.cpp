@@ -406,7 +406,7 @@ protected:
 
     void openWindow()
     {
-        window = new TFrmAccountGroups;
+        window = new accounts::TFrmAccountGroups;
         area.addSubWindow(window)->show();
     }
     QStringList gridNames() const
@@ -452,7 +452,7 @@ protected:
     }
 
     QMdiArea area;
-    TFrmAccountGroups *window = nullptr;
+    accounts::TFrmAccountGroups *window = nullptr;
 };
 
 TEST_F(AccountGroupsWindowTest, ListsTheGroupsInNameOrder)
@@ -470,10 +470,10 @@ TEST_F(AccountGroupsWindowTest, ListsTheGroupsInNameOrder)
 TEST_F(AccountGroupsWindowTest, NewGroupFromTheWindowAddsRowFilesAndTreeNode)
 {
     openWindow();
-    QSignalSpy added(window, &TFrmAccountGroups::groupAdded);
+    QSignalSpy added(window, &accounts::TFrmAccountGroups::groupAdded);
     bool sawDialog = false;
     onModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<TFrmNewGroup *>(modal);
+        auto *dialog = qobject_cast<accounts::TFrmNewGroup *>(modal);
         ASSERT_NE(dialog, nullptr);
         sawDialog = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Create New Account Group"));
@@ -492,7 +492,7 @@ TEST_F(AccountGroupsWindowTest, NewGroupFromTheWindowAddsRowFilesAndTreeNode)
 
 TEST_F(AccountGroupsWindowTest, NewGroupDialogStaysOpenUntilTheNamePasses)
 {
-    TFrmNewGroup dialog;
+    accounts::TFrmNewGroup dialog;
     EXPECT_EQ(dialog.Edit1->maxLength(), 40);
     const struct
     {
@@ -531,7 +531,7 @@ TEST_F(AccountGroupsWindowTest, DeleteFromTheWindowIsRefusedWhileTheGroupIsOpenT
     QMdiSubWindow *groupFrame = area.addSubWindow(groupWindow);
     groupFrame->show();
     openWindow();
-    QSignalSpy deleted(window, &TFrmAccountGroups::groupDeleted);
+    QSignalSpy deleted(window, &accounts::TFrmAccountGroups::groupDeleted);
 
     selectGroup(QStringLiteral("Claims"));
     window->BtnDelete->click();
@@ -562,7 +562,7 @@ TEST_F(AccountGroupsWindowTest, PropertiesAreSavedWithOkAndDroppedWithCancel)
     });
     selectGroup(QStringLiteral("Working"));
     onModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<TFrmGroupProperties *>(modal);
+        auto *dialog = qobject_cast<accounts::TFrmGroupProperties *>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->DBEdit10->text(), QStringLiteral("Working"));
         EXPECT_FALSE(dialog->GroupBox1->isEnabled()) << "the default provider is used";
@@ -598,7 +598,7 @@ TEST_F(AccountGroupsWindowTest, PropertiesAreSavedWithOkAndDroppedWithCancel)
     selectGroup(QStringLiteral("Resolved"));
     const QString before = groupRow(QStringLiteral("Resolved"))->text(QStringLiteral("ACTGRPDESC"));
     onModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<TFrmGroupProperties *>(modal);
+        auto *dialog = qobject_cast<accounts::TFrmGroupProperties *>(modal);
         ASSERT_NE(dialog, nullptr);
         QTest::keyClicks(dialog->DBEdit11, QStringLiteral(" changed"));
         dialog->BtnCancel->click();
@@ -613,7 +613,7 @@ TEST_F(AccountGroupsWindowTest, PropertiesOfAGroupChangedElsewhereCannotBeChange
 {
     auto other = groupRow(QStringLiteral("Working"));
     other->edit();
-    TFrmGroupProperties dialog;
+    accounts::TFrmGroupProperties dialog;
     ASSERT_TRUE(dialog.showRowOf(*other));
     QTest::keyClicks(dialog.DBEdit11, QStringLiteral("x"));
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
@@ -650,7 +650,7 @@ TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNo
     groups.close();
     ASSERT_TRUE(QFile::rename(folder + QStringLiteral("AccountGroups.dbf"), folder + QStringLiteral("Groups.old")));
     openWindow();
-    QPointer<TFrmAccountGroups> alive = window;
+    QPointer<accounts::TFrmAccountGroups> alive = window;
     for (int i = 0; i < 50 && alive; ++i)
         QTest::qWait(10);
     EXPECT_TRUE(alive.isNull()) << "the window closed itself";

@@ -330,7 +330,7 @@ TEST(AccountOpsNewAccountDialog, NameAndNumberMustBeGiven)
     };
     for (const auto &c : cases) {
         ui::ScriptedDialogs dialogs;
-        TFrmNewAccount d;
+        accounts::TFrmNewAccount d;
         EXPECT_FALSE(d.CkBxCopyData->isChecked());
         d.EdName->setText(c.name);
         d.EdNumber->setText(c.number);

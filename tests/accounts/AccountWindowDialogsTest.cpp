@@ -52,7 +52,7 @@
 
 namespace {
 
-using qmk::TFrmAccounts;
+using accounts::TFrmAccounts;
 
 // Acts on the modal dialog with the object name once it shows. The watch ends with the object
 // returned (each case keeps one for its own length), so it never acts on a later case's dialog.
@@ -243,7 +243,7 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
         if (c.answer == ui::Answer::Yes)
             watch = whenModal(QStringLiteral("FrmCarrierProps"), [&](QDialog *d) {
                 sawProps = true;
-                auto *props = qobject_cast<TFrmCarrierProps *>(d);
+                auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
                 EXPECT_EQ(props->windowTitle(), QStringLiteral("Carrier Properties"));
                 EXPECT_EQ(props->Edit1->text(), QString::fromLatin1(c.key).isEmpty() ? QString::fromLatin1(c.typed)
@@ -506,7 +506,7 @@ TEST_F(AccountWindowDialogsTest, LookupShowsMoneyInTheProgramsFormat)
     bool saw = false;
     const auto watch = whenModal(QStringLiteral("FrmAcctLookup"), [&](QDialog *d) {
         saw = true;
-        auto *lookup = qobject_cast<qmk::TFrmAcctLookup *>(d);
+        auto *lookup = qobject_cast<accounts::TFrmAcctLookup *>(d);
         const QAbstractItemModel *m = lookup->findChild<QTableView *>(QStringLiteral("DBGrid1"))->model();
         int column = -1;
         for (int i = 0; i < m->columnCount(); ++i)

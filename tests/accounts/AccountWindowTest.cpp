@@ -34,7 +34,7 @@
 
 namespace {
 
-using qmk::TFrmAccounts;
+using accounts::TFrmAccounts;
 
 const QString &adminHash()
 {
@@ -325,9 +325,9 @@ TEST_F(AccountWindowTest, EachSortOrderKeepsTheAccountAndOrdersTheGroup)
     open();
     goTo(QStringLiteral("A200"));
     auto *sort = child<QComboBox>(QStringLiteral("CmBxIndex"));
-    for (int position = 0; position < qmk::AccountLists::SortOrderCount; ++position) {
+    for (int position = 0; position < accounts::AccountLists::SortOrderCount; ++position) {
         sort->setCurrentIndex(position);
-        EXPECT_EQ(window->TblAccount.currentTag(), qmk::AccountLists::sortTag(position));
+        EXPECT_EQ(window->TblAccount.currentTag(), accounts::AccountLists::sortTag(position));
         EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A200")) << position;
         trigger(QStringLiteral("NavFirst"));
         EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QString::fromLatin1(firstIn[position]))
@@ -362,7 +362,7 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
     bool sawDialog = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *lookup = qobject_cast<qmk::TFrmAcctLookup *>(QApplication::activeModalWidget());
+        auto *lookup = qobject_cast<accounts::TFrmAcctLookup *>(QApplication::activeModalWidget());
         if (!lookup)
             return;
         poll.stop();
@@ -394,9 +394,9 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
 TEST_F(AccountWindowTest, LookupShowsStatusNamesAndInvalidStatus)
 {
     const QStringList statuses{QStringLiteral("Open\t1"), QStringLiteral("Appeal Sent\t2")};
-    EXPECT_EQ(qmk::AccountLists::statTypeText(statuses, 2), QStringLiteral("Appeal Sent"));
+    EXPECT_EQ(accounts::AccountLists::statTypeText(statuses, 2), QStringLiteral("Appeal Sent"));
     for (int invalid : {0, -1, 3})
-        EXPECT_EQ(qmk::AccountLists::statTypeText(statuses, invalid), QStringLiteral("[Invalid or Not Set]"));
+        EXPECT_EQ(accounts::AccountLists::statTypeText(statuses, invalid), QStringLiteral("[Invalid or Not Set]"));
 }
 
 TEST_F(AccountWindowTest, AnAccountHeldByAnotherWorkstationCannotBeChanged)

@@ -120,7 +120,7 @@ protected:
         return list;
     }
 
-    void runNew(TFrmCarriers &w, std::deque<CarrierModalScript::Step> steps)
+    void runNew(accounts::TFrmCarriers &w, std::deque<CarrierModalScript::Step> steps)
     {
         CarrierModalScript script(std::move(steps));
         w.BtnNew->click();
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(CarriersWindowTest, NewCarriersGetTheirNameAsKeyOrTheNextFreeNumber)
 {
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     EXPECT_FALSE(w.BtnDelete->isEnabled());
     EXPECT_FALSE(w.BtnProperties->isEnabled());
@@ -155,7 +155,7 @@ TEST_F(CarriersWindowTest, KeysStayUniqueForLongNamesAndNamesThatAreKeys)
 {
     const QString longName = QString(80, 'L');
     addCarrier("Acme1", "Acme");
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     for (int i = 0; i < 3; ++i) {
         dialogs.pushAnswer(ui::Answer::Yes);
@@ -170,7 +170,7 @@ TEST_F(CarriersWindowTest, KeysStayUniqueForLongNamesAndNamesThatAreKeys)
 TEST_F(CarriersWindowTest, RefusedOrCancelledNewCarriersStoreNothing)
 {
     addCarrier("Acme", "Acme");
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     const struct
     {
@@ -208,7 +208,7 @@ TEST_F(CarriersWindowTest, PropertiesEditTheCurrentCarrierFromButtonAndEnterKey)
 {
     addCarrier("Acme", "Acme");
     addCarrier("Blue", "Blue Cross");
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     w.DBGrid1->selectRow(1);
     {
@@ -238,7 +238,7 @@ TEST_F(CarriersWindowTest, PropertiesEditTheCurrentCarrierFromButtonAndEnterKey)
 TEST_F(CarriersWindowTest, PropertiesOfACarrierBeingEditedElsewhereAreRefused)
 {
     addCarrier("Acme", "Acme");
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     dbf::Table other;
     other.open(folder.file("Carriers.dbf"));
@@ -254,7 +254,7 @@ TEST_F(CarriersWindowTest, DeleteAsksFirst)
 {
     addCarrier("Acme", "Acme");
     addCarrier("Blue", "Blue Cross");
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     w.DBGrid1->selectRow(0);
     dialogs.pushAnswer(ui::Answer::No);
@@ -275,7 +275,7 @@ TEST_F(CarriersWindowTest, FindMovesToTheNearestNameAsYouType)
 {
     for (const char *name : {"Aetna", "Blue Cross", "Blue Shield", "Cigna"})
         addCarrier(name, name);
-    TFrmCarriers w;
+    accounts::TFrmCarriers w;
     w.show();
     const struct
     {
@@ -291,7 +291,7 @@ TEST_F(CarriersWindowTest, FindMovesToTheNearestNameAsYouType)
 TEST_F(CarriersWindowTest, AWindowWhoseTableCannotOpenClosesItself)
 {
     ASSERT_TRUE(QFile::remove(folder.file("Carriers.dbf")));
-    QPointer<TFrmCarriers> w = new TFrmCarriers;
+    QPointer<accounts::TFrmCarriers> w = new accounts::TFrmCarriers;
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);

@@ -47,7 +47,7 @@ protected:
     }
 
     // Opens the properties of a grid row, types the text into the dialog and closes it.
-    void reword(TFrmDenialTypes &w, int row, const QString &text, bool ok, QString *shown = nullptr)
+    void reword(accounts::TFrmDenialTypes &w, int row, const QString &text, bool ok, QString *shown = nullptr)
     {
         w.DBGrid1->selectRow(row);
         bool handled = false;
@@ -80,7 +80,7 @@ TEST_F(DenialTypesWindowTest, DescriptionsAreRewordedAndNumbersStay)
 {
     const QStringList delivered = rows();
     ASSERT_EQ(delivered.size(), 16);
-    TFrmDenialTypes w;
+    accounts::TFrmDenialTypes w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Denial Types");
     EXPECT_EQ(w.findChild<QPushButton *>("BtnNew"), nullptr);
@@ -116,7 +116,7 @@ TEST_F(DenialTypesWindowTest, DescriptionsAreRewordedAndNumbersStay)
 
 TEST_F(DenialTypesWindowTest, EnterAndDoubleClickOpenTheProperties)
 {
-    TFrmDenialTypes w;
+    accounts::TFrmDenialTypes w;
     w.show();
     w.DBGrid1->selectRow(0);
     int opened = 0;
@@ -137,7 +137,7 @@ TEST_F(DenialTypesWindowTest, EnterAndDoubleClickOpenTheProperties)
 TEST_F(DenialTypesWindowTest, AWindowWhoseTableCannotOpenClosesItself)
 {
     ASSERT_TRUE(QFile::remove(folder.file("DenialTypes.dbf")));
-    QPointer<TFrmDenialTypes> w = new TFrmDenialTypes;
+    QPointer<accounts::TFrmDenialTypes> w = new accounts::TFrmDenialTypes;
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.file("DenialTypes.dbf")});

@@ -80,7 +80,7 @@ protected:
     }
 
     // Column values of the listed rows.
-    static QStringList column(TFrmAcctQueue &w, int col)
+    static QStringList column(accounts::TFrmAcctQueue &w, int col)
     {
         QStringList out;
         for (int r = 0; r < w.model()->rowCount(); ++r)
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(QueueFilterWindowTest, ListsTheDueAccountsInNameOrderWithTheirNames)
 {
-    TFrmAcctQueue w;
+    accounts::TFrmAcctQueue w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Patient Account Queue");
     EXPECT_EQ(column(w, 1), (QStringList{"Amy", "Cal", "Zed", "[Default Patient Account]"}));
@@ -104,7 +104,7 @@ TEST_F(QueueFilterWindowTest, ListsTheDueAccountsInNameOrderWithTheirNames)
     EXPECT_EQ(column(w, 7).mid(0, 3), (QStringList{"Invalid or not set", "", "Second Appeal Sent"}));
     EXPECT_EQ(column(w, 2).value(0), "$10.00");
 
-    QSignalSpy moved(&w, &TFrmAcctQueue::accountSelected);
+    QSignalSpy moved(&w, &accounts::TFrmAcctQueue::accountSelected);
     w.DBGrid1->selectRow(2);
     ASSERT_FALSE(moved.isEmpty());
     EXPECT_EQ(moved.last().at(0).toString(), "1");
@@ -112,7 +112,7 @@ TEST_F(QueueFilterWindowTest, ListsTheDueAccountsInNameOrderWithTheirNames)
 
 TEST_F(QueueFilterWindowTest, FiltersApplyOnReturnToTheQueueAndAreKeptOnClose)
 {
-    QPointer<TFrmAcctQueue> w = new TFrmAcctQueue;
+    QPointer<accounts::TFrmAcctQueue> w = new accounts::TFrmAcctQueue;
     w->show();
     w->PageControl1->setCurrentIndex(1);
     w->DateFUDate->setDate(QDate(2026, 3, 31));
@@ -129,7 +129,7 @@ TEST_F(QueueFilterWindowTest, FiltersApplyOnReturnToTheQueueAndAreKeptOnClose)
     EXPECT_EQ(f.readString("Queue", "Status"), "0");
     EXPECT_EQ(f.readString("Queue", "StatusFilter"), "Second Appeal Sent");
 
-    TFrmAcctQueue again;
+    accounts::TFrmAcctQueue again;
     again.show();
     EXPECT_TRUE(again.RbOnlyStatus->isChecked());
     EXPECT_EQ(again.CbStatus->currentText(), "Second Appeal Sent");
@@ -141,7 +141,7 @@ TEST_F(QueueFilterWindowTest, ABadStoredDateOrHostileBalanceStillOpensTheQueue)
     ini::IniFile f(ini.path());
     f.writeString("Queue", "FUDate", "13/45/20x6");
     f.writeString("Queue", "Balance", "0' AND ACTNAME = 'Zed");
-    TFrmAcctQueue w;
+    accounts::TFrmAcctQueue w;
     w.show();
     EXPECT_EQ(w.DateFUDate->date(), QDate(2026, 3, 10));
     // The balance counts as 0: every due account, not only Zed.
@@ -161,7 +161,7 @@ TEST_F(QueueFilterWindowTest, ColumnsAreWideEnoughForTheirTitlesAndValues)
         accounts.setNumber("TOTALCHGS", 4825.75);
         accounts.post();
     }
-    TFrmAcctQueue w;
+    accounts::TFrmAcctQueue w;
     w.show();
     QHeaderView *header = w.DBGrid1->horizontalHeader();
     const QFontMetrics values = w.DBGrid1->fontMetrics();

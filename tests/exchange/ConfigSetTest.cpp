@@ -20,9 +20,9 @@
 
 namespace {
 
-using qmk::ConfigSetFile;
-using qmk::ConfigSetLists;
-using qmk::ImportLabels;
+using exchange::ConfigSetFile;
+using exchange::ConfigSetLists;
+using exchange::ImportLabels;
 
 void writeText(const QString &path, const QByteArray &text)
 {
@@ -98,7 +98,7 @@ TEST(ConfigSetFileTest, MissingFileReadsAsDefaultsAndSettingsRoundTrip)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("Missing.SET");
-    const qmk::ConfigSetSettings d = ConfigSetFile::readSettings(path);
+    const exchange::ConfigSetSettings d = ConfigSetFile::readSettings(path);
     EXPECT_EQ(d.Database, 1);
     EXPECT_EQ(d.Overwrite, 1);
     EXPECT_EQ(d.ImportType, 0);
@@ -108,7 +108,7 @@ TEST(ConfigSetFileTest, MissingFileReadsAsDefaultsAndSettingsRoundTrip)
     EXPECT_TRUE(ConfigSetFile::readSelectedFields(path).isEmpty());
     EXPECT_FALSE(QFile::exists(path));
 
-    qmk::ConfigSetSettings s;
+    exchange::ConfigSetSettings s;
     s.Database = 2;
     s.Overwrite = 3;
     s.ImportType = 1;
@@ -117,7 +117,7 @@ TEST(ConfigSetFileTest, MissingFileReadsAsDefaultsAndSettingsRoundTrip)
     s.FieldSeparator = "|";
     s.FieldDelimiter = "'";
     ConfigSetFile::writeSettings(path, s);
-    const qmk::ConfigSetSettings r = ConfigSetFile::readSettings(path);
+    const exchange::ConfigSetSettings r = ConfigSetFile::readSettings(path);
     EXPECT_EQ(r.Database, 2);
     EXPECT_EQ(r.Overwrite, 3);
     EXPECT_EQ(r.ImportType, 1);
@@ -291,8 +291,8 @@ protected:
 
     qmktest::TempFolder folder;
     QString path = folder.file("Test.SET");
-    TFrmFieldPosition position;
-    TFrmConfigSet dlg{nullptr, &position};
+    exchange::TFrmFieldPosition position;
+    exchange::TFrmConfigSet dlg{nullptr, &position};
 };
 
 TEST_F(ConfigSetDialogTest, ShowingLoadsTheSetAndVariableLengthShowsNoColumns)

@@ -30,9 +30,9 @@ namespace {
 using exchange::ExportNoteLines;
 using exchange::ExportRun;
 using exchange::ExportSettings;
-using qmk::ExchangeText;
-using qmk::ImportLineReader;
-using qmk::ImportTextRun;
+using exchange::ExchangeText;
+using exchange::ImportLineReader;
+using exchange::ImportTextRun;
 
 // --- reading lines ---
 
@@ -93,11 +93,11 @@ TEST(ImportLineReaderTest, EveryLineEndAndTheLengthLimit)
 
 TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
 {
-    qmk::ImportLayout l;
+    exchange::ImportLayout l;
     l.separator = ",";
     l.delimiter = "\"";
     l.fields = QStringList{"Blank Field 1,0,0"};
-    const qmk::ImportLineParser p(l);
+    const exchange::ImportLineParser p(l);
     const struct
     {
         const char *line;
@@ -116,7 +116,7 @@ TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
     for (const auto &c : cases)
         EXPECT_EQ(p.endsInsideValue(QString::fromLatin1(c.line)), c.open) << c.line;
     l.fixedLength = true;
-    EXPECT_FALSE(qmk::ImportLineParser(l).endsInsideValue("a,\"b"));
+    EXPECT_FALSE(exchange::ImportLineParser(l).endsInsideValue("a,\"b"));
 }
 
 // --- the encoding ---
@@ -164,11 +164,11 @@ TEST(ConfigSetFileTest, TabAndBlankSeparatorsSurviveTheSetFile)
     qmktest::TempFolder folder;
     const QString path = folder.file("Tabbed.SET");
     for (const QString &c : {QStringLiteral("\t"), QStringLiteral(" "), QStringLiteral(";"), QStringLiteral(",")}) {
-        qmk::ConfigSetSettings s;
+        exchange::ConfigSetSettings s;
         s.FieldSeparator = c;
         s.FieldDelimiter = c == QLatin1String(",") ? QStringLiteral("\t") : QStringLiteral("'");
-        qmk::ConfigSetFile::writeSettings(path, s);
-        const qmk::ConfigSetSettings r = qmk::ConfigSetFile::readSettings(path);
+        exchange::ConfigSetFile::writeSettings(path, s);
+        const exchange::ConfigSetSettings r = exchange::ConfigSetFile::readSettings(path);
         EXPECT_EQ(r.FieldSeparator, s.FieldSeparator);
         EXPECT_EQ(r.FieldDelimiter, s.FieldDelimiter);
     }
@@ -214,7 +214,7 @@ protected:
         f.write(bytes);
         return dir + name;
     }
-    ImportTextRun::Result import(const qmk::ImportLayout &layout, const QString &path,
+    ImportTextRun::Result import(const exchange::ImportLayout &layout, const QString &path,
                                  ImportTextRun::Overwrite overwrite = ImportTextRun::Overwrite::Always)
     {
         tables.close();
@@ -238,13 +238,13 @@ protected:
     qmktest::TempFolder folder;
     ui::ScriptedDialogs dialogs;
     QString dir;
-    qmk::ImportGroupTables tables;
+    exchange::ImportGroupTables tables;
     qsizetype maxLine = 0;
 };
 
-qmk::ImportLayout delimited(const QStringList &labels, const QString &sep = ",", const QString &delim = "\"")
+exchange::ImportLayout delimited(const QStringList &labels, const QString &sep = ",", const QString &delim = "\"")
 {
-    qmk::ImportLayout l;
+    exchange::ImportLayout l;
     l.separator = sep;
     l.delimiter = delim;
     for (const QString &label : labels)
@@ -260,15 +260,15 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
     struct Case
     {
         const char *name;
-        qmk::ImportLayout layout;
+        exchange::ImportLayout layout;
         QByteArray file;
         QStringList imported;
         QStringList refusals; // the start of each refusal, in order
     };
-    qmk::ImportLayout zeroColumns;
+    exchange::ImportLayout zeroColumns;
     zeroColumns.fixedLength = true;
     zeroColumns.fields = QStringList{"Account Number,0,0", "Account Name,1,10"};
-    qmk::ImportLayout backwards;
+    exchange::ImportLayout backwards;
     backwards.fixedLength = true;
     backwards.fields = QStringList{"Account Number,6,3", "Account Name,1,10"};
     const std::vector<Case> cases = {
@@ -608,7 +608,7 @@ TEST_F(RoundTripTest, WhatExportWritesImportReadsBackUnchanged)
         const QMap<QString, QStringList> before = snapshot();
         ASSERT_EQ(before.size(), 3);
 
-        qmk::ImportLayout set;
+        exchange::ImportLayout set;
         if (fixed) {
             // Status notes hold line breaks, which a fixed-width line cannot: this run leaves them out.
             dbf::Table a;

@@ -12,10 +12,10 @@
 
 namespace {
 
-using qmk::ImportLabels;
-using qmk::ImportLayout;
-using qmk::ImportLineParser;
-using qmk::ImportRecordWriter;
+using exchange::ImportLabels;
+using exchange::ImportLayout;
+using exchange::ImportLineParser;
+using exchange::ImportRecordWriter;
 
 QStringList texts(const QList<ImportLineParser::Value> &values)
 {
@@ -134,7 +134,7 @@ protected:
         account.post();
         return number;
     }
-    qmk::ImportRows rows() { return {&account, &fields, &notes, &carriers, "007"}; }
+    exchange::ImportRows rows() { return {&account, &fields, &notes, &carriers, "007"}; }
 
     QStringList carrierRows()
     {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using qmk::ImportTextRun;
+using exchange::ImportTextRun;
 
 const QString &importRunHash()
 {
@@ -56,10 +56,10 @@ protected:
         qmk::Clock::reset();
     }
 
-    qmk::ImportLayout accountLayout()
+    exchange::ImportLayout accountLayout()
     {
-        qmk::ImportLayout l;
-        l.fields = qmk::ConfigSetFile::readImportFields(fixture("Accounts.SET"));
+        exchange::ImportLayout l;
+        l.fields = exchange::ConfigSetFile::readImportFields(fixture("Accounts.SET"));
         return l;
     }
 
@@ -92,7 +92,7 @@ protected:
     qmktest::TempIni ini;
     qmktest::TempFolder folder;
     ui::ScriptedDialogs dialogs;
-    qmk::ImportGroupTables tables;
+    exchange::ImportGroupTables tables;
 };
 
 TEST_F(ImportTextRunTest, CountsLinesAndRefusesFilesItCannotRead)
@@ -160,9 +160,9 @@ TEST_F(ImportTextRunTest, ExistingAccountsFollowTheChoice)
 
 TEST_F(ImportTextRunTest, FixedColumnsAndNotes)
 {
-    qmk::ImportLayout fixed;
+    exchange::ImportLayout fixed;
     fixed.fixedLength = true;
-    fixed.fields = qmk::ConfigSetFile::readImportFields(fixture("Fixed.SET"));
+    fixed.fields = exchange::ConfigSetFile::readImportFields(fixture("Fixed.SET"));
     ImportTextRun(tables, fixed, ImportTextRun::Overwrite::Always, "000").run(fixture("fixed.txt"), 3, {});
     dbf::Table t;
     t.open(folder.file("Working_Accounts.dbf"));
@@ -176,8 +176,8 @@ TEST_F(ImportTextRunTest, FixedColumnsAndNotes)
     EXPECT_TRUE(t.isNull("FUDATE"));
 
     // Every note line appends, whether or not its account or an equal note exists.
-    qmk::ImportLayout notes;
-    notes.database = qmk::ImportLabels::Database::Notes;
+    exchange::ImportLayout notes;
+    notes.database = exchange::ImportLabels::Database::Notes;
     notes.fields = QStringList{"Patient Account Number", "Date Note Created", "Note Description", "Note Detail"};
     const QString path = writeFile("F00001,02/01/2026,Called,Left word\nF00001,02/01/2026,Called,Left word\n"
                                    "ZZZ,02/02/2026,Mail,Sent\n");

@@ -63,7 +63,7 @@ protected:
         }
         ASSERT_TRUE(QFile::copy(wizardFixture("Accounts.SET"), setPath));
         QFile::setPermissions(setPath, QFile::ReadOwner | QFile::WriteOwner);
-        qmk::ImportSettings s;
+        exchange::ImportSettings s;
         s.ConfigSet = setPath;
         s.write();
         ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblAccountGroups, "AccountGroups.dbf"));
@@ -75,7 +75,7 @@ protected:
         qmk::Clock::reset();
     }
 
-    void toFinish(TFrmImport &w)
+    void toFinish(exchange::TFrmImport &w)
     {
         for (int i = 0; i < 6 && w.BtnNext->text() != "&Finish"; ++i)
             w.BtnNext->click();
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(ImportWizardTest, PagesFollowTheSource)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Import Wizard");
     EXPECT_EQ(w.ConfigSet->text(), setPath);
@@ -146,19 +146,19 @@ TEST_F(ImportWizardTest, PagesFollowTheSource)
 
 TEST_F(ImportWizardTest, FinishChecksTheFileAndTheAccountNumberField)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     toFinish(w);
     w.ImportFile->clear();
     w.BtnNext->click();
     EXPECT_EQ(dialogs.messageTexts().last(), "Invalid Import File.  Please select the name of the file to import.");
 
-    qmk::ConfigSetFile::writeFields(setPath, {"Account Name,0,0"});
+    exchange::ConfigSetFile::writeFields(setPath, {"Account Name,0,0"});
     w.ImportFile->setText(wizardFixture("accounts.txt"));
     w.BtnNext->click();
     EXPECT_EQ(dialogs.messageTexts().last(),
               "The field called, Account Number, is required on each record being imported.");
-    w.FrmConfigSet->setDatabase(qmk::ImportLabels::Database::Notes);
+    w.FrmConfigSet->setDatabase(exchange::ImportLabels::Database::Notes);
     w.BtnNext->click();
     EXPECT_EQ(dialogs.messageTexts().last(),
               "The field called, Patient Account Number, is required on each record being imported.");
@@ -169,7 +169,7 @@ TEST_F(ImportWizardTest, FinishChecksTheFileAndTheAccountNumberField)
 
 TEST_F(ImportWizardTest, ImportRunsOnceAndSavesTheSettings)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     toFinish(w);
     const QString input = writeFile("A100,Smith,John,5,,\nA200,Jones,Mary,6,,\nA100,Smith,John,7,,\n");
@@ -192,7 +192,7 @@ TEST_F(ImportWizardTest, ImportRunsOnceAndSavesTheSettings)
     EXPECT_EQ(cfg.readString("Settings", "ImportType"), "1");
     EXPECT_TRUE(cfg.valueExists("Settings", "MedisoftFolder"));
     EXPECT_EQ(cfg.readString("Settings", "LastClaimNumber"), "0");
-    const qmk::ConfigSetSettings set = qmk::ConfigSetFile::readSettings(setPath);
+    const exchange::ConfigSetSettings set = exchange::ConfigSetFile::readSettings(setPath);
     EXPECT_EQ(set.InputFile, input);
     EXPECT_EQ(set.GroupName, "Working");
     EXPECT_EQ(set.Overwrite, 3);
@@ -209,7 +209,7 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
     QByteArray text;
     for (int i = 1; i <= lines; ++i)
         text += "N" + QByteArray::number(i) + ",Name,Some,1,,\n";
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     toFinish(w);
     w.ImportFile->setText(writeFile(text));
@@ -238,7 +238,7 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
     for (const bool forced : {false, true}) {
         SCOPED_TRACE(forced ? "forced end" : "cancel");
         const QString input = writeFile("A100,Smith,John,5,,\nA100,Smith,John,6,,\nB1,Late,Line,1,,\n");
-        TFrmImport w;
+        exchange::TFrmImport w;
         w.ImportFile->setText(input);
         int result = -1;
         dialogs.setHook([&](const ui::DialogCall &call) {
@@ -260,7 +260,7 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
         dialogs.setHook({});
         EXPECT_EQ(result, QDialog::Rejected);
         EXPECT_EQ(accountNumbers(), QStringList({"A100"}));
-        EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).InputFile, input);
+        EXPECT_EQ(exchange::ConfigSetFile::readSettings(setPath).InputFile, input);
         EXPECT_TRUE(QFile::exists(folder.file("QMKImport.CFG")));
         for (const char *suffix : {"_Accounts", "_Fields"}) {
             dbf::Table t;
@@ -273,7 +273,7 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
 
 TEST_F(ImportWizardTest, ForcedEndWhileIdleEndsAsCancel)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     QTimer::singleShot(0, [&] { QCoreApplication::postEvent(&w, new qmk::ForceCloseEvent); });
     EXPECT_EQ(w.exec(), QDialog::Rejected);
     EXPECT_TRUE(accountNumbers().isEmpty());
@@ -281,7 +281,7 @@ TEST_F(ImportWizardTest, ForcedEndWhileIdleEndsAsCancel)
 
 TEST_F(ImportWizardTest, UnreadableFileClosesTheWizardAfterItsWarning)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     int result = -1;
     QTimer::singleShot(0, [&] {
         toFinish(w);
@@ -324,7 +324,7 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
             for (t.first(); !t.eof(); t.first())
                 t.deleteRecord();
         }
-        TFrmImport w;
+        exchange::TFrmImport w;
         w.show();
         toFinish(w);
         w.ImportFile->setText(writeFile(c.file));
@@ -362,7 +362,7 @@ TEST_F(ImportWizardTest, AFailedImportLeavesTheSessionAbleToSaveItsSettings)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     qmk::appState().TableOpenFailed = false;
     {
-        TFrmImport w;
+        exchange::TFrmImport w;
         QTimer::singleShot(0, [&] {
             toFinish(w);
             w.ImportFile->setText(fifo);
@@ -377,7 +377,7 @@ TEST_F(ImportWizardTest, AFailedImportLeavesTheSessionAbleToSaveItsSettings)
 
 TEST_F(ImportWizardTest, ANewSetNameOffersToCreateTheSet)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     const QString fresh = folder.file("Brand New");
     // Declined: nothing is made and the set stays as it was.
@@ -392,8 +392,8 @@ TEST_F(ImportWizardTest, ANewSetNameOffersToCreateTheSet)
     ASSERT_TRUE(QFile::exists(fresh + ".SET"));
     EXPECT_TRUE(dialogs.messageTexts().last().contains("does not exist"));
     EXPECT_TRUE(w.BtnEditConfigSet->isEnabled());
-    EXPECT_EQ(qmk::ConfigSetFile::readImportFields(fresh + ".SET"), QStringList());
-    EXPECT_EQ(qmk::ConfigSetFile::readSettings(fresh + ".SET").Database, 1);
+    EXPECT_EQ(exchange::ConfigSetFile::readImportFields(fresh + ".SET"), QStringList());
+    EXPECT_EQ(exchange::ConfigSetFile::readSettings(fresh + ".SET").Database, 1);
     // An existing set is simply chosen.
     dialogs.clear();
     dialogs.pushFileName(setPath);
@@ -405,11 +405,11 @@ TEST_F(ImportWizardTest, ANewSetNameOffersToCreateTheSet)
 TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
 {
     // A new data folder carries the two default sets, and the default one names the account number.
-    EXPECT_TRUE(qmk::ConfigSetFile::namesAccountNumber(folder.file("AccountImport.set")));
-    EXPECT_EQ(qmk::ConfigSetFile::readSettings(folder.file("NoteImport.set")).Database, 2);
-    EXPECT_TRUE(qmk::ConfigSetFile::readImportFields(folder.file("NoteImport.set")).contains("Note Detail,0,0"));
+    EXPECT_TRUE(exchange::ConfigSetFile::namesAccountNumber(folder.file("AccountImport.set")));
+    EXPECT_EQ(exchange::ConfigSetFile::readSettings(folder.file("NoteImport.set")).Database, 2);
+    EXPECT_TRUE(exchange::ConfigSetFile::readImportFields(folder.file("NoteImport.set")).contains("Note Detail,0,0"));
 
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     dialogs.pushFileName(folder.file("AccountImport.set"));
     w.BtnSelectConfigSet->click();
@@ -419,7 +419,7 @@ TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
         w.FrmConfigSet->BtnOK->click();
     });
     w.BtnEditConfigSet->click();
-    EXPECT_EQ(qmk::ConfigSetFile::readSettings(folder.file("AccountImport.set")).FieldSeparator, "\t");
+    EXPECT_EQ(exchange::ConfigSetFile::readSettings(folder.file("AccountImport.set")).FieldSeparator, "\t");
     toFinish(w);
     w.ImportFile->setText(writeFile("T1\tTabby, Tom\tTom T\t1 Elm St\r\n"));
     w.BtnNext->click();
@@ -435,20 +435,20 @@ TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
 
 TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)
 {
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     QTimer::singleShot(0, [&] {
-        TFrmConfigSet *d = w.FrmConfigSet;
+        exchange::TFrmConfigSet *d = w.FrmConfigSet;
         d->RdBtnFixed->setChecked(true);
         d->LBAvailable->item(0)->setSelected(true); // Account Exported Status
         d->BtnRight->click();
         d->BtnOK->click();
     });
     w.BtnEditConfigSet->click();
-    QStringList fields = qmk::ConfigSetFile::readImportFields(setPath);
+    QStringList fields = exchange::ConfigSetFile::readImportFields(setPath);
     ASSERT_EQ(fields.size(), 7);
     EXPECT_EQ(fields.last(), "Account Exported Status,0,0");
-    EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).ImportType, 1);
+    EXPECT_EQ(exchange::ConfigSetFile::readSettings(setPath).ImportType, 1);
 
     QTimer::singleShot(0, [&] {
         w.FrmConfigSet->RdBtnVariable->setChecked(true);
@@ -456,7 +456,7 @@ TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)
     });
     w.BtnEditConfigSet->click();
     EXPECT_TRUE(w.FrmConfigSet->isFixedLength());
-    EXPECT_EQ(qmk::ConfigSetFile::readImportFields(setPath).size(), 7);
+    EXPECT_EQ(exchange::ConfigSetFile::readImportFields(setPath).size(), 7);
 
     // Choosing another set reads its settings.
     dialogs.pushFileName(wizardFixture("Fixed.SET"));
@@ -471,10 +471,10 @@ namespace {
 
 TEST_F(ImportWizardTest, TheSetsGroupIsTheGroupImportedInto)
 {
-    qmk::ConfigSetSettings s = qmk::ConfigSetFile::readSettings(setPath);
+    exchange::ConfigSetSettings s = exchange::ConfigSetFile::readSettings(setPath);
     s.GroupName = "resolved";
-    qmk::ConfigSetFile::writeSettings(setPath, s);
-    TFrmImport w;
+    exchange::ConfigSetFile::writeSettings(setPath, s);
+    exchange::TFrmImport w;
     w.show();
     toFinish(w);
     w.ImportFile->setText(writeFile("R1,Doe,Jane,1,,\n"));
@@ -484,7 +484,7 @@ TEST_F(ImportWizardTest, TheSetsGroupIsTheGroupImportedInto)
     t.setCurrentTag("ACTNUMBER");
     EXPECT_TRUE(t.findKey({"R1"}));
     EXPECT_TRUE(accountNumbers().isEmpty());
-    EXPECT_EQ(qmk::ConfigSetFile::readSettings(setPath).GroupName, "Resolved");
+    EXPECT_EQ(exchange::ConfigSetFile::readSettings(setPath).GroupName, "Resolved");
 }
 
 } // namespace

@@ -188,12 +188,12 @@ protected:
 
     int run(const QString &start, std::function<bool()> cancelled = {})
     {
-        qmk::PracticeClaimImport import;
+        exchange::PracticeClaimImport import;
         QString failed;
         EXPECT_TRUE(import.openTables(practice, &failed)) << failed.toStdString();
         EXPECT_TRUE(tables.OpenGroupTables("Working"));
         int last = -1;
-        qmk::PracticeClaimImport::Hooks hooks;
+        exchange::PracticeClaimImport::Hooks hooks;
         hooks.cancelled = std::move(cancelled);
         import.ImportPracticeClaims(tables, start, last, hooks);
         tables.close();
@@ -224,17 +224,17 @@ protected:
     qmktest::TempFolder folder;
     QString practice = folder.file("practice");
     ui::ScriptedDialogs dialogs;
-    qmk::ImportGroupTables tables;
+    exchange::ImportGroupTables tables;
 };
 
 TEST_F(PracticeImportTest, FolderChecks)
 {
-    EXPECT_EQ(qmk::PracticeClaimImport::checkFolder(practice), "");
-    EXPECT_EQ(qmk::PracticeClaimImport::checkFolder(folder.file("nowhere")), "Invalid folder - " + folder.file("nowhere"));
-    EXPECT_EQ(qmk::PracticeClaimImport::checkFolder(""), "Invalid folder - ");
+    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(practice), "");
+    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(folder.file("nowhere")), "Invalid folder - " + folder.file("nowhere"));
+    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(""), "Invalid folder - ");
     QFile::remove(practice + "/MWCAS.ADT");
     QFile::remove(practice + "/MWPHY.ADT");
-    EXPECT_EQ(qmk::PracticeClaimImport::checkFolder(practice + "/"),
+    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(practice + "/"),
               "A Medisoft data file is missing - " + practice + "/MWCAS.ADT");
 }
 
@@ -336,7 +336,7 @@ TEST_F(PracticeImportTest, DamagedTableIsNamed)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("not a table");
     f.close();
-    qmk::PracticeClaimImport import;
+    exchange::PracticeClaimImport import;
     QString failed;
     EXPECT_FALSE(import.openTables(practice, &failed));
     EXPECT_EQ(failed, "MWPAT.ADT");
@@ -351,14 +351,14 @@ TEST_F(PracticeImportTest, WizardImportsFromTheFolderAndRemembersTheLastClaim)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Fields]\nField1=Account Number,0,0\n");
     }
-    qmk::ImportSettings s;
+    exchange::ImportSettings s;
     s.ConfigSet = set;
     s.ImportType = false;
     s.MedisoftFolder = practice;
     s.LastClaimNumber = 2;
     s.write();
 
-    TFrmImport w;
+    exchange::TFrmImport w;
     w.show();
     EXPECT_TRUE(w.RdBtnMedisoft->isChecked());
     EXPECT_EQ(w.EdStartClaimNumber->text(), "2");
@@ -393,14 +393,14 @@ TEST_F(PracticeImportTest, WizardWarnsAndClosesOnAMissingFolderOrTable)
         {practice, "A Medisoft data file is missing - " + practice + "/MWTRN.ADT"},
     };
     for (const auto &c : cases) {
-        qmk::ImportSettings s;
+        exchange::ImportSettings s;
         s.ConfigSet = set;
         s.ImportType = false;
         s.MedisoftFolder = c.folder;
         s.write();
         dialogs.clear();
         qmk::appState().TableOpenFailed = false;
-        TFrmImport w;
+        exchange::TFrmImport w;
         QTimer::singleShot(0, [&] {
             for (int i = 0; i < 5 && w.BtnNext->text() != "&Finish"; ++i)
                 w.BtnNext->click();

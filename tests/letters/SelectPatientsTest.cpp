@@ -268,7 +268,7 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
         if (c.answer == ui::Answer::Yes) {
             whenDialogShows("FrmCarrierProps", [&c](QDialog *d) {
                 // The program's one carrier properties dialog, as the account window shows it.
-                auto *props = qobject_cast<TFrmCarrierProps *>(d);
+                auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
                 EXPECT_EQ(props->Edit2->text(), c.typed);
                 EXPECT_EQ(props->Edit1->text(), c.carrierKey.isEmpty() ? QString(c.typed) : c.carrierKey);
