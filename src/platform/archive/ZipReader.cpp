@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
 
 #include <zip.h>
 
@@ -153,6 +154,40 @@ ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
     return error;
 }
 
+namespace {
+
+// Copies an entry's data from `read` to `out` in blocks, counting on from `written`, and asks
+// `chunk` whether to go on after each block. `readFailure` is the error of a failed read.
+qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &read,
+                     const std::function<ArchiveError()> &readFailure, const QString &entryName,
+                     const QString &archivePath, QIODevice &out, qint64 written,
+                     const std::function<bool(qint64)> &chunk)
+{
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = read(buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            throw readFailure();
+        if (n == 0)
+            return written;
+        if (out.write(buffer.constData(), n) != n) {
+            // Qt reports a full disk as an unknown error; the system's own code says which.
+            const bool full = errno == ENOSPC || errno == EDQUOT;
+            if (full)
+                errno = ENOSPC; // callers tell a full disk by it
+            throw ArchiveError(ArchiveError::Kind::Io,
+                               QStringLiteral("%1 could not be written: %2.")
+                                   .arg(entryName, full ? QStringLiteral("the disk is full") : out.errorString()));
+        }
+        written += n;
+        if (chunk && !chunk(written))
+            throw ArchiveError(ArchiveError::Kind::Cancelled,
+                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(archivePath)));
+    }
+}
+
+} // namespace
+
 // Reads part of an entry through a window, which the library reads without comparing checksums
 // (the data is still decrypted, its password checked and its compressed stream checked).
 qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
@@ -169,37 +204,16 @@ qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 lengt
         zip_source_free(src);
         throw readError(entry, code);
     }
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const zip_int64_t n = zip_source_read(src, buffer.data(), zip_uint64_t(buffer.size()));
-        if (n < 0) {
-            const int code = zip_error_code_zip(zip_source_error(src));
-            zip_source_close(src);
-            zip_source_free(src);
-            throw readError(entry, code);
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            const bool full = errno == ENOSPC || errno == EDQUOT;
-            zip_source_close(src);
-            zip_source_free(src);
-            errno = full ? ENOSPC : errno;
-            throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 could not be written: %2.")
-                                   .arg(entry.name, full ? QStringLiteral("the disk is full") : out.errorString()));
-        }
-        written += n;
-        if (chunk && !chunk(written)) {
-            zip_source_close(src);
-            zip_source_free(src);
-            throw ArchiveError(ArchiveError::Kind::Cancelled,
-                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(mPath)));
-        }
-    }
-    zip_source_close(src);
-    zip_source_free(src);
-    return written;
+    // Closing keeps errno, by which callers tell a full disk.
+    const auto release = qScopeGuard([src] {
+        const int saved = errno;
+        zip_source_close(src);
+        zip_source_free(src);
+        errno = saved;
+    });
+    return copyEntryData([src](char *data, zip_uint64_t size) { return zip_source_read(src, data, size); },
+                         [&] { return readError(entry, zip_error_code_zip(zip_source_error(src))); }, entry.name,
+                         mPath, out, written, chunk);
 }
 
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
@@ -217,33 +231,18 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
     zip_file_t *zf = zip_fopen_index(mZip->za, zip_uint64_t(entry.index), 0);
     if (!zf)
         throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    qint64 written = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
-        if (n < 0) {
-            const int code = zip_error_code_zip(zip_file_get_error(zf));
+    {
+        auto release = qScopeGuard([zf] {
+            const int saved = errno;
             zip_fclose(zf);
-            throw readError(entry, code);
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n) {
-            // Qt reports a full disk as an unknown error; the system's own code says which.
-            const bool full = errno == ENOSPC || errno == EDQUOT;
-            zip_fclose(zf);
-            errno = full ? ENOSPC : errno;
-            throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 could not be written: %2.")
-                                   .arg(entry.name, full ? QStringLiteral("the disk is full") : out.errorString()));
-        }
-        written += n;
-        if (chunk && !chunk(written)) {
-            zip_fclose(zf);
-            throw ArchiveError(ArchiveError::Kind::Cancelled,
-                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(mPath)));
-        }
+            errno = saved;
+        });
+        copyEntryData([zf](char *data, zip_uint64_t size) { return zip_fread(zf, data, size); },
+                      [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name, mPath,
+                      out, 0, chunk);
+        release.dismiss();
     }
+    // Closing compares the checksum of what was read.
     const int closed = zip_fclose(zf);
     if (closed != 0)
         throw readError(entry, closed);
