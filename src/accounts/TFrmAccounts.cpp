@@ -11,7 +11,10 @@
 #include "platform/ui/BusyCursor.h"
 
 #include "accounts/AccountFieldBinding.h"
+#include "accounts/AccountFieldDefaults.h"
+#include "accounts/AccountListLoader.h"
 #include "accounts/AccountLists.h"
+#include "accounts/AccountSearchKeys.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
@@ -22,7 +25,6 @@
 #include "core/SharedTables.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
-#include "core/TextRoutines.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -142,7 +144,10 @@ void closeGroupTables(TFrmAccounts &w)
         if (t->isOpen()) {
             try {
                 t->close();
-            } catch (const dbf::DbfError &) {
+            } catch (const dbf::DbfError &e) {
+                // The table is closed all the same, but what was posted may not have reached the
+                // disk: the user must know, and the other tables still close.
+                ui::dialogs().error(QString::fromUtf8(e.what()));
             }
         }
 }
@@ -200,6 +205,23 @@ void TFrmAccounts::FormCreate()
     loadUserList();
     loadDenialList();
 
+    setUpDetailGrids();
+
+    const int position = ini::IniFile(qmk::QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
+                                                                       QStringLiteral("AccountIndex"), 0);
+    {
+        const QSignalBlocker block(mSortBox);
+        mSortBox->setCurrentIndex(position >= 0 && position < AccountLists::SortOrderCount ? position : -1);
+    }
+    CmBxIndexChange(position);
+    TblAccount.first();
+    TblAccountAfterScroll();
+    emit toolbarCommandsEnabled(true);
+}
+
+// The letters and notes grids show the account's rows; the selected row is the cursor's.
+void TFrmAccounts::setUpDetailGrids()
+{
     const auto shortDate = [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); };
     const struct
     {
@@ -242,17 +264,6 @@ void TFrmAccounts::FormCreate()
     };
     follow(mLettersGrid, mLettersModel);
     follow(mNotesGrid, mNotesModel);
-
-    const int position = ini::IniFile(qmk::QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
-                                                                       QStringLiteral("AccountIndex"), 0);
-    {
-        const QSignalBlocker block(mSortBox);
-        mSortBox->setCurrentIndex(position >= 0 && position < AccountLists::SortOrderCount ? position : -1);
-    }
-    CmBxIndexChange(position);
-    TblAccount.first();
-    TblAccountAfterScroll();
-    emit toolbarCommandsEnabled(true);
 }
 
 bool TFrmAccounts::openTables()
@@ -294,7 +305,36 @@ bool TFrmAccounts::openTables()
 void TFrmAccounts::buildWidgets()
 {
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildToolBar());
+    layout->addLayout(buildAccountHeader());
 
+    mAccountBinding = new AccountFieldBinding(&TblAccount, [this] { return EnsureAccountEditing(); }, this);
+    mFieldsBinding = new AccountFieldBinding(&TblFields, [this] { return EnsureFieldsEditing(); }, this);
+    connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
+
+    mPages = new QTabWidget;
+    mPages->setObjectName(QStringLiteral("PageControl1"));
+    mPages->addTab(buildPatientTab(), QStringLiteral("Patient Info"));
+    mPages->addTab(buildInsuranceTab(), QStringLiteral("Insurance Info"));
+    mPages->addTab(buildLettersTab(), QStringLiteral("Letters"));
+    mPages->addTab(buildNotesTab(), QStringLiteral("Notes"));
+    mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
+    mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
+    layout->addWidget(mPages, 1);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    auto popup = [this](const QPoint &) {
+        updateMenuState(false);
+        mPopupMenu->popup(QCursor::pos());
+    };
+    connect(this, &QWidget::customContextMenuRequested, this, popup);
+    connect(mLettersGrid, &QWidget::customContextMenuRequested, this, popup);
+    connect(mNotesGrid, &QWidget::customContextMenuRequested, this, popup);
+}
+
+// The navigator, Find, the search box and the sort order.
+QToolBar *TFrmAccounts::buildToolBar()
+{
     auto *tools = new QToolBar(this);
     tools->setObjectName(QStringLiteral("ToolBar1"));
     const struct
@@ -336,8 +376,11 @@ void TFrmAccounts::buildWidgets()
     mSortBox->addItems(AccountLists::sortCaptions());
     tools->addWidget(mSortBox);
     connect(mSortBox, &QComboBox::currentIndexChanged, this, &TFrmAccounts::CmBxIndexChange);
-    layout->addWidget(tools);
+    return tools;
+}
 
+QFormLayout *TFrmAccounts::buildAccountHeader()
+{
     auto *head = new QFormLayout;
     mActName = new QLabel;
     mActName->setObjectName(QStringLiteral("LblACTNAME"));
@@ -345,33 +388,38 @@ void TFrmAccounts::buildWidgets()
     mActNumber->setObjectName(QStringLiteral("LblACTNUMBER"));
     head->addRow(QStringLiteral("Account Name"), mActName);
     head->addRow(QStringLiteral("Account Number:"), mActNumber);
-    layout->addLayout(head);
+    return head;
+}
 
-    mAccountBinding = new AccountFieldBinding(&TblAccount, [this] { return EnsureAccountEditing(); }, this);
-    mFieldsBinding = new AccountFieldBinding(&TblFields, [this] { return EnsureFieldsEditing(); }, this);
-    connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
+namespace {
 
-    mPages = new QTabWidget;
-    mPages->setObjectName(QStringLiteral("PageControl1"));
-    mPages->addTab(buildPatientTab(), QStringLiteral("Patient Info"));
-    mPages->addTab(buildInsuranceTab(), QStringLiteral("Insurance Info"));
-    mLettersGrid = new QTableView;
-    mLettersGrid->setObjectName(QStringLiteral("DBGridLetters"));
-    mNotesGrid = new QTableView;
-    mNotesGrid->setObjectName(QStringLiteral("DBGridNotes"));
-    for (QTableView *grid : {mLettersGrid, mNotesGrid}) {
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    }
-    mLettersGrid->setToolTip(QStringLiteral("Double Click Letter to Edit or Print"));
-    mNotesGrid->setToolTip(QStringLiteral("Double Click Note to Edit"));
+QTableView *detailGrid(const QString &name, const QString &toolTip)
+{
+    auto *grid = new QTableView;
+    grid->setObjectName(name);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->setToolTip(toolTip);
+    return grid;
+}
+
+} // namespace
+
+QWidget *TFrmAccounts::buildLettersTab()
+{
+    mLettersGrid = detailGrid(QStringLiteral("DBGridLetters"), QStringLiteral("Double Click Letter to Edit or Print"));
     connect(mLettersGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditLetter1Click);
+    return mLettersGrid;
+}
+
+// The notes: the grid, and under it the current note's text, read-only; a key typed or a
+// double-click in the text opens the note for editing.
+QWidget *TFrmAccounts::buildNotesTab()
+{
+    mNotesGrid = detailGrid(QStringLiteral("DBGridNotes"), QStringLiteral("Double Click Note to Edit"));
     connect(mNotesGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditNote1Click);
-    mPages->addTab(mLettersGrid, QStringLiteral("Letters"));
-    // The notes: the grid, and under it the current note's text, read-only; a key typed or a
-    // double-click in the text opens the note for editing.
     auto *notesPage = new QSplitter(Qt::Vertical);
     notesPage->setObjectName(QStringLiteral("NotesPage"));
     notesPage->addWidget(mNotesGrid);
@@ -384,19 +432,7 @@ void TFrmAccounts::buildWidgets()
     notesPage->addWidget(mNoteText);
     notesPage->setStretchFactor(0, 1);
     notesPage->setStretchFactor(1, 2);
-    mPages->addTab(notesPage, QStringLiteral("Notes"));
-    mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
-    mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
-    layout->addWidget(mPages, 1);
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    auto popup = [this](const QPoint &) {
-        updateMenuState(false);
-        mPopupMenu->popup(QCursor::pos());
-    };
-    connect(this, &QWidget::customContextMenuRequested, this, popup);
-    connect(mLettersGrid, &QWidget::customContextMenuRequested, this, popup);
-    connect(mNotesGrid, &QWidget::customContextMenuRequested, this, popup);
+    return notesPage;
 }
 
 QWidget *TFrmAccounts::buildPatientTab()
@@ -734,12 +770,23 @@ QList<QMenu *> TFrmAccounts::mergedMenus() const
 // ----------------------------------------------------------------------------------------------
 // Lists
 
+namespace {
+
+// Fills a list whose item data is the stored value; nothing is chosen until the account's value
+// is shown.
+void fillChoices(QComboBox *box, const QList<AccountListLoader::Choice> &choices)
+{
+    for (const AccountListLoader::Choice &c : choices)
+        box->addItem(c.text, c.value);
+}
+
+} // namespace
+
 void TFrmAccounts::loadCodeList(QComboBox *box, const QStringList &entries)
 {
     const QSignalBlocker block(box);
     box->clear();
-    for (const QString &entry : entries)
-        box->addItem(AccountLists::entryName(entry), QString::number(AccountLists::entryNumber(entry)));
+    fillChoices(box, AccountListLoader::codeChoices(entries));
     box->setCurrentIndex(-1);
 }
 
@@ -747,13 +794,7 @@ void TFrmAccounts::loadCarrierLists()
 {
     QList<QStringList> rows;
     try {
-        const QString tag = TblCarriers.currentTag();
-        TblCarriers.setCurrentTag(QStringLiteral("NAME"));
-        for (TblCarriers.first(); !TblCarriers.eof(); TblCarriers.next())
-            rows << QStringList{TblCarriers.text(QStringLiteral("NAME")), TblCarriers.text(QStringLiteral("CARRIER")),
-                                TblCarriers.text(QStringLiteral("MISC1")), TblCarriers.text(QStringLiteral("MISC2")),
-                                TblCarriers.text(QStringLiteral("PHONE"))};
-        TblCarriers.setCurrentTag(tag);
+        rows = AccountListLoader::carrierRows(TblCarriers);
     } catch (const dbf::DbfError &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
@@ -779,26 +820,14 @@ void TFrmAccounts::loadCarrierLists()
 
 void TFrmAccounts::loadUserList()
 {
-    dbf::Table own;
-    dbf::Table *users = &qmk::SharedTables::instance().TblUsers;
     const QString keep = mUserBox->currentData().toString();
     auto *model = new QStandardItemModel(0, 2, mUserBox);
     model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
-    try {
-        if (!users->isOpen()) {
-            own.open(qmk::appState().DataFolder + QStringLiteral("users.dbf"));
-            users = &own;
-        }
-        const dbf::Bookmark mark = users->bookmark();
-        for (users->first(); !users->eof(); users->next()) {
-            auto *name = new QStandardItem(users->text(QStringLiteral("EMPNAME")));
-            name->setData(users->text(QStringLiteral("EMPMSNUM")), Qt::UserRole);
-            model->appendRow({name, new QStandardItem(users->text(QStringLiteral("EMPMSNUM")))});
-        }
-        if (mark)
-            users->gotoBookmark(mark);
-    } catch (const dbf::DbfError &) {
-        // Without the users table the list stays empty; the stored value is kept.
+    for (const AccountListLoader::Choice &user : AccountListLoader::userChoices(
+             qmk::SharedTables::instance().TblUsers, qmk::appState().DataFolder + QStringLiteral("users.dbf"))) {
+        auto *name = new QStandardItem(user.text);
+        name->setData(user.value, Qt::UserRole);
+        model->appendRow({name, new QStandardItem(user.value)});
     }
     const QSignalBlocker block(mUserBox);
     mUserBox->setModel(model);
@@ -810,42 +839,20 @@ void TFrmAccounts::loadUserList()
 
 void TFrmAccounts::loadDenialList()
 {
-    dbf::Table own;
-    dbf::Table *types = &qmk::SharedTables::instance().TblDenialTypes;
     const QSignalBlocker block(mDenialBox);
     mDenialBox->clear();
-    try {
-        if (!types->isOpen()) {
-            own.open(qmk::appState().DataFolder + QStringLiteral("DenialTypes.dbf"));
-            types = &own;
-        }
-        const dbf::Bookmark mark = types->bookmark();
-        for (types->first(); !types->eof(); types->next())
-            mDenialBox->addItem(types->text(QStringLiteral("DENIALDESC")),
-                                QString::number(types->integer(QStringLiteral("DENIALNO"))));
-        if (mark)
-            types->gotoBookmark(mark);
-    } catch (const dbf::DbfError &) {
-        // Without the denial types table the list stays empty; the stored value is kept.
-    }
+    fillChoices(mDenialBox, AccountListLoader::denialChoices(qmk::SharedTables::instance().TblDenialTypes,
+                                                             qmk::appState().DataFolder
+                                                                 + QStringLiteral("DenialTypes.dbf")));
     if (TblAccount.isOpen())
         mAccountBinding->loadField(QStringLiteral("DENIALTYPE"));
 }
 
 void TFrmAccounts::loadFieldCaptions()
 {
-    for (const QString &prefix : {QStringLiteral("STRING"), QStringLiteral("BOOL"), QStringLiteral("LONG"),
-                                  QStringLiteral("NUM")}) {
-        for (int n = 1; n <= 5; ++n) {
-            const QString field = prefix + QString::number(n);
-            auto *caption = findChild<QLabel *>(QStringLiteral("Lbl") + field);
-            if (!caption)
-                continue;
-            const bool known = !TblConfig.isEmpty() && TblConfig.hasField(field);
-            // A field without a caption keeps its place, unlabelled.
-            caption->setText(known ? TblConfig.text(field) : QString());
-        }
-    }
+    for (const QString &field : AccountListLoader::customFields())
+        if (auto *caption = findChild<QLabel *>(QStringLiteral("Lbl") + field))
+            caption->setText(AccountListLoader::customFieldCaption(TblConfig, field));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1089,50 +1096,19 @@ void TFrmAccounts::fieldLeft(const QString &field)
 {
     if (mLoading || TblAccount.isEmpty())
         return;
-    static const QStringList dates{QStringLiteral("ADMITDATE"),  QStringLiteral("DISCGDATE"),
-                                   QStringLiteral("POLICY1EFF"), QStringLiteral("POLICY1DAT"),
-                                   QStringLiteral("POLICY2EFF"), QStringLiteral("POLICY2DAT"),
-                                   QStringLiteral("POLICY3EFF"), QStringLiteral("POLICY3DAT"),
-                                   QStringLiteral("MISCDATE")};
-    auto copyWhenEmpty = [this](const QString &target, const QString &source) {
-        if (!TblAccount.isNull(target) || TblAccount.isNull(source))
-            return;
-        if (!EnsureAccountEditing())
-            return;
-        TblAccount.setValue(target, TblAccount.value(source));
-        mAccountBinding->loadField(target);
-    };
-    if (field == QLatin1String("PATNAME"))
-        copyWhenEmpty(QStringLiteral("RESPPARTY"), QStringLiteral("PATNAME"));
-    else if (field == QLatin1String("PATPHONE"))
-        copyWhenEmpty(QStringLiteral("RESPPHONE"), QStringLiteral("PATPHONE"));
-    else if (dates.contains(field))
-        copyWhenEmpty(QStringLiteral("DISCGDATE"), QStringLiteral("ADMITDATE"));
+    const std::optional<AccountFieldDefaults::Copy> copy = AccountFieldDefaults::copyOnLeaving(field);
+    if (!copy || !AccountFieldDefaults::applies(TblAccount, *copy) || !EnsureAccountEditing())
+        return;
+    TblAccount.setValue(copy->target, TblAccount.value(copy->source));
+    mAccountBinding->loadField(copy->target);
 }
 
 void TFrmAccounts::EdSearchChange(const QString &text)
 {
     if (text.isEmpty() || !TblAccount.isOpen())
         return;
-    moveAccount([this, text] {
-        const QString tag = TblAccount.currentTag();
-        const int i = TblAccount.fieldIndex(tag);
-        QVariant key = text;
-        if (i >= 0) {
-            const auto type = TblAccount.fields().at(i).type;
-            if (type == dbf::FieldType::Numeric)
-                key = qmk::ParseAmount(text).toDouble();
-            else if (type == dbf::FieldType::Date) {
-                const QDate d = qmk::DateFormat::parseDate(text);
-                if (!d.isValid())
-                    return;
-                key = d;
-            }
-        }
-        TblAccount.findNearest({key});
-        if (TblAccount.eof())
-            TblAccount.last();
-    });
+    // Text that is no key of the order (a bad date) leaves the account where it is.
+    moveAccount([this, text] { AccountSearchKeys::seekNearest(TblAccount, text); });
 }
 
 void TFrmAccounts::CmBxIndexChange(int position)

@@ -11,6 +11,7 @@
 
 class QAction;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -123,11 +124,17 @@ protected:
 private:
     void FormCreate();
     bool openTables();
+    void setUpDetailGrids();
+    // Layout: the window's widgets, each part in its own function.
     void buildWidgets();
+    QToolBar *buildToolBar();
+    QFormLayout *buildAccountHeader();
     void buildMenus();
     QWidget *buildPatientTab();
     QWidget *buildInsuranceTab();
     QWidget *buildStatusTab();
+    QWidget *buildLettersTab();
+    QWidget *buildNotesTab();
     QWidget *buildMiscTab();
     void loadCarrierLists();
     void loadUserList();

@@ -1,8 +1,8 @@
 #include "accounts/TFrmAcctLookup.h"
 
 #include "accounts/AccountLists.h"
+#include "accounts/AccountSearchKeys.h"
 #include "core/DateFormat.h"
-#include "core/TextRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/Dialogs.h"
@@ -19,8 +19,8 @@
 
 namespace accounts {
 
-TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusList, QWidget *parent)
-    : QDialog(parent), mAccounts(accounts), mStatusList(statusList)
+TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accountTable, const QStringList &statusList, QWidget *parent)
+    : QDialog(parent), mAccounts(accountTable), mStatusList(statusList)
 {
     setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctLookup"));
@@ -123,19 +123,8 @@ void TFrmAcctLookup::EdSearchChange(const QString &text)
     if (text.isEmpty())
         return;
     try {
-        const int i = mAccounts->fieldIndex(mAccounts->currentTag());
-        QVariant key = text;
-        if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Numeric)
-            key = qmk::ParseAmount(text).toDouble();
-        else if (i >= 0 && mAccounts->fields().at(i).type == dbf::FieldType::Date) {
-            const QDate d = qmk::DateFormat::parseDate(text);
-            if (!d.isValid())
-                return;
-            key = d;
-        }
-        mAccounts->findNearest({key});
-        if (mAccounts->eof())
-            mAccounts->last();
+        if (!AccountSearchKeys::seekNearest(*mAccounts, text))
+            return; // no key of this order (a bad date): the grid stays where it is
     } catch (const dbf::DbfError &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
         return;

@@ -22,8 +22,9 @@ class TFrmAcctLookup : public QDialog
     Q_OBJECT
 
 public:
-    // statusList: the status names as "name" TAB "number", for the Status column.
-    TFrmAcctLookup(dbf::Table *accounts, const QStringList &statusList, QWidget *parent = nullptr);
+    // accountTable: the caller's second cursor on the group's accounts. statusList: the status
+    // names as "name" TAB "number", for the Status column.
+    TFrmAcctLookup(dbf::Table *accountTable, const QStringList &statusList, QWidget *parent = nullptr);
 
     dbf::TableModel *model() const { return mModel; }
 
