@@ -15,6 +15,7 @@
 #include "accounts/AccountListLoader.h"
 #include "accounts/AccountLists.h"
 #include "accounts/AccountSearchKeys.h"
+#include "accounts/AccountViewRecord.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
@@ -63,7 +64,6 @@ namespace accounts {
 
 namespace {
 
-const QString kDefaultAccount = QStringLiteral("[Default Patient Account]");
 const QString kLockedMessage = QStringLiteral(
     "This account is being changed at another workstation. Please try again when that workstation "
     "has finished with it.");
@@ -885,7 +885,7 @@ void TFrmAccounts::TblAccountAfterScroll()
         mCarrierBoxes[n - 1]->setEditText(hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
     refreshDetails();
     mLoading = false;
-    if (hasRow && TblAccount.text(QStringLiteral("ACTNAME")) != kDefaultAccount && !mTimerView->isActive())
+    if (hasRow && AccountViewRecord::counts(TblAccount.text(QStringLiteral("ACTNAME"))) && !mTimerView->isActive())
         mTimerView->start();
 }
 
@@ -1080,12 +1080,10 @@ void TFrmAccounts::TimerViewTimer()
     mTimerView->stop();
     if (!TblAccount.isOpen() || TblAccount.isEmpty())
         return;
-    if (TblAccount.text(QStringLiteral("ACTNAME")) == kDefaultAccount)
-        return;
     const QString number = TblAccount.text(QStringLiteral("ACTNUMBER"));
-    if (number == mLastViewedAccount)
+    if (!mViewRecord.isNewView(TblAccount.text(QStringLiteral("ACTNAME")), number))
         return;
-    mLastViewedAccount = number.left(80);
+    mViewRecord.recorded(number);
     WriteAuditTrail(qmk::AuditTrail::RecordViewed, number);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/AccountViewRecord.h"
 #include "core/AuditTrail.h"
 #include "platform/dbf/Table.h"
 
@@ -68,7 +69,7 @@ public:
     // it became current).
     bool WriteAuditTrail(int kind, const QString &accountNumber, const QString &letterName = QString());
 
-    QString LastViewedAccount() const { return mLastViewedAccount; }
+    QString LastViewedAccount() const { return mViewRecord.lastRecorded(); }
     QStringList statusList() const { return mStatusList; }
 
     dbf::Table TblAccount;
@@ -165,7 +166,7 @@ private:
     QStringList mStatusList;
     QStringList mPriorityList;
     qmk::FieldSnapshot mFieldSnapshot;
-    QString mLastViewedAccount;
+    AccountViewRecord mViewRecord;
     bool CreatingLetter = false;
     bool PrintingLetter = false;
 
