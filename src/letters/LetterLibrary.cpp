@@ -1,6 +1,10 @@
 #include "letters/LetterLibrary.h"
 
+#include "core/ErrorText.h"
 #include "core/TableRoutines.h"
+#include "platform/ui/Dialogs.h"
+
+#include <exception>
 
 namespace qmk {
 
@@ -33,6 +37,12 @@ public:
         try {
             mTable.setCurrentTag(mBack);
         } catch (...) {
+            // While the lookup's own failure unwinds, the caller reports that one; the order not
+            // put back most likely failed of the same cause, and one message is enough.
+            if (std::uncaught_exceptions() > mUnwinding)
+                return;
+            // Otherwise the user must hear of it: the window's lists would follow the wrong order.
+            ui::dialogs().error(qmk::ErrorText::current());
         }
     }
     TagSwitch(const TagSwitch &) = delete;
@@ -41,6 +51,7 @@ public:
 private:
     dbf::Table &mTable;
     QString mBack;
+    int mUnwinding = std::uncaught_exceptions();
 };
 
 } // namespace
@@ -324,16 +335,26 @@ void LetterLibrary::deleteFlushed(dbf::Table &table)
     table.flush();
 }
 
+LetterLibrary::AddResult LetterLibrary::checkNewEntry(Level level, const QString &name, const QString &identifier,
+                                                     QString *storedName, QString *storedIdentifier)
+{
+    *storedName = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
+    *storedIdentifier = storedText(identifier, IdentifierWidth);
+    if (storedName->isEmpty())
+        return AddResult::BlankName;
+    if (storedIdentifier->trimmed().isEmpty())
+        return AddResult::BlankIdentifier;
+    if (identifierExists(level, *storedIdentifier))
+        return AddResult::Duplicate;
+    return AddResult::Added;
+}
+
 LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const QString &identifier)
 {
-    const QString n = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
-    const QString id = storedText(identifier, IdentifierWidth);
-    if (n.isEmpty())
-        return AddResult::BlankName;
-    if (id.trimmed().isEmpty())
-        return AddResult::BlankIdentifier;
-    if (identifierExists(Level::Category, id))
-        return AddResult::Duplicate;
+    QString n, id;
+    const AddResult check = checkNewEntry(Level::Category, name, identifier, &n, &id);
+    if (check != AddResult::Added)
+        return check;
     TblCategory.append();
     TblCategory.setText(kCatIdent, id);
     TblCategory.setText(kCatDesc, n);
@@ -345,14 +366,10 @@ LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const Q
 
 LetterLibrary::AddResult LetterLibrary::addSubcategory(const QString &name, const QString &identifier)
 {
-    const QString n = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
-    const QString id = storedText(identifier, IdentifierWidth);
-    if (n.isEmpty())
-        return AddResult::BlankName;
-    if (id.trimmed().isEmpty())
-        return AddResult::BlankIdentifier;
-    if (identifierExists(Level::Subcategory, id))
-        return AddResult::Duplicate;
+    QString n, id;
+    const AddResult check = checkNewEntry(Level::Subcategory, name, identifier, &n, &id);
+    if (check != AddResult::Added)
+        return check;
     const QString cat = categoryIdent();
     TblSubCategory.append();
     TblSubCategory.setText(kSubIdent, id);

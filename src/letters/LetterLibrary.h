@@ -106,6 +106,10 @@ public:
     void deleteSubcategoryLetters(const QString &subIdent);
 
 private:
+    // The name and identifier of a new category or subcategory as the table will hold them, and
+    // whether they may be added (Added) or why not.
+    AddResult checkNewEntry(Level level, const QString &name, const QString &identifier, QString *storedName,
+                            QString *storedIdentifier);
     bool existsExactly(dbf::Table &table, const QString &tag, const QString &field, const QString &value,
                        const QString &designTag);
     void postFlushed(dbf::Table &table);
