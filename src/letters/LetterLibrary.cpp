@@ -335,50 +335,38 @@ void LetterLibrary::deleteFlushed(dbf::Table &table)
     table.flush();
 }
 
-LetterLibrary::AddResult LetterLibrary::checkNewEntry(Level level, const QString &name, const QString &identifier,
-                                                     QString *storedName, QString *storedIdentifier)
+LetterLibrary::AddResult LetterLibrary::addEntry(Level level, const QString &name, const QString &identifier)
 {
-    *storedName = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
-    *storedIdentifier = storedText(identifier, IdentifierWidth);
-    if (storedName->isEmpty())
+    const QString n = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
+    const QString id = storedText(identifier, IdentifierWidth);
+    if (n.isEmpty())
         return AddResult::BlankName;
-    if (storedIdentifier->trimmed().isEmpty())
+    if (id.trimmed().isEmpty())
         return AddResult::BlankIdentifier;
-    if (identifierExists(level, *storedIdentifier))
+    if (identifierExists(level, id))
         return AddResult::Duplicate;
+    const bool category = level == Level::Category;
+    const QString cat = category ? QString() : categoryIdent();
+    dbf::Table &table = category ? TblCategory : TblSubCategory;
+    table.append();
+    table.setText(category ? kCatIdent : kSubIdent, id);
+    table.setText(category ? kCatDesc : kSubCatDesc, n);
+    table.setText(kStates, QString());
+    if (!category)
+        table.setText(kCatIdent, cat);
+    table.setBoolean(kDefault, false);
+    postFlushed(table);
     return AddResult::Added;
 }
 
 LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const QString &identifier)
 {
-    QString n, id;
-    const AddResult check = checkNewEntry(Level::Category, name, identifier, &n, &id);
-    if (check != AddResult::Added)
-        return check;
-    TblCategory.append();
-    TblCategory.setText(kCatIdent, id);
-    TblCategory.setText(kCatDesc, n);
-    TblCategory.setText(kStates, QString());
-    TblCategory.setBoolean(kDefault, false);
-    postFlushed(TblCategory);
-    return AddResult::Added;
+    return addEntry(Level::Category, name, identifier);
 }
 
 LetterLibrary::AddResult LetterLibrary::addSubcategory(const QString &name, const QString &identifier)
 {
-    QString n, id;
-    const AddResult check = checkNewEntry(Level::Subcategory, name, identifier, &n, &id);
-    if (check != AddResult::Added)
-        return check;
-    const QString cat = categoryIdent();
-    TblSubCategory.append();
-    TblSubCategory.setText(kSubIdent, id);
-    TblSubCategory.setText(kSubCatDesc, n);
-    TblSubCategory.setText(kStates, QString());
-    TblSubCategory.setText(kCatIdent, cat);
-    TblSubCategory.setBoolean(kDefault, false);
-    postFlushed(TblSubCategory);
-    return AddResult::Added;
+    return addEntry(Level::Subcategory, name, identifier);
 }
 
 LetterLibrary::AddResult LetterLibrary::addLetter(const QString &name, const QString &copyFrom)
