@@ -305,6 +305,8 @@ bool ExportRun::markExported(dbf::Table &table, dbf::Bookmark row, bool exported
         try {
             table.cancel();
         } catch (const dbf::DbfError &) {
+            // Cancel only drops the unposted values and the row lock; a table that cannot even do
+            // that has already failed above, and false tells the caller the row keeps its mark.
         }
         return false;
     }

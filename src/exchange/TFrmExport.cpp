@@ -2,11 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/ForceClose.h"
-#include "core/SharedTables.h"
 #include "core/TFrmStatus.h"
 #include "core/TableRoutines.h"
 #include "exchange/ExportFieldList.h"
 #include "exchange/ExportNoteLines.h"
+#include "exchange/GroupChoice.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniError.h"
 #include "platform/ui/BusyCursor.h"
@@ -109,13 +109,8 @@ TFrmExport::TFrmExport(QWidget *parent)
         auto *box = new QGroupBox(QStringLiteral("Account &Group to Export"), page);
         auto *boxLayout = new QVBoxLayout(box);
         DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), box);
-        dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-        if (groups.isOpen()) {
-            mGroupModel = new dbf::TableModel(&groups, this);
-            mGroupModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
-            DBGrid1->setModel(mGroupModel);
-            connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                    [this]() { syncGroupCursor(); });
+        mGroupModel = GroupChoice::showIn(DBGrid1, this);
+        if (mGroupModel) {
             const int row = mGroupModel->rowOfCursor();
             if (row >= 0)
                 DBGrid1->selectRow(row);
@@ -310,19 +305,9 @@ QWidget *TFrmExport::makePage(const QString &text, QLabel **label)
     return page;
 }
 
-void TFrmExport::syncGroupCursor()
-{
-    const QModelIndex current = DBGrid1->currentIndex();
-    if (mGroupModel && current.isValid())
-        mGroupModel->moveCursorTo(current.row());
-}
-
 QString TFrmExport::chosenGroup() const
 {
-    const dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-    if (!groups.isOpen() || groups.eof() || groups.bof())
-        return {};
-    return groups.text(QStringLiteral("ACTGRPNAME"));
+    return GroupChoice::name();
 }
 
 ExportSettings TFrmExport::choices() const

@@ -102,7 +102,6 @@ private:
     void EndExportDisplay();
     void runExport();
     bool showProgress(const ExportRun::Progress &progress);
-    void syncGroupCursor();
 
     dbf::TableModel *mGroupModel = nullptr;
     QString mExportDelimiter = QStringLiteral("\"");

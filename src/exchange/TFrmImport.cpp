@@ -4,6 +4,7 @@
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
 #include "exchange/ConfigSetFile.h"
+#include "exchange/GroupChoice.h"
 #include "exchange/ImportSettings.h"
 #include "exchange/ImportTextRun.h"
 #include "exchange/PracticeClaimImport.h"
@@ -13,6 +14,7 @@
 #include "platform/practice/PracticeError.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/NamedButton.h"
+#include "platform/ui/NamedWidget.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RecordGrid.h"
 
@@ -58,9 +60,7 @@ const QString FinishText = QStringLiteral("The Import Wizard now has the necessa
 
 QRadioButton *radio(QWidget *parent, const QString &caption, const char *name)
 {
-    auto *b = new QRadioButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return ui::named(new QRadioButton(caption, parent), name);
 }
 
 QLabel *wrapped(QWidget *parent, const QString &text, const char *name = nullptr)
@@ -70,6 +70,19 @@ QLabel *wrapped(QWidget *parent, const QString &text, const char *name = nullptr
     if (name)
         l->setObjectName(QLatin1String(name));
     return l;
+}
+
+// A page appended to the notebook, its widgets in one column.
+struct Page
+{
+    QWidget *widget;
+    QVBoxLayout *column;
+};
+Page addPage(QStackedWidget *notebook)
+{
+    auto *widget = new QWidget(notebook);
+    notebook->addWidget(widget);
+    return {widget, new QVBoxLayout(widget)};
 }
 
 QString folderOf(const QString &path)
@@ -106,8 +119,7 @@ TFrmImport::TFrmImport(QWidget *parent)
 
     // Page 1: the source.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         l->addWidget(wrapped(p, QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
                                                "account group. Choose where the information comes from.")));
         RdBtnTextFile = radio(p, QStringLiteral("Import Data from ASCII Text File"), "RdBtnTextFile");
@@ -119,19 +131,15 @@ TFrmImport::TFrmImport(QWidget *parent)
         l->addWidget(RdBtnTextFile);
         l->addWidget(RdBtnMedisoft);
         l->addStretch();
-        Notebook1->addWidget(p);
     }
     // Page 2: the configuration set, or the first claim number.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         LblPage2 = wrapped(p, TextPage2, "LblPage2");
         l->addWidget(LblPage2);
-        GrpConfigSet = new QGroupBox(QStringLiteral("Selected Configuration Set:"), p);
-        GrpConfigSet->setObjectName(QStringLiteral("GrpConfigSet"));
+        GrpConfigSet = ui::named(new QGroupBox(QStringLiteral("Selected Configuration Set:"), p), "GrpConfigSet");
         auto *gl = new QVBoxLayout(GrpConfigSet);
-        ConfigSet = new QLineEdit(GrpConfigSet);
-        ConfigSet->setObjectName(QStringLiteral("ConfigSet"));
+        ConfigSet = ui::named(new QLineEdit(GrpConfigSet), "ConfigSet");
         ConfigSet->setReadOnly(true);
         gl->addWidget(ConfigSet);
         auto *bl = new QHBoxLayout;
@@ -141,21 +149,17 @@ TFrmImport::TFrmImport(QWidget *parent)
         bl->addWidget(BtnEditConfigSet);
         gl->addLayout(bl);
         l->addWidget(GrpConfigSet);
-        GrpClaimNumber = new QGroupBox(QStringLiteral("Claim Number Selection: "), p);
-        GrpClaimNumber->setObjectName(QStringLiteral("GrpClaimNumber"));
+        GrpClaimNumber = ui::named(new QGroupBox(QStringLiteral("Claim Number Selection: "), p), "GrpClaimNumber");
         auto *cl = new QHBoxLayout(GrpClaimNumber);
         cl->addWidget(new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
-        EdStartClaimNumber = new QLineEdit(GrpClaimNumber);
-        EdStartClaimNumber->setObjectName(QStringLiteral("EdStartClaimNumber"));
+        EdStartClaimNumber = ui::named(new QLineEdit(GrpClaimNumber), "EdStartClaimNumber");
         cl->addWidget(EdStartClaimNumber);
         l->addWidget(GrpClaimNumber);
         l->addStretch();
-        Notebook1->addWidget(p);
     }
     // Page 3: the group.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         l->addWidget(wrapped(p, QStringLiteral("Select the Account Group and database that the information will be "
                                                "imported into.")));
         auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
@@ -163,30 +167,24 @@ TFrmImport::TFrmImport(QWidget *parent)
         DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), g);
         gl->addWidget(DBGrid1);
         l->addWidget(g);
-        Notebook1->addWidget(p);
     }
     // Page 4: the file, or the practice system's folder.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         LblPage4 = wrapped(p, TextPage4, "LblPage4");
         l->addWidget(LblPage4);
-        GrpImportFile = new QGroupBox(QStringLiteral("File to import:"), p);
-        GrpImportFile->setObjectName(QStringLiteral("GrpImportFile"));
+        GrpImportFile = ui::named(new QGroupBox(QStringLiteral("File to import:"), p), "GrpImportFile");
         auto *gl = new QHBoxLayout(GrpImportFile);
-        ImportFile = new QLineEdit(GrpImportFile);
-        ImportFile->setObjectName(QStringLiteral("ImportFile"));
+        ImportFile = ui::named(new QLineEdit(GrpImportFile), "ImportFile");
         Button1 = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
         gl->addWidget(ImportFile);
         gl->addWidget(Button1);
         l->addWidget(GrpImportFile);
         l->addStretch();
-        Notebook1->addWidget(p);
     }
     // Page 5: existing records.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         l->addWidget(new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
                                                "imported that already "),
                                 p));
@@ -202,30 +200,24 @@ TFrmImport::TFrmImport(QWidget *parent)
         gl->addWidget(RdBtnPrompt);
         l->addWidget(g);
         l->addStretch();
-        Notebook1->addWidget(p);
     }
     // Page 6: finish and progress.
     {
-        auto *p = new QWidget(Notebook1);
-        auto *l = new QVBoxLayout(p);
+        auto [p, l] = addPage(Notebook1);
         LblFinish = wrapped(p, FinishText, "LblFinish");
         l->addWidget(LblFinish);
         auto *row = new QHBoxLayout;
-        LblImporting = new QLabel(QStringLiteral("Importing:"), p);
-        LblImporting->setObjectName(QStringLiteral("LblImporting"));
-        LblStatus = new QLabel(p);
-        LblStatus->setObjectName(QStringLiteral("LblStatus"));
+        LblImporting = ui::named(new QLabel(QStringLiteral("Importing:"), p), "LblImporting");
+        LblStatus = ui::named(new QLabel(p), "LblStatus");
         row->addWidget(LblImporting);
         row->addWidget(LblStatus, 1);
         l->addLayout(row);
-        ProgressBar1 = new QProgressBar(p);
-        ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+        ProgressBar1 = ui::named(new QProgressBar(p), "ProgressBar1");
         l->addWidget(ProgressBar1);
         LblImporting->hide();
         LblStatus->hide();
         ProgressBar1->hide();
         l->addStretch();
-        Notebook1->addWidget(p);
     }
 
     auto *buttons = new QHBoxLayout;
@@ -248,17 +240,9 @@ TFrmImport::TFrmImport(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TFrmImport::Button1Click);
 
     // The groups, from the main window's table.
-    dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-    if (groups.isOpen()) {
-        mGroupModel = new dbf::TableModel(&groups, this);
-        mGroupModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
-        DBGrid1->setModel(mGroupModel);
-        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) {
-                    if (current.isValid())
-                        mGroupModel->moveCursorTo(current.row());
-                });
-        groups.first();
+    mGroupModel = GroupChoice::showIn(DBGrid1, this);
+    if (mGroupModel) {
+        qmk::SharedTables::instance().TblAccountGroups.first();
         if (mGroupModel->rowCount() > 0)
             DBGrid1->selectRow(0);
     }
@@ -348,16 +332,8 @@ exchange::ConfigSetSettings TFrmImport::currentConfigSetSettings() const
 
 void TFrmImport::SaveConfigSetSettings()
 {
-    exchange::ConfigSetSettings s;
-    s.Database = FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts ? 1 : 2;
-    s.Overwrite = RdBtnAlways->isChecked() ? 1 : RdBtnNever->isChecked() ? 2 : RdBtnPrompt->isChecked() ? 3 : 0;
-    s.FieldSeparator = FrmConfigSet->separator();
-    s.FieldDelimiter = FrmConfigSet->delimiter();
-    s.ImportType = FrmConfigSet->isFixedLength() ? 1 : 0;
-    s.InputFile = ImportFile->text();
-    s.GroupName = currentGroupName();
     try {
-        exchange::ConfigSetFile::writeSettings(ConfigSet->text(), s);
+        exchange::ConfigSetFile::writeSettings(ConfigSet->text(), currentConfigSetSettings());
     } catch (const std::exception &e) {
         showError(e);
     }
@@ -365,10 +341,7 @@ void TFrmImport::SaveConfigSetSettings()
 
 QString TFrmImport::currentGroupName() const
 {
-    const dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
-    if (!groups.isOpen() || groups.eof() || groups.bof())
-        return QString();
-    return groups.text(QStringLiteral("ACTGRPNAME"));
+    return GroupChoice::name();
 }
 
 void TFrmImport::positionGroup(const QString &name)
@@ -608,6 +581,12 @@ void TFrmImport::showError(const std::exception &e)
     ui::dialogs().error(QString::fromUtf8(e.what()));
 }
 
+void TFrmImport::importStopped(const std::exception &e)
+{
+    mOutcome = QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what()));
+    showError(e);
+}
+
 void TFrmImport::ImportTextFile()
 {
     const QString path = ImportFile->text();
@@ -662,8 +641,7 @@ void TFrmImport::ImportTextFile()
         result = run.run(path, mLineCount, hooks);
     } catch (const std::exception &e) {
         closingSteps();
-        mOutcome = QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what()));
-        showError(e);
+        importStopped(e);
         return;
     }
     closingSteps();
@@ -746,8 +724,7 @@ void TFrmImport::ImportPracticeData()
         import.ImportPracticeClaims(mTables, EdStartClaimNumber->text(), mLastClaimNumber, hooks);
     } catch (const std::exception &e) {
         closingSteps();
-        mOutcome = QStringLiteral("The import stopped: %1").arg(QString::fromUtf8(e.what()));
-        showError(e);
+        importStopped(e);
         return;
     }
     closingSteps();

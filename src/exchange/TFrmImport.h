@@ -103,6 +103,8 @@ private:
     QString currentGroupName() const;
     void positionGroup(const QString &name);
     void showError(const std::exception &e);
+    // An import that a failure stopped: the last page and a message say why.
+    void importStopped(const std::exception &e);
     bool textSource() const;
 
     int mPage = 1;

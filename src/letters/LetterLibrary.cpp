@@ -1,6 +1,10 @@
 #include "letters/LetterLibrary.h"
 
+#include "core/ErrorText.h"
 #include "core/TableRoutines.h"
+#include "platform/ui/Dialogs.h"
+
+#include <exception>
 
 namespace qmk {
 
@@ -33,6 +37,12 @@ public:
         try {
             mTable.setCurrentTag(mBack);
         } catch (...) {
+            // While the lookup's own failure unwinds, the caller reports that one; the order not
+            // put back most likely failed of the same cause, and one message is enough.
+            if (std::uncaught_exceptions() > mUnwinding)
+                return;
+            // Otherwise the user must hear of it: the window's lists would follow the wrong order.
+            ui::dialogs().error(qmk::ErrorText::current());
         }
     }
     TagSwitch(const TagSwitch &) = delete;
@@ -41,6 +51,7 @@ public:
 private:
     dbf::Table &mTable;
     QString mBack;
+    int mUnwinding = std::uncaught_exceptions();
 };
 
 } // namespace
@@ -324,7 +335,7 @@ void LetterLibrary::deleteFlushed(dbf::Table &table)
     table.flush();
 }
 
-LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const QString &identifier)
+LetterLibrary::AddResult LetterLibrary::addEntry(Level level, const QString &name, const QString &identifier)
 {
     const QString n = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
     const QString id = storedText(identifier, IdentifierWidth);
@@ -332,36 +343,30 @@ LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const Q
         return AddResult::BlankName;
     if (id.trimmed().isEmpty())
         return AddResult::BlankIdentifier;
-    if (identifierExists(Level::Category, id))
+    if (identifierExists(level, id))
         return AddResult::Duplicate;
-    TblCategory.append();
-    TblCategory.setText(kCatIdent, id);
-    TblCategory.setText(kCatDesc, n);
-    TblCategory.setText(kStates, QString());
-    TblCategory.setBoolean(kDefault, false);
-    postFlushed(TblCategory);
+    const bool category = level == Level::Category;
+    const QString cat = category ? QString() : categoryIdent();
+    dbf::Table &table = category ? TblCategory : TblSubCategory;
+    table.append();
+    table.setText(category ? kCatIdent : kSubIdent, id);
+    table.setText(category ? kCatDesc : kSubCatDesc, n);
+    table.setText(kStates, QString());
+    if (!category)
+        table.setText(kCatIdent, cat);
+    table.setBoolean(kDefault, false);
+    postFlushed(table);
     return AddResult::Added;
+}
+
+LetterLibrary::AddResult LetterLibrary::addCategory(const QString &name, const QString &identifier)
+{
+    return addEntry(Level::Category, name, identifier);
 }
 
 LetterLibrary::AddResult LetterLibrary::addSubcategory(const QString &name, const QString &identifier)
 {
-    const QString n = storedText(name.trimmed().isEmpty() ? QString() : name, NameWidth);
-    const QString id = storedText(identifier, IdentifierWidth);
-    if (n.isEmpty())
-        return AddResult::BlankName;
-    if (id.trimmed().isEmpty())
-        return AddResult::BlankIdentifier;
-    if (identifierExists(Level::Subcategory, id))
-        return AddResult::Duplicate;
-    const QString cat = categoryIdent();
-    TblSubCategory.append();
-    TblSubCategory.setText(kSubIdent, id);
-    TblSubCategory.setText(kSubCatDesc, n);
-    TblSubCategory.setText(kStates, QString());
-    TblSubCategory.setText(kCatIdent, cat);
-    TblSubCategory.setBoolean(kDefault, false);
-    postFlushed(TblSubCategory);
-    return AddResult::Added;
+    return addEntry(Level::Subcategory, name, identifier);
 }
 
 LetterLibrary::AddResult LetterLibrary::addLetter(const QString &name, const QString &copyFrom)

@@ -106,6 +106,8 @@ public:
     void deleteSubcategoryLetters(const QString &subIdent);
 
 private:
+    // A new category, or a subcategory of the current category; the user's own, so never delivered.
+    AddResult addEntry(Level level, const QString &name, const QString &identifier);
     bool existsExactly(dbf::Table &table, const QString &tag, const QString &field, const QString &value,
                        const QString &designTag);
     void postFlushed(dbf::Table &table);

@@ -1,6 +1,7 @@
 #include "reports/TFrmPrint.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedWidget.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,16 +15,7 @@
 
 namespace reports {
 
-namespace {
-
-template<typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
+using ui::named;
 
 TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent)
 {

@@ -204,12 +204,14 @@ void TFrmReport::FormClose()
     mClosedOnce = true;
     if (RptKind == 1)
         StatusNoteBuffer.reset();
-    try {
-        TblAccount.close();
-        TblNotes.close();
-        TblFields.close();
-        TblConfig.close();
-    } catch (const dbf::DbfError &) {
+    // Each table is closed on its own, so that one failure does not leave the others open.
+    for (dbf::Table *table : {&TblAccount, &TblNotes, &TblFields, &TblConfig}) {
+        try {
+            table->close();
+        } catch (const dbf::DbfError &) {
+            // close() fails only in writing out rows posted through this cursor, and the report
+            // posts none: its files are released all the same and nothing is lost.
+        }
     }
 }
 

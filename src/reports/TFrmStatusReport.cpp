@@ -1,6 +1,7 @@
 #include "reports/TFrmStatusReport.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/QmkPaths.h"
 #include "core/SharedTables.h"
 #include "core/TQMKPlace.h"
@@ -8,6 +9,7 @@
 #include "platform/dbf/DbfError.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedWidget.h"
 #include "reports/ReportCodes.h"
 #include "reports/ReportFileNames.h"
 #include "reports/StatusReportRules.h"
@@ -27,16 +29,7 @@
 
 namespace reports {
 
-namespace {
-
-template<typename T>
-T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-} // namespace
+using ui::named;
 
 TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     : QWidget(parent)
@@ -159,6 +152,8 @@ void TFrmStatusReport::LoadGroupNames()
         for (groups.first(); !groups.eof(); groups.next())
             LupAcctGroup->addItem(groups.text(QStringLiteral("ACTGRPNAME")));
     } catch (const dbf::DbfError &) {
+        // The list keeps the groups read before the failure; the user learns why others are missing.
+        ui::dialogs().error(qmk::ErrorText::current());
     }
     if (at)
         groups.gotoBookmark(at);

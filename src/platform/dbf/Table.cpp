@@ -381,43 +381,33 @@ bool Table::Impl::walkTag(int pos, int step, int lo, int hi, const QByteArray &p
     return false;
 }
 
-bool Table::Impl::moveFirst()
+// The first (or last) visible row; a table without one leaves the cursor on no row, at both ends.
+bool Table::Impl::moveToEnd(Start start)
 {
-    if (scanTo(Start::First))
+    if (scanTo(start))
         return true;
     rec = 0;
     atEof = atBof = true;
     return false;
 }
 
-bool Table::Impl::moveLast()
+bool Table::Impl::moveFirst() { return moveToEnd(Start::First); }
+bool Table::Impl::moveLast() { return moveToEnd(Start::Last); }
+
+// The next visible row forward (or back); from no row that is the first (or last). Past the end the
+// cursor stays where it was, at that end.
+bool Table::Impl::moveStep(bool forward)
 {
-    if (scanTo(Start::Last))
+    if (rec == 0)
+        return forward ? moveFirst() : moveLast();
+    if (scanTo(forward ? Start::AfterCurrent : Start::BeforeCurrent))
         return true;
-    rec = 0;
-    atEof = atBof = true;
+    (forward ? atEof : atBof) = true;
     return false;
 }
 
-bool Table::Impl::moveNext()
-{
-    if (rec == 0)
-        return moveFirst();
-    if (scanTo(Start::AfterCurrent))
-        return true;
-    atEof = true;
-    return false;
-}
-
-bool Table::Impl::movePrior()
-{
-    if (rec == 0)
-        return moveLast();
-    if (scanTo(Start::BeforeCurrent))
-        return true;
-    atBof = true;
-    return false;
-}
+bool Table::Impl::moveNext() { return moveStep(true); }
+bool Table::Impl::movePrior() { return moveStep(false); }
 
 // ---------------------------------------------------------------------------------------------
 // Record locks and search keys
@@ -1149,37 +1139,36 @@ QString Table::currentTag() const
     return d->cur >= 0 ? d->tags[size_t(d->cur)].def.name : QString();
 }
 
+// Readies the current tag for a search and finds where the key would stand in it, within the range.
+Table::Impl::KeySearch Table::Impl::startKeySearch(const QVariantList &values, bool exact)
+{
+    requireOpen();
+    if (cur < 0)
+        fail(QStringLiteral("no index tag is selected for a key search"));
+    sync();
+    syncMaster();
+    ensureTag(cur);
+    KeySearch s;
+    s.key = searchKey(values, exact);
+    rangeBounds(&s.lo, &s.hi);
+    s.from = qMax(s.lo, tags[size_t(cur)].index->lowerBound(s.key));
+    return s;
+}
+
 bool Table::findKey(const QVariantList &values)
 {
     leaveEditing(*this);
     Impl &m = *d;
-    m.requireOpen();
-    if (m.cur < 0)
-        m.fail(QStringLiteral("no index tag is selected for a key search"));
-    m.sync();
-    m.syncMaster();
-    m.ensureTag(m.cur);
-    const QByteArray key = m.searchKey(values, true);
-    int lo, hi;
-    m.rangeBounds(&lo, &hi);
-    const int from = qMax(lo, m.tags[size_t(m.cur)].index->lowerBound(key));
-    return m.walkTag(from, 1, lo, hi, key.isNull() ? QByteArray("") : key);
+    const Impl::KeySearch s = m.startKeySearch(values, true);
+    return m.walkTag(s.from, 1, s.lo, s.hi, s.key.isNull() ? QByteArray("") : s.key);
 }
 
 void Table::findNearest(const QVariantList &values)
 {
     leaveEditing(*this);
     Impl &m = *d;
-    m.requireOpen();
-    if (m.cur < 0)
-        m.fail(QStringLiteral("no index tag is selected for a key search"));
-    m.sync();
-    m.syncMaster();
-    m.ensureTag(m.cur);
-    const QByteArray key = m.searchKey(values, false);
-    int lo, hi;
-    m.rangeBounds(&lo, &hi);
-    if (m.walkTag(qMax(lo, m.tags[size_t(m.cur)].index->lowerBound(key)), 1, lo, hi))
+    const Impl::KeySearch s = m.startKeySearch(values, false);
+    if (m.walkTag(s.from, 1, s.lo, s.hi))
         return;
     m.moveLast();
     m.atEof = true;

@@ -15,9 +15,8 @@ void Table::Impl::sync()
 {
     if (exclusive)
         return;
-    if (networkFolder) {
-        // NFS and SMB clients keep file data in their own cache; taking a lock makes them drop
-        // it, so every look at the table goes through the lock there.
+    // Catching up happens under the shared write lock, so that no post is seen half done.
+    const auto catchUpLocked = [this] {
         dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
         try {
             catchUp();
@@ -26,20 +25,18 @@ void Table::Impl::sync()
             throw;
         }
         dbf.unlock(kWriteLock, 1);
+    };
+    if (networkFolder) {
+        // NFS and SMB clients keep file data in their own cache; taking a lock makes them drop
+        // it, so every look at the table goes through the lock there.
+        catchUpLocked();
         return;
     }
     QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
     if (le32(h.constData() + 4) == knownCount && le32(h.constData() + kChangeCounterOffset) == knownGen
         && bool(h[kMdxFlagOffset]) == hasMdx)
         return;
-    dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
-    try {
-        catchUp();
-    } catch (...) {
-        dbf.unlock(kWriteLock, 1);
-        throw;
-    }
-    dbf.unlock(kWriteLock, 1);
+    catchUpLocked();
 }
 
 void Table::Impl::dropIndexes()

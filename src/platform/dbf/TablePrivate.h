@@ -262,6 +262,8 @@ struct Table::Impl
     enum class Start { First, Last, AfterCurrent, BeforeCurrent };
     bool scanTo(Start start);
     bool walkTag(int pos, int step, int lo, int hi, const QByteArray &prefix = QByteArray());
+    bool moveToEnd(Start start);
+    bool moveStep(bool forward);
     bool moveFirst();
     bool moveLast();
     bool moveNext();
@@ -269,6 +271,14 @@ struct Table::Impl
     void writeField(int f, const QVariant &value);
     QByteArray &writable(int f);
     QByteArray searchKey(const QVariantList &values, bool exact) const;
+    struct KeySearch
+    {
+        QByteArray key;
+        int lo = 0;
+        int hi = 0;
+        int from = 0; // the first position whose key is not below the search key
+    };
+    KeySearch startKeySearch(const QVariantList &values, bool exact);
     QVariantList keyBufferValues() const;
     void writeHeaderCounters(quint32 count, quint32 gen);
     void logChange(quint32 recno);

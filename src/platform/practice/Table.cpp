@@ -229,6 +229,19 @@ struct Table::Data
     [[noreturn]] void damaged(quint32 record, int column, const QString &what) const;
     void checkColumn(int column) const;
     [[noreturn]] void wrongType(int column, const char *wanted) const;
+    // A number kept in a text column: blank text counts as 0; text that read (the number's own
+    // parser) refuses is a failure naming the column and the text.
+    template<typename Read>
+    auto numberInText(int column, const QString &stored, const char *wanted, Read read) const
+    {
+        const QString text = stored.trimmed();
+        bool ok = true;
+        const auto v = text.isEmpty() ? decltype(read(text, &ok))(0) : read(text, &ok);
+        if (!ok)
+            fail(QStringLiteral("field %1 holds \"%2\", which is not %3")
+                     .arg(columns[size_t(column)].name, text, QLatin1String(wanted)));
+        return v;
+    }
     qint64 julianDay(quint32 record, int column, const char *p) const;
     qint64 milliseconds(quint32 record, int column, const char *p) const;
     KeyPart rowKey(quint32 record, int column) const;
@@ -841,17 +854,9 @@ qint64 Table::asInteger(int column) const
     }
     case FieldType::Character:
     case FieldType::CiCharacter:
-    case FieldType::UnicodeCharacter: {
-        const QString text = asText(column).trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const qint64 v = text.toLongLong(&ok);
-        if (!ok)
-            d->fail(QStringLiteral("field %1 holds \"%2\", which is not a whole number")
-                        .arg(col.name, text));
-        return v;
-    }
+    case FieldType::UnicodeCharacter:
+        return d->numberInText(column, asText(column), "a whole number",
+                               [](const QString &text, bool *ok) { return text.toLongLong(ok); });
     default:
         d->wrongType(column, "an integer");
     }
@@ -870,16 +875,9 @@ double Table::asFloat(int column) const
         return double(asInteger(column));
     case FieldType::Character:
     case FieldType::CiCharacter:
-    case FieldType::UnicodeCharacter: {
-        const QString text = asText(column).trimmed();
-        if (text.isEmpty())
-            return 0;
-        bool ok = false;
-        const double v = text.toDouble(&ok);
-        if (!ok)
-            d->fail(QStringLiteral("field %1 holds \"%2\", which is not a number").arg(col.name, text));
-        return v;
-    }
+    case FieldType::UnicodeCharacter:
+        return d->numberInText(column, asText(column), "a number",
+                               [](const QString &text, bool *ok) { return text.toDouble(ok); });
     default:
         d->wrongType(column, "a number");
     }

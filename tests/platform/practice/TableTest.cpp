@@ -311,6 +311,43 @@ TEST(PracticeTable, ImpossibleValuesAreReportedNotReturned)
     expectError([&] { t.setIndex("BYDATE"); }, "odd.ADT", "holds no valid date");
 }
 
+TEST(PracticeTable, NumbersKeptAsTextAreReadOrRefusedWithTheirText)
+{
+    struct Case
+    {
+        const char *text;
+        bool whole;         // reads as a whole number
+        qint64 integer;     // asInteger when it does
+        bool number;        // reads as a number
+        double value;       // asFloat when it does
+    };
+    const Case cases[] = {
+        {" 42 ", true, 42, true, 42.0},
+        {"", true, 0, true, 0.0}, // blank text counts as 0
+        {"-7", true, -7, true, -7.0},
+        {"1.5", false, 0, true, 1.5},
+        {"12ab", false, 0, false, 0.0},
+    };
+    AdtWriter w({{"Code", 4, 6}});
+    for (const Case &c : cases)
+        w.addRow({QString::fromLatin1(c.text)});
+    Table t = Table::fromBytes(w.bytes(), "MWTXT.ADT");
+    t.first();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString shown = QStringLiteral("field Code holds \"%1\"").arg(QString::fromLatin1(c.text).trimmed());
+        if (c.whole)
+            EXPECT_EQ(t.asInteger("Code"), c.integer);
+        else
+            expectError([&] { t.asInteger("Code"); }, "MWTXT.ADT", shown + QStringLiteral(", which is not a whole number"));
+        if (c.number)
+            EXPECT_DOUBLE_EQ(t.asFloat("Code"), c.value);
+        else
+            expectError([&] { t.asFloat("Code"); }, "MWTXT.ADT", shown + QStringLiteral(", which is not a number"));
+        t.next();
+    }
+}
+
 TEST(PracticeTable, MisuseIsReportedWithTheFieldName)
 {
     AdtWriter w({{"Code", 4, 5}, {"Notes", 7, 9}, {"Amount", 10, 8}});
