@@ -131,7 +131,7 @@ int main(int argc, char **argv)
     shared.TblAccountGroups.open(folder + QStringLiteral("AccountGroups.dbf"));
     shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
     shared.TblCarriers.open(folder + QStringLiteral("Carriers.dbf"));
-    qmk::MergeEngine &engine = qmk::MergeEngine::instance();
+    qmk::MergeEngine engine;
 
     volatile qint64 sink = 0;
     const double merge = bestOf(Runs, [] {}, [&] {

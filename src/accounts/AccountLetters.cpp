@@ -64,7 +64,9 @@ void postRow(dbf::Table &table)
 
 enum class OpenMode { Creating, Printing, Editing };
 
-bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, OpenMode how)
+// The letter is merged with the policy chosen for it when it is made; a letter opened later
+// keeps no record of that choice, so its keywords show the primary policy.
+bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, OpenMode how, int letterPolicy = 1)
 {
     if (!belongsToAccount(accounts, letters))
         return false;
@@ -72,6 +74,8 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
     const QString letterName = letters.text(QStringLiteral("LETTERNAME"));
     auto &state = qmk::appState();
     auto &shared = qmk::SharedTables::instance();
+    qmk::MergeEngine merge;
+    merge.SetLetterPolicy(letterPolicy);
 
     {
         ui::BusyCursor busy;
@@ -92,9 +96,8 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
             fields.setCurrentTag(ACTNUMBER);
             fields.setRange({accountNumber});
             fields.first();
-            qmk::MergeEngine::instance().LoadKeywordValues(accounts, shared.TblCarriers, config,
-                                                           shared.TblAccountGroups, fields,
-                                                           state.CurrentGroupName);
+            merge.LoadKeywordValues(accounts, shared.TblCarriers, config, shared.TblAccountGroups, fields,
+                                    state.CurrentGroupName);
         } catch (const dbf::DbfError &e) {
             ui::dialogs().error(QString::fromUtf8(e.what()));
             return false;
@@ -109,6 +112,7 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
     request.field = QStringLiteral("LETTER");
     request.caption = QStringLiteral("Letter: ") + letterName;
     request.parent = parent;
+    request.merge = merge;
     const qmk::EditorResult result = qmk::EditorGateway::open(request);
 
     const int kind = how == OpenMode::Creating   ? qmk::AuditTrail::NewLetterAdded
@@ -199,7 +203,6 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             return false;
         config.first();
         const LetterDefaults defaults = LoadGroupLetterDefaults(config);
-        qmk::MergeEngine::instance().SetLetterPolicy(choice.primaryPolicy ? 1 : 2);
         try {
             QByteArray text;
             if (choice.blank) {
@@ -235,7 +238,7 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             return false;
         }
     }
-    openLetter(accounts, letters, parent, OpenMode::Creating);
+    openLetter(accounts, letters, parent, OpenMode::Creating, choice.primaryPolicy ? 1 : 2);
     return true;
 }
 

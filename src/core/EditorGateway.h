@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MergeEngine.h"
+
 #include <QString>
 
 #include <array>
@@ -37,6 +39,9 @@ struct EditorRequest
     bool putInEdit = false;                   // the opener wants the row in edit state first
     // Page margins in inches (left, right, top, bottom) for a new account letter.
     std::optional<std::array<double, 4>> letterMargins;
+    // The account's keyword values and the letter policy an account letter is merged with;
+    // the opener loads them for this letter. Without them the keywords stay as they are.
+    std::optional<MergeEngine> merge;
     QWidget *parent = nullptr;
 };
 

@@ -100,12 +100,6 @@ struct GroupOrderGuard
 
 } // namespace
 
-MergeEngine &MergeEngine::instance()
-{
-    static MergeEngine engine;
-    return engine;
-}
-
 const std::array<QString, MergeEngine::KeywordCount> &MergeEngine::KeywordCaptions()
 {
     static const std::array<QString, KeywordCount> captions = buildCaptions();

@@ -29,9 +29,12 @@ struct MergeContext
 //
 // The keyword table has 68 slots; 65 carry a caption, slots 44, 45 and 52 none, so no
 // token names them (slot 52 holds the secondary insured, which "Responsible Party Name"
-// shows when the secondary policy was chosen). The values and the letter policy are
-// process-wide: MergeEngine::instance().
+// shows when the secondary policy was chosen). An engine holds one account's values and
+// the letter policy chosen for its letter; whoever loads them owns the engine and hands
+// it on (the editor gets it with its request), so no letter sees another's values.
 //
+//   MergeEngine engine;
+//   engine.SetLetterPolicy(policy);
 //   engine.LoadKeywordValues(accounts, carriers, config, groups, fields, group, context);
 //   engine.MergeDocument(&document);     // every known token, in one pass
 //   engine.LookupKeyword(0, caption, value); engine.ReplaceKeyword(&document, caption, value);
@@ -42,8 +45,6 @@ public:
     static constexpr int MaxValueLength = 255;
     // Slots whose values come from the secondary policy's when LetterPolicy is 2.
     static constexpr int SecondaryInsuredSlot = 52;
-
-    static MergeEngine &instance();
 
     // The caption of slot 1..68; empty for the uncaptioned slots and any other number.
     static QString KeywordCaption(int slot);
@@ -97,7 +98,6 @@ public:
     int MergeDocument(QTextDocument *document) const;
 
 private:
-    MergeEngine() = default;
     std::array<QString, KeywordCount> mValues;
     int mLetterPolicy = 1;
 };

@@ -6,6 +6,7 @@
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
+#include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/LockLayout.h"
 #include "platform/dbf/PosixFile.h"
@@ -184,7 +185,9 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
     const auto fail = [&] {
         try {
             table.close();
-        } catch (const std::exception &) {
+        } catch (const dbf::DbfError &) {
+            // The table is closed all the same; only making a half-made work table durable
+            // failed, and the message below already tells the user the table is unusable.
         }
         openFailed(fileName);
         state.TableOpenFailed = true;
@@ -230,7 +233,9 @@ void BatchLetters::removeWorkTables()
     for (dbf::Table *t : {&TblBatch, &TblBatchTemp, &TblLetter}) {
         try {
             t->close();
-        } catch (const std::exception &) {
+        } catch (const dbf::DbfError &) {
+            // The table is closed all the same; only making its last changes durable failed,
+            // and its files are deleted next, so nothing is lost.
         }
     }
     const qmk::AppState &state = qmk::appState();
@@ -376,7 +381,9 @@ void BatchLetters::mergeCurrentRow(const QByteArray &composed, dbf::Table &accou
     // The group's user fields of this patient only; a patient without a row has none.
     TblFields.setRange({TblBatchTemp.text(ACTNUMBER)});
     TblFields.first();
-    qmk::MergeEngine &engine = qmk::MergeEngine::instance();
+    // An engine of its own for each letter: no value of the patient before can reach this one.
+    qmk::MergeEngine engine;
+    engine.SetLetterPolicy(LetterPolicy);
     engine.LoadKeywordValues(values, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
 
     QTextDocument document;

@@ -60,6 +60,8 @@ public:
     QString LetterName = QStringLiteral("No Letter Selected");
     bool BatchPrinted = false;
     bool BatchFinalized = false;
+    // 1: the "#1" policy keywords show each patient's primary policy; 2: the secondary one.
+    int LetterPolicy = 1;
     std::array<double, 4> BatchMargins{}; // left, right, top, bottom in inches
 
     static const QStringList &workTableBaseNames(); // "batch", "letter", "BatchTemp"

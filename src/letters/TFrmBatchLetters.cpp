@@ -4,7 +4,6 @@
 #include "core/Clock.h"
 #include "core/EditorGateway.h"
 #include "core/ForceClose.h"
-#include "core/MergeEngine.h"
 #include "core/TFrmStatus.h"
 #include "core/TextRoutines.h"
 #include "letters/TFrmBatchPreview.h"
@@ -162,7 +161,7 @@ void TFrmBatchLetters::BtnSelectLetterClick()
     mBatch.LetterName = choice.blank ? QStringLiteral("Blank Letter") : choice.letterName;
     LblLetterName->setText(mBatch.LetterName);
     // The policy chosen for the letter is the one its policy keywords show.
-    qmk::MergeEngine::instance().SetLetterPolicy(choice.primaryPolicy ? 1 : 2);
+    mBatch.LetterPolicy = choice.primaryPolicy ? 1 : 2;
     try {
         // A blank letter starts the batch from an empty page.
         mBatch.setTemplate(choice.blank ? QByteArray() : choice.letter);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DateFormat.h"
+#include "core/ErrorText.h"
 #include "core/MergeEngine.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
@@ -15,6 +16,7 @@
 #include "letters/TFrmAddKeyword.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/Table.h"
+#include "platform/ini/IniError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/SpellChecker.h"
@@ -160,7 +162,11 @@ TFrmEditor::~TFrmEditor()
         if (mShown && !isPrintMode(mMode))
             mPlacement->SavePlacement();
         writeBarSettings();
+    } catch (const ini::IniError &) {
+        // QMK.INI cannot be written (read-only, or held past the lock wait): the editor keeps the
+        // placement and bars it had. The letter was saved or cancelled before this, so nothing is lost.
     } catch (const std::exception &) {
+        ui::dialogs().error(qmk::ErrorText::current());
     }
 }
 
@@ -459,14 +465,12 @@ void TFrmEditor::setBar(QAction *item, bool shown)
 void TFrmEditor::readBarSettings()
 {
     bool shown[4] = {true, true, true, true};
-    try {
-        const ini::IniFile settings(qmk::QmkPaths::iniFile());
-        shown[0] = settings.readBool(kSettings, QStringLiteral("ToolbarEditor"), true);
-        shown[1] = settings.readBool(kSettings, QStringLiteral("FormatBarEditor"), true);
-        shown[2] = settings.readBool(kSettings, QStringLiteral("RulerEditor"), true);
-        shown[3] = settings.readBool(kSettings, QStringLiteral("StatusBarEditor"), true);
-    } catch (const std::exception &) {
-    }
+    // Reads never throw: a QMK.INI that cannot be read gives the defaults.
+    const ini::IniFile settings(qmk::QmkPaths::iniFile());
+    shown[0] = settings.readBool(kSettings, QStringLiteral("ToolbarEditor"), true);
+    shown[1] = settings.readBool(kSettings, QStringLiteral("FormatBarEditor"), true);
+    shown[2] = settings.readBool(kSettings, QStringLiteral("RulerEditor"), true);
+    shown[3] = settings.readBool(kSettings, QStringLiteral("StatusBarEditor"), true);
     QAction *items[4] = {mToolbarItem, mFormatBarItem, mRulerItem, mStatusBarItem};
     for (int i = 0; i < 4; ++i) {
         items[i]->setChecked(shown[i]);
@@ -605,7 +609,9 @@ bool TFrmEditor::EnsureEditState()
 
 void TFrmEditor::MergeKeywords()
 {
-    qmk::MergeEngine::instance().MergeDocument(mDoc);
+    if (!mMerge)
+        return;
+    mMerge->MergeDocument(mDoc);
     mLetterModified = true;
     mEdit->viewport()->update();
 }
@@ -734,12 +740,11 @@ void TFrmEditor::Keyword1Click()
     QTextCursor cursor = mEdit->textCursor();
     cursor.insertText(token);
     mEdit->setTextCursor(cursor);
-    if (mMode == qmk::EditorMode::EditAccountLetter || mMode == qmk::EditorMode::NewAccountLetter) {
-        auto &engine = qmk::MergeEngine::instance();
+    if (mMerge && (mMode == qmk::EditorMode::EditAccountLetter || mMode == qmk::EditorMode::NewAccountLetter)) {
         QString caption = token;
         QString value;
-        if (engine.LookupKeyword(0, caption, value))
-            engine.ReplaceKeyword(mDoc, caption, value);
+        if (mMerge->LookupKeyword(0, caption, value))
+            mMerge->ReplaceKeyword(mDoc, caption, value);
     }
 }
 
@@ -1025,6 +1030,8 @@ qmk::EditorResult TFrmEditor::open(const qmk::EditorRequest &request, const std:
     editor.setStatusCaption(request.caption);
     if (margins)
         editor.setLetterMargins(*margins);
+    if (request.merge)
+        editor.setMergeValues(*request.merge);
     result.saved = editor.exec() == QDialog::Accepted;
     result.printed = editor.letterPrinted();
     // Line breaks inside a paragraph (merged addresses) read as new lines, as openers search by line.

@@ -76,6 +76,8 @@ public:
     qmk::EditorMode editorMode() const { return mMode; }
     void setStatusCaption(const QString &caption);
     void setLetterMargins(const LetterMargins &margins) { mMargins = margins; }
+    // The account's values an account letter is merged with; without them its keywords stay.
+    void setMergeValues(const qmk::MergeEngine &values) { mMerge = values; }
 
     bool letterPrinted() const { return mLetterPrinted; }
     bool letterModified() const { return mLetterModified; }
@@ -149,6 +151,7 @@ private:
     dbf::Table *mTable = nullptr;
     QString mField = QStringLiteral("LETTER");
     std::optional<LetterMargins> mMargins;
+    std::optional<qmk::MergeEngine> mMerge;
 
     QTextDocument *mDoc = nullptr;
     EditorTextEdit *mEdit = nullptr;

@@ -59,7 +59,6 @@ protected:
         qmk::appState().setDataFolder(dir);
         qmk::appState().setCurrentGroupName("Working");
         qmk::Clock::setToday(Today);
-        qmk::MergeEngine::instance().SetLetterPolicy(1);
         auto &shared = qmk::SharedTables::instance();
         shared.TblAccountGroups.open(dir + "AccountGroups.dbf");
         shared.TblAccountGroups.setCurrentTag("ACTGRPORD");
@@ -115,7 +114,8 @@ protected:
         requests.push_back(r);
         QTextDocument doc;
         richtext::Memo::load(r.table->memoBytes(r.field), &doc);
-        qmk::MergeEngine::instance().MergeDocument(&doc);
+        if (r.merge)
+            r.merge->MergeDocument(&doc);
         if (saveInEditor) {
             r.table->edit();
             r.table->setMemoBytes(r.field, richtext::Memo::save(&doc));
@@ -207,7 +207,9 @@ TEST_F(AccountLettersTest, StoredLetterKeepsItsKeywordsUntilTheEditorMergesThem)
     EXPECT_TRUE(plainText(stored).contains("[~Patient Name~]"));
     QTextDocument doc;
     richtext::Memo::load(stored, &doc);
-    qmk::MergeEngine::instance().MergeDocument(&doc);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(requests[0].merge);
+    requests[0].merge->MergeDocument(&doc);
     EXPECT_TRUE(doc.toPlainText().contains("Patient: Jane Roe"));
     // Cancel in the editor of a new letter still records the letter.
     EXPECT_EQ(auditEntries().size(), 1);
@@ -272,7 +274,9 @@ TEST_F(AccountLettersTest, BlankLetterHasNoTextAndSecondaryPolicyIsSet)
     letters.first();
     EXPECT_EQ(letters.text("LETTERNAME"), choice.letterName);
     EXPECT_TRUE(plainText(letters.memoBytes("LETTER")).trimmed().isEmpty());
-    EXPECT_EQ(qmk::MergeEngine::instance().LetterPolicy(), 2);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_TRUE(requests[0].merge);
+    EXPECT_EQ(requests[0].merge->LetterPolicy(), 2);
     EXPECT_EQ(auditEntries().size(), 1);
 }
 

@@ -25,6 +25,13 @@ namespace {
 
 const QString kLine(QChar::LineSeparator);
 
+// The engine the tests load and merge with; every test starts it empty.
+MergeEngine &testEngine()
+{
+    static MergeEngine engine;
+    return engine;
+}
+
 // The text of a document as a reader sees it: one line per paragraph, line breaks
 // inside a paragraph shown as "\n".
 QString plain(const QTextDocument &doc)
@@ -131,8 +138,8 @@ public:
         context.useDefaultProvider = useDefaultProvider;
         context.userName = "Dana Clerk";
         context.userTitle = "Billing Manager";
-        MergeEngine::instance().LoadKeywordValues(accounts, carriers, config, groups, fields,
-                                                  groupName.isEmpty() ? group : groupName, context);
+        testEngine().LoadKeywordValues(accounts, carriers, config, groups, fields,
+                                      groupName.isEmpty() ? group : groupName, context);
     }
 
     qmktest::TempFolder folder;
@@ -242,7 +249,7 @@ const QList<QPair<QString, QString>> &fullAccountValues()
 QString valueOf(const QString &caption)
 {
     QString value;
-    EXPECT_TRUE(MergeEngine::instance().KeywordValueFor(caption, value)) << caption.toStdString();
+    EXPECT_TRUE(testEngine().KeywordValueFor(caption, value)) << caption.toStdString();
     return value;
 }
 
@@ -269,7 +276,7 @@ protected:
         qmk::Clock::reset();
         qmk::appState().reset();
     }
-    static MergeEngine &engine() { return MergeEngine::instance(); }
+    static MergeEngine &engine() { return testEngine(); }
 };
 
 } // namespace

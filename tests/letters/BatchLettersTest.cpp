@@ -2,6 +2,7 @@
 #include "letters/EditorInstall.h"
 #include "letters/EditorTextEdit.h"
 #include "letters/LetterSelectionInstall.h"
+#include "letters/TFrmBatchLetters.h"
 #include "letters/TFrmEditor.h"
 #include "letters/TFrmSelectLetter.h"
 
@@ -52,6 +53,7 @@ void whenShown(std::function<void(T *)> act)
 }
 
 using letters::BatchLetters;
+using letters::TFrmBatchLetters;
 
 const QString &batchPasswordHash()
 {
@@ -94,12 +96,76 @@ protected:
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
         shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
         shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
-        qmk::MergeEngine::instance().SetLetterPolicy(1);
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
 
     QString folder() const { return mFolderOwner->path(); }
     QString file(const QString &name) const { return folder() + name; }
+
+    // Two ticked accounts of "Working", each with a primary (ACME1) and a secondary policy
+    // (BETA2) of their own file dates, the secondary one with an insured of its own; A-1 has a
+    // claim number among its user fields.
+    void addPolicyAccounts()
+    {
+        auto &shared = qmk::SharedTables::instance();
+        for (const auto &[key, name] : {std::pair{"ACME1", "Acme Health Plan"}, std::pair{"BETA2", "Beta Mutual"}}) {
+            shared.TblCarriers.append();
+            shared.TblCarriers.setText("CARRIER", key);
+            shared.TblCarriers.setText("NAME", name);
+            shared.TblCarriers.setMemo("ADDRESS", QStringLiteral("PO Box 7\nDenver, CO 80201"));
+            shared.TblCarriers.post();
+        }
+        dbf::Table t;
+        t.open(file("Working_Accounts.dbf"));
+        const struct
+        {
+            const char *number, *patient, *policy1, *insured2;
+            QDate filed;
+        } rows[] = {{"A-1", "Jane Roe", "P-111", "John Roe", QDate(2026, 2, 3)},
+                    {"A-2", "Max Moe", "P-222", "Mia Moe", QDate(2026, 7, 8)}};
+        for (const auto &r : rows) {
+            t.append();
+            t.setText("ACTNUMBER", r.number);
+            t.setText("ACTNAME", QStringLiteral("Account ") + r.number);
+            t.setText("PATNAME", r.patient);
+            t.setText("RESPPARTY", r.patient);
+            t.setText("POLICY1", r.policy1);
+            t.setText("POLICY1CAR", "ACME1");
+            t.setDate("POLICY1DAT", r.filed);
+            t.setText("POLICY2", "S-9");
+            t.setText("POLICY2CAR", "BETA2");
+            t.setDate("POLICY2DAT", r.filed.addDays(1));
+            t.setText("MISC3", r.insured2);
+            t.setDate("ADMITDATE", QDate(2026, 1, 5));
+            t.setBoolean("MISCBOOL", true);
+            t.post();
+        }
+        dbf::Table fields;
+        fields.open(file("Working_Fields.dbf"));
+        fields.append();
+        fields.setText("ACTNUMBER", "A-1");
+        fields.setText("STRING1", "CLAIM-77");
+        fields.post();
+    }
+
+    // Chooses the master letter "Claim Status Inquiry" with the given policy and OK; false,
+    // after a failure, when the letter is not listed.
+    static bool chooseStatusInquiry(letters::TFrmSelectLetter *dlg, bool secondary)
+    {
+        dlg->EdLetterDesc->setText("Status");
+        dlg->CmBxCategory->setCurrentText("General Appeals and Follow-up");
+        dlg->CmBxSubCategory->setCurrentText("Claim Status Inquiries");
+        const auto found = dlg->LBLetters->findItems("Claim Status Inquiry", Qt::MatchExactly);
+        if (found.size() != 1) {
+            ADD_FAILURE() << "letter not listed";
+            dlg->reject();
+            return false;
+        }
+        dlg->LBLetters->setCurrentItem(found.first());
+        (secondary ? dlg->RdSecondary : dlg->RdPrimary)->setChecked(true);
+        dlg->BtnOK->click();
+        return true;
+    }
 
     void addAccounts(const QString &group, const QList<Patient> &patients)
     {
@@ -480,47 +546,7 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
     qmk::Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     letters::installEditor();
     letters::installLetterSelection();
-    auto &shared = qmk::SharedTables::instance();
-    for (const auto &[key, name] : {std::pair{"ACME1", "Acme Health Plan"}, std::pair{"BETA2", "Beta Mutual"}}) {
-        shared.TblCarriers.append();
-        shared.TblCarriers.setText("CARRIER", key);
-        shared.TblCarriers.setText("NAME", name);
-        shared.TblCarriers.setMemo("ADDRESS", QStringLiteral("PO Box 7\nDenver, CO 80201"));
-        shared.TblCarriers.post();
-    }
-    {
-        dbf::Table t;
-        t.open(file("Working_Accounts.dbf"));
-        const struct
-        {
-            const char *number, *patient, *policy1, *insured2;
-            QDate filed;
-        } rows[] = {{"A-1", "Jane Roe", "P-111", "John Roe", QDate(2026, 2, 3)},
-                    {"A-2", "Max Moe", "P-222", "Mia Moe", QDate(2026, 7, 8)}};
-        for (const auto &r : rows) {
-            t.append();
-            t.setText("ACTNUMBER", r.number);
-            t.setText("ACTNAME", QStringLiteral("Account ") + r.number);
-            t.setText("PATNAME", r.patient);
-            t.setText("RESPPARTY", r.patient);
-            t.setText("POLICY1", r.policy1);
-            t.setText("POLICY1CAR", "ACME1");
-            t.setDate("POLICY1DAT", r.filed);
-            t.setText("POLICY2", "S-9");
-            t.setText("POLICY2CAR", "BETA2");
-            t.setDate("POLICY2DAT", r.filed.addDays(1));
-            t.setText("MISC3", r.insured2);
-            t.setDate("ADMITDATE", QDate(2026, 1, 5));
-            t.setBoolean("MISCBOOL", true);
-            t.post();
-        }
-        dbf::Table fields;
-        fields.open(file("Working_Fields.dbf"));
-        fields.append();
-        fields.setText("ACTNUMBER", "A-1");
-        fields.setText("STRING1", "CLAIM-77");
-        fields.post();
-    }
+    addPolicyAccounts();
     dbf::Table master;
     master.open(file("MasterLetters.dbf"));
     master.setCurrentTag("LETTERNAME");
@@ -539,18 +565,8 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
         SCOPED_TRACE(c.secondary ? "secondary policy" : "primary policy");
         QString single;
         whenShown<letters::TFrmSelectLetter>([&](letters::TFrmSelectLetter *dlg) {
-            dlg->EdLetterDesc->setText("Status");
-            dlg->CmBxCategory->setCurrentText("General Appeals and Follow-up");
-            dlg->CmBxSubCategory->setCurrentText("Claim Status Inquiries");
-            const auto found = dlg->LBLetters->findItems("Claim Status Inquiry", Qt::MatchExactly);
-            if (found.size() != 1) {
-                ADD_FAILURE() << "letter not listed";
-                dlg->reject();
+            if (!chooseStatusInquiry(dlg, c.secondary))
                 return;
-            }
-            dlg->LBLetters->setCurrentItem(found.first());
-            (c.secondary ? dlg->RdSecondary : dlg->RdPrimary)->setChecked(true);
-            dlg->BtnOK->click();
             whenShown<letters::TFrmEditor>([&](letters::TFrmEditor *editor) {
                 single = editor->textEdit()->toPlainText();
                 mDialogs.pushAnswer(ui::Answer::No);
@@ -572,7 +588,7 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
         BatchLetters batch;
         ASSERT_TRUE(batch.open());
         ASSERT_TRUE(batch.OpenGroupAccounts());
-        qmk::MergeEngine::instance().SetLetterPolicy(c.secondary ? 2 : 1);
+        batch.LetterPolicy = c.secondary ? 2 : 1;
         batch.setTemplate(masterLetter);
         ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
         batch.TblBatchTemp.setCurrentTag("ACTNUMBER");
@@ -586,6 +602,91 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
         const QString second = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
         EXPECT_TRUE(second.contains(c.secondary ? "Insured: Mia Moe" : "Submitted on July 8, 2026")) << second.toStdString();
         batch.removeWorkTables();
+    }
+    qmk::EditorGateway::setOpener({});
+    qmk::LetterSelection::setChooser(nullptr);
+    qmk::Clock::reset();
+}
+
+// Every letter is merged with the values and the policy loaded for it. A stored letter of one
+// account, opened after a batch run or after another account's new letter made with the
+// secondary policy, shows its own account's primary policy: the patient and the policy of the
+// letters before it stay theirs.
+TEST_F(BatchLettersTest, ALetterOpenedAfterOthersIsMergedWithItsOwnAccountAndPolicy)
+{
+    qmk::Clock::setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    letters::installEditor();
+    letters::installLetterSelection();
+    addPolicyAccounts();
+
+    // The account window's cursors.
+    dbf::Table accounts, letterRows;
+    accounts.open(file("Working_Accounts.dbf"));
+    accounts.setCurrentTag("ACTNUMBER");
+    letterRows.open(file("Working_Letters.dbf"));
+    letterRows.setCurrentTag("ACTNUMBER");
+    letterRows.setMasterLink(&accounts, "ACTNUMBER");
+    // A new letter from the library for an account; returns what the editor showed, then
+    // leaves it without saving, so the stored letter keeps its keywords.
+    const auto newLetter = [&](const QString &account, bool secondary) {
+        QString shown;
+        whenShown<letters::TFrmSelectLetter>([&](letters::TFrmSelectLetter *dlg) {
+            if (!chooseStatusInquiry(dlg, secondary))
+                return;
+            whenShown<letters::TFrmEditor>([&](letters::TFrmEditor *editor) {
+                shown = editor->textEdit()->toPlainText();
+                editor->FileCancelClick();
+            });
+        });
+        EXPECT_TRUE(accounts.findKey({account}));
+        EXPECT_TRUE(accounts::AccountLetters::NewLetter(accounts, letterRows, nullptr));
+        return shown;
+    };
+
+    const QString made = newLetter("A-2", false);
+    EXPECT_TRUE(made.contains("Insured: Max Moe")) << made.toStdString();
+    EXPECT_TRUE(plain(letterRows.memoBytes("LETTER")).contains("[~Patient Name~]"));
+
+    const struct
+    {
+        const char *before;
+        std::function<void()> run;
+    } cases[] = {
+        {"a batch run with the secondary policy",
+         [&] {
+             TFrmBatchLetters window;
+             whenShown<letters::TFrmSelectLetter>(
+                 [](letters::TFrmSelectLetter *dlg) { chooseStatusInquiry(dlg, true); });
+             window.BtnSelectLetter->click();
+             BatchLetters &batch = window.batch();
+             ASSERT_TRUE(batch.OpenGroupAccounts());
+             ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);
+             batch.TblBatchTemp.setCurrentTag("ACTNUMBER");
+             ASSERT_TRUE(batch.TblBatchTemp.findKey({QStringLiteral("A-2")}));
+             const QString batched = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
+             EXPECT_TRUE(batched.contains("Insured: Mia Moe")) << batched.toStdString();
+         }},
+        {"A-1's new letter with the secondary policy",
+         [&] {
+             const QString other = newLetter("A-1", true);
+             EXPECT_TRUE(other.contains("Insured: John Roe")) << other.toStdString();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        c.run();
+        ASSERT_TRUE(accounts.findKey({QStringLiteral("A-2")}));
+        letterRows.first();
+        ASSERT_EQ(letterRows.text("ACTNUMBER"), "A-2");
+        QString opened;
+        whenShown<letters::TFrmEditor>([&](letters::TFrmEditor *editor) {
+            opened = editor->textEdit()->toPlainText();
+            editor->FileCancelClick();
+        });
+        ASSERT_TRUE(accounts::AccountLetters::EditLetter(accounts, letterRows, nullptr));
+        EXPECT_EQ(opened.toStdString(), made.toStdString());
+        for (const char *other : {"Mia Moe", "John Roe", "Jane Roe", "CLAIM-77"})
+            EXPECT_FALSE(opened.contains(other)) << other << "\n" << opened.toStdString();
     }
     qmk::EditorGateway::setOpener({});
     qmk::LetterSelection::setChooser(nullptr);

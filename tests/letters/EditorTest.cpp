@@ -103,8 +103,6 @@ protected:
         qmk::appState().setDataFolder(data.path());
         letters.open(data.path() + "MasterLetters.dbf");
         letters.first();
-        auto &engine = qmk::MergeEngine::instance();
-        engine.ClearKeywordValues();
         engine.SetKeywordValue(1, QStringLiteral("A-100"));
         engine.SetKeywordValue(3, QStringLiteral("Jane Roe"));
     }
@@ -134,6 +132,7 @@ protected:
         auto editor = std::make_unique<TFrmEditor>();
         editor->bind(&letters, QStringLiteral("LETTER"));
         editor->setEditorMode(mode);
+        editor->setMergeValues(engine);
         editor->show();
         QTest::qWait(20);
         return editor;
@@ -145,6 +144,7 @@ protected:
     qmktest::TempFolder data;
     ui::ScriptedDialogs dialogs;
     dbf::Table letters;
+    qmk::MergeEngine engine; // the account an account letter is merged for
 };
 
 TEST_F(EditorWindowTest, MasterLetterEditedSavedAndReopened)
@@ -715,6 +715,7 @@ TEST_F(EditorWindowTest, GatewayOpensTheEditor)
     request.mode = EditorMode::PrintAccountLetter;
     request.table = &letters;
     request.caption = QStringLiteral("Letter: Test");
+    request.merge = engine;
     const qmk::EditorResult result = qmk::EditorGateway::open(request);
     EXPECT_FALSE(result.saved);
     EXPECT_TRUE(result.printed);

@@ -26,7 +26,7 @@ QByteArray readFile(const QString &path)
 // An account letter as New Letter makes it: the practice's header, a line break, the
 // master letter, a line break and the footer, on the practice's margins; then merged
 // for a test account.
-std::unique_ptr<QTextDocument> mergedLetter(const QByteArray &master)
+std::unique_ptr<QTextDocument> mergedLetter(const QByteArray &master, const qmk::MergeEngine &engine)
 {
     auto doc = std::make_unique<QTextDocument>();
     const QString letterhead = qmktest::sourcePath("data/letterhead/");
@@ -41,7 +41,7 @@ std::unique_ptr<QTextDocument> mergedLetter(const QByteArray &master)
     richtext::PageSetup page = richtext::PageSetup::of(doc.get());
     page.setMarginsInches(1, 1, 1, 1);
     page.applyTo(doc.get());
-    qmk::MergeEngine::instance().MergeDocument(doc.get());
+    engine.MergeDocument(doc.get());
     return doc;
 }
 
@@ -52,8 +52,7 @@ std::unique_ptr<QTextDocument> mergedLetter(const QByteArray &master)
 // columns as LibreOffice shows the letter we store.
 TEST(LetterLook, MergedLettersPrintAsLibreOfficeShowsThem)
 {
-    auto &engine = qmk::MergeEngine::instance();
-    engine.ClearKeywordValues();
+    qmk::MergeEngine engine;
     for (int slot = 1; slot <= 68; ++slot)
         engine.SetKeywordValue(slot, QStringLiteral("Value%1").arg(slot));
     engine.SetKeywordValue(1, QStringLiteral("A-100234"));
@@ -72,7 +71,7 @@ TEST(LetterLook, MergedLettersPrintAsLibreOfficeShowsThem)
     for (int i = 0; i < sources.size(); ++i) {
         const QByteArray master = readFile(sources[i]);
         ASSERT_FALSE(master.isEmpty()) << sources[i].toStdString();
-        docs.push_back(mergedLetter(master));
+        docs.push_back(mergedLetter(master, engine));
         const QString base = QStringLiteral("letter%1").arg(i);
         QFile rtf(tmp.file(base + ".rtf"));
         ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
