@@ -41,12 +41,8 @@ void TFrmDenialTypes::BtnPropertiesClick()
     dialog.Edit1->setText(TblDenialTypes.text(QStringLiteral("DENIALDESC")));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        TblDenialTypes.edit();
-    } catch (const dbf::DbfError &e) {
-        showEditFailure(e);
+    if (!lockRow())
         return;
-    }
     TblDenialTypes.setText(QStringLiteral("DENIALDESC"), dialog.Edit1->text());
     postRow();
     showCursorRow();

@@ -20,13 +20,6 @@ namespace qmk {
 namespace {
 
 constexpr int Margin = 11;
-constexpr int ButtonWidth = 75;
-constexpr int ButtonStep = 80;
-constexpr int ButtonsFromBottom = 58;
-constexpr int CloseFromRight = 87;
-constexpr int GridTop = 42;
-constexpr int GridWidthLess = 22;
-constexpr int GridHeightLess = 108;
 // Room around a cell's text, so that a column's width in characters holds that many.
 constexpr int CellPadding = 8;
 
@@ -44,7 +37,7 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->move(Margin, GridTop);
+    DBGrid1->move(Margin, 42);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,8 +48,8 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
     const auto button = [this, &left](const char *objectName, const QString &caption) {
         auto *b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(objectName));
-        b->setGeometry(left, 0, ButtonWidth, 25);
-        left += ButtonStep;
+        b->setGeometry(left, 0, 75, 25);
+        left += 80;
         return b;
     };
     if (buttons & New) {
@@ -148,12 +141,13 @@ void TableListWindow::showEvent(QShowEvent *event)
 void TableListWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int top = height() - ButtonsFromBottom;
+    // The buttons keep to the bottom edge, "Close" to the right one; the grid fills the rest.
+    const int top = height() - 58;
     for (QPushButton *b : {BtnNew, BtnDelete, BtnProperties})
         if (b)
             b->move(b->x(), top);
-    BtnClose->move(width() - CloseFromRight, top);
-    DBGrid1->resize(width() - GridWidthLess, height() - GridHeightLess);
+    BtnClose->move(width() - 87, top);
+    DBGrid1->resize(width() - 22, height() - 108);
 }
 
 bool TableListWindow::eventFilter(QObject *watched, QEvent *event)
@@ -218,6 +212,17 @@ void TableListWindow::showEditFailure(const dbf::DbfError &e)
         ui::dialogs().error(QString::fromUtf8(e.what()));
 }
 
+bool TableListWindow::lockRow()
+{
+    try {
+        mTable.edit();
+        return true;
+    } catch (const dbf::DbfError &e) {
+        showEditFailure(e);
+        return false;
+    }
+}
+
 bool TableListWindow::postRow()
 {
     try {
@@ -253,16 +258,8 @@ void TableListWindow::BtnPropertiesClick()
     if (!mModel)
         return;
     const bool adding = mTable.state() == dbf::Table::State::Append;
-    if (!adding) {
-        if (!cursorToGrid())
-            return;
-        try {
-            mTable.edit();
-        } catch (const dbf::DbfError &e) {
-            showEditFailure(e);
-            return;
-        }
-    }
+    if (!adding && !(cursorToGrid() && lockRow()))
+        return;
     bool stored = false;
     if (editRow())
         stored = postRow();

@@ -71,7 +71,8 @@ public slots:
     // Deletes the current row once the window agrees (confirmDelete).
     virtual void BtnDeleteClick();
     void BtnCloseClick();
-    // "Delete" and "Properties..." are enabled exactly when the table holds a row.
+    // "New..." is enabled once the table is open, "Delete" and "Properties..." exactly when it
+    // holds a row.
     void UpdateButtons();
 
 protected:
@@ -103,9 +104,11 @@ protected:
     bool cursorToGrid();
     // Reads the rows again and puts the grid on the cursor's row (the top one when that is gone).
     void showCursorRow();
+    // Puts the cursor's row into edit state; false, having said why, when another workstation
+    // is changing it.
+    bool lockRow();
     // Posts the row in edit or insert state and flushes it; on failure cancels it and says why.
     bool postRow();
-    void showEditFailure(const dbf::DbfError &e);
     bool wasShown() const { return mShown; }
 
     void showEvent(QShowEvent *event) override;
@@ -113,6 +116,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showEditFailure(const dbf::DbfError &e);
     void selectCursorRow();
     void closeWindow();
 
