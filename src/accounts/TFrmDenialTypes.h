@@ -1,49 +1,27 @@
 #pragma once
 
-#include "platform/dbf/Table.h"
-
-#include <QWidget>
-
-class QPushButton;
-class QTableView;
-class TQMKPlace;
-
-namespace dbf {
-class TableModel;
-}
+#include "core/TableListWindow.h"
 
 namespace accounts {
 
 // The fixed list of denial types (window "FrmDenialTypes"): users reword the descriptions; the
 // numbers, which accounts store, are never added, changed or removed here.
-class TFrmDenialTypes : public QWidget
+class TFrmDenialTypes : public qmk::TableListWindow
 {
     Q_OBJECT
 public:
     explicit TFrmDenialTypes(QWidget *parent = nullptr);
     ~TFrmDenialTypes() override;
 
-    dbf::Table TblDenialTypes;
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *BtnProperties = nullptr;
-    QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
-
-    bool openFailed() const { return mOpenFailed; }
-    dbf::TableModel *model() const { return mModel; }
-
 public slots:
-    void BtnPropertiesClick();
-    void BtnCloseClick();
+    // The description is asked for first; only a confirmed one puts the row into edit state.
+    void BtnPropertiesClick() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void restorePlacement() override;
 
 private:
-    dbf::TableModel *mModel = nullptr;
-    bool mOpenFailed = false;
+    dbf::Table &TblDenialTypes;
 };
 
 } // namespace accounts

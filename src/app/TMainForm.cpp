@@ -666,8 +666,8 @@ void TMainForm::RepairDatabaseFiles1Click()
 void TMainForm::MaintainUsers1Click()
 {
     showSingleInstance(QStringLiteral("FrmUsers"), QString(), [this]() -> QWidget * {
-        auto *w = new TFrmUsers;
-        connect(w, &TFrmUsers::signedInUserChanged, this, [this]() {
+        auto *w = new qmk::TFrmUsers;
+        connect(w, &qmk::TFrmUsers::signedInUserChanged, this, [this]() {
             setAdministratorMenuEnabled(qmk::appState().CurrentUserLevel == 10);
             setUserPanel(qmk::appState().CurrentUserName);
         });

@@ -101,7 +101,7 @@ protected:
     }
 
     // Puts the window's grid on the user's row.
-    static void selectUser(TFrmUsers &w, const QString &number)
+    static void selectUser(qmk::TFrmUsers &w, const QString &number)
     {
         w.Edit1->setText(number);
         ASSERT_EQ(w.usersTable().text(QStringLiteral("EMPMSNUM")), number);
@@ -198,9 +198,9 @@ TEST(SignedInUserRules, SharedFieldsFollowOnlyTheirOwnRow)
 class UsersWindow : public UsersFolder
 {
 protected:
-    TFrmUsers *openWindow()
+    qmk::TFrmUsers *openWindow()
     {
-        auto *w = new TFrmUsers;
+        auto *w = new qmk::TFrmUsers;
         window = w;
         w->show();
         QApplication::processEvents();
@@ -211,12 +211,12 @@ protected:
         delete window.data();
         UsersFolder::TearDown();
     }
-    QPointer<TFrmUsers> window;
+    QPointer<qmk::TFrmUsers> window;
 };
 
 TEST_F(UsersWindow, ShowsEveryUserInNumberOrderWithTheColumnsNamed)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Users"));
     dbf::TableModel *m = w->DSUsers();
     ASSERT_NE(m, nullptr);
@@ -240,7 +240,7 @@ TEST_F(UsersWindow, ShowsEveryUserInNumberOrderWithTheColumnsNamed)
 
 TEST_F(UsersWindow, SearchBoxMovesToTheNearestNumber)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     const struct
     {
         const char *typed;
@@ -257,7 +257,7 @@ TEST_F(UsersWindow, SearchBoxMovesToTheNearestNumber)
 
 TEST_F(UsersWindow, NewUserTypedInLowerCaseIsStoredInUpperCaseAtLevelTen)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     whenModal<TFrmNewUser>([](TFrmNewUser *d) {
         QTest::keyClicks(d->Edit1, QStringLiteral("ab"));
         d->Edit2->setText(QStringLiteral("Alex Brown"));
@@ -285,7 +285,7 @@ TEST_F(UsersWindow, NewUserTypedInLowerCaseIsStoredInUpperCaseAtLevelTen)
 
 TEST_F(UsersWindow, NewUserCancelledInPropertiesLeavesTheTableUnchanged)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     QFile before(usersPath());
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray bytes = before.readAll();
@@ -308,7 +308,7 @@ TEST_F(UsersWindow, NewUserCancelledInPropertiesLeavesTheTableUnchanged)
 
 TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     QStringList stillOpen;
     whenModal<TFrmNewUser>([&stillOpen](TFrmNewUser *d) {
         for (const QString &typed : {QString(), QStringLiteral("abc"), QStringLiteral("000")}) {
@@ -331,7 +331,7 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
 
 TEST_F(UsersWindow, AdministratorCannotBeDeletedOthersAfterConfirmation)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     selectUser(*w, QStringLiteral("000"));
     w->BtnDelete->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"The Administrator user cannot be removed."});
@@ -358,7 +358,7 @@ TEST_F(UsersWindow, EmptyTableDisablesDeleteAndProperties)
         for (t.first(); !t.eof(); t.first())
             t.deleteRecord();
     }
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     EXPECT_FALSE(w->BtnDelete->isEnabled());
     EXPECT_FALSE(w->BtnProperties->isEnabled());
     EXPECT_TRUE(w->BtnNew->isEnabled());
@@ -366,7 +366,7 @@ TEST_F(UsersWindow, EmptyTableDisablesDeleteAndProperties)
 
 TEST_F(UsersWindow, PasswordIsStoredOnlyAsHashAndNeverShown)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     const QString typed = QStringLiteral("Secret7word");
     selectUser(*w, QStringLiteral("ABC"));
     whenModal<TFrmUserProps>([&typed](TFrmUserProps *p) {
@@ -413,8 +413,8 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
 {
     qmk::appState().setCurrentUser(QStringLiteral("ABC"), 10, QStringLiteral("User ABC"), QStringLiteral("Biller"));
     ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblMenu, QStringLiteral("Menu.dbf")));
-    TFrmUsers *w = openWindow();
-    QSignalSpy changed(w, &TFrmUsers::signedInUserChanged);
+    qmk::TFrmUsers *w = openWindow();
+    QSignalSpy changed(w, &qmk::TFrmUsers::signedInUserChanged);
 
     // Another user's level leaves the signed-in user alone.
     selectUser(*w, QStringLiteral("120"));
@@ -449,7 +449,7 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
 
 TEST_F(UsersWindow, AdministratorLevelCannotBeChanged)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     selectUser(*w, QStringLiteral("000"));
     whenModal<TFrmUserProps>([](TFrmUserProps *p) {
         EXPECT_FALSE(p->CbLevel->isEnabled());
@@ -463,7 +463,7 @@ TEST_F(UsersWindow, AdministratorLevelCannotBeChanged)
 
 TEST_F(UsersWindow, RowChangedAtAnotherWorkstationIsNotOpened)
 {
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     dbf::Table other;
     other.open(usersPath());
     other.setCurrentTag(QStringLiteral("EMPMSNUM"));
@@ -480,7 +480,7 @@ TEST_F(UsersWindow, RowChangedAtAnotherWorkstationIsNotOpened)
 TEST_F(UsersWindow, UnopenableTableClosesTheWindowWhenShown)
 {
     ASSERT_TRUE(QFile::remove(usersPath()));
-    TFrmUsers *w = openWindow();
+    qmk::TFrmUsers *w = openWindow();
     EXPECT_TRUE(w->tableOpenFailed());
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
