@@ -10,9 +10,9 @@ namespace exchange {
 struct ImportSettings
 {
     QString ConfigSet;        // path of the configuration set
-    bool ImportType = ImportSettingsKeys::ImportType.missingValue(); // true: text file; false: practice-management system
+    bool ImportType = ImportSettingsKeys::ImportType.missingValue(); // true: text file; false: practice system
     QString MedisoftFolder;   // folder of the practice-management system's tables
-    int LastClaimNumber = ImportSettingsKeys::LastClaimNumber.missingValue(); // last claim read from that system
+    int LastClaimNumber = ImportSettingsKeys::LastClaimNumber.missingValue(); // last claim read from it
 
     static QString fileName();
     static ImportSettings read();

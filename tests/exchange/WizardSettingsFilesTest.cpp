@@ -54,10 +54,12 @@ TEST(WizardSettingsFiles, ConfigSetIsReadAndWrittenBackUnchanged)
     const QString settings = "[Settings]\nDatabase=2\nOverwrite=3\nImportType=1\nInputFile=/office/notes.txt\n"
                              "GroupName=Denied\nFieldSeparator=Tab\nFieldDelimiter='\n";
     qmktest::writeText(folder.file("settings.set"), settings);
-    qmktest::writeText(folder.file("stored.set"), settings + "[Fields]\nField1=Account Number,1,10\nField2=Note,11,60\n");
+    qmktest::writeText(folder.file("stored.set"),
+                       settings + "[Fields]\nField1=Account Number,1,10\nField2=Note,11,60\n");
     ConfigSetFile::writeSettings(folder.file("written.set"), ConfigSetFile::readSettings(folder.file("stored.set")));
     EXPECT_EQ(qmktest::iniContents(folder.file("written.set")), qmktest::iniContents(folder.file("settings.set")));
-    ConfigSetFile::writeFields(folder.file("written.set"), ConfigSetFile::readSelectedFields(folder.file("stored.set")));
+    ConfigSetFile::writeFields(folder.file("written.set"),
+                               ConfigSetFile::readSelectedFields(folder.file("stored.set")));
     EXPECT_EQ(ConfigSetFile::readImportFields(folder.file("written.set")),
               QStringList({"Account Number,1,10", "Note,11,60"}));
 }
