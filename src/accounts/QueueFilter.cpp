@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 #include "core/TextRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 
@@ -11,8 +12,6 @@
 namespace accounts {
 
 namespace {
-
-const QString Section = QStringLiteral("Queue");
 
 // Finds a row by a field's text, on the tag named after the field when there is one, else by
 // reading the table through; the cursor's tag and place are put back either way.
@@ -58,41 +57,41 @@ QueueSettings QueueSettings::load(const QString &iniPath, const QStringList &sta
     const ini::IniFile f(iniPath);
     QueueSettings s;
     const QDate today = qmk::CurrentDate();
-    const QString date = f.readString(Section, QStringLiteral("FUDate"), qmk::DateFormat::formatDate(today));
+    const QString date = Ws::QueueFUDate.read(f, qmk::DateFormat::formatDate(today));
     s.fuDate = qmk::DateFormat::parseDate(date);
     if (!s.fuDate.isValid())
         s.fuDate = today;
-    s.balance = f.readString(Section, QStringLiteral("Balance"), s.balance);
-    s.allUsers = f.readBool(Section, QStringLiteral("Users"), true);
-    s.usersFilter = f.readString(Section, QStringLiteral("UsersFilter"), s.usersFilter);
-    s.allCarriers = f.readBool(Section, QStringLiteral("Carriers"), true);
-    s.carriersFilter = f.readString(Section, QStringLiteral("CarriersFilter"));
-    s.allStatus = f.readBool(Section, QStringLiteral("Status"), true);
-    s.statusFilter = f.readString(Section, QStringLiteral("StatusFilter"), statusNames.value(0));
-    s.allPriority = f.readBool(Section, QStringLiteral("Priority"), true);
-    s.pLevelFilter = f.readString(Section, QStringLiteral("PLevelFilter"), priorityNames.value(0));
-    s.allDenial = f.readBool(Section, QStringLiteral("Denial"), true);
-    s.denialFilter = f.readString(Section, QStringLiteral("DenialFilter"));
-    s.displayQueue = f.readBool(Section, QStringLiteral("DisplayQueue"), true);
+    s.balance = Ws::QueueBalance.read(f);
+    s.allUsers = Ws::QueueAllUsers.read(f);
+    s.usersFilter = Ws::QueueUsersFilter.read(f);
+    s.allCarriers = Ws::QueueAllCarriers.read(f);
+    s.carriersFilter = Ws::QueueCarriersFilter.read(f);
+    s.allStatus = Ws::QueueAllStatus.read(f);
+    s.statusFilter = Ws::QueueStatusFilter.read(f, statusNames.value(0));
+    s.allPriority = Ws::QueueAllPriority.read(f);
+    s.pLevelFilter = Ws::QueuePLevelFilter.read(f, priorityNames.value(0));
+    s.allDenial = Ws::QueueAllDenial.read(f);
+    s.denialFilter = Ws::QueueDenialFilter.read(f);
+    s.displayQueue = Ws::QueueDisplay.read(f);
     return s;
 }
 
 void QueueSettings::save(const QString &iniPath) const
 {
     ini::IniFile::update(iniPath, [this](ini::IniFile &f) {
-        f.writeString(Section, QStringLiteral("FUDate"), qmk::DateFormat::formatDate(fuDate));
-        f.writeString(Section, QStringLiteral("Balance"), balance);
-        f.writeBool(Section, QStringLiteral("Users"), allUsers);
-        f.writeString(Section, QStringLiteral("UsersFilter"), usersFilter);
-        f.writeBool(Section, QStringLiteral("Carriers"), allCarriers);
-        f.writeString(Section, QStringLiteral("CarriersFilter"), carriersFilter);
-        f.writeBool(Section, QStringLiteral("Status"), allStatus);
-        f.writeString(Section, QStringLiteral("StatusFilter"), statusFilter);
-        f.writeBool(Section, QStringLiteral("Priority"), allPriority);
-        f.writeString(Section, QStringLiteral("PLevelFilter"), pLevelFilter);
-        f.writeBool(Section, QStringLiteral("Denial"), allDenial);
-        f.writeString(Section, QStringLiteral("DenialFilter"), denialFilter);
-        f.writeBool(Section, QStringLiteral("DisplayQueue"), displayQueue);
+        Ws::QueueFUDate.write(f, qmk::DateFormat::formatDate(fuDate));
+        Ws::QueueBalance.write(f, balance);
+        Ws::QueueAllUsers.write(f, allUsers);
+        Ws::QueueUsersFilter.write(f, usersFilter);
+        Ws::QueueAllCarriers.write(f, allCarriers);
+        Ws::QueueCarriersFilter.write(f, carriersFilter);
+        Ws::QueueAllStatus.write(f, allStatus);
+        Ws::QueueStatusFilter.write(f, statusFilter);
+        Ws::QueueAllPriority.write(f, allPriority);
+        Ws::QueuePLevelFilter.write(f, pLevelFilter);
+        Ws::QueueAllDenial.write(f, allDenial);
+        Ws::QueueDenialFilter.write(f, denialFilter);
+        Ws::QueueDisplay.write(f, displayQueue);
     });
 }
 

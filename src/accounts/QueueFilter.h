@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WorkstationSettings.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -13,22 +15,25 @@ class Table;
 namespace accounts {
 
 // The follow-up queue's choices as the workstation keeps them in QMK.INI [Queue]: the texts
-// shown in the Filters tab, each "all" choice, and whether the queue opens with a group.
+// shown in the Filters tab, each "all" choice, and whether the queue opens with a group. Each
+// starts as its key's default.
 struct QueueSettings
 {
-    QDate fuDate;                                 // FUDate
-    QString balance = QStringLiteral("$0.00");    // Balance, as typed
-    bool allUsers = true;                         // Users
-    QString usersFilter = QStringLiteral("Administrator");
-    bool allCarriers = true;                      // Carriers
+    using Ws = qmk::WorkstationSettings;
+
+    QDate fuDate;
+    QString balance = Ws::QueueBalance.missingValue(); // as typed
+    bool allUsers = Ws::QueueAllUsers.missingValue();
+    QString usersFilter = Ws::QueueUsersFilter.missingValue();
+    bool allCarriers = Ws::QueueAllCarriers.missingValue();
     QString carriersFilter;
-    bool allStatus = true;                        // Status
+    bool allStatus = Ws::QueueAllStatus.missingValue();
     QString statusFilter;
-    bool allPriority = true;                      // Priority
+    bool allPriority = Ws::QueueAllPriority.missingValue();
     QString pLevelFilter;
-    bool allDenial = true;                        // Denial
+    bool allDenial = Ws::QueueAllDenial.missingValue();
     QString denialFilter;
-    bool displayQueue = true;                     // DisplayQueue
+    bool displayQueue = Ws::QueueDisplay.missingValue();
 
     // Missing keys take their defaults: today, the first status and priority names. A stored
     // follow-up date that no longer reads as a date also gives today, so the queue still opens.

@@ -8,6 +8,7 @@
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/RecordGrid.h"
@@ -122,7 +123,7 @@ void TFrmAccountGroups::FormShow()
     // The frame is the window the user moves, inside the main window's MDI area.
     Placement1 = new TQMKPlace(frame());
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("FrmAccountGroups"));
+    Placement1->setEntry(qmk::WorkstationSettings::AccountGroupsPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

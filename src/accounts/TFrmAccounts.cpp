@@ -5,6 +5,7 @@
 #include "accounts/LabelQueue.h"
 #include "accounts/TFrmAddLabel.h"
 #include "accounts/TFrmNewAccount.h"
+#include "core/WorkstationSettings.h"
 #include "core/TFrmOpenFile.h"
 #include <QPushButton>
 #include "core/TFrmStatus.h"
@@ -207,8 +208,7 @@ void TFrmAccounts::FormCreate()
 
     setUpDetailGrids();
 
-    const int position = ini::IniFile(qmk::QmkPaths::iniFile()).readInteger(QStringLiteral("Settings"),
-                                                                       QStringLiteral("AccountIndex"), 0);
+    const int position = qmk::WorkstationSettings::AccountIndex.read(ini::IniFile(qmk::QmkPaths::iniFile()));
     {
         const QSignalBlocker block(mSortBox);
         mSortBox->setCurrentIndex(position >= 0 && position < AccountLists::SortOrderCount ? position : -1);
@@ -1500,8 +1500,7 @@ void TFrmAccounts::ShowAccountQueue1Click()
 {
     auto *action = qobject_cast<QAction *>(sender());
     const bool fromMenu = action && mShowQueueItems.contains(action);
-    const bool display = ini::IniFile(qmk::QmkPaths::iniFile()).readBool(QStringLiteral("Queue"),
-                                                                     QStringLiteral("DisplayQueue"), true);
+    const bool display = qmk::WorkstationSettings::QueueDisplay.read(ini::IniFile(qmk::QmkPaths::iniFile()));
     if (display || fromMenu)
         emit accountQueueRequested();
 }
@@ -1521,7 +1520,7 @@ void TFrmAccounts::showEvent(QShowEvent *event)
     mPages->setCurrentIndex(0);
     mSearch->setFocus();
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
-    mPlacement->setEntry(windowTitle() + QStringLiteral("Accounts"));
+    mPlacement->setEntry(qmk::WorkstationSettings::accountsPlacement(windowTitle()).keyName());
     mPlacement->RestorePlacement();
     ShowAccountQueue1Click();
 }
@@ -1555,8 +1554,9 @@ void TFrmAccounts::saveSettings()
     try {
         if (!mPlacement->entry().isEmpty())
             mPlacement->SavePlacement();
-        ini::IniFile(qmk::QmkPaths::iniFile())
-            .writeInteger(QStringLiteral("Settings"), QStringLiteral("AccountIndex"), mSortBox->currentIndex());
+        ini::IniFile::update(qmk::QmkPaths::iniFile(), [this](ini::IniFile &ini) {
+            qmk::WorkstationSettings::AccountIndex.write(ini, mSortBox->currentIndex());
+        });
     } catch (const std::exception &) {
         // A settings file that cannot be written costs only the remembered layout.
     }

@@ -7,6 +7,7 @@
 #include "core/SharedTables.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/RecordGrid.h"
@@ -330,7 +331,7 @@ void TFrmAcctQueue::showEvent(QShowEvent *event)
     }
     PageControl1->setCurrentIndex(0);
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("FrmAccountQueue"));
+    Placement1->setEntry(qmk::WorkstationSettings::AccountQueuePlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/TFrmCarrierProps.h"
 #include "accounts/TFrmNewCarrier.h"
+#include "core/WorkstationSettings.h"
 #include "core/CarrierOnTheFly.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
@@ -69,7 +70,7 @@ bool TFrmCarriers::confirmDelete()
 void TFrmCarriers::restorePlacement()
 {
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("Carriers"));
+    Placement1->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -1,6 +1,7 @@
 #include "accounts/TFrmDenialTypes.h"
 
 #include "accounts/TFrmNewDenialType.h"
+#include "core/WorkstationSettings.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 
@@ -28,7 +29,7 @@ TFrmDenialTypes::~TFrmDenialTypes()
 void TFrmDenialTypes::restorePlacement()
 {
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("DenialTypes"));
+    Placement1->setEntry(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -4,6 +4,7 @@
 #include "core/DateFormat.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/RtfError.h"
@@ -74,7 +75,7 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     EdNote->document()->setModified(false);
 
     Placement = new TQMKPlace(this);
-    Placement->setEntry(QStringLiteral("FrmNotes"));
+    Placement->setEntry(qmk::WorkstationSettings::NotesPlacement.keyName());
     Placement->setIniFileName(qmk::QmkPaths::iniFile());
 }
 

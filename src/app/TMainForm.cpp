@@ -161,7 +161,7 @@ TMainForm::TMainForm(QWidget *parent)
     });
 
     Placement1 = new TQMKPlace(this);
-    Placement1->setEntry(QStringLiteral("MainForm"));
+    Placement1->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
 
     // Every key and mouse input of the program stamps the time; the check runs once start-up is done.
     mInactivity = new qmk::InactivityMonitor(this);

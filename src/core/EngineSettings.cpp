@@ -1,6 +1,7 @@
 #include "core/EngineSettings.h"
 
 #include "core/QmkPaths.h"
+#include "core/SettingKey.h"
 #include "core/TextRoutines.h"
 #include "platform/ini/IniFile.h"
 
@@ -9,7 +10,9 @@
 namespace qmk {
 
 namespace {
-const QString kSection = QStringLiteral("SYSTEM\\INIT");
+// engine.ini's keys; a missing key reads as empty.
+constexpr SettingKey<const char *> LocalShare{"SYSTEM\\INIT", "LOCAL SHARE", nullptr};
+constexpr SettingKey<const char *> MaxFileHandles{"SYSTEM\\INIT", "MAXFILEHANDLES", nullptr};
 }
 
 QString EngineSettings::path()
@@ -19,22 +22,22 @@ QString EngineSettings::path()
 
 QString EngineSettings::localShare()
 {
-    return ini::IniFile(path()).readString(kSection, QStringLiteral("LOCAL SHARE"));
+    return LocalShare.read(ini::IniFile(path()));
 }
 
 QString EngineSettings::maxFileHandles()
 {
-    return ini::IniFile(path()).readString(kSection, QStringLiteral("MAXFILEHANDLES"));
+    return MaxFileHandles.read(ini::IniFile(path()));
 }
 
 void EngineSettings::apply()
 {
     try {
         ini::IniFile ini(path());
-        if (ini.readString(kSection, QStringLiteral("LOCAL SHARE")) != QLatin1String("TRUE"))
-            ini.writeString(kSection, QStringLiteral("LOCAL SHARE"), QStringLiteral("TRUE"));
-        if (TextToInt(ini.readString(kSection, QStringLiteral("MAXFILEHANDLES")).trimmed()) < 100)
-            ini.writeString(kSection, QStringLiteral("MAXFILEHANDLES"), QStringLiteral("200"));
+        if (LocalShare.read(ini) != QLatin1String("TRUE"))
+            LocalShare.write(ini, QStringLiteral("TRUE"));
+        if (TextToInt(MaxFileHandles.read(ini).trimmed()) < 100)
+            MaxFileHandles.write(ini, QStringLiteral("200"));
     } catch (...) {
         // The settings are advisory; a workstation that cannot write them still starts.
     }

@@ -99,7 +99,7 @@ TFrmAuditTrail::TFrmAuditTrail(QWidget *parent) : QWidget(parent)
 
     Placement1 = new TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(QStringLiteral("FrmAuditTrail"));
+    Placement1->setEntry(qmk::WorkstationSettings::AuditTrailPlacement.keyName());
     resize(700, 400);
 }
 

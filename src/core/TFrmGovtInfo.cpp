@@ -4,6 +4,7 @@
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/RtfError.h"
 #include "platform/ui/BusyCursor.h"
@@ -80,7 +81,7 @@ TFrmGovtInfo::TFrmGovtInfo(QWidget *parent) : QWidget(parent)
 
     Placement1 = new TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(QStringLiteral("FrmGovtInfo"));
+    Placement1->setEntry(qmk::WorkstationSettings::GovtInfoPlacement.keyName());
     resize(600, 450);
 
     const bool ok = qmk::OpenDataTable(TblAgencies, QStringLiteral("Agencies.dbf"));

@@ -4,6 +4,7 @@
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/Dialogs.h"
@@ -192,7 +193,7 @@ TFrmSecurity::~TFrmSecurity()
     // FormDestroy
     if (mShown) {
         Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-        Placement1->setEntry(QStringLiteral("Security"));
+        Placement1->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
         Placement1->SavePlacement();
     }
     DBGrid1->setModel(nullptr);
@@ -249,7 +250,7 @@ void TFrmSecurity::FormShow()
 {
     DBGrid1->setFocus();
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("Security"));
+    Placement1->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -1,3 +1,4 @@
+#include "core/WorkstationSettings.h"
 #include "core/TFrmUsers.h"
 
 #include "core/QmkPaths.h"
@@ -43,7 +44,7 @@ TFrmUsers::~TFrmUsers()
     // FormDestroy: a window that could not open its table keeps the placement it had.
     if (!openFailed() && wasShown()) {
         Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-        Placement1->setEntry(QStringLiteral("Users"));
+        Placement1->setEntry(WorkstationSettings::UsersPlacement.keyName());
         Placement1->SavePlacement();
     }
 }
@@ -51,7 +52,7 @@ TFrmUsers::~TFrmUsers()
 void TFrmUsers::restorePlacement()
 {
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("Users"));
+    Placement1->setEntry(WorkstationSettings::UsersPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -1,16 +1,15 @@
 #include "exchange/ConfigSetFile.h"
 
 #include "core/TextRoutines.h"
+#include "exchange/ConfigSetKeys.h"
 #include "platform/ini/IniFile.h"
 
 namespace exchange {
 
 namespace {
 
-const QString Settings = QStringLiteral("Settings");
-const QString Fields = QStringLiteral("Fields");
-
-QString fieldKey(int n) { return QStringLiteral("Field%1").arg(n); }
+using Keys = ConfigSetKeys;
+const QString Fields = QString::fromLatin1(Keys::FieldsSection);
 
 } // namespace
 
@@ -18,13 +17,13 @@ ConfigSetSettings ConfigSetFile::readSettings(const QString &path)
 {
     ConfigSetSettings s;
     const ini::IniFile f(path);
-    s.Database = f.readInteger(Settings, QStringLiteral("Database"), s.Database);
-    s.Overwrite = f.readInteger(Settings, QStringLiteral("Overwrite"), s.Overwrite);
-    s.ImportType = f.readInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
-    s.InputFile = f.readString(Settings, QStringLiteral("InputFile"), s.InputFile);
-    s.GroupName = f.readString(Settings, QStringLiteral("GroupName"), s.GroupName);
-    s.FieldSeparator = characterFromStored(f.readString(Settings, QStringLiteral("FieldSeparator"), s.FieldSeparator));
-    s.FieldDelimiter = characterFromStored(f.readString(Settings, QStringLiteral("FieldDelimiter"), s.FieldDelimiter));
+    s.Database = Keys::Database.read(f);
+    s.Overwrite = Keys::Overwrite.read(f);
+    s.ImportType = Keys::ImportType.read(f);
+    s.InputFile = Keys::InputFile.read(f);
+    s.GroupName = Keys::GroupName.read(f);
+    s.FieldSeparator = characterFromStored(Keys::FieldSeparator.read(f));
+    s.FieldDelimiter = characterFromStored(Keys::FieldDelimiter.read(f));
     return s;
 }
 
@@ -55,14 +54,14 @@ QString ConfigSetFile::characterFromStored(const QString &stored)
 void ConfigSetFile::writeSettings(const QString &path, const ConfigSetSettings &s)
 {
     ini::IniFile::update(path, [&s](ini::IniFile &f) {
-        f.writeInteger(Settings, QStringLiteral("Database"), s.Database);
+        Keys::Database.write(f, s.Database);
         if (s.Overwrite >= 1 && s.Overwrite <= 3)
-            f.writeInteger(Settings, QStringLiteral("Overwrite"), s.Overwrite);
-        f.writeString(Settings, QStringLiteral("FieldSeparator"), storedCharacter(s.FieldSeparator));
-        f.writeString(Settings, QStringLiteral("FieldDelimiter"), storedCharacter(s.FieldDelimiter));
-        f.writeInteger(Settings, QStringLiteral("ImportType"), s.ImportType);
-        f.writeString(Settings, QStringLiteral("InputFile"), s.InputFile);
-        f.writeString(Settings, QStringLiteral("GroupName"), s.GroupName);
+            Keys::Overwrite.write(f, s.Overwrite);
+        Keys::FieldSeparator.write(f, storedCharacter(s.FieldSeparator));
+        Keys::FieldDelimiter.write(f, storedCharacter(s.FieldDelimiter));
+        Keys::ImportType.write(f, s.ImportType);
+        Keys::InputFile.write(f, s.InputFile);
+        Keys::GroupName.write(f, s.GroupName);
     });
 }
 
@@ -71,7 +70,7 @@ QStringList ConfigSetFile::readSelectedFields(const QString &path, int lastKey)
     const ini::IniFile f(path);
     QStringList out;
     for (int n = 1; n <= lastKey; ++n) {
-        const QString v = f.readString(Fields, fieldKey(n));
+        const QString v = Keys::field(n).read(f);
         if (!v.isEmpty())
             out << v;
     }
@@ -82,16 +81,16 @@ void ConfigSetFile::writeFields(const QString &path, const QStringList &items)
 {
     ini::IniFile::update(path, [&items](ini::IniFile &f) {
         for (int n = 1; n <= SavedFieldKeys; ++n)
-            f.writeString(Fields, fieldKey(n), QString());
+            Keys::field(n).write(f, QString());
         for (int n = 1; n <= items.size(); ++n)
-            f.writeString(Fields, fieldKey(n), items[n - 1]);
+            Keys::field(n).write(f, items[n - 1]);
         const int keep = std::max<int>(SavedFieldKeys, int(items.size()));
         const QStringList keys = f.readSection(Fields);
         for (const QString &key : keys) {
-            if (!key.startsWith(QLatin1String("Field"), Qt::CaseInsensitive))
+            if (!key.startsWith(QLatin1String(Keys::FieldPrefix), Qt::CaseInsensitive))
                 continue;
             bool ok = false;
-            const int n = key.mid(5).toInt(&ok);
+            const int n = key.mid(qstrlen(Keys::FieldPrefix)).toInt(&ok);
             if (ok && n > keep)
                 f.deleteKey(Fields, key);
         }
@@ -103,7 +102,7 @@ QStringList ConfigSetFile::readImportFields(const QString &path)
     const ini::IniFile f(path);
     QStringList out;
     for (int n = 1;; ++n) {
-        const QString v = f.readString(Fields, fieldKey(n));
+        const QString v = Keys::field(n).read(f);
         if (v.isEmpty())
             break;
         out << v;
@@ -115,7 +114,7 @@ bool ConfigSetFile::namesAccountNumber(const QString &path)
 {
     const ini::IniFile f(path);
     for (int n = 1; n <= SavedFieldKeys; ++n) {
-        const QString v = f.readString(Fields, fieldKey(n));
+        const QString v = Keys::field(n).read(f);
         if (v.left(14) == QLatin1String("Account Number") || v.left(22) == QLatin1String("Patient Account Number"))
             return true;
     }

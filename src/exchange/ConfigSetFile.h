@@ -1,20 +1,23 @@
 #pragma once
 
+#include "exchange/ConfigSetKeys.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace exchange {
 
-// The [Settings] of a configuration set: the choices of the last import made with it.
+// The [Settings] of a configuration set: the choices of the last import made with it, each
+// starting as its key's default (ConfigSetKeys).
 struct ConfigSetSettings
 {
-    int Database = 1;      // 1 accounts, 2 notes
-    int Overwrite = 1;     // 1 always overwrite, 2 never overwrite, 3 prompt
-    int ImportType = 0;    // 0 separated values, 1 fixed columns
+    int Database = ConfigSetKeys::Database.missingValue();
+    int Overwrite = ConfigSetKeys::Overwrite.missingValue();
+    int ImportType = ConfigSetKeys::ImportType.missingValue();
     QString InputFile;
-    QString GroupName = QStringLiteral("Working");
-    QString FieldSeparator = QStringLiteral(",");
-    QString FieldDelimiter = QStringLiteral("\"");
+    QString GroupName = ConfigSetKeys::GroupName.missingValue();
+    QString FieldSeparator = ConfigSetKeys::FieldSeparator.missingValue();
+    QString FieldDelimiter = ConfigSetKeys::FieldDelimiter.missingValue();
 };
 
 // A configuration set (*.SET): an INI file whose [Fields] section lists the values of an import

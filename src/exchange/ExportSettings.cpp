@@ -1,6 +1,7 @@
 #include "exchange/ExportSettings.h"
 
 #include "core/AppState.h"
+#include "exchange/ExportSettingsKeys.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/ini/IniFile.h"
 
@@ -8,9 +9,7 @@ namespace exchange {
 
 namespace {
 
-const QString Settings = QStringLiteral("Settings");
-const QString Account = QStringLiteral("Account");
-const QString Notes = QStringLiteral("Notes");
+using Keys = ExportSettingsKeys;
 
 } // namespace
 
@@ -22,20 +21,20 @@ ExportSettings::ExportSettings()
 
 QString ExportSettings::settingsFile()
 {
-    return dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("QMKExport.CFG"));
+    return dbf::FileResolver::resolve(qmk::appState().DataFolder, QString::fromLatin1(Keys::FileName));
 }
 
 QString ExportSettings::defaultOutputFile()
 {
-    return qmk::appState().DataFolder + QStringLiteral("QMKExport.Txt");
+    return qmk::appState().DataFolder + QLatin1String(Keys::DefaultOutputFile);
 }
 
 ExportSettings ExportSettings::load(const QString &path)
 {
     const ini::IniFile file(path);
     ExportSettings s;
-    s.database = file.readInteger(Settings, QStringLiteral("Database"), 1) == 2 ? Database::Notes : Database::Accounts;
-    switch (file.readInteger(Settings, QStringLiteral("Records"), 1)) {
+    s.database = Keys::Database.read(file) == 2 ? Database::Notes : Database::Accounts;
+    switch (Keys::Records.read(file)) {
     case 2:
         s.records = Records::Exported;
         break;
@@ -46,29 +45,29 @@ ExportSettings ExportSettings::load(const QString &path)
         s.records = Records::All;
         break;
     }
-    s.layout = file.readInteger(Settings, QStringLiteral("ExportType"), 0) == 1 ? Layout::FixedWidth : Layout::Delimited;
-    s.outputFile = file.readString(Settings, QStringLiteral("OutputFile"), defaultOutputFile());
+    s.layout = Keys::ExportType.read(file) == 1 ? Layout::FixedWidth : Layout::Delimited;
+    s.outputFile = Keys::OutputFile.read(file, defaultOutputFile());
     if (s.outputFile.trimmed().isEmpty())
         s.outputFile = defaultOutputFile();
-    s.fieldDelimiter = file.readString(Settings, QStringLiteral("FieldDelimiter"), QStringLiteral("\""));
+    s.fieldDelimiter = Keys::FieldDelimiter.read(file);
     for (int i = 0; i < NoteFieldCount; ++i)
-        s.noteFields[i] = file.readBool(Notes, QString::number(i), true);
+        s.noteFields[i] = Keys::noteField(i).read(file);
     for (int i = 0; i < AccountFieldCount; ++i)
-        s.accountFields[i] = file.readBool(Account, QString::number(i), true);
+        s.accountFields[i] = Keys::accountField(i).read(file);
     return s;
 }
 
 void ExportSettings::save(const QString &path) const
 {
     ini::IniFile::update(path, [this](ini::IniFile &file) {
-        file.writeInteger(Settings, QStringLiteral("Database"), database == Database::Accounts ? 1 : 2);
-        file.writeInteger(Settings, QStringLiteral("Records"), static_cast<int>(records));
-        file.writeInteger(Settings, QStringLiteral("ExportType"), static_cast<int>(layout));
-        file.writeString(Settings, QStringLiteral("OutputFile"), outputFile);
+        Keys::Database.write(file, database == Database::Accounts ? 1 : 2);
+        Keys::Records.write(file, static_cast<int>(records));
+        Keys::ExportType.write(file, static_cast<int>(layout));
+        Keys::OutputFile.write(file, outputFile);
         for (int i = 0; i < AccountFieldCount; ++i)
-            file.writeBool(Account, QString::number(i), accountFields[i]);
+            Keys::accountField(i).write(file, accountFields[i]);
         for (int i = 0; i < NoteFieldCount; ++i)
-            file.writeBool(Notes, QString::number(i), noteFields[i]);
+            Keys::noteField(i).write(file, noteFields[i]);
     });
 }
 

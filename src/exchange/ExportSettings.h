@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/ExportSettingsKeys.h"
+
 #include <QString>
 
 #include <array>
@@ -22,7 +24,7 @@ struct ExportSettings
     Records records = Records::All;
     Layout layout = Layout::Delimited;
     QString outputFile;
-    QString fieldDelimiter = QStringLiteral("\"");
+    QString fieldDelimiter = ExportSettingsKeys::FieldDelimiter.missingValue();
     std::array<bool, AccountFieldCount> accountFields;
     std::array<bool, NoteFieldCount> noteFields;
 

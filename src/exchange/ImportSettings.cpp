@@ -1,38 +1,39 @@
 #include "exchange/ImportSettings.h"
 
 #include "core/AppState.h"
+#include "exchange/ImportSettingsKeys.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/ini/IniFile.h"
 
 namespace exchange {
 
 namespace {
-const QString Section = QStringLiteral("Settings");
+using Keys = ImportSettingsKeys;
 }
 
 QString ImportSettings::fileName()
 {
-    return dbf::FileResolver::resolve(qmk::appState().DataFolder, QStringLiteral("QMKImport.CFG"));
+    return dbf::FileResolver::resolve(qmk::appState().DataFolder, QString::fromLatin1(Keys::FileName));
 }
 
 ImportSettings ImportSettings::read()
 {
     ImportSettings s;
     const ini::IniFile f(fileName());
-    s.ConfigSet = f.readString(Section, QStringLiteral("ConfigSet"), qmk::appState().DataFolder + QStringLiteral("AccountImport.set"));
-    s.ImportType = f.readBool(Section, QStringLiteral("ImportType"), true);
-    s.MedisoftFolder = f.readString(Section, QStringLiteral("MedisoftFolder"));
-    s.LastClaimNumber = f.readInteger(Section, QStringLiteral("LastClaimNumber"), 0);
+    s.ConfigSet = Keys::ConfigSet.read(f, qmk::appState().DataFolder + QLatin1String(Keys::DefaultConfigSet));
+    s.ImportType = Keys::ImportType.read(f);
+    s.MedisoftFolder = Keys::MedisoftFolder.read(f);
+    s.LastClaimNumber = Keys::LastClaimNumber.read(f);
     return s;
 }
 
 void ImportSettings::write() const
 {
     ini::IniFile::update(fileName(), [this](ini::IniFile &f) {
-        f.writeString(Section, QStringLiteral("ConfigSet"), ConfigSet);
-        f.writeBool(Section, QStringLiteral("ImportType"), ImportType);
-        f.writeString(Section, QStringLiteral("MedisoftFolder"), MedisoftFolder);
-        f.writeInteger(Section, QStringLiteral("LastClaimNumber"), LastClaimNumber);
+        Keys::ConfigSet.write(f, ConfigSet);
+        Keys::ImportType.write(f, ImportType);
+        Keys::MedisoftFolder.write(f, MedisoftFolder);
+        Keys::LastClaimNumber.write(f, LastClaimNumber);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/ImportSettingsKeys.h"
+
 #include <QString>
 
 namespace exchange {
@@ -7,10 +9,10 @@ namespace exchange {
 // The import wizard's settings file, QMKImport.CFG in the data folder, [Settings].
 struct ImportSettings
 {
-    QString ConfigSet;        // path of the configuration set; default data folder + "AccountImport.set"
-    bool ImportType = true;   // true: text file; false: practice-management system
+    QString ConfigSet;        // path of the configuration set
+    bool ImportType = ImportSettingsKeys::ImportType.missingValue(); // true: text file; false: practice system
     QString MedisoftFolder;   // folder of the practice-management system's tables
-    int LastClaimNumber = 0;  // last claim read from the practice-management system
+    int LastClaimNumber = ImportSettingsKeys::LastClaimNumber.missingValue(); // last claim read from it
 
     static QString fileName();
     static ImportSettings read();

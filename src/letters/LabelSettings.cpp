@@ -1,80 +1,78 @@
 #include "letters/LabelSettings.h"
 
+#include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
 
 namespace letters {
 
 namespace {
 
-const QString kPaper = QStringLiteral("PaperSettings");
-const QString kLabel = QStringLiteral("LabelSettings");
-const QString kEnvelope = QStringLiteral("EnvelopeSettings");
+using Ws = qmk::WorkstationSettings;
 
-LabelFont readFont(const ini::IniFile &ini, const QString &key, const LabelFont &def)
+LabelFont readFont(const ini::IniFile &ini, const Ws::FontKeys &keys)
 {
     LabelFont f;
-    f.name = ini.readString(kLabel, key, def.name);
-    f.size = ini.readInteger(kLabel, key + QStringLiteral("Size"), def.size);
+    f.name = keys.name.read(ini);
+    f.size = keys.size.read(ini);
     return f;
 }
 
-void writeFont(ini::IniFile &ini, const QString &key, const LabelFont &font)
+void writeFont(ini::IniFile &ini, const Ws::FontKeys &keys, const LabelFont &font)
 {
-    ini.writeString(kLabel, key, font.name);
-    ini.writeInteger(kLabel, key + QStringLiteral("Size"), font.size);
+    keys.name.write(ini, font.name);
+    keys.size.write(ini, font.size);
 }
 
 } // namespace
 
 LabelSettings LabelSettings::load(const ini::IniFile &ini)
 {
-    const LabelSettings d;
     LabelSettings s;
-    s.paperSize = ini.readString(kPaper, QStringLiteral("Size"), d.paperSize);
-    s.width = ini.readString(kPaper, QStringLiteral("Width"), d.width);
-    s.height = ini.readString(kPaper, QStringLiteral("Height"), d.height);
-    s.tall = ini.readBool(kPaper, QStringLiteral("Tall"), d.tall);
-    s.wide = ini.readBool(kPaper, QStringLiteral("Wide"), d.wide);
-    s.marginLeft = ini.readString(kLabel, QStringLiteral("MarginLeft"), d.marginLeft);
-    s.marginTop = ini.readString(kLabel, QStringLiteral("MarginTop"), d.marginTop);
-    s.spacingH = ini.readString(kLabel, QStringLiteral("SpacingH"), d.spacingH);
-    s.spacingV = ini.readString(kLabel, QStringLiteral("SpacingV"), d.spacingV);
-    s.columns = ini.readString(kLabel, QStringLiteral("Columns"), d.columns);
-    s.rows = ini.readString(kLabel, QStringLiteral("Rows"), d.rows);
-    s.labelType = ini.readString(kLabel, QStringLiteral("LabelType"), d.labelType);
-    s.labelFont = readFont(ini, QStringLiteral("FontLabel"), d.labelFont);
-    s.deliveryFont = readFont(ini, QStringLiteral("FontDelivery"), d.deliveryFont);
-    s.returnFont = readFont(ini, QStringLiteral("FontReturn"), d.returnFont);
-    s.dontPrintReturn = ini.readBool(kLabel, QStringLiteral("DontPrintReturn"), d.dontPrintReturn);
-    s.delFromLeft = ini.readString(kEnvelope, QStringLiteral("DelFromLeft"), d.delFromLeft);
-    s.delFromTop = ini.readString(kEnvelope, QStringLiteral("DelFromTop"), d.delFromTop);
-    s.returnFromLeft = ini.readString(kEnvelope, QStringLiteral("ReturnFromLeft"), d.returnFromLeft);
-    s.returnFromTop = ini.readString(kEnvelope, QStringLiteral("ReturnFromTop"), d.returnFromTop);
+    s.paperSize = Ws::PaperSize.read(ini);
+    s.width = Ws::PaperWidth.read(ini);
+    s.height = Ws::PaperHeight.read(ini);
+    s.tall = Ws::PaperTall.read(ini);
+    s.wide = Ws::PaperWide.read(ini);
+    s.marginLeft = Ws::LabelMarginLeft.read(ini);
+    s.marginTop = Ws::LabelMarginTop.read(ini);
+    s.spacingH = Ws::LabelSpacingH.read(ini);
+    s.spacingV = Ws::LabelSpacingV.read(ini);
+    s.columns = Ws::LabelColumns.read(ini);
+    s.rows = Ws::LabelRows.read(ini);
+    s.labelType = Ws::LabelType.read(ini);
+    s.labelFont = readFont(ini, Ws::LabelFont);
+    s.deliveryFont = readFont(ini, Ws::DeliveryFont);
+    s.returnFont = readFont(ini, Ws::ReturnFont);
+    s.dontPrintReturn = Ws::LabelDontPrintReturn.read(ini);
+    s.delFromLeft = Ws::EnvelopeDelFromLeft.read(ini);
+    s.delFromTop = Ws::EnvelopeDelFromTop.read(ini);
+    s.returnFromLeft = Ws::EnvelopeReturnFromLeft.read(ini);
+    s.returnFromTop = Ws::EnvelopeReturnFromTop.read(ini);
     return s;
 }
 
 void LabelSettings::save(ini::IniFile &ini) const
 {
-    ini.writeString(kPaper, QStringLiteral("Size"), paperSize);
-    ini.writeString(kPaper, QStringLiteral("Width"), width);
-    ini.writeString(kPaper, QStringLiteral("Height"), height);
-    ini.writeBool(kPaper, QStringLiteral("Tall"), tall);
-    ini.writeBool(kPaper, QStringLiteral("Wide"), wide);
-    ini.writeString(kLabel, QStringLiteral("MarginLeft"), marginLeft);
-    ini.writeString(kLabel, QStringLiteral("MarginTop"), marginTop);
-    ini.writeString(kLabel, QStringLiteral("SpacingH"), spacingH);
-    ini.writeString(kLabel, QStringLiteral("SpacingV"), spacingV);
-    ini.writeString(kLabel, QStringLiteral("Columns"), columns);
-    ini.writeString(kLabel, QStringLiteral("Rows"), rows);
-    ini.writeString(kLabel, QStringLiteral("LabelType"), labelType);
-    writeFont(ini, QStringLiteral("FontLabel"), labelFont);
-    writeFont(ini, QStringLiteral("FontDelivery"), deliveryFont);
-    writeFont(ini, QStringLiteral("FontReturn"), returnFont);
-    ini.writeBool(kLabel, QStringLiteral("DontPrintReturn"), dontPrintReturn);
-    ini.writeString(kEnvelope, QStringLiteral("DelFromLeft"), delFromLeft);
-    ini.writeString(kEnvelope, QStringLiteral("DelFromTop"), delFromTop);
-    ini.writeString(kEnvelope, QStringLiteral("ReturnFromLeft"), returnFromLeft);
-    ini.writeString(kEnvelope, QStringLiteral("ReturnFromTop"), returnFromTop);
+    Ws::PaperSize.write(ini, paperSize);
+    Ws::PaperWidth.write(ini, width);
+    Ws::PaperHeight.write(ini, height);
+    Ws::PaperTall.write(ini, tall);
+    Ws::PaperWide.write(ini, wide);
+    Ws::LabelMarginLeft.write(ini, marginLeft);
+    Ws::LabelMarginTop.write(ini, marginTop);
+    Ws::LabelSpacingH.write(ini, spacingH);
+    Ws::LabelSpacingV.write(ini, spacingV);
+    Ws::LabelColumns.write(ini, columns);
+    Ws::LabelRows.write(ini, rows);
+    Ws::LabelType.write(ini, labelType);
+    writeFont(ini, Ws::LabelFont, labelFont);
+    writeFont(ini, Ws::DeliveryFont, deliveryFont);
+    writeFont(ini, Ws::ReturnFont, returnFont);
+    Ws::LabelDontPrintReturn.write(ini, dontPrintReturn);
+    Ws::EnvelopeDelFromLeft.write(ini, delFromLeft);
+    Ws::EnvelopeDelFromTop.write(ini, delFromTop);
+    Ws::EnvelopeReturnFromLeft.write(ini, returnFromLeft);
+    Ws::EnvelopeReturnFromTop.write(ini, returnFromTop);
 }
 
 } // namespace letters

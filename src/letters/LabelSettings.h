@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/WorkstationSettings.h"
+
 #include <QString>
 
 namespace ini {
@@ -11,37 +13,39 @@ namespace letters {
 // A font the labels or envelopes are printed in.
 struct LabelFont
 {
-    QString name = QStringLiteral("Arial");
-    int size = 10;
+    QString name = qmk::WorkstationSettings::LabelFont.name.missingValue();
+    int size = qmk::WorkstationSettings::LabelFont.size.missingValue();
     bool operator==(const LabelFont &) const = default;
 };
 
 // The workstation's paper, label and envelope settings as the print window
-// shows them (texts of its boxes), kept in QMK.INI.
+// shows them (texts of its boxes), kept in QMK.INI. Each starts as its key's default.
 struct LabelSettings
 {
-    QString paperSize = QStringLiteral("Letter (8 1/2in x 11in)");
-    QString width = QStringLiteral("8.5");
-    QString height = QStringLiteral("11");
-    bool tall = true;
-    bool wide = false;
+    using Ws = qmk::WorkstationSettings;
 
-    QString marginLeft = QStringLiteral("0.188");
-    QString marginTop = QStringLiteral(".5");
-    QString spacingH = QStringLiteral("2.75");
-    QString spacingV = QStringLiteral("1");
-    QString columns = QStringLiteral("3");
-    QString rows = QStringLiteral("10");
-    QString labelType = QStringLiteral("Avery Address 5160");
+    QString paperSize = Ws::PaperSize.missingValue();
+    QString width = Ws::PaperWidth.missingValue();
+    QString height = Ws::PaperHeight.missingValue();
+    bool tall = Ws::PaperTall.missingValue();
+    bool wide = Ws::PaperWide.missingValue();
+
+    QString marginLeft = Ws::LabelMarginLeft.missingValue();
+    QString marginTop = Ws::LabelMarginTop.missingValue();
+    QString spacingH = Ws::LabelSpacingH.missingValue();
+    QString spacingV = Ws::LabelSpacingV.missingValue();
+    QString columns = Ws::LabelColumns.missingValue();
+    QString rows = Ws::LabelRows.missingValue();
+    QString labelType = Ws::LabelType.missingValue();
     LabelFont labelFont;
-    LabelFont deliveryFont;
-    LabelFont returnFont;
-    bool dontPrintReturn = true;
+    LabelFont deliveryFont = {Ws::DeliveryFont.name.missingValue(), Ws::DeliveryFont.size.missingValue()};
+    LabelFont returnFont = {Ws::ReturnFont.name.missingValue(), Ws::ReturnFont.size.missingValue()};
+    bool dontPrintReturn = Ws::LabelDontPrintReturn.missingValue();
 
-    QString delFromLeft = QStringLiteral(".25");
-    QString delFromTop = QStringLiteral(".25");
-    QString returnFromLeft = QStringLiteral(".25");
-    QString returnFromTop = QStringLiteral(".25");
+    QString delFromLeft = Ws::EnvelopeDelFromLeft.missingValue();
+    QString delFromTop = Ws::EnvelopeDelFromTop.missingValue();
+    QString returnFromLeft = Ws::EnvelopeReturnFromLeft.missingValue();
+    QString returnFromTop = Ws::EnvelopeReturnFromTop.missingValue();
 
     bool operator==(const LabelSettings &) const = default;
 

@@ -5,6 +5,7 @@
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "core/TextRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "letters/AdminLetterTools.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -110,7 +111,7 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
-    mPlacement->setEntry(QStringLiteral("FrmAdminLetter"));
+    mPlacement->setEntry(qmk::WorkstationSettings::AdminLetterPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
 
     showLetter();

@@ -6,6 +6,7 @@
 #include "core/MergeEngine.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "letters/EditorFindDialog.h"
 #include "letters/EditorPageDialog.h"
 #include "letters/EditorPageView.h"
@@ -53,7 +54,7 @@ namespace letters {
 namespace {
 
 constexpr int kZooms[] = {50, 75, 100, 125, 150, 200};
-const QString kSettings = QStringLiteral("Settings");
+using Ws = qmk::WorkstationSettings;
 
 SpellDictionaries &dictionaries()
 {
@@ -148,7 +149,7 @@ TFrmEditor::TFrmEditor(QWidget *parent)
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
-    mPlacement->setEntry(QStringLiteral("FrmEditor"));
+    mPlacement->setEntry(Ws::EditorPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
     readBarSettings();
     pageChanged();
@@ -467,10 +468,10 @@ void TFrmEditor::readBarSettings()
     bool shown[4] = {true, true, true, true};
     // Reads never throw: a QMK.INI that cannot be read gives the defaults.
     const ini::IniFile settings(qmk::QmkPaths::iniFile());
-    shown[0] = settings.readBool(kSettings, QStringLiteral("ToolbarEditor"), true);
-    shown[1] = settings.readBool(kSettings, QStringLiteral("FormatBarEditor"), true);
-    shown[2] = settings.readBool(kSettings, QStringLiteral("RulerEditor"), true);
-    shown[3] = settings.readBool(kSettings, QStringLiteral("StatusBarEditor"), true);
+    shown[0] = Ws::ToolbarEditor.read(settings);
+    shown[1] = Ws::FormatBarEditor.read(settings);
+    shown[2] = Ws::RulerEditor.read(settings);
+    shown[3] = Ws::StatusBarEditor.read(settings);
     QAction *items[4] = {mToolbarItem, mFormatBarItem, mRulerItem, mStatusBarItem};
     for (int i = 0; i < 4; ++i) {
         items[i]->setChecked(shown[i]);
@@ -481,10 +482,10 @@ void TFrmEditor::readBarSettings()
 void TFrmEditor::writeBarSettings()
 {
     ini::IniFile::update(qmk::QmkPaths::iniFile(), [this](ini::IniFile &ini) {
-        ini.writeBool(kSettings, QStringLiteral("ToolbarEditor"), mToolbarItem->isChecked());
-        ini.writeBool(kSettings, QStringLiteral("FormatBarEditor"), mFormatBarItem->isChecked());
-        ini.writeBool(kSettings, QStringLiteral("RulerEditor"), mRulerItem->isChecked());
-        ini.writeBool(kSettings, QStringLiteral("StatusBarEditor"), mStatusBarItem->isChecked());
+        Ws::ToolbarEditor.write(ini, mToolbarItem->isChecked());
+        Ws::FormatBarEditor.write(ini, mFormatBarItem->isChecked());
+        Ws::RulerEditor.write(ini, mRulerItem->isChecked());
+        Ws::StatusBarEditor.write(ini, mStatusBarItem->isChecked());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NamedButton.h"
 
@@ -60,7 +61,7 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
-    mPlacement->setEntry(QStringLiteral("FrmForms"));
+    mPlacement->setEntry(qmk::WorkstationSettings::FormsPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
 
     // FormCreate

@@ -1,5 +1,6 @@
 #include "letters/TFrmMasterLetter.h"
 
+#include "core/WorkstationSettings.h"
 #include "letters/TFrmAdminLetter.h"
 
 #include "core/EditorGateway.h"
@@ -110,7 +111,7 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
-    mPlacement->setEntry(QStringLiteral("FrmMasterLetter"));
+    mPlacement->setEntry(qmk::WorkstationSettings::MasterLetterPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
 
     // The window previews keys: Ctrl+F12 works whichever control has the focus.

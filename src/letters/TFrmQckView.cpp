@@ -2,6 +2,7 @@
 
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/RtfError.h"
@@ -50,7 +51,7 @@ TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(
 
     mPlacement = new TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
-    mPlacement->setEntry(QStringLiteral("FrmQckView"));
+    mPlacement->setEntry(qmk::WorkstationSettings::QuickViewPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
     showRow();
 }

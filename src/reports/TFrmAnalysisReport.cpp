@@ -8,6 +8,7 @@
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "core/TextRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
 #include "reports/AnalysisReportBody.h"
@@ -185,7 +186,7 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     buildControls();
     Placement1 = new TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(QStringLiteral("FrmAnalysisReport"));
+    Placement1->setEntry(qmk::WorkstationSettings::AnalysisReportPlacement.keyName());
 
     // The two engines as the report expects them: inches, half-inch margins until a run sets its own.
     mPrinter = std::make_unique<QPrinter>();

@@ -6,6 +6,7 @@
 #include "core/SharedTables.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
@@ -163,7 +164,7 @@ void TFrmStatusReport::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(QStringLiteral("FrmStatusReport"));
+    Placement1->setEntry(qmk::WorkstationSettings::StatusReportPlacement.keyName());
     Placement1->RestorePlacement();
 }
 

@@ -6,6 +6,7 @@
 #include "core/DateFormat.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
+#include "support/IniContents.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -90,6 +91,21 @@ TEST_F(QueueFilterTest, SettingsKeepTheirDefaultsAndSurviveABadStoredDate)
         ini::IniFile(ini.path()).writeString("Queue", "FUDate", bad);
         EXPECT_EQ(QueueSettings::load(ini.path(), status, levels).fuDate, QDate(2026, 3, 10)) << bad;
     }
+}
+
+// A workstation's [Queue] with every key set to something other than its default: each key must
+// be found under its stored spelling, and saving must write the same keys back.
+TEST_F(QueueFilterTest, AWorkstationsStoredKeysAreReadAndWrittenBackUnchanged)
+{
+    qmktest::TempFolder folder;
+    qmktest::writeText(folder.file("stored.ini"), "[Queue]\nFUDate=1/31/2026\nBalance=$1,250.00\nUsers=0\n"
+                                                  "UsersFilter=Jane Smith\nCarriers=0\nCarriersFilter=Blue Shield\n"
+                                                  "Status=0\nStatusFilter=Closed\nPriority=0\nPLevelFilter=High\n"
+                                                  "Denial=0\nDenialFilter=Coding Error\nDisplayQueue=0\n");
+    const QStringList status{"Open", "Appeal Sent", "Closed"};
+    const QStringList levels{"Low", "High"};
+    QueueSettings::load(folder.file("stored.ini"), status, levels).save(folder.file("written.ini"));
+    EXPECT_EQ(qmktest::iniContents(folder.file("written.ini")), qmktest::iniContents(folder.file("stored.ini")));
 }
 
 // A group with accounts that differ in one filtered field each.

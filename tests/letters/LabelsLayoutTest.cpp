@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/IniContents.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -139,6 +140,26 @@ TEST(LabelsSettings, DefaultsWhenMissingAndEveryKeyComesBack)
     EXPECT_EQ(LabelSettings::load(ini), s);
     EXPECT_EQ(ini.readString(QStringLiteral("PaperSettings"), QStringLiteral("Wide")), QStringLiteral("1"));
     EXPECT_EQ(ini.readString(QStringLiteral("LabelSettings"), QStringLiteral("FontLabelSize")), QStringLiteral("12"));
+}
+
+// A workstation's QMK.INI with every label key set to something other than its default: each
+// key must be found under its stored spelling, and saving must write the same keys back.
+TEST(LabelsSettings, AWorkstationsStoredKeysAreReadAndWrittenBackUnchanged)
+{
+    qmktest::TempFolder folder;
+    qmktest::writeText(folder.file("stored.ini"), "[PaperSettings]\nSize=Custom Page Size\nWidth=9.5\nHeight=4.125\n"
+                                                  "Tall=0\nWide=1\n"
+                                                  "[LabelSettings]\nMarginLeft=0.3\nMarginTop=0.25\nSpacingH=4\n"
+                                                  "SpacingV=2\nColumns=2\nRows=5\nLabelType=Avery Shipping 5163\n"
+                                                  "FontLabel=Courier New\nFontLabelSize=12\nFontDelivery=Verdana\n"
+                                                  "FontDeliverySize=14\nFontReturn=Times New Roman\nFontReturnSize=9\n"
+                                                  "DontPrintReturn=0\n"
+                                                  "[EnvelopeSettings]\nDelFromLeft=3.75\nDelFromTop=2.25\n"
+                                                  "ReturnFromLeft=0.4\nReturnFromTop=0.5\n");
+    const LabelSettings stored = LabelSettings::load(ini::IniFile(folder.file("stored.ini")));
+    ini::IniFile written(folder.file("written.ini"));
+    stored.save(written);
+    EXPECT_EQ(qmktest::iniContents(folder.file("written.ini")), qmktest::iniContents(folder.file("stored.ini")));
 }
 
 TEST(LabelsJob, LinesOfLabelsEnvelopesAndReturnAddress)

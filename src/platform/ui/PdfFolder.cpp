@@ -10,8 +10,8 @@ namespace ui {
 namespace {
 
 QString gSettingsFile;
-const QString kSection = QStringLiteral("Settings");
-const QString kKey = QStringLiteral("LastPdfFolder");
+const QString kSection = QString::fromLatin1(PdfFolder::SettingsSection);
+const QString kKey = QString::fromLatin1(PdfFolder::SettingsKey);
 
 } // namespace
 

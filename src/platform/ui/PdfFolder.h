@@ -9,6 +9,11 @@ namespace ui {
 class PdfFolder
 {
 public:
+    // Where in the settings file the folder is kept: [Settings] LastPdfFolder, empty until a PDF
+    // was saved. The program's table of the workstation's keys names this key by these.
+    static constexpr const char *SettingsSection = "Settings";
+    static constexpr const char *SettingsKey = "LastPdfFolder";
+
     // The workstation's settings file (QMK.INI), installed by the program at start; without one
     // nothing is remembered.
     static void setSettingsFile(const QString &iniPath);
