@@ -120,7 +120,7 @@ void TFrmAccountGroups::FormShow()
         return;
     }
     // The frame is the window the user moves, inside the main window's MDI area.
-    Placement1 = new TQMKPlace(frame());
+    Placement1 = new qmk::TQMKPlace(frame());
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
     Placement1->setEntry(QStringLiteral("FrmAccountGroups"));
     Placement1->RestorePlacement();

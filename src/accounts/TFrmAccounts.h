@@ -20,7 +20,9 @@ class QTextEdit;
 class QTableView;
 class QTimer;
 class QToolBar;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class TableModel;
@@ -182,7 +184,7 @@ private:
     QTableView *mNotesGrid = nullptr;
     QTextEdit *mNoteText = nullptr;
     QTimer *mTimerView = nullptr;
-    TQMKPlace *mPlacement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     QMenu *mEditMenu = nullptr;
     QMenu *mAccountsMenu = nullptr;

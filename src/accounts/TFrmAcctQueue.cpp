@@ -107,7 +107,7 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
     PageControl1->addTab(filters, QStringLiteral("Filters"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     resize(720, 400);
 

@@ -56,7 +56,7 @@ TFrmCarriers::TFrmCarriers(QWidget *parent) : QWidget(parent)
     BtnDelete = button("BtnDelete", QStringLiteral("Delete"), 91);
     BtnProperties = button("BtnProperties", QStringLiteral("Properties..."), 171);
     BtnClose = button("BtnClose", QStringLiteral("Close"), 0);
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
 
     mOpenFailed = !qmk::OpenDataTable(TblCarriers, QStringLiteral("Carriers.dbf"));

@@ -7,7 +7,9 @@
 class QLineEdit;
 class QPushButton;
 class QTableView;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class TableModel;
@@ -31,7 +33,7 @@ public:
     QPushButton *BtnDelete = nullptr;
     QPushButton *BtnProperties = nullptr;
     QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
 
     bool openFailed() const { return mOpenFailed; }
     dbf::TableModel *model() const { return mModel; }

@@ -36,7 +36,7 @@ TFrmDenialTypes::TFrmDenialTypes(QWidget *parent) : QWidget(parent)
     BtnClose = new QPushButton(QStringLiteral("Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     BtnClose->setGeometry(0, 0, 75, 25);
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
 
     mOpenFailed = !qmk::OpenDataTable(TblDenialTypes, QStringLiteral("DenialTypes.dbf"));

@@ -6,7 +6,9 @@
 
 class QPushButton;
 class QTableView;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class TableModel;
@@ -27,7 +29,7 @@ public:
     QTableView *DBGrid1 = nullptr;
     QPushButton *BtnProperties = nullptr;
     QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
 
     bool openFailed() const { return mOpenFailed; }
     dbf::TableModel *model() const { return mModel; }

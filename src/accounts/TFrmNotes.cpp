@@ -73,7 +73,7 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     }
     EdNote->document()->setModified(false);
 
-    Placement = new TQMKPlace(this);
+    Placement = new qmk::TQMKPlace(this);
     Placement->setEntry(QStringLiteral("FrmNotes"));
     Placement->setIniFileName(qmk::QmkPaths::iniFile());
 }

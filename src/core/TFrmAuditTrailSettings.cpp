@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 using Ws = qmk::WorkstationSettings;
 }
@@ -74,3 +76,5 @@ void TFrmAuditTrailSettings::BtnOKClick()
     }
     accept();
 }
+
+} // namespace qmk

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmExportGrid::TFrmExportGrid(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmExportGrid"));
@@ -104,3 +106,5 @@ void TFrmExportGrid::BtnOKClick()
     }
     accept();
 }
+
+} // namespace qmk

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 // Links on a page read as links: bold, underlined and blue.
@@ -265,3 +267,5 @@ void TFrmGovtInfo::closeEvent(QCloseEvent *event)
     storePage();
     event->accept();
 }
+
+} // namespace qmk

@@ -17,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+namespace qmk {
+
 namespace {
 
 const QString kLevel = QStringLiteral("MENU_ACCES");
@@ -290,3 +292,5 @@ void TFrmSecurity::FormClose()
     if (TblMenu->isOpen())
         TblMenu->close();
 }
+
+} // namespace qmk

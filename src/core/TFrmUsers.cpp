@@ -46,7 +46,7 @@ TFrmUsers::TFrmUsers(QWidget *parent)
     setMinimumSize(MinWidth, MinHeight);
     // FormClose: the window is freed when closed.
     setAttribute(Qt::WA_DeleteOnClose);
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
 
     Label1 = new QLabel(QStringLiteral("Find User Number:"), this);
@@ -247,7 +247,7 @@ void TFrmUsers::BtnNewClick()
     QString name;
     {
         DBGrid1->setUpdatesEnabled(false);
-        TFrmNewUser dialog(*mUsers, this);
+        qmk::TFrmNewUser dialog(*mUsers, this);
         confirmed = dialog.exec() == QDialog::Accepted;
         number = dialog.userNumber();
         name = dialog.userName();
@@ -279,7 +279,7 @@ void TFrmUsers::BtnPropertiesClick()
     bool stored = false;
     qmk::UserProperties props;
     {
-        TFrmUserProps dialog(*TblUsers, this);
+        qmk::TFrmUserProps dialog(*TblUsers, this);
         if (dialog.exec() == QDialog::Accepted) {
             props = dialog.properties();
             try {

@@ -8,7 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class Table;
@@ -36,7 +38,7 @@ public:
     QPushButton *BtnDelete = nullptr;
     QPushButton *BtnProperties = nullptr;
     QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
 
     dbf::Table &usersTable() { return *TblUsers; }
     dbf::TableModel *DSUsers() const { return mModel; }

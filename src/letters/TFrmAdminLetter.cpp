@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+namespace letters {
+
 namespace {
 
 QLineEdit *makeEdit(const QString &name, QWidget *parent)
@@ -108,7 +110,7 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     connect(import, &QPushButton::clicked, this, &TFrmAdminLetter::Button2Click);
     connect(mBtnOk, &QPushButton::clicked, this, &TFrmAdminLetter::BtnOkClick);
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(QStringLiteral("FrmAdminLetter"));
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -288,3 +290,5 @@ void TFrmAdminLetter::Button2Click()
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
 }
+
+} // namespace letters

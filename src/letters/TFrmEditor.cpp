@@ -144,7 +144,7 @@ TFrmEditor::TFrmEditor(QWidget *parent)
     connect(mView, &EditorPageView::layoutChanged, this, &TFrmEditor::updateRuler);
     connect(mRuler, &EditorRuler::formatChanged, this, [this] { mLetterModified = true; });
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(QStringLiteral("FrmEditor"));
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());

@@ -25,8 +25,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using qmk::LetterLibrary;
-using Level = qmk::LetterLibrary::Level;
+namespace letters {
+
+using letters::LetterLibrary;
+using Level = letters::LetterLibrary::Level;
 
 TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
 {
@@ -108,7 +110,7 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
     connect(help, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1147); });
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(QStringLiteral("FrmMasterLetter"));
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -488,3 +490,5 @@ void TFrmMasterLetter::BtnQuickViewClick()
         LBLettersClick();
     });
 }
+
+} // namespace letters

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace letters {
+
 TFrmNewCat::TFrmNewCat(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNewCat"));
@@ -104,3 +106,5 @@ void TFrmNewCat::Button1Click()
     }
     accept();
 }
+
+} // namespace letters

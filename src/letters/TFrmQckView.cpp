@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace letters {
+
 TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(parent), mTable(table), mTag(tag)
 {
     setObjectName(QStringLiteral("FrmQckView"));
@@ -48,7 +50,7 @@ TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(
     connect(mBtnNext, &QPushButton::clicked, this, &TFrmQckView::BtnNextClick);
     connect(mBtnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(QStringLiteral("FrmQckView"));
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -116,3 +118,5 @@ void TFrmQckView::BtnNextClick()
         mTable.last();
     showRow();
 }
+
+} // namespace letters

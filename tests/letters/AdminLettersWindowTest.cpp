@@ -63,7 +63,7 @@ protected:
         letters.setCurrentTag(QString());
         subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
         categories.setCurrentTag(QStringLiteral("CATIDENT"));
-        AdminLetterTools::numberLetters(letters);
+        letters::AdminLetterTools::numberLetters(letters);
     }
 
     PrivateHome home;
@@ -80,7 +80,7 @@ TEST_F(AdminLettersWindow, EscCancelsWithoutWriting)
     QDir().mkpath(out);
     letters.first();
     const QString state = letters.text(QStringLiteral("MISCSTR1"));
-    TFrmAdminLetter form(letters, categories, subcategories);
+    letters::TFrmAdminLetter form(letters, categories, subcategories);
     form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
     form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("ZZ"));
     form.show();
@@ -102,7 +102,7 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
     const QString folder = QDir(documents).filePath("QMKLetters");
     ASSERT_FALSE(QDir(folder).exists());
     {
-        TFrmAdminLetter form(letters, categories, subcategories);
+        letters::TFrmAdminLetter form(letters, categories, subcategories);
         EXPECT_EQ(QDir::cleanPath(form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->text()), folder);
         form.findChild<QPushButton *>(QStringLiteral("Button2"))->click(); // Create MySQL Import Files
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("MasterLetters.txt")));
@@ -110,7 +110,7 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("1.RTF")));
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
     }
-    TFrmAdminLetter typed(letters, categories, subcategories);
+    letters::TFrmAdminLetter typed(letters, categories, subcategories);
     const QString missing = QDir(home.path()).filePath("no-such-folder/");
     typed.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(missing);
     typed.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
