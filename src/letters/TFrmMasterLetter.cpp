@@ -27,8 +27,7 @@
 
 namespace letters {
 
-using letters::LetterLibrary;
-using Level = letters::LetterLibrary::Level;
+using Level = LetterLibrary::Level;
 
 TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
 {

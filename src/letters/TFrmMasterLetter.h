@@ -29,7 +29,7 @@ public:
     ~TFrmMasterLetter() override;
 
     // The library's cursors; the editor, viewer and maintenance window work on their current rows.
-    letters::LetterLibrary &library() { return mLibrary; }
+    LetterLibrary &library() { return mLibrary; }
 
 public slots:
     void FillCategories();
@@ -58,13 +58,13 @@ private:
     void FormShow();
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Asks for a new category or subcategory until the identifier is free or the user gives up.
-    void newEntry(letters::LetterLibrary::Level level);
+    void newEntry(LetterLibrary::Level level);
     void openEditor(qmk::EditorMode mode);
     bool currentLetterIsDefault() const;
     // Runs a command; a table error (such as a row another workstation holds) is shown, not lost.
     void guarded(const std::function<void()> &command);
 
-    letters::LetterLibrary mLibrary;
+    LetterLibrary mLibrary;
     qmk::TQMKPlace *mPlacement;
     bool mShownOnce = false;
     QComboBox *mCmBxCategory;
