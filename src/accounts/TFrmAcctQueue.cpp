@@ -345,7 +345,9 @@ void TFrmAcctQueue::closeEvent(QCloseEvent *event)
     if (TblAccount.isOpen()) {
         try {
             TblAccount.close();
-        } catch (const std::exception &) {
+        } catch (const dbf::DbfError &) {
+            // Closing fails only when it writes back what was changed; the queue only reads the
+            // accounts, and the file is let go all the same, so nothing is lost.
         }
     }
     QWidget::closeEvent(event);

@@ -1,6 +1,7 @@
 #include "letters/TFrmAdminLetter.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
@@ -280,6 +281,9 @@ void TFrmAdminLetter::Button2Click()
                 try {
                     t.setCurrentTag(QStringLiteral("CATSUBCAT"));
                 } catch (...) {
+                    // The library window lists the subcategories by this order; a damaged or
+                    // missing index leaves them in record order, which the user is told.
+                    ui::dialogs().error(qmk::ErrorText::current());
                 }
             }
         } back{TblSubCategory};

@@ -1,6 +1,7 @@
 #include "letters/AdminLetterTools.h"
 #include "letters/TFrmAdminLetter.h"
 
+#include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -117,6 +118,29 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
     EXPECT_FALSE(QDir(missing).exists());
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts().first().contains("no-such-folder"));
+}
+
+// The import files read the subcategories in record order and put them back on CATSUBCAT for the
+// library window. When that order cannot be had again (an index without the tag), the files are
+// still written and the user is told, rather than finding the list silently out of order.
+TEST_F(AdminLettersWindow, SubcategoryOrderThatCannotComeBackIsReported)
+{
+    const auto &layout = qmk::TableCatalogue::instance().table(QStringLiteral("SubCategories.dbf"));
+    const QString bare = folder.file("BareSubCategories.dbf");
+    dbf::Table::create(bare, layout.fields);
+    dbf::Table untagged;
+    untagged.open(bare);
+    const QString out = QDir(home.path()).filePath("out/");
+    QDir().mkpath(out);
+    letters::TFrmAdminLetter form(letters, categories, untagged);
+    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
+    form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    EXPECT_TRUE(QDir(out).exists(QStringLiteral("MasterLetters.txt")));
+    EXPECT_TRUE(QDir(out).exists(QStringLiteral("SubCategory.txt")));
+    const auto errors = dialogs.calls(ui::DialogCall::Kind::Message);
+    ASSERT_EQ(errors.size(), 1u) << dialogs.messageTexts().join('\n').toStdString();
+    EXPECT_EQ(errors[0].box, ui::BoxKind::Error);
+    EXPECT_TRUE(errors[0].text.contains("CATSUBCAT")) << errors[0].text.toStdString();
 }
 
 } // namespace
