@@ -104,7 +104,7 @@ const std::array<AccountOps::Step, 4> DeleteSteps{AccountOps::Step::DeleteNotes,
                                                  AccountOps::Step::DeleteFields,
                                                  AccountOps::Step::DeleteAccount};
 
-void gaugeStep(TFrmGauge *gauge, const QString &label, int position)
+void gaugeStep(qmk::TFrmGauge *gauge, const QString &label, int position)
 {
     if (!gauge)
         return;
@@ -237,7 +237,7 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
 }
 
 AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString &typedNumber,
-                                            const QString &destination, TFrmGauge *gauge)
+                                            const QString &destination, qmk::TFrmGauge *gauge)
 {
     const QString number = stored(typedNumber);
     const QString numberTaken =

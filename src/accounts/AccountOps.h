@@ -4,7 +4,9 @@
 
 #include <functional>
 
+namespace qmk {
 class TFrmGauge;
+}
 
 namespace dbf {
 class Table;
@@ -70,7 +72,7 @@ public:
     // removed, then raises the error, so the account ends complete in exactly one group.
     // The gauge (optional) goes from 0 to 4.
     static Outcome moveAccount(const QString &group, const QString &number, const QString &destination,
-                               TFrmGauge *gauge = nullptr);
+                               qmk::TFrmGauge *gauge = nullptr);
 };
 
 } // namespace accounts

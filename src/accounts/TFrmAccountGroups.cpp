@@ -121,7 +121,7 @@ void TFrmAccountGroups::FormShow()
         return;
     }
     // The frame is the window the user moves, inside the main window's MDI area.
-    Placement1 = new TQMKPlace(frame());
+    Placement1 = new qmk::TQMKPlace(frame());
     Placement1->setIniFileName(qmk::QmkPaths::iniFile());
     Placement1->setEntry(qmk::WorkstationSettings::AccountGroupsPlacement.keyName());
     Placement1->RestorePlacement();

@@ -8,7 +8,9 @@
 class QMdiArea;
 class QPushButton;
 class QTableView;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class Table;
@@ -72,7 +74,7 @@ private:
 
     std::unique_ptr<dbf::Table> TblAccountGroups;
     dbf::TableModel *mModel = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
     bool mTableOpenFailed = false;
     bool mShown = false;
     bool mClosing = false;

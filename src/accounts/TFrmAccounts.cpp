@@ -127,7 +127,7 @@ TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
     mTimerView->setSingleShot(true);
     mTimerView->setInterval(5000);
     connect(mTimerView, &QTimer::timeout, this, &TFrmAccounts::TimerViewTimer);
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     buildMenus();
     buildWidgets();
@@ -1380,7 +1380,7 @@ void TFrmAccounts::MoveAccount1Click()
         return;
     QString destination;
     {
-        TFrmOpenFile picker(groups, this);
+        qmk::TFrmOpenFile picker(groups, this);
         picker.setWindowTitle(QStringLiteral("Select Group to Move Account to"));
         picker.BtnNew->hide();
         if (picker.exec() != QDialog::Accepted)
@@ -1414,7 +1414,7 @@ void TFrmAccounts::MoveAccount1Click()
     try {
         ui::BusyCursor busy;
         // The progress window appears only once the checks have passed and rows start to move.
-        TFrmGauge gauge(this);
+        qmk::TFrmGauge gauge(this);
         outcome = accounts::AccountOps::moveAccount(mGroup, number, destination, &gauge);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));

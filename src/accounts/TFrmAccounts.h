@@ -22,7 +22,9 @@ class QTextEdit;
 class QTableView;
 class QTimer;
 class QToolBar;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class TableModel;
@@ -190,7 +192,7 @@ private:
     QTableView *mNotesGrid = nullptr;
     QTextEdit *mNoteText = nullptr;
     QTimer *mTimerView = nullptr;
-    TQMKPlace *mPlacement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     QMenu *mEditMenu = nullptr;
     QMenu *mAccountsMenu = nullptr;

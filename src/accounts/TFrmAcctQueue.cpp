@@ -108,7 +108,7 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
     PageControl1->addTab(filters, QStringLiteral("Filters"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     resize(720, 400);
 
@@ -346,7 +346,9 @@ void TFrmAcctQueue::closeEvent(QCloseEvent *event)
     if (TblAccount.isOpen()) {
         try {
             TblAccount.close();
-        } catch (const std::exception &) {
+        } catch (const dbf::DbfError &) {
+            // Closing fails only when it writes back what was changed; the queue only reads the
+            // accounts, and the file is let go all the same, so nothing is lost.
         }
     }
     QWidget::closeEvent(event);

@@ -12,7 +12,9 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class TableModel;
@@ -46,7 +48,7 @@ public:
     QComboBox *CbPriority = nullptr;
     QRadioButton *RbAllDenial = nullptr, *RbOnlyDenial = nullptr;
     QComboBox *LupDenial = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
 
     bool openFailed() const { return mOpenFailed; }
     dbf::TableModel *model() const { return mModel; }

@@ -74,7 +74,7 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     }
     EdNote->document()->setModified(false);
 
-    Placement = new TQMKPlace(this);
+    Placement = new qmk::TQMKPlace(this);
     Placement->setEntry(qmk::WorkstationSettings::NotesPlacement.keyName());
     Placement->setIniFileName(qmk::QmkPaths::iniFile());
 }

@@ -10,7 +10,9 @@ class QTextEdit;
 namespace dbf {
 class Table;
 }
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace accounts {
 
@@ -40,7 +42,7 @@ protected:
 
 private:
     dbf::Table &mNotes;
-    TQMKPlace *Placement = nullptr;
+    qmk::TQMKPlace *Placement = nullptr;
 };
 
 } // namespace accounts

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+namespace app {
+
 QString HelpPages::folder() { return qmk::ProgramFiles::helpFolder(); }
 
 QString HelpPages::pageFor(int topic)
@@ -18,3 +20,5 @@ QString HelpPages::pageFor(int topic)
         return dir.filePath(QStringLiteral("index.html"));
     return {};
 }
+
+} // namespace app

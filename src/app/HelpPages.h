@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace app {
+
 // The help pages delivered with the program: an HTML page per topic number,
 // and the contents page for topic 0.
 class HelpPages
@@ -14,3 +16,5 @@ public:
     // when no pages are installed.
     static QString pageFor(int topic);
 };
+
+} // namespace app

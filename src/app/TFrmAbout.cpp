@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace app {
+
 namespace {
 
 class ClickLabel : public QLabel
@@ -78,3 +80,5 @@ bool TFrmAbout::event(QEvent *e)
     }
     return QDialog::event(e);
 }
+
+} // namespace app

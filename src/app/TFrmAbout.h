@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace app {
+
 // The about box: product, version and the maker's contact lines; the web and
 // e-mail lines open through the desktop seam.
 class TFrmAbout : public QDialog
@@ -30,3 +32,5 @@ private:
     QLabel *Label9 = nullptr;
     QPushButton *Button1 = nullptr;
 };
+
+} // namespace app

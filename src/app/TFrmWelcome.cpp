@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace app {
+
 QColor TFrmWelcome::restingColour() { return QColor(139, 139, 177); }
 QColor TFrmWelcome::highlightColour() { return QColor(11, 36, 116); }
 
@@ -123,3 +125,5 @@ void TFrmWelcome::LblOpt2Click()
 }
 
 void TFrmWelcome::Label6Click() { close(); }
+
+} // namespace app

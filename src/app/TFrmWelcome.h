@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace app {
+
 // The first-run welcome window: learn about the program (opens the manual) or
 // start using it now (opens the group "Working").
 class TFrmWelcome : public QWidget
@@ -42,3 +44,5 @@ private:
     void paintRest();
     void setCircle(QLabel *circle, const QColor &colour);
 };
+
+} // namespace app

@@ -83,6 +83,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+namespace app {
+
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -98,7 +100,7 @@ TMainForm::TMainForm(QWidget *parent)
     // Alt+F10: the letter-file tool of the people who keep the letter library; no menu leads there.
     auto *makeLetters = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F10), this);
     makeLetters->setObjectName(QStringLiteral("MakeLettersKey"));
-    connect(makeLetters, &QShortcut::activated, this, [this] { TFrmMakeLetters::execute(this); });
+    connect(makeLetters, &QShortcut::activated, this, [this] { letters::TFrmMakeLetters::execute(this); });
 
     mMdi = new QMdiArea(this);
     mMdi->setObjectName(QStringLiteral("MdiArea"));
@@ -160,7 +162,7 @@ TMainForm::TMainForm(QWidget *parent)
         updateAccountButtons();
     });
 
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
 
     // Every key and mouse input of the program stamps the time; the check runs once start-up is done.
@@ -602,7 +604,7 @@ void TMainForm::FileOpenGroupClick()
     QString chosen;
     int result = QDialog::Rejected;
     {
-        TFrmOpenFile picker(groups, this);
+        qmk::TFrmOpenFile picker(groups, this);
         result = qmk::DialogRunner::exec(picker);
         chosen = picker.chosenGroup();
     }
@@ -610,7 +612,7 @@ void TMainForm::FileOpenGroupClick()
         const QString name = chosen.left(50);
         qmk::appState().setCurrentGroupName(name);
         OpenAccountGroup(name);
-    } else if (result == TFrmOpenFile::ResultNew) {
+    } else if (result == qmk::TFrmOpenFile::ResultNew) {
         FileNewGroupClick();
     }
 }
@@ -621,7 +623,7 @@ void TMainForm::BackupRestore1Click()
         closeChildWindows();
     }
     // The dialog closes the shared tables around its work and opens them again.
-    TFrmBackup::execute(this, true);
+    qmk::TFrmBackup::execute(this, true);
 }
 void TMainForm::ImportData1Click()
 {
@@ -677,24 +679,24 @@ void TMainForm::MaintainUsers1Click()
 
 void TMainForm::MaintainMenuSecurity1Click()
 {
-    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new TFrmSecurity; });
+    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new qmk::TFrmSecurity; });
 }
 void TMainForm::ViewAuditTrailLog1Click()
 {
-    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new TFrmAuditTrail; });
+    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new qmk::TFrmAuditTrail; });
 }
 void TMainForm::SystemConfiguration1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("1")))
         return;
-    TFrmOptions options(this);
+    qmk::TFrmOptions options(this);
     qmk::DialogRunner::exec(options);
 }
 void TMainForm::FileExitClick() { close(); }
 void TMainForm::SpdBtnMasterLettersClick()
 {
     showSingleInstance(QStringLiteral("FrmMasterLetter"), QStringLiteral("7"), [this]() -> QWidget * {
-        auto *w = new TFrmMasterLetter;
+        auto *w = new letters::TFrmMasterLetter;
         return w;
     });
 }
@@ -714,7 +716,7 @@ void TMainForm::DenialTypes1Click()
 
 void TMainForm::SpdBtnGovtClick()
 {
-    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new TFrmGovtInfo; });
+    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new qmk::TFrmGovtInfo; });
 }
 void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
 void TMainForm::ProcessBatchLetters1Click()
@@ -746,7 +748,7 @@ void TMainForm::AccountAnalysisReport1Click()
 void TMainForm::BenefitsVerificationForm1Click()
 {
     showSingleInstance(QStringLiteral("FrmForms"), QString(), [this]() -> QWidget * {
-        auto *w = new TFrmForms;
+        auto *w = new letters::TFrmForms;
         return w;
     });
 }
@@ -930,7 +932,7 @@ void TMainForm::Timer1Timer()
     int result = QDialog::Rejected;
     mWarningOpen = true;
     {
-        TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
+        qmk::TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
         result = warning.exec();
     }
     mWarningOpen = false;
@@ -977,7 +979,7 @@ void TMainForm::FormShow()
     }
 
     {
-        TFrmLogin login(this);
+        qmk::TFrmLogin login(this);
         if (login.exec() != QDialog::Accepted) {
             st.TableOpenFailed = true;
             close();
@@ -1108,7 +1110,7 @@ void TMainForm::FormClose()
         mToolbarCheck->isChecked(), mGroupSelectorCheck->isChecked(), openGroups);
     qmk::ProgramLifecycle::closeSharedTables();
     closeChildWindows();
-    qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { TFrmBackup::execute(this, false); });
+    qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { qmk::TFrmBackup::execute(this, false); });
     qmk::ProgramLifecycle::closeAuditTrail();
 }
 
@@ -1143,3 +1145,5 @@ void TMainForm::FormDestroy()
     }
 }
 
+
+} // namespace app

@@ -16,13 +16,15 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TQMKPlace;
 namespace qmk {
+class TQMKPlace;
 class InactivityMonitor;
 }
 namespace accounts {
 class TFrmAccounts;
 }
+
+namespace app {
 
 // The program's MDI frame: menus, toolbar, group tree and status bar open every
 // other window. Menu actions and toolbar buttons carry their component names as
@@ -46,7 +48,7 @@ public:
     bool firstRun() const { return FirstRun; }
     bool noSavedPlacement() const { return NoSavedPlacement; }
     bool repairRequested() const { return RepairRequested; }
-    TQMKPlace *placement() const { return Placement1; }
+    qmk::TQMKPlace *placement() const { return Placement1; }
 
     // Closes every account-group window, then opens CurrentGroupName's.
     void OpenAccountGroup(const QString &name);
@@ -187,7 +189,7 @@ private:
     QList<QAction *> mMergedActions;
     QPointer<accounts::TFrmAccounts> mMergedFrom;
     std::function<bool(const QString &)> mAccessCheck;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
     bool FirstRun = false;
     bool NoSavedPlacement = false;
     bool RepairRequested = false;
@@ -205,3 +207,5 @@ private:
     bool mWarningOpen = false;
     bool mTerminateRequested = false;
 };
+
+} // namespace app

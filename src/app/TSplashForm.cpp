@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace app {
+
 QPixmap TSplashForm::picture()
 {
     QPixmap pm(420, 220);
@@ -26,3 +28,5 @@ TSplashForm::TSplashForm()
 {
     setObjectName(QStringLiteral("SplashForm"));
 }
+
+} // namespace app

@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 const QString kTrailFile = QStringLiteral("PatientTracking.dbf");
@@ -288,3 +290,5 @@ void TFrmAuditTrail::DeleteCurrentEntry()
     }
     refresh();
 }
+
+} // namespace qmk

@@ -7,11 +7,14 @@
 
 class QMenu;
 class QTableView;
-class TQMKPlace;
 
 namespace dbf {
 class TableModel;
 }
+
+namespace qmk {
+
+class TQMKPlace;
 
 // "User Audit Trail Log": every audit entry, by user number, with export, purge and
 // the workstation's audit settings on its pop-up menu. One such window at most.
@@ -53,3 +56,5 @@ private:
     dbf::TableModel *mModel = nullptr;
     bool mShownOnce = false;
 };
+
+} // namespace qmk

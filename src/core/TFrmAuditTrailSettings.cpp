@@ -1,5 +1,6 @@
 #include "core/TFrmAuditTrailSettings.h"
 
+#include "core/OkCancelButtons.h"
 #include "core/QmkPaths.h"
 #include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace qmk {
 
 namespace {
 using Ws = qmk::WorkstationSettings;
@@ -42,22 +45,13 @@ TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent) : QDialog(parent
     groupLayout->addWidget(CbWarn);
     groupLayout->addLayout(sizeRow);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmAuditTrailSettings::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelButtons buttons(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmAuditTrailSettings::BtnOKClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(CbDisable);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 void TFrmAuditTrailSettings::BtnOKClick()
@@ -74,3 +68,5 @@ void TFrmAuditTrailSettings::BtnOKClick()
     }
     accept();
 }
+
+} // namespace qmk

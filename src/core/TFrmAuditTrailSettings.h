@@ -5,6 +5,8 @@
 class QCheckBox;
 class QLineEdit;
 
+namespace qmk {
+
 // "Audit Trail Settings": the workstation's [AT] settings in QMK.INI. Writing an
 // entry is switched on and off at the next start, not at once.
 class TFrmAuditTrailSettings : public QDialog
@@ -21,3 +23,5 @@ private:
     QCheckBox *CbWarn = nullptr;
     QLineEdit *EdWarnSize = nullptr;
 };
+
+} // namespace qmk

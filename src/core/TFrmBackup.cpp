@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 QGroupBox *group(const QString &title, const QString &text, QWidget *parent)
@@ -469,3 +471,5 @@ int TFrmBackup::execute(QWidget *mainWindow, bool reopenTables)
     }
     return result;
 }
+
+} // namespace qmk

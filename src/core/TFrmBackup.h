@@ -10,6 +10,9 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+
+namespace qmk {
+
 class TFrmBupStatus;
 
 // "Backup/Restore": writes the data folder's tables into a zip archive, or brings an archive back
@@ -89,3 +92,5 @@ private:
     bool mAbort = false;
     bool mCloseWhenDone = false;
 };
+
+} // namespace qmk

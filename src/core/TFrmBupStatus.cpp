@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmBupStatus::TFrmBupStatus(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBupStatus"));
@@ -99,3 +101,5 @@ void TFrmBupStatus::closeEvent(QCloseEvent *event)
     }
     QDialog::closeEvent(event);
 }
+
+} // namespace qmk

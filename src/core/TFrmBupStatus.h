@@ -8,6 +8,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace qmk {
+
 // "Backup Status": the progress of a running backup or restore, shown beside the backup dialog
 // without blocking it. Its Cancel asks before it requests the abort (abortRequested); the window
 // closes either way and the running operation decides what follows.
@@ -43,3 +45,5 @@ protected:
 private:
     bool mClosing = false;
 };
+
+} // namespace qmk

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmDeleteAuditTrail"));
@@ -52,3 +54,5 @@ bool TFrmDeleteAuditTrail::deleteAll() const { return RbAll->isChecked(); }
 QDate TFrmDeleteAuditTrail::priorTo() const { return DtpPriorTo->date(); }
 
 void TFrmDeleteAuditTrail::updateDateEnabled() { DtpPriorTo->setEnabled(RbPriorTo->isChecked()); }
+
+} // namespace qmk

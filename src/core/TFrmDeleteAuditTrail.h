@@ -6,6 +6,8 @@
 class QDateEdit;
 class QRadioButton;
 
+namespace qmk {
+
 // "Delete Audit Trail Records": all entries, or those before a day.
 class TFrmDeleteAuditTrail : public QDialog
 {
@@ -23,3 +25,5 @@ private:
     QRadioButton *RbPriorTo = nullptr;
     QDateEdit *DtpPriorTo = nullptr;
 };
+
+} // namespace qmk

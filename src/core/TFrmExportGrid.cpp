@@ -1,5 +1,6 @@
 #include "core/TFrmExportGrid.h"
 
+#include "core/OkCancelButtons.h"
 #include "core/AppState.h"
 #include "platform/ui/Dialogs.h"
 
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+namespace qmk {
 
 TFrmExportGrid::TFrmExportGrid(QWidget *parent) : QDialog(parent)
 {
@@ -48,22 +51,13 @@ TFrmExportGrid::TFrmExportGrid(QWidget *parent) : QDialog(parent)
     fileLayout->addLayout(fileRow);
     fileLayout->addWidget(CbOpenFile);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmExportGrid::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const OkCancelButtons buttons(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmExportGrid::BtnOKClick);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(types);
     layout->addWidget(file);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 qmk::AuditExport::Format TFrmExportGrid::format() const
@@ -104,3 +98,5 @@ void TFrmExportGrid::BtnOKClick()
     }
     accept();
 }
+
+} // namespace qmk

@@ -8,6 +8,8 @@ class QCheckBox;
 class QLineEdit;
 class QRadioButton;
 
+namespace qmk {
+
 // "Export Grid Data": the kind of file and its name for exporting a grid.
 class TFrmExportGrid : public QDialog
 {
@@ -30,3 +32,5 @@ private:
     QLineEdit *EdFileName = nullptr;
     QCheckBox *CbOpenFile = nullptr;
 };
+
+} // namespace qmk

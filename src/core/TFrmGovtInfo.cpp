@@ -25,6 +25,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 // Links on a page read as links: bold, underlined and blue.
@@ -266,3 +268,5 @@ void TFrmGovtInfo::closeEvent(QCloseEvent *event)
     storePage();
     event->accept();
 }
+
+} // namespace qmk

@@ -8,6 +8,9 @@ class QComboBox;
 class QTextBrowser;
 class QToolBar;
 class QUrl;
+
+namespace qmk {
+
 class TQMKPlace;
 
 // "Government Agency Information": a card file of agencies, each with a page of
@@ -48,3 +51,5 @@ private:
     dbf::Bookmark mPageRow = 0;
     bool mShownOnce = false;
 };
+
+} // namespace qmk

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QTimer>
 
+namespace qmk {
+
 namespace {
 
 QString countdownText(int seconds)
@@ -114,3 +116,5 @@ void TFrmInactiveMsg::keyPressEvent(QKeyEvent *event)
     }
     QDialog::keyPressEvent(event);
 }
+
+} // namespace qmk

@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace qmk {
+
 // The warning shown when the workstation has been left alone past the limit: it counts down 30
 // seconds, then ends the session (the windows close; the dialog stays up until "Ok" is pressed).
 // "Stay Active" ends it with Accepted; "Terminate" and "Ok" end the program and the dialog ends
@@ -47,3 +49,5 @@ private:
     EndSessionFn mEndSession;
     int SecondsLeft = 30;
 };
+
+} // namespace qmk

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmLogin::TFrmLogin(QWidget *parent)
     : QDialog(parent)
     , TblUsers(std::make_unique<dbf::Table>())
@@ -123,3 +125,5 @@ void TFrmLogin::BtnOkClick()
     qmk::WorkstationSettings::LoginUser.write(qmkIni, qmk::appState().CurrentUserName);
     accept();
 }
+
+} // namespace qmk

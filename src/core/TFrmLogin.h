@@ -16,6 +16,8 @@ namespace qmk {
 class SignIn;
 }
 
+namespace qmk {
+
 // The sign-in dialog: a user chosen from the list and the password. OK means a
 // user is signed in (and holds the session row); Cancel, or the third wrong
 // password, means no one is.
@@ -44,3 +46,5 @@ private:
     std::unique_ptr<qmk::SignIn> mSignIn;
     bool mOpenFailed = false;
 };
+
+} // namespace qmk

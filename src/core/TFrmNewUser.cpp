@@ -10,6 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     : QDialog(parent)
     , mUsers(users)
@@ -73,3 +75,5 @@ void TFrmNewUser::BtnOKClick()
     }
     accept();
 }
+
+} // namespace qmk

@@ -9,6 +9,8 @@ namespace qmk {
 class UserList;
 }
 
+namespace qmk {
+
 // Asks for the number and name of a new user. OK stays open, with the number
 // box focused, while the number is blank or already taken.
 class TFrmNewUser : public QDialog
@@ -33,3 +35,5 @@ public slots:
 private:
     qmk::UserList &mUsers;
 };
+
+} // namespace qmk

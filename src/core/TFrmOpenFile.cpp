@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
     : QDialog(parent)
     , mGroups(groups)
@@ -91,3 +93,5 @@ bool TFrmOpenFile::event(QEvent *e)
     }
     return QDialog::event(e);
 }
+
+} // namespace qmk

@@ -10,6 +10,8 @@ class Table;
 class TableModel;
 }
 
+namespace qmk {
+
 // The group picker: the names of the account groups over the main window's
 // groups table. The chosen group is that table's current row when the dialog
 // ends: OK (or a double click), "&New" (result Yes), or Cancel.
@@ -44,3 +46,5 @@ private:
     dbf::Table &mGroups;
     dbf::TableModel *mModel = nullptr;
 };
+
+} // namespace qmk

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 const QString kLockedMessage = QStringLiteral(
@@ -430,3 +432,5 @@ void TFrmOptions::reject()
     }
     BtnCancelClick();
 }
+
+} // namespace qmk

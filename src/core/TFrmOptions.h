@@ -12,6 +12,8 @@ class QLineEdit;
 class QTabWidget;
 class QPushButton;
 
+namespace qmk {
+
 // "Configuration Options": the practice's settings shared by every workstation (the
 // default provider, letter margins, header and footer, the captions of the user
 // fields, the names of the status types and priority levels), edited on the single
@@ -78,3 +80,5 @@ private:
     QHash<const dbf::Table *, QSet<QString>> mTouched;
     bool mClosing = false;
 };
+
+} // namespace qmk

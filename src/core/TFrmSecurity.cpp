@@ -18,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+namespace qmk {
+
 namespace {
 
 const QString kLevel = QStringLiteral("MENU_ACCES");
@@ -291,3 +293,5 @@ void TFrmSecurity::FormClose()
     if (TblMenu->isOpen())
         TblMenu->close();
 }
+
+} // namespace qmk

@@ -7,12 +7,15 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-class TQMKPlace;
 
 namespace dbf {
 class Table;
 class TableModel;
 }
+
+namespace qmk {
+
+class TQMKPlace;
 
 // The "Menu Security" window: the minimum access level of each guarded option,
 // chosen from "1" to "10". It keeps its own Menu cursor in display order. A level
@@ -61,3 +64,5 @@ private:
     bool mOpenFailed = false;
     bool mShown = false;
 };
+
+} // namespace qmk

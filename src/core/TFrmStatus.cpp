@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 TFrmStatus::TFrmStatus(QWidget *parent, bool gauge)
     : QDialog(parent)
 {
@@ -58,3 +60,5 @@ TFrmGauge::TFrmGauge(QWidget *parent)
 {
     Gauge = ProgressBar1;
 }
+
+} // namespace qmk

@@ -5,6 +5,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace qmk {
+
 // Progress window for long operations: a centred line of text and a bar from
 // 0 to 100 until the caller changes the range. Callers show it without
 // waiting and let pending events run after each change.
@@ -33,3 +35,5 @@ public:
     explicit TFrmGauge(QWidget *parent = nullptr);
     QProgressBar *Gauge = nullptr;
 };
+
+} // namespace qmk

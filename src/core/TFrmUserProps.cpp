@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace qmk {
+
 namespace {
 
 QLineEdit *fieldBox(QWidget *parent, const char *objectName, int maxLength)
@@ -116,3 +118,5 @@ void TFrmUserProps::Button1Click()
     EdPassword->clear();
     accept();
 }
+
+} // namespace qmk

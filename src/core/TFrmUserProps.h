@@ -12,6 +12,8 @@ namespace dbf {
 class Table;
 }
 
+namespace qmk {
+
 // All properties of one user, edited on the current row of the users window's
 // cursor, which the caller has put into edit or append state; the caller posts
 // on OK and cancels otherwise. The password box starts empty and never shows the
@@ -44,3 +46,5 @@ private:
 
     dbf::Table &mUsers;
 };
+
+} // namespace qmk

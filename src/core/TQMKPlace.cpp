@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace qmk {
+
 namespace {
 
 // Reads a decimal integer as the stored value is read: leading blanks skipped,
@@ -251,3 +253,5 @@ bool TQMKPlace::RestorePlacement()
     apply(p, frame);
     return true;
 }
+
+} // namespace qmk

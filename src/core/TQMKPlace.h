@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace qmk {
+
 // A window's remembered placement, kept in the workstation's INI file under
 // [Screens] as ten integers: flags, show command, minimized x/y, maximized x/y,
 // then the restored rectangle's left, top, right, bottom.
@@ -79,3 +81,5 @@ private:
     QString mIniFileName;
     QString mEntry;
 };
+
+} // namespace qmk

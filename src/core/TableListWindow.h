@@ -11,13 +11,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class TQMKPlace;
 
 namespace dbf {
 class TableModel;
 }
 
 namespace qmk {
+
+class TQMKPlace;
 
 // A window that keeps the rows of one data table: a grid over its own cursor on the table, an
 // optional find box above it, the buttons "New...", "Delete", "Properties..." (those the window

@@ -579,7 +579,7 @@ void TFrmExport::BtnResetClick()
     QString failure;
     {
         ui::BusyCursor busy;
-        TFrmStatus status(this);
+        qmk::TFrmStatus status(this);
         status.show();
         try {
             ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace letters {
+
 const QString AdminLetterTools::LettersImportFile = QStringLiteral("MasterLetters.txt");
 const QString AdminLetterTools::SubcategoryImportFile = QStringLiteral("SubCategory.txt");
 
@@ -108,3 +110,5 @@ int AdminLetterTools::writeNumberedLetters(dbf::Table &letters, const QByteArray
     }
     return written;
 }
+
+} // namespace letters

@@ -10,6 +10,8 @@ namespace dbf {
 class Table;
 }
 
+namespace letters {
+
 // The maintenance chores of the master letter library behind "Admin Letters":
 // numbering the letters, writing a range of them as numbered RTF files, and the
 // two text files that load the library into another database.
@@ -45,3 +47,5 @@ public:
     static int writeNumberedLetters(dbf::Table &letters, const QByteArray &header, const QByteArray &footer,
                                     const std::array<double, 4> &margins, int from, int to, const QString &folder);
 };
+
+} // namespace letters

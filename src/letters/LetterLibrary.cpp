@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace qmk {
+namespace letters {
 
 bool LetterLibrary::MasterTableOpenFailed = false;
 bool LetterLibrary::MaintainerMode = false;
@@ -147,9 +147,9 @@ QString LetterLibrary::storedText(const QString &typed, int width)
 bool LetterLibrary::open()
 {
     mCategoryValid = mLetterValid = false;
-    const bool ok = OpenDataTable(TblCategory, QStringLiteral("Categories.dbf")) &&
-                    OpenDataTable(TblSubCategory, QStringLiteral("SubCategories.dbf")) &&
-                    OpenDataTable(TblLetters, QStringLiteral("MasterLetters.dbf"));
+    const bool ok = qmk::OpenDataTable(TblCategory, QStringLiteral("Categories.dbf")) &&
+                    qmk::OpenDataTable(TblSubCategory, QStringLiteral("SubCategories.dbf")) &&
+                    qmk::OpenDataTable(TblLetters, QStringLiteral("MasterLetters.dbf"));
     MasterTableOpenFailed = !ok;
     if (ok) {
         TblCategory.setCurrentTag(kCatDesc);
@@ -289,7 +289,7 @@ QStringList LetterLibrary::allLetterNames()
 {
     dbf::Table temp;
     QStringList names;
-    if (!OpenDataTable(temp, QStringLiteral("MasterLetters.dbf")))
+    if (!qmk::OpenDataTable(temp, QStringLiteral("MasterLetters.dbf")))
         return names;
     temp.setCurrentTag(kLetterName);
     for (temp.first(); !temp.eof(); temp.next())
@@ -379,7 +379,7 @@ LetterLibrary::AddResult LetterLibrary::addLetter(const QString &name, const QSt
     QByteArray text;
     if (!copyFrom.isEmpty()) {
         dbf::Table temp;
-        if (OpenDataTable(temp, QStringLiteral("MasterLetters.dbf"))) {
+        if (qmk::OpenDataTable(temp, QStringLiteral("MasterLetters.dbf"))) {
             temp.setCurrentTag(kLetterName);
             if (existsExactly(temp, kLetterName, kLetterName, copyFrom, kLetterName))
                 text = temp.memoBytes(kLetter);
@@ -442,4 +442,4 @@ void LetterLibrary::removeLetter()
     mLetterValid = false;
 }
 
-} // namespace qmk
+} // namespace letters

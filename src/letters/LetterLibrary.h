@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <Qt>
 
-namespace qmk {
+namespace letters {
 
 // The master appeal letter library: categories, their subcategories and the letters filed in them,
 // on this workstation's three cursors. The editor, the viewer and the maintenance window work on the
@@ -116,4 +116,4 @@ private:
     bool mLetterValid = false;
 };
 
-} // namespace qmk
+} // namespace letters

@@ -13,6 +13,8 @@
 
 #include <stdexcept>
 
+namespace letters {
+
 const QString MakeLetters::LettersFileName = QStringLiteral("QMKLetters.rtf");
 const QString MakeLetters::ContentsFileName = QStringLiteral("QMKContents.rtf");
 
@@ -83,3 +85,5 @@ void MakeLetters::write(const QString &folder, const QTextDocument *combined, co
         text += line.toUtf8() + "\r\n";
     save(dir.filePath(ContentsFileName), text);
 }
+
+} // namespace letters

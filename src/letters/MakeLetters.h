@@ -12,6 +12,8 @@ namespace dbf {
 class Table;
 }
 
+namespace letters {
+
 // The letter file of one state for the people who maintain the master letter
 // library: every master letter valid in that state between the practice's
 // header and footer, one letter a page, with a contents list beside it.
@@ -44,3 +46,5 @@ public:
     // that could not be written.
     static void write(const QString &folder, const QTextDocument *combined, const QStringList &contents);
 };
+
+} // namespace letters

@@ -1,6 +1,7 @@
 #include "letters/TFrmAdminLetter.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+namespace letters {
 
 namespace {
 
@@ -109,7 +112,7 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     connect(import, &QPushButton::clicked, this, &TFrmAdminLetter::Button2Click);
     connect(mBtnOk, &QPushButton::clicked, this, &TFrmAdminLetter::BtnOkClick);
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(qmk::WorkstationSettings::AdminLetterPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -279,6 +282,9 @@ void TFrmAdminLetter::Button2Click()
                 try {
                     t.setCurrentTag(QStringLiteral("CATSUBCAT"));
                 } catch (...) {
+                    // The library window lists the subcategories by this order; a damaged or
+                    // missing index leaves them in record order, which the user is told.
+                    ui::dialogs().error(qmk::ErrorText::current());
                 }
             }
         } back{TblSubCategory};
@@ -289,3 +295,5 @@ void TFrmAdminLetter::Button2Click()
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
 }
+
+} // namespace letters

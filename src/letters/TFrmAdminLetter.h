@@ -8,7 +8,11 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+namespace qmk {
 class TQMKPlace;
+}
+
+namespace letters {
 
 // "Admin Letters": the maintenance fields of the master letter library window's
 // current letter, numbering of all letters, numbered RTF files of a range of
@@ -63,5 +67,7 @@ private:
     QPushButton *mBtnOk = nullptr;
     QWidget *mPanel = nullptr;
     QPlainTextEdit *mMemo1 = nullptr;
-    TQMKPlace *mPlacement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 };
+
+} // namespace letters

@@ -212,7 +212,7 @@ void TFrmBatchLetters::BtnGenerateClick()
     BatchLetters::GenerateResult result = BatchLetters::GenerateResult::Stopped;
     {
         ui::BusyCursor busy;
-        TFrmStatus status(this);
+        qmk::TFrmStatus status(this);
         status.setObjectName(QStringLiteral("FrmStatus"));
         status.setStatus(QStringLiteral("Generating Batch Letters"));
         status.setMaximum(5);
@@ -301,7 +301,7 @@ void TFrmBatchLetters::BtnFinalizeClick()
         // and its work tables gone could not be finished later.
         mFinalizing = true;
         ui::BusyCursor busy;
-        TFrmStatus status(this);
+        qmk::TFrmStatus status(this);
         status.setObjectName(QStringLiteral("FrmStatus"));
         status.setStatus(QStringLiteral("Finalizing Batch Letters"));
         status.show();

@@ -147,7 +147,7 @@ TFrmEditor::TFrmEditor(QWidget *parent)
     connect(mView, &EditorPageView::layoutChanged, this, &TFrmEditor::updateRuler);
     connect(mRuler, &EditorRuler::formatChanged, this, [this] { mLetterModified = true; });
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(Ws::EditorPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());

@@ -29,7 +29,9 @@ namespace richtext {
 class SpellChecker;
 }
 
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace letters {
 
@@ -181,7 +183,7 @@ private:
     QAction *mAlignLeft = nullptr;
     QAction *mAlignCenter = nullptr;
     QAction *mAlignRight = nullptr;
-    TQMKPlace *mPlacement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
     std::unique_ptr<richtext::SpellChecker> mSpell;
 };
 

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace letters {
+
 TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
 {
     setProperty("helpContext", 1116);
@@ -59,7 +61,7 @@ TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
     connect(mBtnEdit, &QPushButton::clicked, this, &TFrmForms::BtnEditLetterClick);
     connect(help, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1108); });
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(qmk::WorkstationSettings::FormsPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -171,3 +173,5 @@ void TFrmForms::BtnEditLetterClick()
 {
     openEditor(qmk::EditorMode::EditForm);
 }
+
+} // namespace letters

@@ -9,7 +9,11 @@
 
 class QListWidget;
 class QPushButton;
+namespace qmk {
 class TQMKPlace;
+}
+
+namespace letters {
 
 // "Print Forms": the practice's printable forms (benefits verification and the
 // like) by name; prints the chosen one through the letter editor, and opens it
@@ -42,5 +46,7 @@ private:
     QListWidget *mLBLetters = nullptr;
     QPushButton *mBtnPrint = nullptr;
     QPushButton *mBtnEdit = nullptr;
-    TQMKPlace *mPlacement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 };
+
+} // namespace letters

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace letters {
+
 int TFrmMakeLetters::execute(QWidget *parent)
 {
     TFrmMakeLetters dialog(parent);
@@ -114,3 +116,5 @@ void TFrmMakeLetters::Button1Click()
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
 }
+
+} // namespace letters

@@ -9,6 +9,8 @@ class QListWidget;
 class QTextDocument;
 class QTextEdit;
 
+namespace letters {
+
 // "Create Letter File": writes the master letters of one state, each between the
 // practice's header and footer, into one rich-text file with a contents list
 // beside it, in a folder the maintainer picks. No menu leads here.
@@ -33,3 +35,5 @@ private:
     QListWidget *mLbLetters = nullptr; // the contents lines
     QTextDocument *mCombined = nullptr;
 };
+
+} // namespace letters

@@ -26,8 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using qmk::LetterLibrary;
-using Level = qmk::LetterLibrary::Level;
+namespace letters {
+
+using Level = LetterLibrary::Level;
 
 TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
 {
@@ -109,7 +110,7 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
     connect(help, &QPushButton::clicked, this, [] { qmk::HelpGateway::show(1147); });
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(qmk::WorkstationSettings::MasterLetterPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -489,3 +490,5 @@ void TFrmMasterLetter::BtnQuickViewClick()
         LBLettersClick();
     });
 }
+
+} // namespace letters

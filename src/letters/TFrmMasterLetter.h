@@ -10,11 +10,13 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QPushButton;
-class TQMKPlace;
 
 namespace qmk {
+class TQMKPlace;
 enum class EditorMode;
 }
+
+namespace letters {
 
 // "Master Appeal Letters": keeps the library of appeal letter templates in categories and
 // subcategories, opens a letter in the editor, prints it and shows the letters one after the other.
@@ -27,7 +29,7 @@ public:
     ~TFrmMasterLetter() override;
 
     // The library's cursors; the editor, viewer and maintenance window work on their current rows.
-    qmk::LetterLibrary &library() { return mLibrary; }
+    LetterLibrary &library() { return mLibrary; }
 
 public slots:
     void FillCategories();
@@ -56,14 +58,14 @@ private:
     void FormShow();
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Asks for a new category or subcategory until the identifier is free or the user gives up.
-    void newEntry(qmk::LetterLibrary::Level level);
+    void newEntry(LetterLibrary::Level level);
     void openEditor(qmk::EditorMode mode);
     bool currentLetterIsDefault() const;
     // Runs a command; a table error (such as a row another workstation holds) is shown, not lost.
     void guarded(const std::function<void()> &command);
 
-    qmk::LetterLibrary mLibrary;
-    TQMKPlace *mPlacement;
+    LetterLibrary mLibrary;
+    qmk::TQMKPlace *mPlacement;
     bool mShownOnce = false;
     QComboBox *mCmBxCategory;
     QComboBox *mCmBxSubCategory;
@@ -79,3 +81,5 @@ private:
     QPushButton *mBtnPrintLetter;
     QCheckBox *mDefaultLetter;
 };
+
+} // namespace letters

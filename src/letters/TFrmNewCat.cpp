@@ -1,14 +1,16 @@
 #include "letters/TFrmNewCat.h"
 
+#include "core/OkCancelButtons.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace letters {
 
 TFrmNewCat::TFrmNewCat(QWidget *parent) : QDialog(parent)
 {
@@ -42,23 +44,13 @@ TFrmNewCat::TFrmNewCat(QWidget *parent) : QDialog(parent)
     grid->addWidget(mEdIdentifier, 1, 1);
     grid->addWidget(mCopyFrom, 2, 1);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("Button1"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("Button2"));
-    connect(ok, &QPushButton::clicked, this, &TFrmNewCat::Button1Click);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const qmk::OkCancelButtons buttons(this, QStringLiteral("Button1"), QStringLiteral("Button2"));
+    connect(buttons.ok, &QPushButton::clicked, this, &TFrmNewCat::Button1Click);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(mInstruction);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     setMinimumWidth(420);
 }
@@ -104,3 +96,5 @@ void TFrmNewCat::Button1Click()
     }
     accept();
 }
+
+} // namespace letters

@@ -7,6 +7,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace letters {
+
 // Asks for the name and identifier of a new category or subcategory, or (re-purposed by the
 // library window) the name of a new letter and the letter it copies.
 class TFrmNewCat : public QDialog
@@ -36,3 +38,5 @@ private:
     QLineEdit *mEdIdentifier;
     QComboBox *mCopyFrom;
 };
+
+} // namespace letters

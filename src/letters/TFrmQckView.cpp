@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+namespace letters {
+
 TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(parent), mTable(table), mTag(tag)
 {
     setObjectName(QStringLiteral("FrmQckView"));
@@ -49,7 +51,7 @@ TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(
     connect(mBtnNext, &QPushButton::clicked, this, &TFrmQckView::BtnNextClick);
     connect(mBtnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    mPlacement = new TQMKPlace(this);
+    mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     mPlacement->setEntry(qmk::WorkstationSettings::QuickViewPlacement.keyName());
     mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
@@ -117,3 +119,5 @@ void TFrmQckView::BtnNextClick()
         mTable.last();
     showRow();
 }
+
+} // namespace letters

@@ -6,11 +6,15 @@ class QLabel;
 class QPushButton;
 class QTextEdit;
 class QWidget;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace dbf {
 class Table;
 }
+
+namespace letters {
 
 // "Quick View": shows the LETTER text of a table's rows one after the other, read-only, starting at
 // the current row. Tag 1 names each row by its PATNAME (batch letters), otherwise by LETTERNAME.
@@ -42,5 +46,7 @@ private:
     QPushButton *mBtnPrevious;
     QPushButton *mBtnNext;
     QPushButton *mBtnOk;
-    TQMKPlace *mPlacement;
+    qmk::TQMKPlace *mPlacement;
 };
+
+} // namespace letters

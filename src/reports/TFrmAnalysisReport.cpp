@@ -184,7 +184,7 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     execRunner = [](TFrmReport &runner) { runner.exec(); };
     buildControls();
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(qmk::WorkstationSettings::AnalysisReportPlacement.keyName());
 

@@ -17,7 +17,9 @@ class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace reports {
 
@@ -75,7 +77,7 @@ public:
     QRadioButton *RdDenialAll = nullptr, *RdDenialFilter = nullptr;
     QComboBox *LupDenial = nullptr;
     QPushButton *Button1 = nullptr, *BtnPreview = nullptr, *BtnPrint = nullptr, *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
     reportkit::ReportCanvas VrnReportPrinter;
     reportkit::ReportCanvas VrnReportFiler;
     dbf::Table TblConfig;

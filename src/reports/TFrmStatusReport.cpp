@@ -57,7 +57,7 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     BtnPrint = named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
     BtnPreview = named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
     BtnClose = named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
-    Placement1 = new TQMKPlace(this);
+    Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Label1->setBuddy(LupAcctGroup);
     Label3->setBuddy(CmBxSort);

@@ -11,7 +11,9 @@ class QLineEdit;
 class QListWidget;
 class QPrinter;
 class QPushButton;
+namespace qmk {
 class TQMKPlace;
+}
 
 namespace reportkit {
 class ReportCanvas;
@@ -43,7 +45,7 @@ public:
     QPushButton *BtnPrint = nullptr;
     QPushButton *BtnPreview = nullptr;
     QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *Placement1 = nullptr;
 
     // The report engines: the printer engine prints on Printer, the file engine writes the
     // user's report file for the viewer.

@@ -138,7 +138,7 @@ TEST_F(AccountCommandsTest, MovedAccountTakesItsNotesAndDeletedAccountLeavesNoth
 
     // Move to "Resolved": the picker's row is chosen, then the question is answered Yes.
     QTimer::singleShot(20, []() {
-        auto *picker = qobject_cast<TFrmOpenFile *>(QApplication::activeModalWidget());
+        auto *picker = qobject_cast<qmk::TFrmOpenFile *>(QApplication::activeModalWidget());
         ASSERT_NE(picker, nullptr);
         for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
             const QModelIndex i = picker->DBGrid1->model()->index(r, 0);

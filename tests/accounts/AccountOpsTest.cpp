@@ -233,7 +233,7 @@ TEST_F(AccountOpsTest, DeleteFailingAtAnyRowNeverLeavesRowsWithoutTheirAccount)
 
 TEST_F(AccountOpsTest, MoveTakesTheAccountWithItsRowsToTheOtherGroup)
 {
-    TFrmGauge gauge;
+    qmk::TFrmGauge gauge;
     QStringList before;
     counts("Working", "A1", &before);
     EXPECT_EQ(AccountOps::moveAccount("Working", "A1", "Resolved", &gauge), AccountOps::Outcome::Done);
@@ -301,7 +301,7 @@ TEST_F(AccountOpsTest, MoveFailingAtAnyPointLeavesTheAccountWholeInExactlyOneGro
             if (calls++ == failAt)
                 throw dbf::DbfError("Resolved_Notes.dbf", "disk full");
         });
-        TFrmGauge gauge;
+        qmk::TFrmGauge gauge;
         EXPECT_THROW(AccountOps::moveAccount("Working", "A1", "Resolved", &gauge), dbf::DbfError);
         AccountOps::setStepHook({});
         QStringList texts;

@@ -472,11 +472,11 @@ TEST_F(AccountWindowDialogsTest, RefusedMoveLeavesTheWindowOnTheSameAccount)
         dialogs.setHook([&](const ui::DialogCall &call) {
             if (call.text.contains(QStringLiteral("already exists")))
                 for (QWidget *w : QApplication::topLevelWidgets())
-                    if (qobject_cast<TFrmGauge *>(w) && w->isVisible())
+                    if (qobject_cast<qmk::TFrmGauge *>(w) && w->isVisible())
                         gaugeShownAtMessage = true;
         });
         const auto watch = whenModal(QStringLiteral("FrmOpenFile"), [&](QDialog *d) {
-            auto *picker = qobject_cast<TFrmOpenFile *>(d);
+            auto *picker = qobject_cast<qmk::TFrmOpenFile *>(d);
             for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
                 const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
                 if (i.data().toString() == QLatin1String(c.destination))

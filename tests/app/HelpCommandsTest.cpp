@@ -42,7 +42,7 @@ protected:
 
     qmktest::TempFolder data;
     ui::ScriptedDialogs dialogs;
-    TMainForm form;
+    app::TMainForm form;
 };
 
 // Each command with what reaches the desktop: a document path ending so, or a web link.
@@ -82,7 +82,7 @@ TEST_F(HelpCommands, DeliveredDocumentsAndShortcutsOpen)
 TEST_F(HelpCommands, WelcomeWindowsTutorialChoiceOpensTheManual)
 {
     form.ShowWelcomeScreen();
-    auto *welcome = form.findChild<TFrmWelcome *>();
+    auto *welcome = form.findChild<app::TFrmWelcome *>();
     ASSERT_NE(welcome, nullptr);
     welcome->LblOpt1Click();
     const auto docs = dialogs.calls(DialogCall::Kind::Document);

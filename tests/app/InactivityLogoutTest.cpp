@@ -64,20 +64,20 @@ private:
     QStringList &mLog;
 };
 
-TFrmInactiveMsg *shownWarning()
+qmk::TFrmInactiveMsg *shownWarning()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *warning = qobject_cast<TFrmInactiveMsg *>(w); warning && warning->isVisible())
+        if (auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(w); warning && warning->isVisible())
             return warning;
     return nullptr;
 }
 
 // Presses a button of the warning as soon as it is in the wanted state.
-void pressWhenShown(const std::function<QPushButton *(TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
+void pressWhenShown(const std::function<QPushButton *(qmk::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
 {
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, button, seen]() {
-        TFrmInactiveMsg *warning = shownWarning();
+        qmk::TFrmInactiveMsg *warning = shownWarning();
         if (!warning)
             return;
         QPushButton *b = button(warning);
@@ -127,7 +127,7 @@ protected:
     QStringList log;
     QTimer guard;
     ui::ScriptedDialogs dialogs;
-    TMainForm form;
+    app::TMainForm form;
 };
 
 TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsTheProgram)
@@ -135,7 +135,7 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog;
     QStringList seen;
-    pressWhenShown([](TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
+    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
                    &seen);
     goIdle(16);
     // The check runs inside the dialog's own loop, as it does while any dialog is open.
@@ -161,7 +161,7 @@ TEST_F(InactivityLogout, StayActiveCountsAgainFromTheMomentTheWarningOpened)
     EXPECT_EQ(nullptr, shownWarning());
 
     goIdle(16);
-    pressWhenShown([](TFrmInactiveMsg *w) { return w->BtnStayActive; });
+    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnStayActive; });
     form.Timer1Timer();
 
     EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
@@ -178,7 +178,7 @@ TEST_F(InactivityLogout, TerminateEndsTheProgramOnce)
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog; // recorded but no longer on screen
     goIdle(20);
-    pressWhenShown([](TFrmInactiveMsg *w) { return w->BtnTerminate; });
+    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnTerminate; });
     form.Timer1Timer();
 
     EXPECT_EQ((QStringList{"closed Second", "closed First", "terminate"}), log);
@@ -224,7 +224,7 @@ TEST(InactivityStartup, StartUpReadsTheLimitRunsPendingConversionsAndStartsTheCh
     }
 
     {
-        TMainForm form;
+        app::TMainForm form;
         form.FormCreate();
         EXPECT_FALSE(qmk::appState().TableOpenFailed);
         EXPECT_EQ(3, form.inactivity()->maxInactiveMinutes());

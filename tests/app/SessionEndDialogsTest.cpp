@@ -57,14 +57,14 @@ protected:
     {
         auto *timer = new QTimer(qApp);
         QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *login = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget())) {
+            if (auto *login = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
                 login->EdPassword->setText(QStringLiteral("x"));
                 login->BtnOk->click();
                 timer->deleteLater();
             }
         });
         timer->start(10);
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<app::TMainForm>();
         form->setInactivityTimings(30000, 1000, 0);
         form->FormCreate();
         form->show();
@@ -79,7 +79,7 @@ protected:
     qmktest::TempIni qmkIni;
     ui::ScriptedDialogs dialogs;
     QString folder;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<app::TMainForm> form;
 };
 
 // Every dialog that the session's end must reach, opened from the main window's menus: it is
@@ -97,7 +97,7 @@ class SessionEndReachesDialogs : public SignedInProgram, public ::testing::WithP
 {
 public:
     QString folderPath() const { return folder; }
-    TMainForm &window() { return *form; }
+    app::TMainForm &window() { return *form; }
 };
 
 TEST_P(SessionEndReachesDialogs, EndsAsItsWindowSays)
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The picker ends as OK: the group of its current row opens (and closes with the session).
         EndingCase{"FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
                    [](QDialog *d) {
-                       auto *picker = static_cast<TFrmOpenFile *>(d);
+                       auto *picker = static_cast<qmk::TFrmOpenFile *>(d);
                        QAbstractItemModel *m = picker->DBGrid1->model();
                        for (int r = 0; r < m->rowCount(); ++r)
                            if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))

@@ -55,7 +55,7 @@ TEST_P(MainWindowStartup, TellsTheUserAndNeverEndsInAnException)
     const StartupFailure &c = GetParam();
     c.damage(folder);
     {
-        TMainForm form;
+        app::TMainForm form;
         ASSERT_NO_THROW(form.FormCreate()) << c.what;
         EXPECT_FALSE(dialogs.messageTexts().isEmpty()) << c.what;
         EXPECT_EQ(qmk::appState().TableOpenFailed, !c.goesOn) << c.what;

@@ -64,7 +64,7 @@ protected:
         auto *timer = new QTimer(qApp);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, passwords, cancelAfter, this]() mutable {
-            auto *dlg = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
             if (passwords.isEmpty()) {
@@ -81,9 +81,9 @@ protected:
     }
 
     // Starts the program: creation, then showing with the sign-in.
-    std::unique_ptr<TMainForm> start()
+    std::unique_ptr<app::TMainForm> start()
     {
-        auto form = std::make_unique<TMainForm>();
+        auto form = std::make_unique<app::TMainForm>();
         form->FormCreate();
         form->show();
         for (int i = 0; i < 200 && (form->isVisible() && !signedIn(*form)); ++i)
@@ -91,7 +91,7 @@ protected:
         return form;
     }
 
-    static bool signedIn(const TMainForm &form)
+    static bool signedIn(const app::TMainForm &form)
     {
         auto *panel = form.findChild<QLabel *>(QStringLiteral("StatusPanel2"));
         return panel && panel->text().startsWith(QStringLiteral("User: "));
@@ -111,7 +111,7 @@ protected:
     int loginPresses = 0;
 };
 
-QStringList treeGroups(const TMainForm &form)
+QStringList treeGroups(const app::TMainForm &form)
 {
     QStringList names;
     QTreeWidgetItem *root = form.groupRoot();
@@ -224,7 +224,7 @@ TEST_F(Workstation, FolderWithoutTablesAsksAndNoEndsTheProgram)
     qmktest::TempFolder empty;
     ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
     dialogs.pushAnswer(ui::Answer::No);
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
@@ -238,7 +238,7 @@ TEST_F(Workstation, LocatingTheFolderWritesItBack)
     ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
     dialogs.pushAnswer(ui::Answer::Yes);
     dialogs.pushFileName(folder + QStringLiteral("AccountGroups.dbf"));
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     EXPECT_FALSE(qmk::appState().TableOpenFailed);
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readString("Path", "DataPath"), folder);
@@ -249,7 +249,7 @@ TEST_F(Workstation, LocatingTheFolderWritesItBack)
     ini::IniFile(qmkIni.path()).writeString("Path", "DataPath", empty.path());
     dialogs.pushAnswer(ui::Answer::Yes);
     dialogs.pushFileName(empty.path() + QStringLiteral("something.txt"));
-    TMainForm again;
+    app::TMainForm again;
     again.FormCreate();
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts().last(), QStringLiteral("Unable to open the file: ") + empty.path() + "AccountGroups.dbf");
@@ -260,7 +260,7 @@ TEST_F(Workstation, DeletedIndexFilesComeBackAtStartUp)
     const QDir dir(folder);
     for (const QString &f : dir.entryList({"*.mdx", "*.MDX"}, QDir::Files))
         QFile::remove(dir.filePath(f));
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
     for (const char *table : {"AccountGroups", "Categories", "SubCategories", "MasterLetters", "Agencies",
@@ -280,7 +280,7 @@ TEST_F(Workstation, DamagedIndexFileIsRebuiltAtStartUp)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name;
         f.write(QByteArray(700, '\x5a'));
     }
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
     EXPECT_EQ(treeGroups(form), (QStringList{"Resolved", "Working"}));
@@ -301,7 +301,7 @@ TEST_P(PackCounter, AdvancesAndRestartsAfterThirty)
 {
     const PackCase c = GetParam();
     ini::IniFile(folder + "qmkglobal.ini").writeInteger("Status", "TimesSinceLastPacked", c.stored);
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     EXPECT_EQ(ini::IniFile(folder + "qmkglobal.ini").readInteger("Status", "TimesSinceLastPacked", -1), c.after);
     EXPECT_FALSE(qmk::appState().PackPending) << "any pack asked for has been done";
@@ -355,7 +355,7 @@ TEST_F(Workstation, YesToTheBackupQuestionOpensTheBackupWindow)
     poll.start(20);
     form->close();
     poll.stop();
-    EXPECT_EQ(seen, QStringLiteral("TFrmBackup"));
+    EXPECT_EQ(seen, QStringLiteral("qmk::TFrmBackup"));
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
 }
 
@@ -363,7 +363,7 @@ TEST_F(Workstation, GroupSystemFilesAreMadeWhenMissing)
 {
     for (const char *suffix : {"_Accounts.dbf", "_Accounts.dbt", "_Accounts.mdx"})
         QFile::remove(folder + "Working" + suffix);
-    TMainForm form;
+    app::TMainForm form;
     form.FormCreate();
     EXPECT_TRUE(QFile::exists(folder + "Working_Accounts.dbf"));
     EXPECT_TRUE(QFile::exists(folder + "Working_Notes.dbf")) << "an existing table is left as it is";
@@ -405,7 +405,7 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
 
     // The picker: a double click on "Resolved" ends it as OK; the first window closes first.
     QTimer::singleShot(50, [&]() {
-        auto *picker = qobject_cast<TFrmOpenFile *>(QApplication::activeModalWidget());
+        auto *picker = qobject_cast<qmk::TFrmOpenFile *>(QApplication::activeModalWidget());
         ASSERT_NE(picker, nullptr);
         const QModelIndex first = picker->DBGrid1->model()->index(0, 0);
         EXPECT_EQ(first.data().toString(), QStringLiteral("Resolved"));
@@ -474,7 +474,7 @@ TEST(WelcomeWindow, SitsInTheMiddleOfTheFreeAreaOrAtItsEdge)
     const WelcomeCase cases[] = {{{1000, 800}, {267, 202}}, {{466, 800}, {0, 202}}, {{467, 396}, {0, 0}},
                                  {{468, 398}, {1, 1}}};
     for (const WelcomeCase &c : cases)
-        EXPECT_EQ(TFrmWelcome::centredPosition(c.free), c.at) << c.free.width() << "x" << c.free.height();
+        EXPECT_EQ(app::TFrmWelcome::centredPosition(c.free), c.at) << c.free.width() << "x" << c.free.height();
 }
 
 } // namespace
@@ -505,7 +505,7 @@ TEST_P(MainCommands, OpenTheirWindow)
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *dlg = QApplication::activeModalWidget();
-            if (!dlg || dlg->inherits("TFrmLogin") || !seen.isEmpty())
+            if (!dlg || dlg->inherits("qmk::TFrmLogin") || !seen.isEmpty())
                 return;
             seen = QString::fromLatin1(dlg->metaObject()->className());
             recorded = qmk::appState().ActiveDialogHandle == dlg;

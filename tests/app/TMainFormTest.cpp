@@ -8,7 +8,7 @@
 TEST(MainForm, OpensAndClosesWithItsMdiArea)
 {
     qmktest::TempIni ini;
-    TMainForm form;
+    app::TMainForm form;
     form.show();
     EXPECT_TRUE(form.isVisible());
     EXPECT_NE(form.findChild<QMdiArea *>("MdiArea"), nullptr);

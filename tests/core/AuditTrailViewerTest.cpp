@@ -63,9 +63,9 @@ protected:
         qmk::appState().reset();
     }
 
-    TFrmAuditTrail *openViewer()
+    qmk::TFrmAuditTrail *openViewer()
     {
-        mViewer = new TFrmAuditTrail;
+        mViewer = new qmk::TFrmAuditTrail;
         mViewer->show();
         return mViewer;
     }
@@ -73,7 +73,7 @@ protected:
     qmktest::TempIni mIni;
     qmktest::TempFolder mDir;
     ui::ScriptedDialogs mDialogs;
-    QPointer<TFrmAuditTrail> mViewer;
+    QPointer<qmk::TFrmAuditTrail> mViewer;
 };
 
 TEST_F(AuditTrailViewer, ListsWhatWasWrittenAndExportsItAsText)
@@ -82,7 +82,7 @@ TEST_F(AuditTrailViewer, ListsWhatWasWrittenAndExportsItAsText)
     qmk::appState().setCurrentUser(QStringLiteral("003"), 10, QStringLiteral("Lee"), QString());
     ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, "B-2"));
 
-    TFrmAuditTrail *v = openViewer();
+    qmk::TFrmAuditTrail *v = openViewer();
     EXPECT_EQ(v->objectName(), "FrmAuditTrail");
     EXPECT_EQ(v->windowTitle(), "User Audit Trail Log");
     ASSERT_NE(v->model(), nullptr);
@@ -107,7 +107,7 @@ TEST_F(AuditTrailViewer, ListsWhatWasWrittenAndExportsItAsText)
 
 TEST_F(AuditTrailViewer, ExportDialogWantsAFileNameAndTheTypesExtension)
 {
-    TFrmAuditTrail *v = openViewer();
+    qmk::TFrmAuditTrail *v = openViewer();
     const QString chosen = mDir.file("Report");
     mDialogs.pushFileName(chosen);
     bool checked = false;
@@ -139,7 +139,7 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
         qmk::Clock::setToday(d);
         ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, d.toString(Qt::ISODate)));
     }
-    TFrmAuditTrail *v = openViewer();
+    qmk::TFrmAuditTrail *v = openViewer();
     ASSERT_EQ(v->model()->rowCount(), 3);
     whenModal([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Delete Audit Trail Records");
@@ -165,7 +165,7 @@ TEST_F(AuditTrailViewer, CtrlDeleteAsksFirst)
 {
     ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, "A-1"));
     ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, "A-2"));
-    TFrmAuditTrail *v = openViewer();
+    qmk::TFrmAuditTrail *v = openViewer();
     auto *grid = v->findChild<QTableView *>("DBGrid1");
     grid->setCurrentIndex(v->model()->index(0, 0));
     mDialogs.pushAnswer(ui::Answer::Cancel);
@@ -179,7 +179,7 @@ TEST_F(AuditTrailViewer, CtrlDeleteAsksFirst)
 
 TEST_F(AuditTrailViewer, SettingsDialogWritesTheThreeValuesOnOkOnly)
 {
-    TFrmAuditTrail *v = openViewer();
+    qmk::TFrmAuditTrail *v = openViewer();
     whenModal([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Audit Trail Settings");
         EXPECT_FALSE(dialog->findChild<QCheckBox *>("CbDisable")->isChecked());

@@ -49,9 +49,9 @@ protected:
     }
 
     // The dialog, shown, set up to back up into the away folder.
-    std::unique_ptr<TFrmBackup> shownForBackup()
+    std::unique_ptr<qmk::TFrmBackup> shownForBackup()
     {
-        auto dlg = std::make_unique<TFrmBackup>();
+        auto dlg = std::make_unique<qmk::TFrmBackup>();
         dlg->show();
         dlg->EdBackupLocation->setText(away.path());
         return dlg;
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(BackupDialog, ShowsItsDefaults)
 {
-    TFrmBackup dlg;
+    qmk::TFrmBackup dlg;
     EXPECT_TRUE(QFileInfo(data.file("Backup")).isDir());
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Backup/Restore");
@@ -87,7 +87,7 @@ TEST_F(BackupDialog, ShowsItsDefaults)
 // A chosen folder, or the one typed, always ends with a separator; a cancelled picker keeps the field.
 TEST_F(BackupDialog, BrowsingForFolders)
 {
-    TFrmBackup dlg;
+    qmk::TFrmBackup dlg;
     dlg.show();
     const struct
     {
@@ -168,7 +168,7 @@ TEST_F(BackupDialog, AbortFromTheStatusWindow)
     dialogs.pushAnswer(ui::Answer::Ok);
     bool clicked = false;
     QTimer::singleShot(0, [&]() {
-        if (auto *status = dlg->findChild<TFrmBupStatus *>()) {
+        if (auto *status = dlg->findChild<qmk::TFrmBupStatus *>()) {
             clicked = true;
             QTest::mouseClick(status->findChild<QPushButton *>("BtnCancel"), Qt::LeftButton);
         }
@@ -184,7 +184,7 @@ TEST_F(BackupDialog, AbortFromTheStatusWindow)
 
 TEST_F(BackupDialog, TheStatusWindowCounts)
 {
-    TFrmBupStatus status;
+    qmk::TFrmBupStatus status;
     EXPECT_EQ(status.LblFiles->text(), "0 of 0 files backed up.");
     archive::ZipProgress p;
     p.filesTotal = 12;
@@ -205,7 +205,7 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
 {
     ASSERT_EQ(qmk::BackupArchive::makeBackup(data.path(), archivePath(), "right", {}).outcome,
               qmk::BackupArchive::Outcome::Complete);
-    TFrmBackup dlg;
+    qmk::TFrmBackup dlg;
     dlg.show();
     dlg.tabMain->setCurrentWidget(dlg.shtRestore);
 
@@ -234,7 +234,7 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
 
 TEST_F(BackupDialog, TheSessionsEndClosesItAsCancel)
 {
-    TFrmBackup dlg;
+    qmk::TFrmBackup dlg;
     dlg.show();
     qmk::ForceCloseEvent forceClose;
     QCoreApplication::sendEvent(&dlg, &forceClose);
@@ -265,11 +265,11 @@ TEST_F(BackupDialog, TheCommandClosesAndReopensTheMainWindowsTables)
         bool usersClosedMeanwhile = false;
         QTimer::singleShot(0, [&]() {
             usersClosedMeanwhile = !t.TblUsers.isOpen();
-            auto *dialog = qobject_cast<TFrmBackup *>(qmk::appState().ActiveDialogHandle.data());
+            auto *dialog = qobject_cast<qmk::TFrmBackup *>(qmk::appState().ActiveDialogHandle.data());
             ASSERT_NE(dialog, nullptr);
             QCoreApplication::postEvent(dialog, new qmk::ForceCloseEvent);
         });
-        EXPECT_EQ(TFrmBackup::execute(nullptr, reopen), QDialog::Rejected);
+        EXPECT_EQ(qmk::TFrmBackup::execute(nullptr, reopen), QDialog::Rejected);
         EXPECT_TRUE(usersClosedMeanwhile);
         EXPECT_TRUE(t.TblInUse.isOpen());
         EXPECT_EQ(t.TblUsers.isOpen(), reopen);

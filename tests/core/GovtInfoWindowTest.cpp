@@ -57,9 +57,9 @@ protected:
             t.post();
         }
     }
-    TFrmGovtInfo *open()
+    qmk::TFrmGovtInfo *open()
     {
-        mWindow = new TFrmGovtInfo;
+        mWindow = new qmk::TFrmGovtInfo;
         mWindow->resize(600, 500);
         mWindow->show();
         return mWindow;
@@ -70,7 +70,7 @@ protected:
     qmktest::TempIni mIni;
     qmktest::TempFolder mDir;
     ui::ScriptedDialogs mDialogs;
-    QPointer<TFrmGovtInfo> mWindow;
+    QPointer<qmk::TFrmGovtInfo> mWindow;
 };
 
 TEST_F(GovtInfoWindow, OnlyWebAndMailLinksAreOpened)

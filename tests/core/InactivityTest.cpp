@@ -90,7 +90,7 @@ class InactiveMsgTest : public ::testing::Test
 {
 protected:
     QList<int> modes;
-    TFrmInactiveMsg dialog{nullptr, [this](int mode) { modes << mode; }, 60000};
+    qmk::TFrmInactiveMsg dialog{nullptr, [this](int mode) { modes << mode; }, 60000};
 };
 
 TEST_F(InactiveMsgTest, CountsDownThenEndsTheSessionAndWaitsForOk)
@@ -136,7 +136,7 @@ TEST_F(InactiveMsgTest, ButtonsEndTheWarningAsTheySay)
     EXPECT_FALSE(dialog.Timer1->isActive());
     EXPECT_TRUE(modes.isEmpty());
 
-    TFrmInactiveMsg other(nullptr, [this](int mode) { modes << mode; }, 60000);
+    qmk::TFrmInactiveMsg other(nullptr, [this](int mode) { modes << mode; }, 60000);
     other.show();
     other.BtnTerminate->click();
     EXPECT_EQ(QList<int>{1}, modes);

@@ -99,7 +99,7 @@ protected:
         qmk::appState().reset();
     }
 
-    void type(TFrmOptions &dlg, const char *edit, const QString &text)
+    void type(qmk::TFrmOptions &dlg, const char *edit, const QString &text)
     {
         auto *e = dlg.findChild<QLineEdit *>(edit);
         ASSERT_NE(e, nullptr) << edit;
@@ -107,7 +107,7 @@ protected:
         QTest::keyClick(e, Qt::Key_Backspace);
         QTest::keyClicks(e, text);
     }
-    void click(TFrmOptions &dlg, const char *button) { dlg.findChild<QPushButton *>(button)->click(); }
+    void click(qmk::TFrmOptions &dlg, const char *button) { dlg.findChild<QPushButton *>(button)->click(); }
     QStringList rows() const
     {
         return rowOf(mDir.file("config.dbf")) + rowOf(mDir.file("stattype.dbf")) + rowOf(mDir.file("plevels.dbf"));
@@ -119,7 +119,7 @@ protected:
 
 TEST_F(OptionsDialog, OpensOnTheProviderTabWithTheRows)
 {
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     EXPECT_EQ(dlg.windowTitle(), "Configuration Options");
     EXPECT_FALSE(qmk::appState().TableOpenFailed);
     auto *tabs = dlg.findChild<QTabWidget *>("PageControl1");
@@ -134,7 +134,7 @@ TEST_F(OptionsDialog, OpensOnTheProviderTabWithTheRows)
 TEST_F(OptionsDialog, OkRefusesNamesAfterABlankSlotAndPostsNothing)
 {
     const QStringList before = rows();
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     dlg.show();
     type(dlg, "EdNAME", "Changed");
     type(dlg, "EdSTATTYPE2", "");
@@ -176,7 +176,7 @@ TEST_F(OptionsDialog, HeaderGoesThroughTheEditorAndCancelGivesEveryRowBack)
         r.table->post();
         return qmk::EditorResult{true, false, "New letterhead"};
     });
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     dlg.show();
     type(dlg, "EdNAME", "Typed");
     type(dlg, "EdSTATTYPE1", "Reopened");
@@ -202,7 +202,7 @@ TEST_F(OptionsDialog, FooterSavedByTheEditorStaysAfterOk)
         r.table->setMemo(r.field, "{\\rtf1 Footer}");
         return qmk::EditorResult{true, false, "Footer"};
     });
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     click(dlg, "BtnFooter");
     click(dlg, "BtnOK");
     dbf::Table t;
@@ -216,7 +216,7 @@ TEST_F(OptionsDialog, ForcedCloseSavesValidListsAndDropsInvalidOnes)
     for (bool valid : {true, false}) {
         SCOPED_TRACE(valid);
         mDialogs.clear();
-        TFrmOptions dlg;
+        qmk::TFrmOptions dlg;
         dlg.show();
         type(dlg, valid ? "EdSTATTYPE3" : "EdSTATTYPE5", "Forced");
         dlg.WMForceClose();
@@ -237,7 +237,7 @@ TEST_F(OptionsDialog, ARowLockedElsewhereIsReportedAndNotChanged)
     other.open(mDir.file("stattype.dbf"));
     other.first();
     other.edit();
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     dlg.show();
     type(dlg, "EdSTATTYPE1", "Mine");
     EXPECT_EQ(mDialogs.messageTexts().size(), 1);
@@ -254,7 +254,7 @@ namespace {
 TEST_F(OptionsDialog, ATableThatFailsToOpenIsReportedAndItsBoxesTakeNoInput)
 {
     QFile::remove(mDir.file("stattype.dbf"));
-    TFrmOptions dlg;
+    qmk::TFrmOptions dlg;
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
     EXPECT_TRUE(mDialogs.messageTexts()[0].startsWith("Unable to open the file: "));

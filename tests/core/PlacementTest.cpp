@@ -21,7 +21,7 @@ class PlacementText : public ::testing::TestWithParam<TextCase>
 TEST_P(PlacementText, ReadsFieldsAsStored)
 {
     const TextCase &c = GetParam();
-    EXPECT_EQ(WindowPlacement::fromText(QString::fromLatin1(c.stored)).fields(), c.fields);
+    EXPECT_EQ(qmk::WindowPlacement::fromText(QString::fromLatin1(c.stored)).fields(), c.fields);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,13 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlacementText, WritesTenFieldsCutToForty)
 {
-    WindowPlacement p;
+    qmk::WindowPlacement p;
     p.normal = QRect(QPoint(254, 130), QSize(728, 578));
     EXPECT_EQ(p.toText(), QStringLiteral("0,1,-1,-1,-1,-1,254,130,982,708"));
     p.flags = 2;
     p.minPosition = QPoint(-32000, -32000);
     p.maxPosition = QPoint(-32000, -32000);
-    p.showCmd = WindowPlacement::ShowMaximized;
+    p.showCmd = qmk::WindowPlacement::ShowMaximized;
     const QString text = p.toText();
     EXPECT_EQ(text, QStringLiteral("2,3,-32000,-32000,-32000,-32000,254,130,"));
 }
@@ -53,15 +53,15 @@ TEST(PlacementText, WritesTenFieldsCutToForty)
 TEST(PlacementUse, RejectsEmptyOrOffScreenRectangles)
 {
     QWidget w;
-    WindowPlacement p;
+    qmk::WindowPlacement p;
     p.normal = QRect(100, 100, 400, 300);
-    EXPECT_TRUE(TQMKPlace::isUsable(p, &w));
+    EXPECT_TRUE(qmk::TQMKPlace::isUsable(p, &w));
     p.normal = QRect(100, 100, 400, 0);
-    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "no height";
+    EXPECT_FALSE(qmk::TQMKPlace::isUsable(p, &w)) << "no height";
     p.normal = QRect(QPoint(500, 100), QPoint(400, 300));
-    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "right not greater than left";
+    EXPECT_FALSE(qmk::TQMKPlace::isUsable(p, &w)) << "right not greater than left";
     p.normal = QRect(100000, 100000, 400, 300);
-    EXPECT_FALSE(TQMKPlace::isUsable(p, &w)) << "off every screen";
+    EXPECT_FALSE(qmk::TQMKPlace::isUsable(p, &w)) << "off every screen";
 }
 
 TEST(PlacementUse, RoundTripThroughTheIniFile)
@@ -71,7 +71,7 @@ TEST(PlacementUse, RoundTripThroughTheIniFile)
         QMainWindow w;
         w.setObjectName(QStringLiteral("Users"));
         w.setGeometry(120, 90, 500, 300);
-        TQMKPlace place(&w);
+        qmk::TQMKPlace place(&w);
         place.setIniFileName(ini.path());
         EXPECT_FALSE(place.RestorePlacement()) << "nothing stored yet";
         place.SavePlacement();
@@ -80,7 +80,7 @@ TEST(PlacementUse, RoundTripThroughTheIniFile)
     QMainWindow again;
     again.setObjectName(QStringLiteral("Users"));
     again.setGeometry(0, 0, 200, 200);
-    TQMKPlace place(&again);
+    qmk::TQMKPlace place(&again);
     place.setIniFileName(ini.path());
     EXPECT_TRUE(place.RestorePlacement());
     EXPECT_EQ(again.geometry(), QRect(120, 90, 500, 300));
@@ -93,7 +93,7 @@ TEST(PlacementUse, MalformedEntryIsNotApplied)
     QMainWindow w;
     w.setObjectName(QStringLiteral("MainForm"));
     w.setGeometry(10, 20, 300, 200);
-    TQMKPlace place(&w);
+    qmk::TQMKPlace place(&w);
     place.setIniFileName(ini.path());
     EXPECT_FALSE(place.RestorePlacement());
     EXPECT_EQ(w.geometry(), QRect(10, 20, 300, 200));

@@ -48,9 +48,9 @@ protected:
         qmk::appState().reset();
     }
 
-    TFrmSecurity *openWindow(QWidget *parent = nullptr)
+    qmk::TFrmSecurity *openWindow(QWidget *parent = nullptr)
     {
-        auto *w = new TFrmSecurity(parent);
+        auto *w = new qmk::TFrmSecurity(parent);
         window = w;
         w->show();
         QApplication::processEvents();
@@ -68,13 +68,13 @@ protected:
         return t.integer(QStringLiteral("MENU_ACCES"));
     }
     // Chooses a level for a row as the grid's drop-down does.
-    static bool chooseLevel(TFrmSecurity &w, int row, int level)
+    static bool chooseLevel(qmk::TFrmSecurity &w, int row, int level)
     {
-        return w.DBGrid1->model()->setData(w.DBGrid1->model()->index(row, TFrmSecurity::LevelColumn), level);
+        return w.DBGrid1->model()->setData(w.DBGrid1->model()->index(row, qmk::TFrmSecurity::LevelColumn), level);
     }
-    static QString shownLevel(TFrmSecurity &w, int row)
+    static QString shownLevel(qmk::TFrmSecurity &w, int row)
     {
-        return w.DBGrid1->model()->index(row, TFrmSecurity::LevelColumn).data().toString();
+        return w.DBGrid1->model()->index(row, qmk::TFrmSecurity::LevelColumn).data().toString();
     }
     void waitClosed()
     {
@@ -85,12 +85,12 @@ protected:
     qmktest::TempIni ini;
     qmktest::TempFolder folder;
     ui::ScriptedDialogs dialogs;
-    QPointer<TFrmSecurity> window;
+    QPointer<qmk::TFrmSecurity> window;
 };
 
 TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
 {
-    TFrmSecurity *w = openWindow();
+    qmk::TFrmSecurity *w = openWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Menu Security"));
     EXPECT_FALSE(w->tableOpenFailed());
     QAbstractItemModel *m = w->DBGrid1->model();
@@ -99,13 +99,13 @@ TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Access Level"));
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("System Configuration and New Account Groups"));
     EXPECT_EQ(m->index(0, 1).data().toString(), QString::number(storedLevel(0)));
-    EXPECT_FALSE(m->flags(m->index(0, TFrmSecurity::DescriptionColumn)) & Qt::ItemIsEditable);
-    EXPECT_TRUE(m->flags(m->index(0, TFrmSecurity::LevelColumn)) & Qt::ItemIsEditable);
-    EXPECT_FALSE(m->setData(m->index(0, TFrmSecurity::DescriptionColumn), QStringLiteral("Changed")));
+    EXPECT_FALSE(m->flags(m->index(0, qmk::TFrmSecurity::DescriptionColumn)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->flags(m->index(0, qmk::TFrmSecurity::LevelColumn)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->setData(m->index(0, qmk::TFrmSecurity::DescriptionColumn), QStringLiteral("Changed")));
 
     // The level is chosen from "1" to "10", nine visible at once.
-    w->DBGrid1->setCurrentIndex(m->index(2, TFrmSecurity::LevelColumn));
-    w->DBGrid1->edit(m->index(2, TFrmSecurity::LevelColumn));
+    w->DBGrid1->setCurrentIndex(m->index(2, qmk::TFrmSecurity::LevelColumn));
+    w->DBGrid1->edit(m->index(2, qmk::TFrmSecurity::LevelColumn));
     auto *box = w->DBGrid1->findChild<QComboBox *>(QStringLiteral("LevelEditor"));
     ASSERT_NE(box, nullptr);
     QStringList items;
@@ -140,7 +140,7 @@ TEST_F(SecurityWindow, HowTheWindowIsLeftDecidesWhatIsKept)
         const int before = storedLevel(4);
         const int chosen = before == 3 ? 2 : 3;
         QMdiArea area;
-        TFrmSecurity *w = openWindow(c.leave == Leave::CloseBoxInMdi ? &area : nullptr);
+        qmk::TFrmSecurity *w = openWindow(c.leave == Leave::CloseBoxInMdi ? &area : nullptr);
         QMdiSubWindow *sub = nullptr;
         if (c.leave == Leave::CloseBoxInMdi) {
             sub = area.addSubWindow(w);
@@ -178,7 +178,7 @@ TEST_F(SecurityWindow, LevelStoredByCloseGovernsTheNextCheck)
     ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblMenu, QStringLiteral("Menu.dbf")));
     qmk::appState().CurrentUserLevel = 4;
     ASSERT_FALSE(qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")));
-    TFrmSecurity *w = openWindow();
+    qmk::TFrmSecurity *w = openWindow();
     ASSERT_EQ(w->DBGrid1->model()->index(0, 0).data().toString(),
               QStringLiteral("System Configuration and New Account Groups"));
     ASSERT_TRUE(chooseLevel(*w, 0, 4));
@@ -190,7 +190,7 @@ TEST_F(SecurityWindow, LevelStoredByCloseGovernsTheNextCheck)
 
 TEST_F(SecurityWindow, RowChangedAtAnotherWorkstationIsNotTaken)
 {
-    TFrmSecurity *w = openWindow();
+    qmk::TFrmSecurity *w = openWindow();
     const int before = storedLevel(1);
     dbf::Table other;
     other.open(folder.path() + QStringLiteral("Menu.dbf"));
@@ -213,7 +213,7 @@ TEST_F(SecurityWindow, RowChangedAtAnotherWorkstationIsNotTaken)
 TEST_F(SecurityWindow, UnopenableMenuLeavesTheGridEmpty)
 {
     ASSERT_TRUE(QFile::remove(folder.path() + QStringLiteral("Menu.dbf")));
-    TFrmSecurity *w = openWindow();
+    qmk::TFrmSecurity *w = openWindow();
     EXPECT_TRUE(w->tableOpenFailed());
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);

@@ -258,10 +258,10 @@ TEST_F(UsersWindow, SearchBoxMovesToTheNearestNumber)
 TEST_F(UsersWindow, NewUserTypedInLowerCaseIsStoredInUpperCaseAtLevelTen)
 {
     qmk::TFrmUsers *w = openWindow();
-    whenModal<TFrmNewUser>([](TFrmNewUser *d) {
+    whenModal<qmk::TFrmNewUser>([](qmk::TFrmNewUser *d) {
         QTest::keyClicks(d->Edit1, QStringLiteral("ab"));
         d->Edit2->setText(QStringLiteral("Alex Brown"));
-        whenModal<TFrmUserProps>([](TFrmUserProps *p) {
+        whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) {
             EXPECT_EQ(p->EdNumber->text(), QStringLiteral("AB"));
             EXPECT_TRUE(p->EdNumber->isReadOnly());
             EXPECT_EQ(p->CbLevel->currentText(), QStringLiteral("10"));
@@ -290,10 +290,10 @@ TEST_F(UsersWindow, NewUserCancelledInPropertiesLeavesTheTableUnchanged)
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray bytes = before.readAll();
     before.close();
-    whenModal<TFrmNewUser>([](TFrmNewUser *d) {
+    whenModal<qmk::TFrmNewUser>([](qmk::TFrmNewUser *d) {
         d->Edit1->setText(QStringLiteral("XY"));
         d->Edit2->setText(QStringLiteral("Not Kept"));
-        whenModal<TFrmUserProps>([](TFrmUserProps *p) { p->Button2->click(); });
+        whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) { p->Button2->click(); });
         d->BtnOK->click();
     });
     w->BtnNew->click();
@@ -310,7 +310,7 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
 {
     qmk::TFrmUsers *w = openWindow();
     QStringList stillOpen;
-    whenModal<TFrmNewUser>([&stillOpen](TFrmNewUser *d) {
+    whenModal<qmk::TFrmNewUser>([&stillOpen](qmk::TFrmNewUser *d) {
         for (const QString &typed : {QString(), QStringLiteral("abc"), QStringLiteral("000")}) {
             d->Edit1->setText(typed);
             d->BtnOK->click();
@@ -369,7 +369,7 @@ TEST_F(UsersWindow, PasswordIsStoredOnlyAsHashAndNeverShown)
     qmk::TFrmUsers *w = openWindow();
     const QString typed = QStringLiteral("Secret7word");
     selectUser(*w, QStringLiteral("ABC"));
-    whenModal<TFrmUserProps>([&typed](TFrmUserProps *p) {
+    whenModal<qmk::TFrmUserProps>([&typed](qmk::TFrmUserProps *p) {
         EXPECT_EQ(p->EdPassword->echoMode(), QLineEdit::Password);
         p->EdPassword->setText(typed);
         p->Button1->click();
@@ -398,7 +398,7 @@ for r in t:
     EXPECT_FALSE(raw.readAll().toUpper().contains(typed.toUpper().toUtf8()));
 
     // Opening the dialog again shows an empty box, and leaving it empty keeps the password.
-    whenModal<TFrmUserProps>([](TFrmUserProps *p) {
+    whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) {
         EXPECT_TRUE(p->EdPassword->text().isEmpty());
         p->EdTitle->setText(QStringLiteral("Lead Biller"));
         p->Button1->click();
@@ -418,7 +418,7 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
 
     // Another user's level leaves the signed-in user alone.
     selectUser(*w, QStringLiteral("120"));
-    whenModal<TFrmUserProps>([](TFrmUserProps *p) {
+    whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) {
         p->CbLevel->setCurrentText(QStringLiteral("2"));
         p->Button1->click();
     });
@@ -429,7 +429,7 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
     EXPECT_TRUE(qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")));
 
     selectUser(*w, QStringLiteral("ABC"));
-    whenModal<TFrmUserProps>([](TFrmUserProps *p) {
+    whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) {
         EXPECT_TRUE(p->CbLevel->isEnabled());
         p->CbLevel->setCurrentText(QStringLiteral("3"));
         p->EdName->setText(QStringLiteral("Alice Cole"));
@@ -451,7 +451,7 @@ TEST_F(UsersWindow, AdministratorLevelCannotBeChanged)
 {
     qmk::TFrmUsers *w = openWindow();
     selectUser(*w, QStringLiteral("000"));
-    whenModal<TFrmUserProps>([](TFrmUserProps *p) {
+    whenModal<qmk::TFrmUserProps>([](qmk::TFrmUserProps *p) {
         EXPECT_FALSE(p->CbLevel->isEnabled());
         p->CbLevel->setCurrentText(QStringLiteral("1")); // even when forced
         p->Button1->click();

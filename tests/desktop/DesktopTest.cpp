@@ -65,14 +65,14 @@ protected:
         auto *timer = new QTimer(qApp);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *dlg = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget())) {
+            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
                 dlg->EdPassword->setText(QStringLiteral("x"));
                 dlg->BtnOk->click();
                 timer->deleteLater();
             }
         });
         timer->start();
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<app::TMainForm>();
         form->FormCreate();
         form->show();
         for (int i = 0; i < 500 && !signedIn(); ++i)
@@ -130,7 +130,7 @@ protected:
     qmktest::TempIni qmkIni;
     ui::ScriptedDialogs dialogs;
     QString folder;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<app::TMainForm> form;
 };
 
 const QStringList kGroupTables{"Working_Accounts.dbf", "Working_Notes.dbf", "Working_Letters.dbf",
@@ -195,21 +195,21 @@ TEST_F(Desktop, EveryChildClosesWithItsFrameAndLeavesTheWindowMenu)
     const struct
     {
         const char *name;
-        std::function<void(TMainForm &)> open;
+        std::function<void(app::TMainForm &)> open;
         const char *button; // empty: the frame's close box
         QStringList tables;
         bool tablesAtReturn = false;
     } cases[] = {
-        {"FrmWelcome", [](TMainForm &f) { f.ShowWelcomeScreen(); }, "Label6", {}},
-        {"FrmStatusReport", [](TMainForm &f) { f.StatusReport1Click(); }, "BtnClose", {}},
-        {"FrmAnalysisReport", [](TMainForm &f) { f.AccountAnalysisReport1Click(); }, "BtnClose", {}},
-        {"FrmCarriers", [](TMainForm &f) { f.InsuranceCarriers1Click(); }, "BtnClose", {}},
-        {"FrmDenialTypes", [](TMainForm &f) { f.DenialTypes1Click(); }, "BtnClose", {}},
-        {"FrmUsers", [](TMainForm &f) { f.MaintainUsers1Click(); }, "BtnClose", {}},
-        {"FrmSecurity", [](TMainForm &f) { f.MaintainMenuSecurity1Click(); }, "BtnClose", {}},
-        {"FrmForms", [](TMainForm &f) { f.BenefitsVerificationForm1Click(); }, "BtnClose", {"MasterForms.dbf"}},
-        {"FrmAccountGroups", [](TMainForm &f) { f.AccountGroups1Click(); }, "BtnClose", {}},
-        {"FrmAccounts", [this](TMainForm &) { openGroup(QStringLiteral("Working")); }, "", kGroupTables, true},
+        {"FrmWelcome", [](app::TMainForm &f) { f.ShowWelcomeScreen(); }, "Label6", {}},
+        {"FrmStatusReport", [](app::TMainForm &f) { f.StatusReport1Click(); }, "BtnClose", {}},
+        {"FrmAnalysisReport", [](app::TMainForm &f) { f.AccountAnalysisReport1Click(); }, "BtnClose", {}},
+        {"FrmCarriers", [](app::TMainForm &f) { f.InsuranceCarriers1Click(); }, "BtnClose", {}},
+        {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); }, "BtnClose", {}},
+        {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, "BtnClose", {}},
+        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, "BtnClose", {}},
+        {"FrmForms", [](app::TMainForm &f) { f.BenefitsVerificationForm1Click(); }, "BtnClose", {"MasterForms.dbf"}},
+        {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); }, "BtnClose", {}},
+        {"FrmAccounts", [this](app::TMainForm &) { openGroup(QStringLiteral("Working")); }, "", kGroupTables, true},
     };
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -262,7 +262,7 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
     bool ran = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
-        auto *dlg = qobject_cast<TFrmBackup *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<qmk::TFrmBackup *>(QApplication::activeModalWidget());
         if (!dlg || ran)
             return;
         ran = true;

@@ -475,12 +475,12 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
     goToPage(w, 4);
     bool statusShown = false;
     QTimer::singleShot(0, [&] {
-        for (TFrmStatus *s : w.findChildren<TFrmStatus *>())
+        for (qmk::TFrmStatus *s : w.findChildren<qmk::TFrmStatus *>())
             statusShown = statusShown || s->isVisible();
     });
     w.BtnReset->click();
     EXPECT_TRUE(statusShown);
-    EXPECT_TRUE(w.findChildren<TFrmStatus *>().isEmpty());
+    EXPECT_TRUE(w.findChildren<qmk::TFrmStatus *>().isEmpty());
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3F R-1F R-2F");
     EXPECT_EQ(marks("_Notes.dbf"), "R-1F") << "notes too, whichever database is chosen";
     EXPECT_TRUE(w.isVisible());
@@ -501,7 +501,7 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
     w.BtnReset->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(marks("_Accounts.dbf").startsWith("R-3T")) << "Cole, the last in name order, was never reached";
-    EXPECT_TRUE(w.findChildren<TFrmStatus *>().isEmpty());
+    EXPECT_TRUE(w.findChildren<qmk::TFrmStatus *>().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "letters/AdminLetterTools.h"
 #include "letters/TFrmAdminLetter.h"
 
+#include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -63,7 +64,7 @@ protected:
         letters.setCurrentTag(QString());
         subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
         categories.setCurrentTag(QStringLiteral("CATIDENT"));
-        AdminLetterTools::numberLetters(letters);
+        letters::AdminLetterTools::numberLetters(letters);
     }
 
     PrivateHome home;
@@ -80,7 +81,7 @@ TEST_F(AdminLettersWindow, EscCancelsWithoutWriting)
     QDir().mkpath(out);
     letters.first();
     const QString state = letters.text(QStringLiteral("MISCSTR1"));
-    TFrmAdminLetter form(letters, categories, subcategories);
+    letters::TFrmAdminLetter form(letters, categories, subcategories);
     form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
     form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("ZZ"));
     form.show();
@@ -102,7 +103,7 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
     const QString folder = QDir(documents).filePath("QMKLetters");
     ASSERT_FALSE(QDir(folder).exists());
     {
-        TFrmAdminLetter form(letters, categories, subcategories);
+        letters::TFrmAdminLetter form(letters, categories, subcategories);
         EXPECT_EQ(QDir::cleanPath(form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->text()), folder);
         form.findChild<QPushButton *>(QStringLiteral("Button2"))->click(); // Create MySQL Import Files
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("MasterLetters.txt")));
@@ -110,13 +111,36 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("1.RTF")));
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
     }
-    TFrmAdminLetter typed(letters, categories, subcategories);
+    letters::TFrmAdminLetter typed(letters, categories, subcategories);
     const QString missing = QDir(home.path()).filePath("no-such-folder/");
     typed.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(missing);
     typed.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
     EXPECT_FALSE(QDir(missing).exists());
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts().first().contains("no-such-folder"));
+}
+
+// The import files read the subcategories in record order and put them back on CATSUBCAT for the
+// library window. When that order cannot be had again (an index without the tag), the files are
+// still written and the user is told, rather than finding the list silently out of order.
+TEST_F(AdminLettersWindow, SubcategoryOrderThatCannotComeBackIsReported)
+{
+    const auto &layout = qmk::TableCatalogue::instance().table(QStringLiteral("SubCategories.dbf"));
+    const QString bare = folder.file("BareSubCategories.dbf");
+    dbf::Table::create(bare, layout.fields);
+    dbf::Table untagged;
+    untagged.open(bare);
+    const QString out = QDir(home.path()).filePath("out/");
+    QDir().mkpath(out);
+    letters::TFrmAdminLetter form(letters, categories, untagged);
+    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
+    form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    EXPECT_TRUE(QDir(out).exists(QStringLiteral("MasterLetters.txt")));
+    EXPECT_TRUE(QDir(out).exists(QStringLiteral("SubCategory.txt")));
+    const auto errors = dialogs.calls(ui::DialogCall::Kind::Message);
+    ASSERT_EQ(errors.size(), 1u) << dialogs.messageTexts().join('\n').toStdString();
+    EXPECT_EQ(errors[0].box, ui::BoxKind::Error);
+    EXPECT_TRUE(errors[0].text.contains("CATSUBCAT")) << errors[0].text.toStdString();
 }
 
 } // namespace

@@ -375,7 +375,7 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto *status = w->findChild<TFrmStatus *>()) {
+            if (auto *status = w->findChild<qmk::TFrmStatus *>()) {
                 ++ticks;
                 maximum = status->ProgressBar1->maximum();
                 if (c.endSession && status->ProgressBar1->value() >= 5 + patients / 2)

@@ -52,7 +52,7 @@ protected:
     }
     void openWindow()
     {
-        form = new TFrmForms;
+        form = new letters::TFrmForms;
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
@@ -76,7 +76,7 @@ protected:
     qmktest::TempFolder folder;
     qmktest::TempIni ini;
     ui::ScriptedDialogs dialogs;
-    QPointer<TFrmForms> form;
+    QPointer<letters::TFrmForms> form;
     std::vector<qmk::EditorRequest> requests;
     QStringList names;
     QString editText;
@@ -139,7 +139,7 @@ TEST_F(FormsWindow, TableThatCannotBeOpenedClosesTheWindow)
 {
     for (const QString &f : QDir(folder.path()).entryList({QStringLiteral("MasterForms.*")}, QDir::Files))
         ASSERT_TRUE(QFile::remove(folder.file(f)));
-    form = new TFrmForms;
+    form = new letters::TFrmForms;
     form->show();
     EXPECT_TRUE(qmk::appState().FormsTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),

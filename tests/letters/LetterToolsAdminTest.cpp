@@ -71,7 +71,7 @@ protected:
 TEST_F(LetterToolsAdmin, NumberingFollowsRecordOrderAndOverwrites)
 {
     setNumber(0, 77);
-    AdminLetterTools::numberLetters(letters);
+    letters::AdminLetterTools::numberLetters(letters);
     std::vector<int> expected(count);
     for (int i = 0; i < count; ++i)
         expected[i] = i + 1;
@@ -89,7 +89,7 @@ TEST_F(LetterToolsAdmin, ALockedLetterStopsTheNumberingThere)
     other.next();
     other.next();
     other.edit(); // the third letter is open on another workstation
-    EXPECT_THROW(AdminLetterTools::numberLetters(letters), dbf::DbfError);
+    EXPECT_THROW(letters::AdminLetterTools::numberLetters(letters), dbf::DbfError);
     other.cancel();
     letters.cancel();
     const auto n = numbers();
@@ -100,7 +100,7 @@ TEST_F(LetterToolsAdmin, ALockedLetterStopsTheNumberingThere)
 
 TEST_F(LetterToolsAdmin, NumberedFilesCoverTheRange)
 {
-    AdminLetterTools::numberLetters(letters);
+    letters::AdminLetterTools::numberLetters(letters);
     setNumber(4, 0); // never numbered
     struct Case
     {
@@ -115,7 +115,7 @@ TEST_F(LetterToolsAdmin, NumberedFilesCoverTheRange)
         SCOPED_TRACE(c.from);
         for (const QString &f : writtenFiles())
             QFile::remove(out.file(f));
-        const int written = AdminLetterTools::writeNumberedLetters(letters, QByteArray("Header"), QByteArray("Footer"),
+        const int written = letters::AdminLetterTools::writeNumberedLetters(letters, QByteArray("Header"), QByteArray("Footer"),
                                                                    {1, 1, 1, 1}, c.from, c.to, out.path());
         EXPECT_EQ(written, int(c.files.size()));
         EXPECT_EQ(writtenFiles(), c.files);
@@ -129,10 +129,10 @@ TEST_F(LetterToolsAdmin, NumberedFilesCoverTheRange)
 
 TEST_F(LetterToolsAdmin, ImportLinesQuoteEveryValue)
 {
-    EXPECT_EQ(AdminLetterTools::importLine({"12", "MED", "TF", "Timely \"Filing\"", "TX"}),
+    EXPECT_EQ(letters::AdminLetterTools::importLine({"12", "MED", "TF", "Timely \"Filing\"", "TX"}),
               QStringLiteral("\"12\";\"MED\";\"TF\";\"Timely \"\"Filing\"\"\";\"TX\""));
-    AdminLetterTools::numberLetters(letters);
-    const QStringList lines = AdminLetterTools::letterLines(letters);
+    letters::AdminLetterTools::numberLetters(letters);
+    const QStringList lines = letters::AdminLetterTools::letterLines(letters);
     ASSERT_EQ(lines.size(), count);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"1\";\"")));
     EXPECT_EQ(lines[0].count(QLatin1Char(';')), 4);
@@ -145,7 +145,7 @@ TEST_F(LetterToolsAdmin, SubcategoryLinesNameTheirCategoryOrNothing)
     subcategories.edit();
     subcategories.setText(QStringLiteral("CATIDENT"), QStringLiteral("GONE"));
     subcategories.post();
-    const QStringList lines = AdminLetterTools::subcategoryLines(subcategories, categories);
+    const QStringList lines = letters::AdminLetterTools::subcategoryLines(subcategories, categories);
     ASSERT_EQ(lines.size(), subcategories.recordCount());
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"1\";\"")));
     EXPECT_FALSE(lines[0].contains(QStringLiteral("\"\";")));
@@ -155,7 +155,7 @@ TEST_F(LetterToolsAdmin, SubcategoryLinesNameTheirCategoryOrNothing)
 
 TEST_F(LetterToolsAdmin, ImportFilesTwiceHoldOnlyTheirOwnRows)
 {
-    TFrmAdminLetter form(letters, categories, subcategories);
+    letters::TFrmAdminLetter form(letters, categories, subcategories);
     form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out.path());
     auto *button = form.findChild<QPushButton *>(QStringLiteral("Button2"));
     QByteArray first;
@@ -176,8 +176,8 @@ TEST_F(LetterToolsAdmin, ImportFilesTwiceHoldOnlyTheirOwnRows)
 
 TEST_F(LetterToolsAdmin, EnterPressesCreateWhichWritesFromTheFirstNumberToTheLast)
 {
-    AdminLetterTools::numberLetters(letters);
-    TFrmAdminLetter form(letters, categories, subcategories);
+    letters::AdminLetterTools::numberLetters(letters);
+    letters::TFrmAdminLetter form(letters, categories, subcategories);
     form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out.path());
     form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::number(count - 1));
     form.show();
@@ -198,7 +198,7 @@ TEST_F(LetterToolsAdmin, SaveChangesPostsTheFieldsAndCancelKeepsTheLetter)
     ASSERT_NE(oldNumber, 42);
     for (bool save : {false, true}) {
         SCOPED_TRACE(save);
-        TFrmAdminLetter form(letters, categories, subcategories);
+        letters::TFrmAdminLetter form(letters, categories, subcategories);
         EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EdLetterName"))->text(), name);
         form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("FED"));
         form.findChild<QLineEdit *>(QStringLiteral("EdLetterNumber"))->setText(QStringLiteral("42"));

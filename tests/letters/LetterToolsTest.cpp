@@ -38,11 +38,11 @@ TEST(LetterToolsRules, WhichLettersBelongToAState)
     const Case cases[] = {{"TX", "TX", true},  {"FED", "TX", true}, {"CA", "TX", false}, {"", "TX", false},
                           {"CA", "", true},    {"", "", true},      {"tx", "TX", false}, {"FED", "CA", true}};
     for (const auto &c : cases)
-        EXPECT_EQ(MakeLetters::takes(QString::fromLatin1(c.letterState), QString::fromLatin1(c.state)), c.taken)
+        EXPECT_EQ(letters::MakeLetters::takes(QString::fromLatin1(c.letterState), QString::fromLatin1(c.state)), c.taken)
             << c.letterState << " for " << c.state;
-    EXPECT_EQ(MakeLetters::contentsLine(QStringLiteral("Medicare"), QStringLiteral("Timely Filing")),
+    EXPECT_EQ(letters::MakeLetters::contentsLine(QStringLiteral("Medicare"), QStringLiteral("Timely Filing")),
               QStringLiteral("Category: Medicare   Letter: Timely Filing"));
-    EXPECT_EQ(MakeLetters::contentsLine(QString(300, QLatin1Char('x')), QStringLiteral("L")).size(), 255);
+    EXPECT_EQ(letters::MakeLetters::contentsLine(QString(300, QLatin1Char('x')), QStringLiteral("L")).size(), 255);
 }
 
 TEST(LetterToolsRules, ALetterSitsBetweenHeaderAndFooter)
@@ -76,7 +76,7 @@ protected:
     }
     QStringList run(const QString &state)
     {
-        TFrmMakeLetters form;
+        letters::TFrmMakeLetters form;
         form.findChild<QLineEdit *>(QStringLiteral("EdState"))->setText(state);
         dialogs.pushFileName(out.path());
         form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
@@ -133,7 +133,7 @@ TEST_F(LetterToolsMakeLetters, NoStateTakesEveryLetterAndASecondRunStartsAfresh)
 
 TEST_F(LetterToolsMakeLetters, CancelledFolderWritesNothing)
 {
-    TFrmMakeLetters form;
+    letters::TFrmMakeLetters form;
     dialogs.pushFileName(QString());
     form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("QMKLetters.rtf"))));
@@ -143,7 +143,7 @@ TEST_F(LetterToolsMakeLetters, CancelledFolderWritesNothing)
 TEST_F(LetterToolsMakeLetters, AFolderThatCannotBeWrittenIsReported)
 {
     const QStringList lines = [&] {
-        TFrmMakeLetters form;
+        letters::TFrmMakeLetters form;
         dialogs.pushFileName(out.file(QStringLiteral("missing/folder")));
         form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
         return dialogs.messageTexts();

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-using qmk::LetterLibrary;
-using Level = LetterLibrary::Level;
-using Result = LetterLibrary::AddResult;
+using letters::LetterLibrary;
+using Level = letters::LetterLibrary::Level;
+using Result = letters::LetterLibrary::AddResult;
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(LibraryRules, ButtonsFollowTheSelectionAndTheProtectionOfSystemLetters)
     struct Case
     {
         bool cat, sub, letter, isDefault, maintainer;
-        LetterLibrary::ButtonStates expected;
+        letters::LetterLibrary::ButtonStates expected;
     };
     //                                   newC   remC   newS   remS   newL   edit   remL   view   print
     const Case cases[] = {
@@ -34,7 +34,7 @@ TEST(LibraryRules, ButtonsFollowTheSelectionAndTheProtectionOfSystemLetters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cat << c.sub << c.letter << c.isDefault << c.maintainer);
-        EXPECT_EQ(LetterLibrary::buttonStates(c.cat, c.sub, c.letter, c.isDefault, c.maintainer), c.expected);
+        EXPECT_EQ(letters::LetterLibrary::buttonStates(c.cat, c.sub, c.letter, c.isDefault, c.maintainer), c.expected);
     }
 }
 
@@ -61,19 +61,19 @@ TEST(LibraryRules, SystemRowsAreRefusedWithTheirMessages)
         {Level::Letter, false, ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LetterLibrary::removeRefusal(c.level, c.isDefault), c.refusal);
+        EXPECT_EQ(letters::LetterLibrary::removeRefusal(c.level, c.isDefault), c.refusal);
 
     const QString editRefused = "The selected Letter is used by the system and cannot be modified.  Only Letters "
                                 "which were added by you can be modified.";
-    EXPECT_EQ(LetterLibrary::editRefusal(true, false), editRefused);
-    EXPECT_EQ(LetterLibrary::editRefusal(true, true), "");
-    EXPECT_EQ(LetterLibrary::editRefusal(false, false), "");
+    EXPECT_EQ(letters::LetterLibrary::editRefusal(true, false), editRefused);
+    EXPECT_EQ(letters::LetterLibrary::editRefusal(true, true), "");
+    EXPECT_EQ(letters::LetterLibrary::editRefusal(false, false), "");
 
-    EXPECT_EQ(LetterLibrary::removeQuestion(Level::Category, "Mine"),
+    EXPECT_EQ(letters::LetterLibrary::removeQuestion(Level::Category, "Mine"),
               "Are you sure you want to delete the Category titled, Mine?");
-    EXPECT_EQ(LetterLibrary::removeQuestion(Level::Subcategory, "Sub"),
+    EXPECT_EQ(letters::LetterLibrary::removeQuestion(Level::Subcategory, "Sub"),
               "Are you sure you want to delete the Subcategory titled, Sub?");
-    EXPECT_EQ(LetterLibrary::removeQuestion(Level::Letter, "L"),
+    EXPECT_EQ(letters::LetterLibrary::removeQuestion(Level::Letter, "L"),
               "Are you sure you want to delete the letter titled, L ?");
 }
 
@@ -94,7 +94,7 @@ TEST(LibraryRules, OnlyCtrlF12AloneSwitchesMaintainerModeOn)
         {Qt::Key_F11, Qt::ControlModifier, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LetterLibrary::isMaintainerKey(c.key, c.mods), c.expected) << c.key << " " << int(c.mods);
+        EXPECT_EQ(letters::LetterLibrary::isMaintainerKey(c.key, c.mods), c.expected) << c.key << " " << int(c.mods);
 }
 
 TEST(LibraryRules, StoredTextIsCutToTheFieldAndLosesTrailingSpaces)
@@ -113,7 +113,7 @@ TEST(LibraryRules, StoredTextIsCutToTheFieldAndLosesTrailingSpaces)
         {"", 20, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(LetterLibrary::storedText(c.typed, c.width), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(letters::LetterLibrary::storedText(c.typed, c.width), c.stored) << c.typed.toStdString();
 }
 
 // The delivered library in a fresh data folder.
@@ -157,7 +157,7 @@ protected:
 
     qmktest::TempFolder folder;
     ui::ScriptedDialogs dialogs;
-    LetterLibrary lib;
+    letters::LetterLibrary lib;
 };
 
 TEST_F(LibraryTables, ListsTheDeliveredLibraryInItsOrders)
@@ -334,7 +334,7 @@ TEST_F(LibraryTables, AMissingTableStopsTheOpeningAndIsRemembered)
     lib.close();
     ASSERT_TRUE(QFile::remove(folder.path() + "SubCategories.dbf"));
     EXPECT_FALSE(lib.open());
-    EXPECT_TRUE(LetterLibrary::MasterTableOpenFailed);
+    EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.messageTexts().first(), "Unable to open the file: " + folder.path() + "SubCategories.dbf");
     EXPECT_FALSE(lib.TblLetters.isOpen());

@@ -25,7 +25,7 @@
 #include <functional>
 #include <vector>
 
-using qmk::LetterLibrary;
+using letters::LetterLibrary;
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
             .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
-        LetterLibrary::MaintainerMode = false;
+        letters::LetterLibrary::MaintainerMode = false;
         qmk::EditorGateway::setOpener([this](const qmk::EditorRequest &r) { return editor(r); });
     }
     void TearDown() override
@@ -58,7 +58,7 @@ protected:
 
     void openWindow()
     {
-        form = new TFrmMasterLetter;
+        form = new letters::TFrmMasterLetter;
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
@@ -107,7 +107,7 @@ protected:
         auto *timer = new QTimer(form);
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-            auto *dlg = qobject_cast<TFrmNewCat *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<letters::TFrmNewCat *>(QApplication::activeModalWidget());
             if (!dlg || !dlg->isVisible() || dlg == lastDialog)
                 return;
             lastDialog = dlg;
@@ -157,7 +157,7 @@ protected:
     qmktest::TempFolder folder;
     qmktest::TempIni ini;
     ui::ScriptedDialogs dialogs;
-    QPointer<TFrmMasterLetter> form;
+    QPointer<letters::TFrmMasterLetter> form;
     std::vector<DialogAnswer> pending;
     QPointer<QWidget> lastDialog;
     QStringList seenTitles, seenNames, copyFromEntries;
@@ -297,12 +297,12 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
 
     // Ctrl+Shift+F12 does nothing; Ctrl+F12 lets the system letter be edited
     QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_FALSE(LetterLibrary::MaintainerMode);
+    EXPECT_FALSE(letters::LetterLibrary::MaintainerMode);
     // ...and opens the letter maintenance window, which is closed here.
     QString adminTitle;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto *admin = qobject_cast<TFrmAdminLetter *>(QApplication::activeModalWidget())) {
+        if (auto *admin = qobject_cast<letters::TFrmAdminLetter *>(QApplication::activeModalWidget())) {
             adminTitle = admin->windowTitle();
             admin->reject();
         }
@@ -310,7 +310,7 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
     closer.start(20);
     QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier);
     closer.stop();
-    EXPECT_TRUE(LetterLibrary::MaintainerMode);
+    EXPECT_TRUE(letters::LetterLibrary::MaintainerMode);
     EXPECT_FALSE(adminTitle.isEmpty());
     clickLetter("Timely Filing Appeal");
     EXPECT_TRUE(button("BtnEditLetter")->isEnabled());
@@ -321,7 +321,7 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
     // a new opening of the window ends maintainer mode
     delete form;
     openWindow();
-    EXPECT_FALSE(LetterLibrary::MaintainerMode);
+    EXPECT_FALSE(letters::LetterLibrary::MaintainerMode);
 }
 
 TEST_F(LibraryWindow, AFailedOrCancelledPrintChangesAndLocksNothing)
@@ -432,7 +432,7 @@ TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLette
     auto *timer = new QTimer(form);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [&shown, timer, n = expected.size()] {
-        auto *viewer = qobject_cast<TFrmQckView *>(QApplication::activeModalWidget());
+        auto *viewer = qobject_cast<letters::TFrmQckView *>(QApplication::activeModalWidget());
         if (!viewer)
             return;
         timer->stop();
@@ -484,10 +484,10 @@ TEST_F(LibraryWindow, ALetterHeldByAnotherWorkstationIsReportedAndKept)
 TEST_F(LibraryWindow, AMissingTableClosesTheWindow)
 {
     ASSERT_TRUE(QFile::remove(folder.path() + "MasterLetters.dbf"));
-    form = new TFrmMasterLetter;
+    form = new letters::TFrmMasterLetter;
     form->show();
     QTRY_VERIFY(form.isNull());
-    EXPECT_TRUE(LetterLibrary::MasterTableOpenFailed);
+    EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf"});
 }
 

@@ -19,12 +19,12 @@ int main(int argc, char *argv[])
     letters::installLetterSelection();
     accounts::installCarrierProps();
 
-    auto splash = std::make_unique<TSplashForm>();
+    auto splash = std::make_unique<app::TSplashForm>();
     splash->show();
     app.processEvents();
 
-    TMainForm main;
-    QObject::connect(&main, &TMainForm::splashDone, [&splash]() { splash.reset(); });
+    app::TMainForm main;
+    QObject::connect(&main, &app::TMainForm::splashDone, [&splash]() { splash.reset(); });
     // The start-up runs before the event loop, where nothing else would catch what a step lets
     // out: it is shown, and the window then closes as for any failed start.
     try {
