@@ -1211,6 +1211,7 @@ bool TFrmAccounts::carrierExists(const QString &key)
         TblCarriers.setCurrentTag(QStringLiteral("CARRIER"));
         return TblCarriers.findKey({key});
     } catch (const dbf::DbfError &) {
+        // A carrier list that cannot be searched shows no details, as for an unknown key.
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "accounts/TFrmNewCarrier.h"
 
+#include "core/OkCancelButtons.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
@@ -25,16 +26,10 @@ TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(80);
     label->setBuddy(Edit1);
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    BtnOK = okCancel.ok;
+    BtnCancel = okCancel.cancel;
+    auto *buttons = okCancel.row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(label);
@@ -43,7 +38,6 @@ TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
     resize(380, 170);
 
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewCarrier::BtnOKClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Edit1->setFocus();
 }
 

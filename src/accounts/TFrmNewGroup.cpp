@@ -2,6 +2,7 @@
 
 #include "accounts/AccountGroupOps.h"
 #include "core/GroupFiles.h"
+#include "core/OkCancelButtons.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QHBoxLayout>
@@ -36,19 +37,13 @@ TFrmNewGroup::TFrmNewGroup(QWidget *parent)
     label->setBuddy(Edit1);
     layout->addWidget(Edit1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    BtnOK = okCancel.ok;
+    BtnCancel = okCancel.cancel;
+    auto *buttons = okCancel.row;
     layout->addLayout(buttons);
 
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewGroup::BtnOKClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(380, 170);
     Edit1->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "core/TFrmNewUser.h"
 
+#include "core/OkCancelButtons.h"
 #include "core/UserList.h"
 #include "platform/ui/Dialogs.h"
 
@@ -40,18 +41,12 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     form->addRow(QStringLiteral("User Name:"), Edit2);
     layout->addLayout(form);
 
-    auto *buttons = new QHBoxLayout;
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    const OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    BtnOK = okCancel.ok;
+    BtnCancel = okCancel.cancel;
+    auto *buttons = okCancel.row;
     layout->addLayout(buttons);
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewUser::BtnOKClick);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Edit1->setFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/TFrmFieldPosition.h"
 
+#include "core/OkCancelButtons.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,18 +37,12 @@ TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     form->addRow(QStringLiteral("Starting position of Field:"), EdStart);
     form->addRow(QStringLiteral("Ending Position of Field:"), EdEnd);
     layout->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnOK = new QPushButton(QStringLiteral("OK"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
+    BtnOK = okCancel.ok;
+    BtnCancel = okCancel.cancel;
+    auto *buttons = okCancel.row;
     layout->addLayout(buttons);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 } // namespace exchange

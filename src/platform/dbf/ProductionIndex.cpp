@@ -116,6 +116,8 @@ bool ProductionIndex::isUsable(const QString &mdxPath)
         Header h;
         return p.readHeader(&h);
     } catch (const DbfError &) {
+        // An index file that cannot be opened or read is not usable; the caller says whether the
+        // table may open without it.
         return false;
     }
 }

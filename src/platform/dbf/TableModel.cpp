@@ -472,6 +472,7 @@ bool TableModel::mayMoveRow(int fieldIndex) const
         try {
             return KeyExpression::parse(t.expression, mCursor->fields(), mCursor->path()).fieldIndexes().contains(fieldIndex);
         } catch (const DbfError &) {
+            // An expression we cannot read may use any field: assume the edit can move the row.
             return true;
         }
     }
