@@ -11,6 +11,8 @@ MdiChildFrame::MdiChildFrame(QWidget *child, Qt::WindowFlags flags)
     , mChild(child)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    if (child->testAttribute(Qt::WA_Resized))
+        mWanted = child->size();
     setWidget(child);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->installEventFilter(this);
@@ -73,6 +75,15 @@ bool MdiChildFrame::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         mChildShown = true;
+        // A window that gave itself a size opens at that size, frame around it, rather than at
+        // its smallest; a placement saved for it is applied after this, in its show handling.
+        if (mWanted.isValid()) {
+            QSize size = mWanted.grownBy(contentsMargins());
+            if (parentWidget())
+                size = size.boundedTo(parentWidget()->size());
+            resize(size.expandedTo(minimumSizeHint()));
+            mWanted = QSize();
+        }
         return QMdiSubWindow::eventFilter(watched, event);
     }
     if (watched == mChild && event->type() == QEvent::Close && !mFrameClosing && !mWindowClosing && !mClosed) {

@@ -39,6 +39,7 @@ private:
     bool mWindowClosing = false; // the window closes itself and takes the frame with it
     bool mClosed = false;
     bool mChildShown = false;
+    QSize mWanted; // the size the window gave itself, until its first showing
 };
 
 } // namespace qmk

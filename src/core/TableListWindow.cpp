@@ -6,6 +6,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,8 +21,6 @@ namespace qmk {
 namespace {
 
 constexpr int Margin = 11;
-// Room around a cell's text, so that a column's width in characters holds that many.
-constexpr int CellPadding = 8;
 
 } // namespace
 
@@ -110,10 +109,9 @@ bool TableListWindow::openTable(const QString &fileName, const QString &tag, std
         for (const Column &c : columns)
             mModel->addField(QLatin1String(c.field), QLatin1String(c.caption));
         DBGrid1->setModel(mModel);
-        const int charWidth = DBGrid1->fontMetrics().averageCharWidth();
         int column = 0;
         for (const Column &c : columns)
-            DBGrid1->setColumnWidth(column++, c.chars * charWidth + CellPadding);
+            ui::fitColumn(DBGrid1, column++, c.chars);
         selectCursorRow();
     }
     UpdateButtons();

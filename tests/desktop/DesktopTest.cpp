@@ -1,11 +1,17 @@
 // The main window on a real X display with a window manager: maximise, close buttons, placement
 // and the report viewer's size, which the offscreen platform cannot show.
 
+#include "accounts/TFrmAccountGroups.h"
+#include "accounts/TFrmCarriers.h"
+#include "accounts/TFrmDenialTypes.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/SharedTables.h"
 #include "core/TFrmBackup.h"
+#include "core/TFrmAuditTrail.h"
 #include "core/TFrmLogin.h"
+#include "core/TFrmSecurity.h"
+#include "core/TFrmUsers.h"
 #include "platform/dbf/TableHold.h"
 #include "platform/ini/IniFile.h"
 #include "platform/reportkit/ReportCanvas.h"
@@ -18,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,6 +255,55 @@ TEST_F(Desktop, EveryChildClosesWithItsFrameAndLeavesTheWindowMenu)
     }
     EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(form->action(QStringLiteral("WindowCascadeItem"))->isEnabled());
+    form->FileExitClick();
+}
+
+// A window that gives itself a size opens at that size inside its frame, not at its smallest
+// (which cut its grid's columns off), when no placement was saved for it; the size a window gives
+// itself is read from one made apart from the program.
+TEST_F(Desktop, ChildWithoutSavedPlacementOpensAtTheSizeItGaveItself)
+{
+    start();
+    const struct
+    {
+        const char *name;
+        std::function<void(app::TMainForm &)> open;
+        std::function<QWidget *()> make;
+    } cases[] = {
+        {"FrmCarriers", [](app::TMainForm &f) { f.InsuranceCarriers1Click(); }, [] { return new accounts::TFrmCarriers; }},
+        {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); }, [] { return new accounts::TFrmDenialTypes; }},
+        {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, [] { return new qmk::TFrmUsers; }},
+        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, [] { return new qmk::TFrmSecurity; }},
+        {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); }, [] { return new accounts::TFrmAccountGroups; }},
+        {"FrmAuditTrail", [](app::TMainForm &f) { f.ViewAuditTrailLog1Click(); }, [] { return new qmk::TFrmAuditTrail; }},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        SCOPED_TRACE(c.name);
+        // A window may store its placement as it goes; the one made apart leaves none behind.
+        QFile ini(qmkIni.path());
+        QByteArray settings;
+        if (ini.open(QIODevice::ReadOnly)) {
+            settings = ini.readAll();
+            ini.close();
+        }
+        QSize given;
+        {
+            std::unique_ptr<QWidget> apart(c.make());
+            given = apart->size();
+        }
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(settings);
+        ini.close();
+        c.open(*form);
+        QTest::qWait(50);
+        ASSERT_EQ(frames(name).size(), 1);
+        QMdiSubWindow *frame = frames(name).first();
+        EXPECT_EQ(frame->widget()->size(), given);
+        EXPECT_TRUE(form->mdiArea()->viewport()->rect().contains(frame->geometry()));
+        frame->close();
+        QTest::qWait(50);
+    }
     form->FileExitClick();
 }
 
