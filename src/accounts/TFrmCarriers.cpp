@@ -2,10 +2,8 @@
 
 #include "accounts/TFrmCarrierProps.h"
 #include "accounts/TFrmNewCarrier.h"
-#include "core/WorkstationSettings.h"
 #include "core/CarrierOnTheFly.h"
-#include "core/QmkPaths.h"
-#include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QLineEdit>
@@ -23,13 +21,8 @@ TFrmCarriers::TFrmCarriers(QWidget *parent)
     openTable(QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"),
               {{"NAME", "Insurance Carrier", 30}, {"PHONE", "Phone", 13}, {"FAX", "Fax", 13},
                {"ADDRESS", "Address", 40}, {"MISC5", "Contact", 23}, {"CARRIER", "Unique Key", 30}});
+    keepPlacementAs(qmk::WorkstationSettings::CarriersPlacement.keyName());
     resize(640, 360);
-}
-
-TFrmCarriers::~TFrmCarriers()
-{
-    if (!openFailed())
-        Placement1->SavePlacement();
 }
 
 bool TFrmCarriers::appendNew()
@@ -65,13 +58,6 @@ bool TFrmCarriers::confirmDelete()
     return ui::dialogs().confirm(QStringLiteral("Do you want to delete ") + TblCarriers.text(QStringLiteral("NAME"))
                                  + QStringLiteral("?"))
            == ui::Answer::Yes;
-}
-
-void TFrmCarriers::restorePlacement()
-{
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
-    Placement1->RestorePlacement();
 }
 
 } // namespace accounts

@@ -12,14 +12,12 @@ class TFrmCarriers : public qmk::TableListWindow
     Q_OBJECT
 public:
     explicit TFrmCarriers(QWidget *parent = nullptr);
-    ~TFrmCarriers() override;
 
 protected:
     // The new carrier's key is its name, numbered when a carrier already has that name or key.
     bool appendNew() override;
     bool editRow() override;
     bool confirmDelete() override;
-    void restorePlacement() override;
 
 private:
     dbf::Table &TblCarriers;

@@ -2,8 +2,6 @@
 
 #include "accounts/TFrmNewDenialType.h"
 #include "core/WorkstationSettings.h"
-#include "core/QmkPaths.h"
-#include "core/TQMKPlace.h"
 
 #include <QLineEdit>
 
@@ -17,20 +15,8 @@ TFrmDenialTypes::TFrmDenialTypes(QWidget *parent)
 {
     openTable(QStringLiteral("DenialTypes.dbf"), QStringLiteral("DENIALNO"),
               {{"DENIALNO", "No.", 10}, {"DENIALDESC", "Denial Type", 47}});
+    keepPlacementAs(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
     resize(480, 360);
-}
-
-TFrmDenialTypes::~TFrmDenialTypes()
-{
-    if (!openFailed())
-        Placement1->SavePlacement();
-}
-
-void TFrmDenialTypes::restorePlacement()
-{
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
-    Placement1->RestorePlacement();
 }
 
 void TFrmDenialTypes::BtnPropertiesClick()

@@ -11,14 +11,10 @@ class TFrmDenialTypes : public qmk::TableListWindow
     Q_OBJECT
 public:
     explicit TFrmDenialTypes(QWidget *parent = nullptr);
-    ~TFrmDenialTypes() override;
 
 public slots:
     // The description is asked for first; only a confirmed one puts the row into edit state.
     void BtnPropertiesClick() override;
-
-protected:
-    void restorePlacement() override;
 
 private:
     dbf::Table &TblDenialTypes;

@@ -1,10 +1,8 @@
-#include "core/WorkstationSettings.h"
 #include "core/TFrmUsers.h"
 
-#include "core/QmkPaths.h"
 #include "core/TFrmNewUser.h"
 #include "core/TFrmUserProps.h"
-#include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "platform/dbf/TableModel.h"
 
 #include <QHeaderView>
@@ -36,24 +34,8 @@ TFrmUsers::TFrmUsers(QWidget *parent)
                    {"EMPLOC", "Title", 30}, {"EMPPHONE", "Phone No.", 20}, {"EMPEXT", "Extension", 10},
                    {"EMPFAX", "Fax No.", 20}}))
         model()->setObjectName(QStringLiteral("DSUsers"));
+    keepPlacementAs(WorkstationSettings::UsersPlacement.keyName());
     resize(600, 300);
-}
-
-TFrmUsers::~TFrmUsers()
-{
-    // FormDestroy: a window that could not open its table keeps the placement it had.
-    if (!openFailed() && wasShown()) {
-        Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-        Placement1->setEntry(WorkstationSettings::UsersPlacement.keyName());
-        Placement1->SavePlacement();
-    }
-}
-
-void TFrmUsers::restorePlacement()
-{
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(WorkstationSettings::UsersPlacement.keyName());
-    Placement1->RestorePlacement();
 }
 
 bool TFrmUsers::appendNew()

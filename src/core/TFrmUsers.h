@@ -13,7 +13,6 @@ class TFrmUsers : public TableListWindow
     Q_OBJECT
 public:
     explicit TFrmUsers(QWidget *parent = nullptr);
-    ~TFrmUsers() override;
 
     dbf::Table &usersTable() { return TblUsers; }
     dbf::TableModel *DSUsers() const { return model(); }
@@ -29,7 +28,6 @@ protected:
     bool editRow() override;
     bool confirmDelete() override;
     void rowStored(bool added) override;
-    void restorePlacement() override;
 
 private:
     dbf::Table &TblUsers;

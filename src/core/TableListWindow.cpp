@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/MdiChildFrame.h"
+#include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
@@ -72,6 +73,12 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
 
 TableListWindow::~TableListWindow()
 {
+    // A window that could not open its table, or never showed, keeps the placement it had.
+    if (!mOpenFailed && mShown && !mPlacementEntry.isEmpty()) {
+        Placement1->setIniFileName(QmkPaths::iniFile());
+        Placement1->setEntry(mPlacementEntry);
+        Placement1->SavePlacement();
+    }
     // The model reads the table: it goes first.
     DBGrid1->setModel(nullptr);
     delete mModel;
@@ -133,7 +140,11 @@ void TableListWindow::showEvent(QShowEvent *event)
     }
     if (Edit1)
         Edit1->setFocus();
-    restorePlacement();
+    if (!mPlacementEntry.isEmpty()) {
+        Placement1->setIniFileName(QmkPaths::iniFile());
+        Placement1->setEntry(mPlacementEntry);
+        Placement1->RestorePlacement();
+    }
 }
 
 void TableListWindow::resizeEvent(QResizeEvent *event)

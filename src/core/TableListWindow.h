@@ -26,7 +26,7 @@ class TQMKPlace;
 // properties. Every change is posted and flushed at once, so other workstations see it.
 //
 // The window's own part is what a new row, a row's properties and a delete mean (appendNew,
-// editRow, confirmDelete) and where its placement is kept. A table that cannot be opened leaves
+// editRow, confirmDelete) and where its placement is kept (keepPlacementAs). A table that cannot be opened leaves
 // the window empty; it minimises and closes itself the moment it is shown.
 class TableListWindow : public QWidget
 {
@@ -98,8 +98,9 @@ protected:
     virtual bool confirmDelete() { return false; }
     // A row was posted (added: it was a new row), before the grid shows the cursor's row again.
     virtual void rowStored(bool /*added*/) {}
-    // The window is shown for the first time with its table open: the placement is restored.
-    virtual void restorePlacement() = 0;
+    // The QMK.INI entry the window's placement is kept under: restored at its first showing,
+    // saved when it goes (unless it never showed or could not open its table).
+    void keepPlacementAs(const QString &entry) { mPlacementEntry = entry; }
 
     // Puts the cursor on the grid's current row; false when there is none.
     bool cursorToGrid();
@@ -127,6 +128,7 @@ private:
     bool mFindUpperCase = false;
     bool mOpenFailed = false;
     bool mShown = false;
+    QString mPlacementEntry;
 };
 
 } // namespace qmk
