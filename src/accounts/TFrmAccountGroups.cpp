@@ -4,6 +4,7 @@
 #include "accounts/TFrmGroupProperties.h"
 #include "accounts/TFrmNewGroup.h"
 #include "core/AppState.h"
+#include "core/MdiChildFrame.h"
 #include "core/MenuAccess.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
@@ -99,9 +100,7 @@ void TFrmAccountGroups::FormCreate()
 
 QWidget *TFrmAccountGroups::frame()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub;
-    return this;
+    return qmk::MdiChildFrame::frameOf(this);
 }
 
 void TFrmAccountGroups::showEvent(QShowEvent *event)

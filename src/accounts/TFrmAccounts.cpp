@@ -5,8 +5,9 @@
 #include "accounts/LabelQueue.h"
 #include "accounts/TFrmAddLabel.h"
 #include "accounts/TFrmNewAccount.h"
-#include "core/WorkstationSettings.h"
+#include "core/MdiChildFrame.h"
 #include "core/TFrmOpenFile.h"
+#include "core/WorkstationSettings.h"
 #include <QPushButton>
 #include "core/TFrmStatus.h"
 #include "platform/ui/BusyCursor.h"
@@ -1169,7 +1170,7 @@ void TFrmAccounts::ProcessGridClick(const QString &accountNumber)
 void TFrmAccounts::MakeActiveWindow(const QString &accountNumber)
 {
     ProcessGridClick(accountNumber);
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    QWidget *frame = qmk::MdiChildFrame::frameOf(this);
     frame->raise();
     frame->activateWindow();
     if (auto *sub = qobject_cast<QMdiSubWindow *>(frame))
@@ -1528,7 +1529,7 @@ void TFrmAccounts::showEvent(QShowEvent *event)
 
 void TFrmAccounts::closeWindow()
 {
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    QWidget *frame = qmk::MdiChildFrame::frameOf(this);
     frame->showMinimized();
     frame->close();
 }

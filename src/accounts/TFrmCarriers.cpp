@@ -3,6 +3,7 @@
 #include "accounts/TFrmCarrierProps.h"
 #include "accounts/TFrmNewCarrier.h"
 #include "core/CarrierOnTheFly.h"
+#include "core/TQMKPlace.h"
 #include "core/WorkstationSettings.h"
 #include "platform/ui/Dialogs.h"
 
@@ -21,7 +22,7 @@ TFrmCarriers::TFrmCarriers(QWidget *parent)
     openTable(QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"),
               {{"NAME", "Insurance Carrier", 30}, {"PHONE", "Phone", 13}, {"FAX", "Fax", 13},
                {"ADDRESS", "Address", 40}, {"MISC5", "Contact", 23}, {"CARRIER", "Unique Key", 30}});
-    keepPlacementAs(qmk::WorkstationSettings::CarriersPlacement.keyName());
+    Placement1->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
     resize(640, 360);
 }
 

@@ -1,6 +1,7 @@
 #include "accounts/TFrmDenialTypes.h"
 
 #include "accounts/TFrmNewDenialType.h"
+#include "core/TQMKPlace.h"
 #include "core/WorkstationSettings.h"
 
 #include <QLineEdit>
@@ -15,7 +16,7 @@ TFrmDenialTypes::TFrmDenialTypes(QWidget *parent)
 {
     openTable(QStringLiteral("DenialTypes.dbf"), QStringLiteral("DENIALNO"),
               {{"DENIALNO", "No.", 10}, {"DENIALDESC", "Denial Type", 47}});
-    keepPlacementAs(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
+    Placement1->setEntry(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
     resize(480, 360);
 }
 

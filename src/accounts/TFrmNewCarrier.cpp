@@ -29,12 +29,11 @@ TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
     const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
     BtnOK = okCancel.ok;
     BtnCancel = okCancel.cancel;
-    auto *buttons = okCancel.row;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(label);
     layout->addWidget(Edit1);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     resize(380, 170);
 
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewCarrier::BtnOKClick);

@@ -44,8 +44,7 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     const OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
     BtnOK = okCancel.ok;
     BtnCancel = okCancel.cancel;
-    auto *buttons = okCancel.row;
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewUser::BtnOKClick);
     Edit1->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "core/TFrmSecurity.h"
 
 #include "core/AppState.h"
+#include "core/MdiChildFrame.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -273,10 +273,7 @@ void TFrmSecurity::BtnCloseClick()
         mModel->post();
     if (TblMenu->isOpen())
         TblMenu->close();
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    MdiChildFrame::frameOf(this)->close();
 }
 
 void TFrmSecurity::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "core/TFrmNewUser.h"
 #include "core/TFrmUserProps.h"
+#include "core/TQMKPlace.h"
 #include "core/WorkstationSettings.h"
 #include "platform/dbf/TableModel.h"
 
@@ -34,7 +35,7 @@ TFrmUsers::TFrmUsers(QWidget *parent)
                    {"EMPLOC", "Title", 30}, {"EMPPHONE", "Phone No.", 20}, {"EMPEXT", "Extension", 10},
                    {"EMPFAX", "Fax No.", 20}}))
         model()->setObjectName(QStringLiteral("DSUsers"));
-    keepPlacementAs(WorkstationSettings::UsersPlacement.keyName());
+    Placement1->setEntry(WorkstationSettings::UsersPlacement.keyName());
     resize(600, 300);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/AppState.h"
 #include "core/MdiChildFrame.h"
-#include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
@@ -12,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -74,11 +72,8 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
 TableListWindow::~TableListWindow()
 {
     // A window that could not open its table, or never showed, keeps the placement it had.
-    if (!mOpenFailed && mShown && !mPlacementEntry.isEmpty()) {
-        Placement1->setIniFileName(QmkPaths::iniFile());
-        Placement1->setEntry(mPlacementEntry);
+    if (!mOpenFailed && mShown)
         Placement1->SavePlacement();
-    }
     // The model reads the table: it goes first.
     DBGrid1->setModel(nullptr);
     delete mModel;
@@ -140,11 +135,7 @@ void TableListWindow::showEvent(QShowEvent *event)
     }
     if (Edit1)
         Edit1->setFocus();
-    if (!mPlacementEntry.isEmpty()) {
-        Placement1->setIniFileName(QmkPaths::iniFile());
-        Placement1->setEntry(mPlacementEntry);
-        Placement1->RestorePlacement();
-    }
+    Placement1->RestorePlacement();
 }
 
 void TableListWindow::resizeEvent(QResizeEvent *event)
@@ -302,10 +293,7 @@ void TableListWindow::BtnCloseClick()
 
 void TableListWindow::closeWindow()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    MdiChildFrame::frameOf(this)->close();
 }
 
 } // namespace qmk

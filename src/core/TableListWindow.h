@@ -26,8 +26,10 @@ class TQMKPlace;
 // properties. Every change is posted and flushed at once, so other workstations see it.
 //
 // The window's own part is what a new row, a row's properties and a delete mean (appendNew,
-// editRow, confirmDelete) and where its placement is kept (keepPlacementAs). A table that cannot be opened leaves
-// the window empty; it minimises and closes itself the moment it is shown.
+// editRow, confirmDelete) and the QMK.INI entry its placement is kept under (Placement1's entry,
+// the window's name unless it sets another). The placement is restored at the first showing and
+// saved when the window goes, unless it never showed or could not open its table. A table that
+// cannot be opened leaves the window empty; it minimises and closes itself the moment it is shown.
 class TableListWindow : public QWidget
 {
     Q_OBJECT
@@ -98,9 +100,6 @@ protected:
     virtual bool confirmDelete() { return false; }
     // A row was posted (added: it was a new row), before the grid shows the cursor's row again.
     virtual void rowStored(bool /*added*/) {}
-    // The QMK.INI entry the window's placement is kept under: restored at its first showing,
-    // saved when it goes (unless it never showed or could not open its table).
-    void keepPlacementAs(const QString &entry) { mPlacementEntry = entry; }
 
     // Puts the cursor on the grid's current row; false when there is none.
     bool cursorToGrid();
@@ -128,7 +127,6 @@ private:
     bool mFindUpperCase = false;
     bool mOpenFailed = false;
     bool mShown = false;
-    QString mPlacementEntry;
 };
 
 } // namespace qmk

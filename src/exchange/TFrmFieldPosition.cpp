@@ -40,8 +40,7 @@ TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
     BtnOK = okCancel.ok;
     BtnCancel = okCancel.cancel;
-    auto *buttons = okCancel.row;
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
