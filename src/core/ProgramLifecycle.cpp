@@ -1,8 +1,7 @@
 #include "core/ProgramLifecycle.h"
 
-#include "core/BackupRestore.h"
-
 #include "core/AppState.h"
+#include "core/BackupRestore.h"
 #include "core/Clock.h"
 #include "core/Conversions.h"
 #include "core/EngineSettings.h"
@@ -98,31 +97,16 @@ bool ProgramLifecycle::locateDataFolder()
     return true;
 }
 
-bool ProgramLifecycle::openShared(const QString &fileName, const QString &tag, bool &opened)
+bool ProgramLifecycle::openShared(dbf::Table &table, const QString &fileName, const QString &tag)
 {
-    dbf::Table *table = nullptr;
-    SharedTables &t = SharedTables::instance();
-    if (fileName == QLatin1String("AccountGroups.dbf"))
-        table = &t.TblAccountGroups;
-    else if (fileName == QLatin1String("Carriers.dbf"))
-        table = &t.TblCarriers;
-    else if (fileName == QLatin1String("Menu.dbf"))
-        table = &t.TblMenu;
-    else if (fileName == QLatin1String("Users.dbf"))
-        table = &t.TblUsers;
-    else if (fileName == QLatin1String("DenialTypes.dbf"))
-        table = &t.TblDenialTypes;
-    else
-        table = &t.TblAuditTrail;
-    opened = OpenDataTable(*table, fileName);
-    if (!opened)
+    if (!OpenDataTable(table, fileName))
         return false;
     // A table that opens but has lost the tag the windows rely on is as unusable as a missing one.
-    if (!step([&] { table->setCurrentTag(tag); })) {
-        table->close();
-        opened = false;
+    if (!step([&] { table.setCurrentTag(tag); })) {
+        table.close();
+        return false;
     }
-    return opened;
+    return true;
 }
 
 bool ProgramLifecycle::start()
@@ -169,8 +153,7 @@ bool ProgramLifecycle::start()
         ui::dialogs().error(failure);
     step([] { StartupMaintenance::PackGlobalTables(); });
 
-    bool opened = false;
-    if (!openShared(QStringLiteral("AccountGroups.dbf"), QStringLiteral("ACTGRPNAME"), opened)) {
+    if (!openShared(tables.TblAccountGroups, QStringLiteral("AccountGroups.dbf"), QStringLiteral("ACTGRPNAME"))) {
         st.TableOpenFailed = true;
         return false;
     }
@@ -191,7 +174,7 @@ bool ProgramLifecycle::start()
     step([&] { UpdateArchive::ApplyUpdateArchive(mHooks.parent); });
     step([] { StartupMaintenance::MergeLetterLibrary(); });
 
-    if (!openShared(QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"), opened)) {
+    if (!openShared(tables.TblCarriers, QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"))) {
         st.TableOpenFailed = true;
         return false;
     }
@@ -200,14 +183,15 @@ bool ProgramLifecycle::start()
     st.TableOpenFailed = false;
     const struct
     {
+        dbf::Table &table;
         const char *file;
         const char *tag;
-    } opens[] = {{"Menu.dbf", "KEY"},
-                 {"Users.dbf", "EMPMSNUM"},
-                 {"DenialTypes.dbf", "DENIALNO"},
-                 {"PatientTracking.dbf", "TRUSER"}};
+    } opens[] = {{tables.TblMenu, "Menu.dbf", "KEY"},
+                 {tables.TblUsers, "Users.dbf", "EMPMSNUM"},
+                 {tables.TblDenialTypes, "DenialTypes.dbf", "DENIALNO"},
+                 {tables.TblAuditTrail, "PatientTracking.dbf", "TRUSER"}};
     for (const auto &o : opens) {
-        if (!openShared(QString::fromLatin1(o.file), QString::fromLatin1(o.tag), opened)) {
+        if (!openShared(o.table, QString::fromLatin1(o.file), QString::fromLatin1(o.tag))) {
             st.TableOpenFailed = true;
             return false;
         }
@@ -220,7 +204,7 @@ int ProgramLifecycle::saveWorkstationSettings(bool toolbar, bool groupList, cons
     if (appState().TableOpenFailed)
         return 1;
     int lastBackup = 1;
-    try {
+    step([&] {
         ini::IniFile qmkIni(QmkPaths::iniFile());
         Ws::Toolbar.write(qmkIni, toolbar);
         Ws::GroupList.write(qmkIni, groupList);
@@ -230,9 +214,7 @@ int ProgramLifecycle::saveWorkstationSettings(bool toolbar, bool groupList, cons
             Ws::openAccount(i + 1).write(qmkIni, openGroups[i]);
         lastBackup = Ws::LastBackup.read(qmkIni);
         Ws::LastBackup.write(qmkIni, lastBackup + 1);
-    } catch (...) {
-        ui::dialogs().error(ErrorText::current());
-    }
+    });
     return lastBackup;
 }
 
@@ -240,12 +222,10 @@ void ProgramLifecycle::closeSharedTables()
 {
     SharedTables &tables = SharedTables::instance();
     auto closeQuietly = [](dbf::Table &t) {
-        try {
+        step([&] {
             if (t.isOpen())
                 t.close();
-        } catch (...) {
-            ui::dialogs().error(ErrorText::current());
-        }
+        });
     };
     for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters, &tables.TblAccountGroups,
                           &tables.TblCarriers, &tables.TblMenu})
@@ -276,30 +256,21 @@ void ProgramLifecycle::offerBackup(int lastBackup, const std::function<void()> &
         return;
     if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"), ui::Buttons::YesNo)
             == ui::Answer::Yes
-        && runBackup) {
-        try {
-            runBackup();
-        } catch (...) {
-            ui::dialogs().error(ErrorText::current());
-        }
-    }
-    try {
+        && runBackup)
+        step(runBackup);
+    step([] {
         ini::IniFile qmkIni(QmkPaths::iniFile());
         Ws::LastBackup.write(qmkIni, 0);
-    } catch (...) {
-        ui::dialogs().error(ErrorText::current());
-    }
+    });
 }
 
 void ProgramLifecycle::closeAuditTrail()
 {
     dbf::Table &trail = SharedTables::instance().TblAuditTrail;
-    try {
+    step([&] {
         if (trail.isOpen())
             trail.close();
-    } catch (...) {
-        ui::dialogs().error(ErrorText::current());
-    }
+    });
 }
 
 } // namespace qmk

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "core/WorkstationSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QWidget;
+
+namespace dbf {
+class Table;
+}
 
 namespace qmk {
 
@@ -19,11 +25,11 @@ public:
     // QMK.INI's settings of the main window, as start-up read them.
     struct WorkstationSettings
     {
-        bool firstRun = false;        // [Screens] IntroScreen was empty (and now holds today)
-        int maxInactiveMinutes = 15;  // [Settings] MaxInactiveTime
-        int groupViewWidth = 161;     // [Screens] GroupViewWidth
-        bool toolbar = true;          // [Settings] Toolbar
-        bool groupList = true;        // [Settings] GroupList
+        bool firstRun = false; // [Screens] IntroScreen was empty (and now holds today)
+        int maxInactiveMinutes = qmk::WorkstationSettings::MaxInactiveTime.missingValue();
+        int groupViewWidth = qmk::WorkstationSettings::GroupViewWidth.missingValue();
+        bool toolbar = qmk::WorkstationSettings::Toolbar.missingValue();
+        bool groupList = qmk::WorkstationSettings::GroupList.missingValue();
         bool noSavedPlacement = true; // [Screens] MainForm is empty
     };
 
@@ -68,8 +74,10 @@ private:
     bool readWorkstationSettings();
     bool locateDataFolder();
     // Runs one step; an exception it raises is shown to the user. False when it raised one.
-    bool step(const std::function<void()> &work);
-    bool openShared(const QString &fileName, const QString &tag, bool &opened);
+    static bool step(const std::function<void()> &work);
+    // Opens one of the main window's tables on the tag the windows rely on; false, the failure
+    // shown, when it does not open or has lost that tag.
+    static bool openShared(dbf::Table &table, const QString &fileName, const QString &tag);
 
     Hooks mHooks;
     WorkstationSettings mSettings;
