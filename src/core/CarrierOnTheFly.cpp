@@ -2,6 +2,7 @@
 
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
+#include "platform/dbf/CursorKeeper.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
@@ -20,32 +21,6 @@ bool exists(dbf::Table &carriers, const QString &tag, const QString &value)
     carriers.setCurrentTag(tag);
     return carriers.findKey({value});
 }
-
-// Restores the cursor's tag and row, whatever happened on the way.
-class KeepPlace
-{
-public:
-    explicit KeepPlace(dbf::Table &t) : mTable(t), mTag(t.currentTag()), mMark(t.bookmark()) {}
-    ~KeepPlace()
-    {
-        try {
-            if (mTable.state() != dbf::Table::State::Browse)
-                return; // a row being added keeps its place
-            mTable.setCurrentTag(mTag);
-            if (mMark)
-                mTable.gotoBookmark(mMark);
-        } catch (const dbf::DbfError &) {
-            // Only the list's position is lost; the carrier rows are as the caller left them.
-        }
-    }
-    KeepPlace(const KeepPlace &) = delete;
-    KeepPlace &operator=(const KeepPlace &) = delete;
-
-private:
-    dbf::Table &mTable;
-    QString mTag;
-    dbf::Bookmark mMark;
-};
 
 } // namespace
 
@@ -81,7 +56,7 @@ CarrierOnTheFly::Result CarrierOnTheFly::AddCarrier(dbf::Table &carriers, const 
     result.outcome = Outcome::Cancelled;
     if (!carriers.isOpen())
         return result;
-    const KeepPlace keep(carriers);
+    const dbf::CursorKeeper keep(carriers);
     try {
         const QString key = NewCarrierKey(carriers, typed);
         carriers.append();

@@ -6,6 +6,7 @@
 #include "core/GroupFiles.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
+#include "platform/dbf/CursorKeeper.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
@@ -30,42 +31,6 @@ constexpr int kHeadingBottom = 2;
 constexpr int kRows = 3;
 // Seven blanks set the labels of the subtotal and totals lines off the account numbers.
 const QString kLabelIndent = QStringLiteral("       ");
-
-// The report looks codes up in the main window's shared cursors; they are handed back on the tag
-// and row they stood on, so the windows showing them keep their order and current row.
-class CursorKeeper
-{
-public:
-    CursorKeeper(dbf::Table &table, const QString &tag) : mTable(table)
-    {
-        if (!mTable.isOpen())
-            return;
-        mTag = mTable.currentTag();
-        mRow = mTable.bookmark();
-        mTable.setCurrentTag(tag);
-        mKept = true;
-    }
-    ~CursorKeeper()
-    {
-        if (!mKept)
-            return;
-        try {
-            mTable.setCurrentTag(mTag);
-            if (mRow)
-                mTable.gotoBookmark(mRow);
-        } catch (const std::exception &) {
-            // The cursor stays where the report left it; nothing the report drew depends on it.
-        }
-    }
-    CursorKeeper(const CursorKeeper &) = delete;
-    CursorKeeper &operator=(const CursorKeeper &) = delete;
-
-private:
-    dbf::Table &mTable;
-    QString mTag;
-    dbf::Bookmark mRow = 0;
-    bool mKept = false;
-};
 
 QString carrierName(dbf::Table &carriers, const QString &key)
 {
@@ -337,8 +302,10 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
     SubTotalLabel = AnalysisColumns::subTotalLabel(r.RptSortBy);
 
     auto &shared = qmk::SharedTables::instance();
-    CursorKeeper carriers(shared.TblCarriers, QStringLiteral("CARRIER"));
-    CursorKeeper denials(shared.TblDenialTypes, QStringLiteral("DENIALNO"));
+    // The report looks codes up in the main window's shared cursors; they are handed back on the
+    // tag and row they stood on, so the windows showing them keep their order and current row.
+    const dbf::CursorKeeper carriers(shared.TblCarriers, QStringLiteral("CARRIER"));
+    const dbf::CursorKeeper denials(shared.TblDenialTypes, QStringLiteral("DENIALNO"));
     const QDate today = qmk::Clock::today();
     const bool withARDays = ticked(AnalysisColumns::ARDays);
     const int namedStatuses = int(r.RptStatusTypes.size());
