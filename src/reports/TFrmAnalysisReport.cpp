@@ -10,6 +10,7 @@
 #include "core/TextRoutines.h"
 #include "core/WorkstationSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/NamedWidget.h"
 #include "reports/AnalysisColumns.h"
 #include "reports/AnalysisReportBody.h"
 #include "reports/ReportCodes.h"
@@ -42,21 +43,14 @@ QString TFrmAnalysisReport::SelectedCarrierKey;
 
 namespace {
 
-template <typename W>
-W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QRadioButton *radio(QWidget *parent, const char *name, const QString &caption)
 {
-    return named(new QRadioButton(caption, parent), name);
+    return ui::named(new QRadioButton(caption, parent), name);
 }
 
 QDateEdit *datePicker(QWidget *parent, const char *name)
 {
-    auto *d = named(new QDateEdit(parent), name);
+    auto *d = ui::named(new QDateEdit(parent), name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(qmk::DateFormat::shortFormat());
     return d;
@@ -136,7 +130,7 @@ void addCheckItem(QListWidget *list, const QString &text, bool ticked)
 QWidget *upDown(QWidget *parent, const char *name, TFrmAnalysisReport *window,
                 void (TFrmAnalysisReport::*click)(bool))
 {
-    auto *box = named(new QWidget(parent), name);
+    auto *box = ui::named(new QWidget(parent), name);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -252,12 +246,12 @@ TFrmAnalysisReport::~TFrmAnalysisReport()
 
 void TFrmAnalysisReport::buildControls()
 {
-    LupAcctGroup = named(new QComboBox(this), "LupAcctGroup");
-    CmBxSort = named(new QComboBox(this), "CmBxSort");
+    LupAcctGroup = ui::named(new QComboBox(this), "LupAcctGroup");
+    CmBxSort = ui::named(new QComboBox(this), "CmBxSort");
     CmBxSort->addItems(AnalysisColumns::sortEntries());
-    CkBxSubtotal = named(new QCheckBox(AnalysisColumns::noSubTotalCaption(), this), "CkBxSubtotal");
+    CkBxSubtotal = ui::named(new QCheckBox(AnalysisColumns::noSubTotalCaption(), this), "CkBxSubtotal");
     CkBxSubtotal->setChecked(true);
-    EdSubHead = named(new QLineEdit(this), "EdSubHead");
+    EdSubHead = ui::named(new QLineEdit(this), "EdSubHead");
 
     auto *top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("Account Group"), this), 0, 0);
@@ -269,7 +263,7 @@ void TFrmAnalysisReport::buildControls()
     top->addWidget(EdSubHead, 1, 1, 1, 4);
 
     auto *columns = new QGroupBox(QStringLiteral("Columns to Print:"), this);
-    LbColumns = named(new QListWidget(columns), "LbColumns");
+    LbColumns = ui::named(new QListWidget(columns), "LbColumns");
     (new QVBoxLayout(columns))->addWidget(LbColumns);
 
     auto *followUp = dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll",
@@ -282,7 +276,7 @@ void TFrmAnalysisReport::buildControls()
     auto *priority = new QGroupBox(QStringLiteral("Priority Levels"), this);
     RdPriorityAll = radio(priority, "RdPriorityAll", QStringLiteral("Include accounts for all priority levels"));
     RdPriorityFilter = radio(priority, "RdPriorityFilter", QStringLiteral("Include only:"));
-    CmBxPLevel = named(new QComboBox(priority), "CmBxPLevel");
+    CmBxPLevel = ui::named(new QComboBox(priority), "CmBxPLevel");
     RdPriorityAll->setChecked(true);
     auto *priorityLayout = new QGridLayout(priority);
     priorityLayout->addWidget(RdPriorityAll, 0, 0, 1, 2);
@@ -290,9 +284,9 @@ void TFrmAnalysisReport::buildControls()
     priorityLayout->addWidget(CmBxPLevel, 1, 1);
 
     auto *types = new QGroupBox(QStringLiteral("Account Status Types to Include:"), this);
-    LbTypes = named(new QListWidget(types), "LbTypes");
-    BtnSelect = named(new QPushButton(QStringLiteral("Select All"), types), "BtnSelect");
-    BtnClear = named(new QPushButton(QStringLiteral("Clear All"), types), "BtnClear");
+    LbTypes = ui::named(new QListWidget(types), "LbTypes");
+    BtnSelect = ui::named(new QPushButton(QStringLiteral("Select All"), types), "BtnSelect");
+    BtnClear = ui::named(new QPushButton(QStringLiteral("Clear All"), types), "BtnClear");
     auto *typesLayout = new QGridLayout(types);
     typesLayout->addWidget(LbTypes, 0, 0, 1, 2);
     typesLayout->addWidget(BtnSelect, 1, 0);
@@ -301,7 +295,7 @@ void TFrmAnalysisReport::buildControls()
     auto *users = new QGroupBox(QStringLiteral("User Assigned to Account:"), this);
     RdUsersAll = radio(users, "RdUsersAll", QStringLiteral("Include All Users"));
     RdUsersSelect = radio(users, "RdUsersSelect", QStringLiteral("Include Only Selected User"));
-    LupUsers = named(new QComboBox(users), "LupUsers");
+    LupUsers = ui::named(new QComboBox(users), "LupUsers");
     RdUsersAll->setChecked(true);
     auto *usersLayout = new QVBoxLayout(users);
     usersLayout->addWidget(RdUsersAll);
@@ -312,10 +306,10 @@ void TFrmAnalysisReport::buildControls()
     RdCarriersAll = radio(carriers, "RdCarriersAll", QStringLiteral("Include All Carriers"));
     RdCarriersSelectPrimary =
         radio(carriers, "RdCarriersSelectPrimary", QStringLiteral("Include Only Selected Primary Carrier"));
-    LupCarriers = named(new QComboBox(carriers), "LupCarriers");
+    LupCarriers = ui::named(new QComboBox(carriers), "LupCarriers");
     RdCarriersSelectSecondary =
         radio(carriers, "RdCarriersSelectSecondary", QStringLiteral("Include Only Selected Secondary Carrier"));
-    LupCarriers2 = named(new QComboBox(carriers), "LupCarriers2");
+    LupCarriers2 = ui::named(new QComboBox(carriers), "LupCarriers2");
     RdCarriersAll->setChecked(true);
     auto *carriersLayout = new QVBoxLayout(carriers);
     for (QWidget *w : std::initializer_list<QWidget *>{RdCarriersAll, RdCarriersSelectPrimary, LupCarriers,
@@ -328,8 +322,8 @@ void TFrmAnalysisReport::buildControls()
     RdBalanceAll = radio(balance, "RdBalanceAll", QStringLiteral("Include All Balances"));
     RdBalanceRange = radio(balance, "RdBalanceRange", QStringLiteral("Include Balance Range of:"));
     RdBalanceAll->setChecked(true);
-    EdBal1 = named(new QLineEdit(QStringLiteral("$0.00"), balance), "EdBal1");
-    EdBal2 = named(new QLineEdit(QStringLiteral("$1,000,000.00"), balance), "EdBal2");
+    EdBal1 = ui::named(new QLineEdit(QStringLiteral("$0.00"), balance), "EdBal1");
+    EdBal2 = ui::named(new QLineEdit(QStringLiteral("$1,000,000.00"), balance), "EdBal2");
     UpDown1 = upDown(balance, "UpDown1", this, &TFrmAnalysisReport::UpDown1Click);
     UpDown2 = upDown(balance, "UpDown2", this, &TFrmAnalysisReport::UpDown2Click);
     auto *balanceLayout = new QGridLayout(balance);
@@ -344,17 +338,17 @@ void TFrmAnalysisReport::buildControls()
     auto *denials = new QGroupBox(QStringLiteral("Denial Types"), this);
     RdDenialAll = radio(denials, "RdDenialAll", QStringLiteral("Include accounts for all denial types"));
     RdDenialFilter = radio(denials, "RdDenialFilter", QStringLiteral("Include only:"));
-    LupDenial = named(new QComboBox(denials), "LupDenial");
+    LupDenial = ui::named(new QComboBox(denials), "LupDenial");
     RdDenialAll->setChecked(true);
     auto *denialLayout = new QGridLayout(denials);
     denialLayout->addWidget(RdDenialAll, 0, 0, 1, 2);
     denialLayout->addWidget(RdDenialFilter, 1, 0);
     denialLayout->addWidget(LupDenial, 1, 1);
 
-    Button1 = named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
-    BtnPreview = named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
-    BtnPrint = named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
-    BtnClose = named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
+    Button1 = ui::named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
+    BtnPreview = ui::named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
+    BtnPrint = ui::named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
+    BtnClose = ui::named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(Button1);
     buttons->addStretch();
