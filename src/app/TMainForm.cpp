@@ -466,15 +466,11 @@ QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
     }
     if (found || !factory)
         return found;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     QWidget *w = nullptr;
-    try {
+    {
+        const ui::BusyCursor busy;
         w = factory();
-    } catch (...) {
-        QApplication::restoreOverrideCursor();
-        throw;
     }
-    QApplication::restoreOverrideCursor();
     if (w)
         addChildWindow(w);
     return w;
@@ -1144,6 +1140,5 @@ void TMainForm::FormDestroy()
         ui::Application::showCurrentException();
     }
 }
-
 
 } // namespace app
