@@ -26,11 +26,6 @@ bool BenchDataFolder::install(const char *bench, const std::function<void()> &fi
     return true;
 }
 
-QString BenchDataFolder::accountNumber(int i)
-{
-    return QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
-}
-
 void BenchDataFolder::addAccounts(int count, const AccountRows &rows) const
 {
     dbf::Table accounts;
@@ -41,7 +36,7 @@ void BenchDataFolder::addAccounts(int count, const AccountRows &rows) const
     if (rows.noteDates)
         notes.open(mFolder + QStringLiteral("Working_Notes.dbf"));
     for (int i = 0; i < count; ++i) {
-        const QString number = accountNumber(i);
+        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
         accounts.append();
         accounts.setText(QStringLiteral("ACTNUMBER"), number);
         accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));

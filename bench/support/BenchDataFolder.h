@@ -46,7 +46,6 @@ public:
     // numbered ACT0000000 on and named so that name order differs from number order, with what
     // `rows` adds.
     void addAccounts(int count, const AccountRows &rows) const;
-    static QString accountNumber(int i);
 
 private:
     QTemporaryDir mDir;
