@@ -7,9 +7,9 @@
 //   open_first_vs_scan  open and read the first row in ACTNAME order / the full scan (reported)
 // QMK_BENCH_SIZE=small uses 10,000 rows, otherwise 100,000.
 #include "platform/dbf/Dbf.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <random>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -112,11 +113,6 @@ void fill(Table &t, int rows)
     }
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 qint64 rawRead(const QString &path)
 {
     int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
@@ -138,33 +134,10 @@ int passes()
     return n > 0 ? n : 3;
 }
 
-template <typename F> double bestOf(F &&pass)
+// In seconds.
+double bestOf(const std::function<void()> &pass)
 {
-    double best = 1e9;
-    for (int i = 0; i < passes(); ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        pass();
-        best = std::min(best, seconds(clock));
-    }
-    return best;
-}
-
-void figure(const char *name, double value, const char *op, double goal)
-{
-    bool met = true;
-    if (QByteArray(op) == "<=")
-        met = value <= goal;
-    else if (QByteArray(op) == ">=")
-        met = value >= goal;
-    std::printf("figure %s %.2fx goal %s %gx %s\n", name, value, op, goal, met ? "met" : "missed");
-    std::fflush(stdout);
-}
-
-void report(const char *name, double value)
-{
-    std::printf("figure %s %.2fx\n", name, value);
-    std::fflush(stdout);
+    return qmkbench::bestOf(passes(), pass) / 1e9;
 }
 
 } // namespace
@@ -172,7 +145,7 @@ void report(const char *name, double value)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const bool small = qmkbench::sizeIs("small");
     const int rows = small ? 10000 : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath("G_Accounts.dbf");
@@ -181,9 +154,7 @@ int main(int argc, char **argv)
 
     // Append every row, then bring all ten tags up to date (as the next reader of each would).
     Table::create(path, accountsFields(), accountsTags());
-    QElapsedTimer clock;
-    clock.start();
-    {
+    const double appendTime = qmkbench::timed([&] {
         Table t;
         t.open(path);
         fill(t, rows);
@@ -193,8 +164,7 @@ int main(int argc, char **argv)
         }
         t.flush();
         t.close();
-    }
-    const double appendTime = seconds(clock);
+    }) / 1e9;
 
     // Raw read of the same files (warm, like the scan).
     rawRead(path);
@@ -292,10 +262,10 @@ print(best)
     std::printf("raw read %.3fs (%lld bytes), scan %.3fs, dbfread %.3fs, find %.3fs, lower_bound %.4fs, "
                 "append %.3fs, open+first %.3fs (checksum %lld)\n",
                 rawTime, bytes, scanTime, dbfreadTime, findTime, lowerBoundTime, appendTime, openTime, sink);
-    figure("scan_vs_raw", scanTime / rawTime, "<=", 4);
-    figure("scan_vs_dbfread", dbfreadTime / scanTime, ">=", 30);
-    figure("find_vs_lower_bound", findTime / lowerBoundTime, "<=", 20);
-    report("append_vs_scan", appendTime / scanTime);
-    report("open_first_vs_scan", openTime / scanTime);
+    qmkbench::figure("scan_vs_raw", scanTime / rawTime, "<=", 4);
+    qmkbench::figure("scan_vs_dbfread", dbfreadTime / scanTime, ">=", 30);
+    qmkbench::figure("find_vs_lower_bound", findTime / lowerBoundTime, "<=", 20);
+    qmkbench::figure("append_vs_scan", appendTime / scanTime);
+    qmkbench::figure("open_first_vs_scan", openTime / scanTime);
     return 0;
 }

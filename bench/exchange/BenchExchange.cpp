@@ -5,24 +5,21 @@
 // Both sides start from the same copy of the group and run the same number of times; the best of
 // each is compared.
 // Prints: figure import_vs_engine_append <ratio>x goal <= 3x met|missed
-#include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "exchange/ImportGroupTables.h"
 #include "exchange/ImportTextRun.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/BenchDataFolder.h"
+#include "support/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -51,26 +48,17 @@ Row rowOf(int i)
             QStringLiteral("99213")};
 }
 
-void addAccounts(const QString &folder, int count)
+// The accounts already in the group.
+void addAccounts(const qmkbench::BenchDataFolder &data, int count)
 {
-    dbf::Table accounts;
-    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-    dbf::Table fields;
-    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
-    for (int i = 0; i < count; ++i) {
-        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
-        accounts.append();
-        accounts.setText(QStringLiteral("ACTNUMBER"), number);
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
+    qmkbench::AccountRows rows;
+    rows.account = [](int i, dbf::Table &accounts) {
         accounts.setMemo(QStringLiteral("PATADDRESS"), QStringLiteral("%1 Main Street\r\nSpringfield").arg(i));
         accounts.setNumber(QStringLiteral("TOTALCHGS"), (i % 997) * 10.5);
         accounts.setInteger(QStringLiteral("STATTYPE"), 1 + i % 5);
         accounts.setText(QStringLiteral("USER"), QStringLiteral("000"));
-        accounts.post();
-        fields.append();
-        fields.setText(QStringLiteral("ACTNUMBER"), number);
-        fields.post();
-    }
+    };
+    data.addAccounts(count, rows);
 }
 
 void copyGroup(const QString &from, const QString &to)
@@ -84,37 +72,26 @@ void copyGroup(const QString &from, const QString &to)
         }
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const bool small = qmkbench::sizeIs("small");
     const int existing = small ? 2000 : 20000;
     const int lines = small ? 1000 : 10000;
 
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Data/");
-    const QString pristine = dir.path() + QStringLiteral("/Pristine/");
+    qmkbench::BenchDataFolder data;
+    const QString folder = data.folder();
+    const QString pristine = data.root() + QStringLiteral("/Pristine/");
     QDir().mkpath(pristine);
-    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
     ui::ScriptedDialogs dialogs;
     qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
     qmk::Clock::setToday(QDate(2026, 6, 1));
     QList<Row> rows;
-    const QString input = dir.path() + QStringLiteral("/import.txt");
-    try {
-        // The administrator's password is never used here; any hash text will do.
-        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
-        addAccounts(folder, existing);
+    const QString input = data.root() + QStringLiteral("/import.txt");
+    const bool ready = data.install("bench_exchange", [&] {
+        addAccounts(data, existing);
         copyGroup(folder, pristine);
         QFile f(input);
         if (!f.open(QIODevice::WriteOnly))
@@ -129,12 +106,9 @@ int main(int argc, char **argv)
                         .arg(r.procedure)
                         .toLatin1());
         }
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_exchange: %s\n", e.what());
+    });
+    if (!ready)
         return 1;
-    }
-    qmk::appState().reset();
-    qmk::appState().setDataFolder(folder);
 
     exchange::ImportLayout layout;
     for (const char *label : {"Account Number", "Account Name", "Patient Name", "Patient Address Line One",
@@ -146,10 +120,10 @@ int main(int argc, char **argv)
     double engineBest = 1e300;
     int imported = 0;
     int appended = 0;
-    try {
+    const bool ran = qmkbench::attempt("bench_exchange", [&] {
         for (int run = 0; run < Runs; ++run) {
             copyGroup(pristine, folder);
-            importBest = std::min(importBest, timed([&] {
+            importBest = std::min(importBest, qmkbench::timed([&] {
                 exchange::ImportGroupTables tables;
                 if (!tables.OpenGroupTables(QStringLiteral("Working")))
                     throw std::runtime_error("the group did not open");
@@ -162,7 +136,7 @@ int main(int argc, char **argv)
             }));
 
             copyGroup(pristine, folder);
-            engineBest = std::min(engineBest, timed([&] {
+            engineBest = std::min(engineBest, qmkbench::timed([&] {
                 dbf::Table accounts;
                 accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
                 dbf::Table fields;
@@ -193,10 +167,9 @@ int main(int argc, char **argv)
                 accounts.close();
             }));
         }
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_exchange: %s\n", e.what());
+    });
+    if (!ran)
         return 1;
-    }
     if (imported != lines || appended != lines || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_exchange: imported %d, appended %d of %d lines %s\n", imported, appended, lines,
                      qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
@@ -205,6 +178,6 @@ int main(int argc, char **argv)
     const double ratio = importBest / engineBest;
     std::printf("# %d lines into %d accounts: import %.1f ms, engine append %.1f ms (best of %d each)\n", lines,
                 existing, importBest / 1e6, engineBest / 1e6, Runs);
-    std::printf("figure import_vs_engine_append %.2fx goal <= %gx %s\n", ratio, Goal, ratio <= Goal ? "met" : "missed");
+    qmkbench::figure("import_vs_engine_append", ratio, "<=", Goal);
     return 0;
 }

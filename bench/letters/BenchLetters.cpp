@@ -6,32 +6,30 @@
 // is what the batch costs on top of the merging itself.
 // Prints: figure batch_vs_merge <ratio>x goal <= 3x met|missed
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "letters/BatchLetters.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/BenchDataFolder.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 constexpr double Goal = 3.0;
 constexpr int Runs = 3;
 
-void addAccounts(const QString &folder, int count)
+// Twenty carriers and the accounts insured by them.
+void addAccounts(const qmkbench::BenchDataFolder &data, int count)
 {
     dbf::Table carriers;
-    carriers.open(folder + QStringLiteral("Carriers.dbf"));
+    carriers.open(data.folder() + QStringLiteral("Carriers.dbf"));
     for (int c = 0; c < 20; ++c) {
         carriers.append();
         carriers.setText(QStringLiteral("CARRIER"), QStringLiteral("CAR%1").arg(c));
@@ -39,16 +37,9 @@ void addAccounts(const QString &folder, int count)
         carriers.setMemo(QStringLiteral("ADDRESS"), QStringLiteral("PO Box %1\r\nDenver, CO 80201").arg(c));
         carriers.post();
     }
-    dbf::Table accounts;
-    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-    dbf::Table fields;
-    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
     const QDate base(2025, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
-        accounts.append();
-        accounts.setText(QStringLiteral("ACTNUMBER"), number);
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg(i * 7919 % count).arg(i));
+    qmkbench::AccountRows rows;
+    rows.account = [&](int i, dbf::Table &accounts) {
         accounts.setText(QStringLiteral("PATNAME"), QStringLiteral("Patient %1").arg(i));
         accounts.setText(QStringLiteral("RESPPARTY"), QStringLiteral("Parent %1").arg(i));
         accounts.setMemo(QStringLiteral("PATADDRESS"), QStringLiteral("%1 Main Street\r\nSpringfield").arg(i));
@@ -59,12 +50,11 @@ void addAccounts(const QString &folder, int count)
         accounts.setText(QStringLiteral("POLICY1CAR"), QStringLiteral("CAR%1").arg(i % 20));
         accounts.setDate(QStringLiteral("POLICY1DAT"), base.addDays(i % 200));
         accounts.setText(QStringLiteral("MISC3"), QStringLiteral("Insured %1").arg(i));
-        accounts.post();
-        fields.append();
-        fields.setText(QStringLiteral("ACTNUMBER"), number);
+    };
+    rows.fields = [](int i, dbf::Table &fields) {
         fields.setText(QStringLiteral("STRING1"), QStringLiteral("CLAIM-%1").arg(i));
-        fields.post();
-    }
+    };
+    data.addAccounts(count, rows);
 }
 
 void tickAll(const QString &folder)
@@ -81,50 +71,30 @@ void tickAll(const QString &folder)
     }
 }
 
-double bestOf(int runs, const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()));
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qmkbench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const bool small = qmkbench::sizeIs("small");
     const int count = small ? 50 : 500;
 
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Data/");
-    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
+    qmkbench::BenchDataFolder data;
+    const QString folder = data.folder();
     ui::ScriptedDialogs dialogs;
     QByteArray letter;
-    try {
-        // The administrator's password is never used here; any hash text will do.
-        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
-        addAccounts(folder, count);
+    const bool ready = data.install("bench_letters", [&] {
+        addAccounts(data, count);
         dbf::Table master;
         master.open(folder + QStringLiteral("MasterLetters.dbf"));
         master.setCurrentTag(QStringLiteral("LETTERNAME"));
         if (!master.findKey({QStringLiteral("Claim Status Inquiry")}))
             throw std::runtime_error("the master letter is missing");
         letter = master.memoBytes(QStringLiteral("LETTER"));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_letters: %s\n", e.what());
+    });
+    if (!ready)
         return 1;
-    }
-    qmk::appState().reset();
-    qmk::appState().setDataFolder(folder);
     qmk::appState().CurrentUserNo = QStringLiteral("1");
     qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
     auto &shared = qmk::SharedTables::instance();
@@ -134,7 +104,7 @@ int main(int argc, char **argv)
     qmk::MergeEngine engine;
 
     volatile qint64 sink = 0;
-    const double merge = bestOf(Runs, [] {}, [&] {
+    const double merge = qmkbench::bestOf(Runs, [&] {
         dbf::Table accounts, config, fields;
         accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
         config.open(folder + QStringLiteral("config.dbf"));
@@ -156,7 +126,7 @@ int main(int argc, char **argv)
 
     int filed = 0;
     bool ok = true;
-    const double batch = bestOf(Runs, [&] { tickAll(folder); }, [&] {
+    const double batch = qmkbench::bestOf(Runs, [&] { tickAll(folder); }, [&] {
         letters::BatchLetters work;
         ok = ok && work.open() && work.OpenGroupAccounts();
         work.setTemplate(letter);
@@ -173,6 +143,6 @@ int main(int argc, char **argv)
     }
     const double ratio = batch / merge;
     std::printf("# %d accounts: batch %.1f ms, merge alone %.1f ms\n", count, batch / 1e6, merge / 1e6);
-    std::printf("figure batch_vs_merge %.2fx goal <= %gx %s\n", ratio, Goal, ratio <= Goal ? "met" : "missed");
+    qmkbench::figure("batch_vs_merge", ratio, "<=", Goal);
     return 0;
 }

@@ -5,18 +5,18 @@
 #include "AdtWriter.h"
 
 #include "platform/practice/Practice.h"
+#include "support/BenchSupport.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
+// Runs of each side; the best of each is compared.
+constexpr int Runs = 11;
 
 const QList<AdtWriter::ColumnSpec> &columns()
 {
@@ -86,36 +86,23 @@ quint64 readTable(const QString &path)
     return sum;
 }
 
-// Best of several runs, in seconds.
-double best(const std::function<quint64()> &run, quint64 &sink)
-{
-    double fastest = 1e9;
-    for (int i = 0; i < 11; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        sink += run();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e9);
-    }
-    return fastest;
-}
-
 } // namespace
 
 int main()
 {
-    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const bool small = qmkbench::sizeIs("small");
     const int rows = small ? 10000 : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath("MWTRN.ADT");
     writeTable(path, rows);
 
     quint64 sink = 0;
-    const double raw = best([&] { return readRaw(path); }, sink);
-    const double scan = best([&] { return readTable(path); }, sink);
+    const double raw = qmkbench::bestOf(Runs, [&] { sink += readRaw(path); }) / 1e9;
+    const double scan = qmkbench::bestOf(Runs, [&] { sink += readTable(path); }) / 1e9;
     const double ratio = scan / raw;
     std::printf("rows %d, file %lld bytes: raw %.2f ms, every field %.2f ms (checksum %llu)\n", rows,
                 static_cast<long long>(QFile(path).size()), raw * 1e3, scan * 1e3,
                 static_cast<unsigned long long>(sink % 1000));
-    std::printf("figure practice_scan_vs_raw %.2fx\n", ratio);
+    qmkbench::figure("practice_scan_vs_raw", ratio);
     return 0;
 }

@@ -4,15 +4,13 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportFile.h"
 #include "platform/reportkit/ReportRenderer.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace reportkit;
 
@@ -77,32 +75,13 @@ void attach(ReportCanvas &canvas, int pages, int *rows)
     });
 }
 
-// Best of a few runs, in seconds.
-double timeBest(int runs, const std::function<void()> &work)
-{
-    double best = 1e100;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
-void figure(const char *name, double value, double goal)
-{
-    std::printf("figure %s %.2fx goal <= %gx %s\n", name, value, goal, value <= goal ? "met" : "missed");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qmkbench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    const bool full = qgetenv("QMK_BENCH_SIZE") == "full";
+    const bool full = qmkbench::sizeIs("full");
     const int pages = full ? 1000 : 100;
     const int runs = full ? 2 : 3;
     QTemporaryDir dir;
@@ -110,12 +89,12 @@ int main(int argc, char **argv)
     int rows = 0;
     ReportCanvas canvas;
     attach(canvas, pages, &rows);
-    const double record = timeBest(runs, [&] { canvas.execute(); });
+    const double record = qmkbench::bestOf(runs, [&] { canvas.execute(); });
     const ReportRecording &rec = canvas.recording();
 
     // Reference: the same rows as text lines in a plain file.
     const QString plainPath = dir.filePath(QStringLiteral("plain.txt"));
-    const double plain = timeBest(runs, [&] {
+    const double plain = qmkbench::bestOf(runs, [&] {
         QFile f(plainPath);
         if (!f.open(QIODevice::WriteOnly))
             std::abort();
@@ -127,28 +106,28 @@ int main(int argc, char **argv)
     });
 
     const QString rpt = dir.filePath(QStringLiteral("001RP.RPT"));
-    const double write = timeBest(runs, [&] { ReportFile::write(rec, rpt); });
+    const double write = qmkbench::bestOf(runs, [&] { ReportFile::write(rec, rpt); });
     ReportRecording back;
-    const double read = timeBest(runs, [&] { back = ReportFile::read(rpt); });
+    const double read = qmkbench::bestOf(runs, [&] { back = ReportFile::read(rpt); });
     if (!(back == rec) || rec.pageCount() != pages) {
         std::fprintf(stderr, "report read back differs or is short (%d pages)\n", rec.pageCount());
         return 1;
     }
     const QString pdf = dir.filePath(QStringLiteral("001RP.PDF"));
-    const double toPdf = timeBest(full ? 1 : runs, [&] { ReportRenderer::savePdf(rec, pdf); });
+    const double toPdf = qmkbench::bestOf(full ? 1 : runs, [&] { ReportRenderer::savePdf(rec, pdf); });
 
     std::printf("# %d pages, %d rows; plain text %.1f ms, record %.1f ms, write %.1f ms (%.1f MB), "
                 "read %.1f ms, PDF %.1f ms (%.1f MB)\n",
-                rec.pageCount(), rows, plain * 1e3, record * 1e3, write * 1e3, QFile(rpt).size() / 1e6,
-                read * 1e3, toPdf * 1e3, QFile(pdf).size() / 1e6);
+                rec.pageCount(), rows, plain / 1e6, record / 1e6, write / 1e6, QFile(rpt).size() / 1e6,
+                read / 1e6, toPdf / 1e6, QFile(pdf).size() / 1e6);
     // Goals: laying out a row (measuring and justifying its cells) should cost
     // no more than ten times formatting its text; the report file, binary
     // with a checksum per page and synced to disk, within eight times the
     // text file either way; the PDF (fonts embedded, every run drawn) within a
     // hundred times, so 1,000 pages stay a matter of seconds.
-    figure("report_record_vs_plain", record / plain, 10);
-    figure("report_write_vs_plain", write / plain, 8);
-    figure("report_read_vs_plain", read / plain, 8);
-    figure("report_pdf_vs_plain", toPdf / plain, 100);
+    qmkbench::figure("report_record_vs_plain", record / plain, "<=", 10);
+    qmkbench::figure("report_write_vs_plain", write / plain, "<=", 8);
+    qmkbench::figure("report_read_vs_plain", read / plain, "<=", 8);
+    qmkbench::figure("report_pdf_vs_plain", toPdf / plain, "<=", 100);
     return 0;
 }

@@ -6,7 +6,6 @@
 // Prints: figure status_report_vs_scan <ratio>x goal <= 10x met|missed
 //         figure analysis_report_vs_scan <ratio>x goal <= 10x met|missed
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "platform/dbf/Table.h"
 #include "platform/reportkit/ReportCanvas.h"
@@ -14,35 +13,25 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "reports/AnalysisReportBody.h"
 #include "reports/TFrmReport.h"
+#include "support/BenchDataFolder.h"
+#include "support/BenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 // Set before measuring: a report may cost ten full scans of what it reads, layout and PDF included.
 constexpr double Goal = 10;
 
-void addAccounts(const QString &folder, int count)
+// The accounts of the group, three notes each.
+void addAccounts(const qmkbench::BenchDataFolder &data, int count)
 {
-    dbf::Table accounts;
-    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-    dbf::Table fields;
-    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
-    dbf::Table notes;
-    notes.open(folder + QStringLiteral("Working_Notes.dbf"));
     const QDate base(2025, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
-        accounts.append();
-        accounts.setText(QStringLiteral("ACTNUMBER"), number);
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
+    qmkbench::AccountRows rows;
+    rows.account = [&](int i, dbf::Table &accounts) {
         accounts.setNumber(QStringLiteral("TOTALCHGS"), (i % 997) * 10.57 - 500);
         accounts.setNumber(QStringLiteral("MISCNUM1"), (i % 13) * 3.25);
         accounts.setDate(QStringLiteral("FUDATE"), i % 7 == 0 ? QDate() : base.addDays(i % 365));
@@ -53,31 +42,15 @@ void addAccounts(const QString &folder, int count)
         accounts.setInteger(QStringLiteral("PRIORITY"), i % 5);
         accounts.setInteger(QStringLiteral("DENIALTYPE"), i % 6);
         accounts.setText(QStringLiteral("USER"), QStringLiteral("00%1").arg(i % 3));
-        accounts.post();
-        fields.append();
-        fields.setText(QStringLiteral("ACTNUMBER"), number);
+    };
+    rows.fields = [](int i, dbf::Table &fields) {
         fields.setText(QStringLiteral("STRING1"), QStringLiteral("CLM-%1").arg(i));
-        fields.post();
-        for (int n = 0; n < 3; ++n) {
-            notes.append();
-            notes.setText(QStringLiteral("ACTNUMBER"), number);
-            notes.setDate(QStringLiteral("DATE"), base.addDays(i % 300 + n));
-            notes.setText(QStringLiteral("NOTEDESC"), QStringLiteral("Called the payer"));
-            notes.post();
-        }
-    }
-}
-
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()));
-    }
-    return best;
+    };
+    rows.noteDates = [&](int i) {
+        const QDate first = base.addDays(i % 300);
+        return QList<QDate>{first, first.addDays(1), first.addDays(2)};
+    };
+    data.addAccounts(count, rows);
 }
 
 double gRecordNs = 0, gPdfNs = 0;
@@ -128,34 +101,24 @@ int runReport(int kind, const QString &pdf)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qmkbench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    const bool small = qgetenv("QMK_BENCH_SIZE") == "small";
+    const bool small = qmkbench::sizeIs("small");
     const int count = small ? 2000 : 20000;
     const int runs = small ? 3 : 2;
 
-    QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Data/");
-    qputenv("QMK_INI", (dir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
-    try {
-        // The administrator's password is never used here; any hash text will do.
-        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(folder, QStringLiteral("$argon2id$bench"));
-        addAccounts(folder, count);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_reports: %s\n", e.what());
+    qmkbench::BenchDataFolder data;
+    const QString folder = data.folder();
+    if (!data.install("bench_reports", [&] { addAccounts(data, count); }))
         return 1;
-    }
     ui::ScriptedDialogs dialogs;
-    qmk::appState().reset();
-    qmk::appState().setDataFolder(folder);
     // The main window keeps these open for every window.
     auto &shared = qmk::SharedTables::instance();
     shared.TblCarriers.open(folder + QStringLiteral("Carriers.dbf"));
     shared.TblDenialTypes.open(folder + QStringLiteral("DenialTypes.dbf"));
 
     volatile qint64 sink = 0;
-    const double scan = bestOf(runs, [&] {
+    const double scan = qmkbench::bestOf(runs, [&] {
         for (const char *name : {"Working_Accounts.dbf", "Working_Notes.dbf", "Working_Fields.dbf"}) {
             dbf::Table t;
             t.open(folder + QLatin1String(name));
@@ -166,18 +129,17 @@ int main(int argc, char **argv)
         }
     });
     int statusPages = 0, analysisPages = 0;
-    const QString pdf = dir.path() + QStringLiteral("/report.pdf");
+    const QString pdf = data.root() + QStringLiteral("/report.pdf");
     double status = 0, analysis = 0;
-    try {
-        status = bestOf(runs, [&] { statusPages = runReport(1, pdf); });
+    const bool ran = qmkbench::attempt("bench_reports", [&] {
+        status = qmkbench::bestOf(runs, [&] { statusPages = runReport(1, pdf); });
         std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6, gPdfNs / 1e6);
-        analysis = bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
+        analysis = qmkbench::bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
         std::printf("# analysis report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
                     gPdfNs / 1e6);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_reports: %s\n", e.what());
+    });
+    if (!ran)
         return 1;
-    }
     if (statusPages == 0 || analysisPages == 0 || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_reports: a report did not run: %s\n",
                      qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
@@ -189,7 +151,7 @@ int main(int argc, char **argv)
                 count, count * 3, scan / 1e6, statusPages, status / 1e6, analysisPages, analysis / 1e6);
     const double s = status / scan;
     const double a = analysis / scan;
-    std::printf("figure status_report_vs_scan %.2fx goal <= %gx %s\n", s, Goal, s <= Goal ? "met" : "missed");
-    std::printf("figure analysis_report_vs_scan %.2fx goal <= %gx %s\n", a, Goal, a <= Goal ? "met" : "missed");
+    qmkbench::figure("status_report_vs_scan", s, "<=", Goal);
+    qmkbench::figure("analysis_report_vs_scan", a, "<=", Goal);
     return 0;
 }

@@ -11,14 +11,13 @@
 #include "platform/richtext/Paginator.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
+#include "support/BenchSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -29,20 +28,10 @@ namespace {
 // disturbs the figures less.
 double seconds(const std::function<void()> &work, int times)
 {
-    double best = 1e9;
-    for (int batch = 0; batch < 5; ++batch) {
-        const auto start = std::chrono::steady_clock::now();
+    return qmkbench::bestOf(5, [&] {
         for (int i = 0; i < times; ++i)
             work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-// No goal was set for these before they were first measured, so they print as measured.
-void figure(const char *name, double ratio)
-{
-    std::printf("figure %s %.2fx\n", name, ratio);
+    }) / 1e9;
 }
 
 QByteArray paragraph(int i, bool keywords)
@@ -74,9 +63,9 @@ QByteArray letter(int paragraphs, bool keywords)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qmkbench::useOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
-    const bool full = qgetenv("QMK_BENCH_SIZE") == "full";
+    const bool full = qmkbench::sizeIs("full");
 
     // Merge: a two-page letter with 40 keywords.
     const int merges = full ? 1000 : 100; // per batch
@@ -101,7 +90,7 @@ int main(int argc, char **argv)
             std::abort();
     }, merges);
     std::printf("%d-page letter: merge of %d keywords x%d: %.3f s; read+write x%d: %.3f s\n", richtext::Paginator(&source).pageCount(), replaced, merges, merge, merges, roundTrip);
-    figure("merge_vs_rtf_roundtrip", merge / roundTrip);
+    qmkbench::figure("merge_vs_rtf_roundtrip", merge / roundTrip);
 
     // A 50-page document against reading its file.
     QTemporaryDir dir;
@@ -127,7 +116,7 @@ int main(int argc, char **argv)
     std::printf("%d pages (%lld bytes, %d paragraphs) x%d: raw %.5f s, read %.3f s, write %.3f s\n",
                 richtext::Paginator(&doc).pageCount(), static_cast<long long>(data.size()), doc.blockCount(), reps,
                 raw, read, write);
-    figure("read_50_pages_vs_raw", read / raw);
-    figure("write_50_pages_vs_raw", write / raw);
+    qmkbench::figure("read_50_pages_vs_raw", read / raw);
+    qmkbench::figure("write_50_pages_vs_raw", write / raw);
     return 0;
 }
