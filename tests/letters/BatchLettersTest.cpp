@@ -40,8 +40,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -140,12 +142,20 @@ protected:
             t.setBoolean("MISCBOOL", true);
             t.post();
         }
+        addClaimNumbers({{"A-1", "CLAIM-77"}});
+    }
+
+    // User-field rows of "Working": an account number and its claim number (the first user field).
+    void addClaimNumbers(std::initializer_list<std::pair<const char *, const char *>> rows)
+    {
         dbf::Table fields;
         fields.open(file("Working_Fields.dbf"));
-        fields.append();
-        fields.setText("ACTNUMBER", "A-1");
-        fields.setText("STRING1", "CLAIM-77");
-        fields.post();
+        for (const auto &[number, claim] : rows) {
+            fields.append();
+            fields.setText("ACTNUMBER", number);
+            fields.setText("STRING1", claim);
+            fields.post();
+        }
     }
 
     // Chooses the master letter "Claim Status Inquiry" with the given policy and OK; false,
@@ -386,18 +396,7 @@ TEST_F(BatchLettersTest, EachLetterJoinsHeaderTemplateAndFooterWithThePatientsVa
         SCOPED_TRACE(c.ownLetter);
         setGroupLetter("GROUP HEAD", "GROUP FOOT", c.ownLetter, 2.0);
         addAccounts("Working", {{"A-1", "Account One", "Pat [~Account Name~] One", true}});
-        {
-            dbf::Table fields;
-            fields.open(file("Working_Fields.dbf"));
-            fields.append();
-            fields.setText("ACTNUMBER", "A-1");
-            fields.setText("STRING1", "CLAIM-77");
-            fields.post();
-            fields.append();
-            fields.setText("ACTNUMBER", "A-10");
-            fields.setText("STRING1", "WRONG");
-            fields.post();
-        }
+        addClaimNumbers({{"A-1", "CLAIM-77"}, {"A-10", "WRONG"}});
         BatchLetters batch;
         ASSERT_TRUE(batch.open());
         ASSERT_TRUE(batch.OpenGroupAccounts());
