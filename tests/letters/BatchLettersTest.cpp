@@ -11,7 +11,6 @@
 #include "core/Clock.h"
 #include "core/EditorGateway.h"
 #include "core/LetterSelection.h"
-#include "core/DataFolderMaker.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
@@ -23,6 +22,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "BatchDataFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,12 +57,6 @@ void whenShown(std::function<void(T *)> act)
 using letters::BatchLetters;
 using letters::TFrmBatchLetters;
 
-const QString &batchPasswordHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-    return hash;
-}
-
 QString plain(const QByteArray &memo)
 {
     QTextDocument doc;
@@ -88,16 +82,7 @@ protected:
     {
         qmk::SharedTables::instance().closeAll();
         mFolderOwner = std::make_unique<qmktest::TempFolder>();
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolderOwner->path(), batchPasswordHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(mFolderOwner->path());
-        qmk::appState().CurrentUserNo = QStringLiteral("12");
-        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
-        auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
-        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
-        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        ASSERT_NO_FATAL_FAILURE(useBatchDataFolder(mFolderOwner->path(), QStringLiteral("12")));
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
 
