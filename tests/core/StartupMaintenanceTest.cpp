@@ -1,11 +1,11 @@
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
 #include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -20,10 +20,9 @@ class StartupMaintenanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
         qmk::appState().reset();
         folder = tmp.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
         qmk::appState().setDataFolder(folder);
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
