@@ -13,6 +13,22 @@
 
 namespace qmktest {
 
+// Deletes every row of a table.
+inline void deleteAllRows(const QString &path)
+{
+    dbf::Table t;
+    t.open(path);
+    for (t.first(); !t.eof(); t.first())
+        t.deleteRecord();
+}
+
+// Empties a group of a data folder: its accounts, their user fields and their notes.
+inline void emptyGroupTables(const QString &dataFolder, const QString &group)
+{
+    for (const char *suffix : {"_Accounts", "_Fields", "_Notes"})
+        deleteAllRows(dataFolder + group + suffix + ".dbf");
+}
+
 // A copy of an installed data folder as the program's data folder (`dir`), with dates written
 // month first, for the import and export tests.
 class ExchangeDataFolder : public ::testing::Test
@@ -30,15 +46,6 @@ protected:
     {
         qmk::DateFormat::setShortFormat(QString());
         qmk::appState().reset();
-    }
-
-    // Deletes every row of a table in the data folder (the groups start with a placeholder account).
-    void deleteAllRows(const QString &table)
-    {
-        dbf::Table t;
-        t.open(dir + table);
-        for (t.first(); !t.eof(); t.first())
-            t.deleteRecord();
     }
 
     TempFolder folder;

@@ -196,8 +196,7 @@ protected:
     void emptyGroup()
     {
         tables.close();
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"})
-            deleteAllRows(QStringLiteral("Working") + suffix + ".dbf");
+        qmktest::emptyGroupTables(dir, "Working");
     }
     QString writeFile(const QByteArray &bytes, const QString &name = "in.txt")
     {

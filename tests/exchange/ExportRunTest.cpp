@@ -40,7 +40,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ExchangeDataFolder::SetUp());
         // The groups start with a placeholder account; these tests write their own accounts.
-        deleteAllRows("Working_Accounts.dbf");
+        qmktest::deleteAllRows(dir + "Working_Accounts.dbf");
         carriers.open(dir + "Carriers.dbf");
         carriers.append();
         carriers.setText("CARRIER", "Acme Health1");

@@ -49,7 +49,7 @@ protected:
         groups.setCurrentTag("ACTGRPORD");
         groups.first();
         // The Resolved group gets accounts of its own; Working keeps its placeholder.
-        deleteAllRows("Resolved_Accounts.dbf");
+        qmktest::deleteAllRows(dir + "Resolved_Accounts.dbf");
         dbf::Table accounts;
         accounts.open(dir + "Resolved_Accounts.dbf");
         const char *rows[][3] = {{"R-3", "Cole", ""}, {"R-1", "Adams", "T"}, {"R-2", "Baker", ""}};

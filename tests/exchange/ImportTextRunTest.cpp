@@ -4,12 +4,12 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -18,12 +18,6 @@ namespace {
 
 using exchange::ImportTextRun;
 
-const QString &importRunHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
-
 QString fixture(const QString &name) { return qmktest::sourcePath("tests/exchange/fixtures/import/" + name); }
 
 class ImportTextRunTest : public ::testing::Test
@@ -31,7 +25,7 @@ class ImportTextRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importRunHash());
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
@@ -40,15 +34,7 @@ protected:
         ASSERT_TRUE(tables.OpenGroupTables("Working"));
     }
     // The delivered group holds a sample account; these tests start from an empty group.
-    void emptyGroup()
-    {
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
-            dbf::Table t;
-            t.open(folder.file(QString("Working") + suffix + ".dbf"));
-            for (t.first(); !t.eof(); t.first())
-                t.deleteRecord();
-        }
-    }
+    void emptyGroup() { qmktest::emptyGroupTables(folder.path(), "Working"); }
     void TearDown() override
     {
         tables.close();

@@ -5,7 +5,6 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,12 +33,6 @@
 
 namespace {
 
-const QString &importWizardHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
-
 QString wizardFixture(const QString &name)
 {
     return qmktest::sourcePath("tests/exchange/fixtures/import/" + name);
@@ -49,18 +43,13 @@ class ImportWizardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importWizardHash());
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
         qmk::appState().reset();
         qmk::appState().setDataFolder(folder.path());
         qmk::appState().setCurrentUser("012", 10, "Tester", "");
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
-            dbf::Table t;
-            t.open(folder.file(QString("Working") + suffix + ".dbf"));
-            for (t.first(); !t.eof(); t.first())
-                t.deleteRecord();
-        }
+        qmktest::emptyGroupTables(folder.path(), "Working");
         ASSERT_TRUE(QFile::copy(wizardFixture("Accounts.SET"), setPath));
         QFile::setPermissions(setPath, QFile::ReadOwner | QFile::WriteOwner);
         exchange::ImportSettings s;
