@@ -7,7 +7,10 @@
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,27 @@ inline void deleteAllRows(const QString &path)
     t.open(path);
     for (t.first(); !t.eof(); t.first())
         t.deleteRecord();
+}
+
+// Writes a file to import and gives its path back.
+inline QString writeImportFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+// The account numbers of an accounts table, in number order.
+inline QStringList accountNumbersInOrder(const QString &accountsFile)
+{
+    dbf::Table t;
+    t.open(accountsFile);
+    t.setCurrentTag("ACTNUMBER");
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.text("ACTNUMBER");
+    return out;
 }
 
 // Empties a group of a data folder: its accounts, their user fields and their notes.

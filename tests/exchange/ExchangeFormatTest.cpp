@@ -200,10 +200,7 @@ protected:
     }
     QString writeFile(const QByteArray &bytes, const QString &name = "in.txt")
     {
-        QFile f(dir + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return dir + name;
+        return qmktest::writeImportFile(dir + name, bytes);
     }
     ImportTextRun::Result import(const exchange::ImportLayout &layout, const QString &path,
                                  ImportTextRun::Overwrite overwrite = ImportTextRun::Overwrite::Always)

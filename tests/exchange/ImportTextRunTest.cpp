@@ -49,14 +49,7 @@ protected:
         return l;
     }
 
-    QString writeFile(const QByteArray &text)
-    {
-        const QString path = folder.file("in.txt");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        return path;
-    }
+    QString writeFile(const QByteArray &text) { return qmktest::writeImportFile(folder.file("in.txt"), text); }
 
     // ACTNUMBER|ACTNAME|TOTALCHGS of every account, in record order.
     QStringList accounts()

@@ -70,24 +70,8 @@ protected:
             w.BtnNext->click();
         ASSERT_EQ(w.page(), 6);
     }
-    QString writeFile(const QByteArray &text)
-    {
-        const QString path = folder.file("in.txt");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        return path;
-    }
-    QStringList accountNumbers()
-    {
-        dbf::Table t;
-        t.open(folder.file("Working_Accounts.dbf"));
-        t.setCurrentTag("ACTNUMBER");
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.text("ACTNUMBER");
-        return out;
-    }
+    QString writeFile(const QByteArray &text) { return qmktest::writeImportFile(folder.file("in.txt"), text); }
+    QStringList accountNumbers() { return qmktest::accountNumbersInOrder(folder.file("Working_Accounts.dbf")); }
 
     qmktest::TempIni ini;
     qmktest::TempFolder folder;

@@ -189,16 +189,7 @@ protected:
         tables.close();
         return last;
     }
-    QStringList accountNumbers()
-    {
-        dbf::Table t;
-        t.open(folder.file("Working_Accounts.dbf"));
-        t.setCurrentTag("ACTNUMBER");
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.text("ACTNUMBER");
-        return out;
-    }
+    QStringList accountNumbers() { return qmktest::accountNumbersInOrder(folder.file("Working_Accounts.dbf")); }
     QStringList carriers()
     {
         dbf::Table t;
