@@ -27,9 +27,7 @@ protected:
     void SetUp() override
     {
         folder = dir.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(copyInstalledDataFolder(folder));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder);
+        ASSERT_NO_FATAL_FAILURE(useInstalledDataFolderCopy(folder));
         qmk::appState().CurrentGroupName = QStringLiteral("Working");
         auto &shared = qmk::SharedTables::instance();
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, QStringLiteral("users.dbf")));

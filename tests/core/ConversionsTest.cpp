@@ -51,10 +51,8 @@ class ConversionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::appState().reset();
         folder = tmp.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        qmk::appState().setDataFolder(folder);
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder));
         qmk::Clock::setToday(kToday);
         setFlags(false, false, false);
     }

@@ -20,10 +20,8 @@ class StartupMaintenanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::appState().reset();
         folder = tmp.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        qmk::appState().setDataFolder(folder);
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder));
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
 

@@ -60,10 +60,8 @@ class ExchangeDataFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(copyInstalledDataFolder(folder.path() + "data"));
         dir = folder.path() + "data/";
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(dir);
+        ASSERT_NO_FATAL_FAILURE(useInstalledDataFolderCopy(dir));
         qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
     }
     void TearDown() override

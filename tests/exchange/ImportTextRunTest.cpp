@@ -25,9 +25,7 @@ class ImportTextRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
         emptyGroup();

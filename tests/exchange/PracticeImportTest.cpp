@@ -161,9 +161,7 @@ class PracticeImportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::Clock::setToday(QDate(2026, 6, 1));
         qmktest::deleteAllRows(folder.file("Working_Accounts.dbf"));
         ASSERT_TRUE(QDir().mkpath(practice));

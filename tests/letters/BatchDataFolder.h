@@ -16,9 +16,7 @@ namespace {
 // windows read them.
 inline void useBatchDataFolder(const QString &folder, const QString &userNo)
 {
-    ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-    qmk::appState().reset();
-    qmk::appState().setDataFolder(folder);
+    ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder));
     qmk::appState().CurrentUserNo = userNo;
     qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
     auto &shared = qmk::SharedTables::instance();
