@@ -1,7 +1,6 @@
 #include "accounts/TFrmAccounts.h"
 #include "accounts/TFrmNewAccount.h"
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TFrmOpenFile.h"
 #include "core/TableRoutines.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "AccountWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,30 +23,17 @@ namespace {
 using accounts::TFrmAccounts;
 
 // The account window's new, delete and move commands, driven as a user would.
-class AccountCommandsTest : public ::testing::Test
+class AccountCommandsTest : public qmktest::AccountWindowFixture
 {
 protected:
     void SetUp() override
     {
-        static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-        folder = dir.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder);
-        qmk::appState().CurrentGroupName = QStringLiteral("Working");
+        ASSERT_NO_FATAL_FAILURE(AccountWindowFixture::SetUp());
         auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, QStringLiteral("users.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, QStringLiteral("DenialTypes.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAuditTrail, QStringLiteral("PatientTracking.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
         shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
         window = std::make_unique<TFrmAccounts>();
         ASSERT_FALSE(window->tableOpenFailed());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        qmk::SharedTables::instance().closeAll();
     }
 
     // Fills the new-account dialog when it shows.
@@ -82,11 +69,6 @@ protected:
             n += t.text(QStringLiteral("ACTNUMBER")) == number;
         return n;
     }
-
-    qmktest::TempFolder dir;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<TFrmAccounts> window;
 };
 
 TEST_F(AccountCommandsTest, NewAccountGetsItsDefaultsAndADuplicateNumberIsRefused)

@@ -4,12 +4,12 @@
 #include "accounts/TFrmNewGroup.h"
 #include "core/EditorGateway.h"
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/GroupFiles.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -47,27 +47,6 @@ const QString kTemplates[][2] = {
     {"AccountGroups_Fields.dbf", "_Fields.dbf"},
 };
 
-// An installed data folder, made once per run (the password hash is slow by design); each
-// test works on its own copy.
-QString installedFolder()
-{
-    static qmktest::TempFolder made;
-    static const QString folder = [] {
-        const QString path = made.path() + QStringLiteral("Installed/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
-            .makeWithPasswordHash(path, qmk::DataFolderMaker::hashPassword(QStringLiteral("x")));
-        return path;
-    }();
-    return folder;
-}
-
-void copyFolder(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QString &name : QDir(from).entryList(QDir::Files))
-        QFile::copy(from + name, to + name);
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -84,7 +63,7 @@ protected:
         qmk::appState().reset();
         qmk::SharedTables::instance().closeAll();
         folder = temp.path() + QStringLiteral("Data/");
-        copyFolder(installedFolder(), folder);
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
         qmk::appState().setDataFolder(folder);
         ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblMenu, QStringLiteral("Menu.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(groups, QStringLiteral("AccountGroups.dbf")));

@@ -25,9 +25,9 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "AccountWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,20 +87,13 @@ void PrintTo(const Label &l, std::ostream *os)
         << "}";
 }
 
-class AccountWindowDialogsTest : public ::testing::Test
+class AccountWindowDialogsTest : public qmktest::AccountWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(dir.path()));
-        folder = dir.path();
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder);
-        qmk::appState().CurrentGroupName = QStringLiteral("Working");
+        ASSERT_NO_FATAL_FAILURE(AccountWindowFixture::SetUp());
         auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, QStringLiteral("users.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, QStringLiteral("DenialTypes.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAuditTrail, QStringLiteral("PatientTracking.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblMenu, QStringLiteral("Menu.dbf")));
         shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
@@ -125,7 +118,7 @@ protected:
         window.reset();
         qmk::CarrierOnTheFly::setPropsDialog({});
         qmk::EditorGateway::setOpener({});
-        qmk::SharedTables::instance().closeAll();
+        AccountWindowFixture::TearDown();
         qmk::Clock::reset();
     }
 
@@ -171,21 +164,6 @@ protected:
         return *window;
     }
 
-    template <typename T>
-    T *child(const QString &name)
-    {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-
-    void trigger(const QString &action)
-    {
-        QAction *a = window->findChild<QAction *>(action);
-        ASSERT_NE(a, nullptr) << action.toStdString();
-        a->trigger();
-    }
-
     QList<Label> labels()
     {
         dbf::Table t;
@@ -196,22 +174,6 @@ protected:
                          t.memo(QStringLiteral("ADDRESS")), t.boolean(QStringLiteral("INCLUDE"))};
         return out;
     }
-
-    QVariant stored(const QString &table, const QString &number, const QString &field)
-    {
-        dbf::Table t;
-        t.open(folder + table);
-        t.setCurrentTag(QStringLiteral("ACTNUMBER"));
-        if (!t.findKey({number}))
-            return QStringLiteral("<no row>");
-        return t.value(field);
-    }
-
-    qmktest::TempFolder dir;
-    qmktest::TempIni ini;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<TFrmAccounts> window;
 };
 
 TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropertiesOrDropped)

@@ -2,7 +2,6 @@
 #include "accounts/TFrmAccounts.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "AccountWindowFixture.h"
 #include "SortOrderAccounts.h"
 
 #include <QAction>
@@ -37,35 +37,15 @@ namespace {
 
 using accounts::TFrmAccounts;
 
-const QString &adminHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-    return hash;
-}
-
 using qmktest::kSortOrderAccounts;
 
-class AccountWindowTest : public ::testing::Test
+class AccountWindowTest : public qmktest::AccountWindowFixture
 {
 protected:
     void SetUp() override
     {
-        folder = dir.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, adminHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder);
-        qmk::appState().CurrentGroupName = QStringLiteral("Working");
-        auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, QStringLiteral("users.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, QStringLiteral("DenialTypes.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAuditTrail, QStringLiteral("PatientTracking.dbf")));
+        ASSERT_NO_FATAL_FAILURE(AccountWindowFixture::SetUp());
         addRows();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        qmk::SharedTables::instance().closeAll();
     }
 
     void addRows()
@@ -106,38 +86,12 @@ protected:
         ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), number);
     }
 
-    template <typename T>
-    T *child(const QString &name)
-    {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-
     void type(const QString &name, const QString &text)
     {
         auto *edit = child<QLineEdit>(name);
         edit->selectAll();
         QTest::keyClicks(edit, text);
         emit edit->editingFinished();
-    }
-
-    void trigger(const QString &action)
-    {
-        QAction *a = window->findChild<QAction *>(action);
-        ASSERT_NE(a, nullptr) << action.toStdString();
-        a->trigger();
-    }
-
-    // The stored row, read by a cursor of its own.
-    QVariant stored(const QString &table, const QString &number, const QString &field)
-    {
-        dbf::Table t;
-        t.open(folder + table);
-        t.setCurrentTag(QStringLiteral("ACTNUMBER"));
-        if (!t.findKey({number}))
-            return QStringLiteral("<no row>");
-        return t.value(field);
     }
 
     QStringList auditEntries(const QString &kind)
@@ -150,12 +104,6 @@ protected:
                 found << t.text(QStringLiteral("TRACCOUNT")) + QStringLiteral("|") + t.memo(QStringLiteral("TRDESCL"));
         return found;
     }
-
-    qmktest::TempFolder dir;
-    qmktest::TempIni ini;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<TFrmAccounts> window;
 };
 
 TEST_F(AccountWindowTest, OpensTheGroupWithItsCaptionMenusAndUserFieldCaptions)

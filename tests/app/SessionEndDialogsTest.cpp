@@ -7,7 +7,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "support/InstalledDataFolder.h"
+#include "support/InstalledWorkstation.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -29,16 +29,12 @@
 namespace {
 
 // The program on a fresh copy of an installation's data folder, signed in as the administrator.
-class SignedInProgram : public ::testing::Test
+class SignedInProgram : public qmktest::InstalledWorkstation<>
 {
 protected:
     void SetUp() override
     {
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = tmp.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+        ASSERT_NO_FATAL_FAILURE(InstalledWorkstation::SetUp());
         // Not a first run: no welcome window in the way.
         ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
                                                 QStringLiteral("46000"));
@@ -49,8 +45,7 @@ protected:
             qmk::appState().TableOpenFailed = true; // nothing to save when the test window goes
             form.reset();
         }
-        qmk::SharedTables::instance().closeAll();
-        qmk::appState().reset();
+        InstalledWorkstation::TearDown();
     }
 
     void start()
@@ -75,10 +70,6 @@ protected:
         dialogs.clear();
     }
 
-    qmktest::TempFolder tmp;
-    qmktest::TempIni qmkIni;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
     std::unique_ptr<app::TMainForm> form;
 };
 

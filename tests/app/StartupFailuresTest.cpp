@@ -4,7 +4,7 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "support/InstalledDataFolder.h"
+#include "support/InstalledWorkstation.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -27,28 +27,7 @@ struct StartupFailure
     bool goesOn;
 };
 
-class MainWindowStartup : public ::testing::TestWithParam<StartupFailure>
-{
-protected:
-    void SetUp() override
-    {
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = tmp.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-    }
-    void TearDown() override
-    {
-        qmk::SharedTables::instance().closeAll();
-        qmk::appState().reset();
-    }
-
-    qmktest::TempFolder tmp;
-    qmktest::TempIni qmkIni;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
-};
+using MainWindowStartup = qmktest::InstalledWorkstation<::testing::TestWithParam<StartupFailure>>;
 
 TEST_P(MainWindowStartup, TellsTheUserAndNeverEndsInAnException)
 {

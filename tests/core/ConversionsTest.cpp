@@ -1,12 +1,12 @@
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/Conversions.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -51,11 +51,8 @@ class ConversionsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-        qmk::appState().reset();
         folder = tmp.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
-        qmk::appState().setDataFolder(folder);
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder));
         qmk::Clock::setToday(kToday);
         setFlags(false, false, false);
     }

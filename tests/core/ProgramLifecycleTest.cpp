@@ -5,7 +5,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "support/InstalledDataFolder.h"
+#include "support/InstalledWorkstation.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -18,23 +18,9 @@
 namespace {
 
 // A workstation whose QMK.INI points at a fresh copy of an installation's data folder.
-class ProgramLifecycleTest : public ::testing::Test
+class ProgramLifecycleTest : public qmktest::InstalledWorkstation<>
 {
 protected:
-    void SetUp() override
-    {
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = tmp.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-    }
-    void TearDown() override
-    {
-        qmk::SharedTables::instance().closeAll();
-        qmk::appState().reset();
-    }
-
     bool start(QStringList *tree = nullptr)
     {
         qmk::ProgramLifecycle::Hooks hooks;
@@ -60,11 +46,6 @@ protected:
         f.write(QByteArray(size, 'j'));
     }
     void remove(const QString &name) { ASSERT_TRUE(QFile::remove(folder + name)) << qPrintable(name); }
-
-    qmktest::TempFolder tmp;
-    qmktest::TempIni qmkIni;
-    ui::ScriptedDialogs dialogs;
-    QString folder;
 };
 
 TEST_F(ProgramLifecycleTest, GoodFolderStartsQuietlyWithTheSharedTablesOpen)

@@ -1,11 +1,11 @@
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
 #include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -20,11 +20,8 @@ class StartupMaintenanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-        qmk::appState().reset();
         folder = tmp.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
-        qmk::appState().setDataFolder(folder);
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder));
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
 

@@ -17,6 +17,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -176,43 +177,30 @@ TEST(ConfigSetFileTest, TabAndBlankSeparatorsSurviveTheSetFile)
 
 // --- a data folder with one group for the import and export tests ---
 
-class ExchangeFolderTest : public ::testing::Test
+class ExchangeFolderTest : public qmktest::ExchangeDataFolder
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path() + "data"));
-        dir = folder.path() + "data/";
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(dir);
+        ASSERT_NO_FATAL_FAILURE(ExchangeDataFolder::SetUp());
         qmk::appState().CurrentUserNo = "001";
-        qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
         qmk::Clock::setToday(QDate(2026, 6, 1));
         emptyGroup();
     }
     void TearDown() override
     {
         tables.close();
-        qmk::DateFormat::setShortFormat(QString());
         qmk::Clock::reset();
-        qmk::appState().reset();
+        ExchangeDataFolder::TearDown();
     }
     void emptyGroup()
     {
         tables.close();
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
-            dbf::Table t;
-            t.open(dir + "Working" + suffix + ".dbf");
-            for (t.first(); !t.eof(); t.first())
-                t.deleteRecord();
-        }
+        qmktest::emptyGroupTables(dir, "Working");
     }
     QString writeFile(const QByteArray &bytes, const QString &name = "in.txt")
     {
-        QFile f(dir + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return dir + name;
+        return qmktest::writeImportFile(dir + name, bytes);
     }
     ImportTextRun::Result import(const exchange::ImportLayout &layout, const QString &path,
                                  ImportTextRun::Overwrite overwrite = ImportTextRun::Overwrite::Always)
@@ -235,9 +223,6 @@ protected:
         return out;
     }
 
-    qmktest::TempFolder folder;
-    ui::ScriptedDialogs dialogs;
-    QString dir;
     exchange::ImportGroupTables tables;
     qsizetype maxLine = 0;
 };

@@ -10,6 +10,7 @@
 #include "support/QtPrinters.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,22 +33,14 @@ ExportNoteLines wideNoteBox()
     return ExportNoteLines(1000, [](const QString &s) { return int(s.size()); });
 }
 
-class ExportRunTest : public ::testing::Test
+class ExportRunTest : public qmktest::ExchangeDataFolder
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path() + "data"));
-        dir = folder.path() + "data/";
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(dir);
-        qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
+        ASSERT_NO_FATAL_FAILURE(ExchangeDataFolder::SetUp());
         // The groups start with a placeholder account; these tests write their own accounts.
-        dbf::Table accounts;
-        accounts.open(dir + "Working_Accounts.dbf");
-        for (accounts.first(); !accounts.eof(); accounts.first())
-            accounts.deleteRecord();
-        accounts.close();
+        qmktest::deleteAllRows(dir + "Working_Accounts.dbf");
         carriers.open(dir + "Carriers.dbf");
         carriers.append();
         carriers.setText("CARRIER", "Acme Health1");
@@ -62,8 +55,7 @@ protected:
     void TearDown() override
     {
         carriers.close();
-        qmk::DateFormat::setShortFormat(QString());
-        qmk::appState().reset();
+        ExchangeDataFolder::TearDown();
     }
 
     void addAccount(const QString &number, const QString &name, std::initializer_list<std::pair<const char *, QVariant>> values = {})
@@ -147,9 +139,6 @@ protected:
         return s;
     }
 
-    qmktest::TempFolder folder;
-    ui::ScriptedDialogs dialogs;
-    QString dir;
     dbf::Table carriers;
     ExportSettings settings;
 };

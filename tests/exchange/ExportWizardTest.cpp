@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,25 +38,20 @@ void postForceClose(QWidget *dialog)
     QCoreApplication::postEvent(dialog, new qmk::ForceCloseEvent);
 }
 
-class ExportWizardTest : public ::testing::Test
+class ExportWizardTest : public qmktest::ExchangeDataFolder
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path() + "data"));
-        dir = folder.path() + "data/";
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(dir);
-        qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
+        ASSERT_NO_FATAL_FAILURE(ExchangeDataFolder::SetUp());
         dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
         ASSERT_TRUE(qmk::OpenDataTable(groups, "AccountGroups.dbf"));
         groups.setCurrentTag("ACTGRPORD");
         groups.first();
         // The Resolved group gets accounts of its own; Working keeps its placeholder.
+        qmktest::deleteAllRows(dir + "Resolved_Accounts.dbf");
         dbf::Table accounts;
         accounts.open(dir + "Resolved_Accounts.dbf");
-        for (accounts.first(); !accounts.eof(); accounts.first())
-            accounts.deleteRecord();
         const char *rows[][3] = {{"R-3", "Cole", ""}, {"R-1", "Adams", "T"}, {"R-2", "Baker", ""}};
         for (const auto &row : rows) {
             accounts.append();
@@ -81,8 +77,7 @@ protected:
     void TearDown() override
     {
         qmk::SharedTables::instance().closeAll();
-        qmk::DateFormat::setShortFormat(QString());
-        qmk::appState().reset();
+        ExchangeDataFolder::TearDown();
     }
 
     QString marks(const char *suffix)
@@ -121,10 +116,7 @@ protected:
 
     static void chooseGroupRow(TFrmExport &w, int row) { w.DBGrid1->selectRow(row); }
 
-    qmktest::TempFolder folder;
     qmktest::TempIni ini;
-    ui::ScriptedDialogs dialogs;
-    QString dir;
     QString output;
 };
 

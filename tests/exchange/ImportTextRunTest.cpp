@@ -4,12 +4,12 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -18,12 +18,6 @@ namespace {
 
 using exchange::ImportTextRun;
 
-const QString &importRunHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
-
 QString fixture(const QString &name) { return qmktest::sourcePath("tests/exchange/fixtures/import/" + name); }
 
 class ImportTextRunTest : public ::testing::Test
@@ -31,24 +25,14 @@ class ImportTextRunTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importRunHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
         emptyGroup();
         ASSERT_TRUE(tables.OpenGroupTables("Working"));
     }
     // The delivered group holds a sample account; these tests start from an empty group.
-    void emptyGroup()
-    {
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
-            dbf::Table t;
-            t.open(folder.file(QString("Working") + suffix + ".dbf"));
-            for (t.first(); !t.eof(); t.first())
-                t.deleteRecord();
-        }
-    }
+    void emptyGroup() { qmktest::emptyGroupTables(folder.path(), "Working"); }
     void TearDown() override
     {
         tables.close();
@@ -63,14 +47,7 @@ protected:
         return l;
     }
 
-    QString writeFile(const QByteArray &text)
-    {
-        const QString path = folder.file("in.txt");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        return path;
-    }
+    QString writeFile(const QByteArray &text) { return qmktest::writeImportFile(folder.file("in.txt"), text); }
 
     // ACTNUMBER|ACTNAME|TOTALCHGS of every account, in record order.
     QStringList accounts()

@@ -5,7 +5,6 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/DateFormat.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,12 +33,6 @@
 
 namespace {
 
-const QString &importWizardHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
-
 QString wizardFixture(const QString &name)
 {
     return qmktest::sourcePath("tests/exchange/fixtures/import/" + name);
@@ -49,18 +43,11 @@ class ImportWizardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), importWizardHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::appState().setCurrentUser("012", 10, "Tester", "");
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        for (const char *suffix : {"_Accounts", "_Fields", "_Notes"}) {
-            dbf::Table t;
-            t.open(folder.file(QString("Working") + suffix + ".dbf"));
-            for (t.first(); !t.eof(); t.first())
-                t.deleteRecord();
-        }
+        qmktest::emptyGroupTables(folder.path(), "Working");
         ASSERT_TRUE(QFile::copy(wizardFixture("Accounts.SET"), setPath));
         QFile::setPermissions(setPath, QFile::ReadOwner | QFile::WriteOwner);
         exchange::ImportSettings s;
@@ -81,24 +68,8 @@ protected:
             w.BtnNext->click();
         ASSERT_EQ(w.page(), 6);
     }
-    QString writeFile(const QByteArray &text)
-    {
-        const QString path = folder.file("in.txt");
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-        return path;
-    }
-    QStringList accountNumbers()
-    {
-        dbf::Table t;
-        t.open(folder.file("Working_Accounts.dbf"));
-        t.setCurrentTag("ACTNUMBER");
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.text("ACTNUMBER");
-        return out;
-    }
+    QString writeFile(const QByteArray &text) { return qmktest::writeImportFile(folder.file("in.txt"), text); }
+    QStringList accountNumbers() { return qmktest::accountNumbersInOrder(folder.file("Working_Accounts.dbf")); }
 
     qmktest::TempIni ini;
     qmktest::TempFolder folder;

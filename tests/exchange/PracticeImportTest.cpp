@@ -5,13 +5,13 @@
 
 #include "core/AppState.h"
 #include "core/Clock.h"
-#include "core/DataFolderMaker.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ExchangeDataFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +26,6 @@
 #include <cstring>
 
 namespace {
-
-const QString &practiceHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword("x");
-    return hash;
-}
 
 // A small practice-system table file: text (4), date (3), double (10), integer (11) and
 // auto-increment (15) columns.
@@ -167,15 +161,9 @@ class PracticeImportTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path(), practiceHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        dbf::Table t;
-        t.open(folder.file("Working_Accounts.dbf"));
-        for (t.first(); !t.eof(); t.first())
-            t.deleteRecord();
-        t.close();
+        qmktest::deleteAllRows(folder.file("Working_Accounts.dbf"));
         ASSERT_TRUE(QDir().mkpath(practice));
         writePracticeFolder(practice);
     }
@@ -199,16 +187,7 @@ protected:
         tables.close();
         return last;
     }
-    QStringList accountNumbers()
-    {
-        dbf::Table t;
-        t.open(folder.file("Working_Accounts.dbf"));
-        t.setCurrentTag("ACTNUMBER");
-        QStringList out;
-        for (t.first(); !t.eof(); t.next())
-            out << t.text("ACTNUMBER");
-        return out;
-    }
+    QStringList accountNumbers() { return qmktest::accountNumbersInOrder(folder.file("Working_Accounts.dbf")); }
     QStringList carriers()
     {
         dbf::Table t;

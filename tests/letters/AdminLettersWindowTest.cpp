@@ -58,12 +58,7 @@ protected:
     void SetUp() override
     {
         useFreshDataFolder(folder);
-        ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(subcategories, QStringLiteral("SubCategories.dbf")));
-        letters.setCurrentTag(QString());
-        subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
-        categories.setCurrentTag(QStringLiteral("CATIDENT"));
+        ASSERT_NO_FATAL_FAILURE(openAdminLetterTables(letters, categories, subcategories));
         letters::AdminLetterTools::numberLetters(letters);
     }
 

@@ -11,7 +11,6 @@
 #include "core/Clock.h"
 #include "core/EditorGateway.h"
 #include "core/LetterSelection.h"
-#include "core/DataFolderMaker.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
@@ -23,6 +22,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "BatchDataFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,8 +40,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -54,12 +56,6 @@ void whenShown(std::function<void(T *)> act)
 
 using letters::BatchLetters;
 using letters::TFrmBatchLetters;
-
-const QString &batchPasswordHash()
-{
-    static const QString hash = qmk::DataFolderMaker::hashPassword(QStringLiteral("x"));
-    return hash;
-}
 
 QString plain(const QByteArray &memo)
 {
@@ -86,16 +82,7 @@ protected:
     {
         qmk::SharedTables::instance().closeAll();
         mFolderOwner = std::make_unique<qmktest::TempFolder>();
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(mFolderOwner->path(), batchPasswordHash());
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(mFolderOwner->path());
-        qmk::appState().CurrentUserNo = QStringLiteral("12");
-        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
-        auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
-        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
-        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+        ASSERT_NO_FATAL_FAILURE(useBatchDataFolder(mFolderOwner->path(), QStringLiteral("12")));
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
 
@@ -140,12 +127,20 @@ protected:
             t.setBoolean("MISCBOOL", true);
             t.post();
         }
+        addClaimNumbers({{"A-1", "CLAIM-77"}});
+    }
+
+    // User-field rows of "Working": an account number and its claim number (the first user field).
+    void addClaimNumbers(std::initializer_list<std::pair<const char *, const char *>> rows)
+    {
         dbf::Table fields;
         fields.open(file("Working_Fields.dbf"));
-        fields.append();
-        fields.setText("ACTNUMBER", "A-1");
-        fields.setText("STRING1", "CLAIM-77");
-        fields.post();
+        for (const auto &[number, claim] : rows) {
+            fields.append();
+            fields.setText("ACTNUMBER", number);
+            fields.setText("STRING1", claim);
+            fields.post();
+        }
     }
 
     // Chooses the master letter "Claim Status Inquiry" with the given policy and OK; false,
@@ -386,18 +381,7 @@ TEST_F(BatchLettersTest, EachLetterJoinsHeaderTemplateAndFooterWithThePatientsVa
         SCOPED_TRACE(c.ownLetter);
         setGroupLetter("GROUP HEAD", "GROUP FOOT", c.ownLetter, 2.0);
         addAccounts("Working", {{"A-1", "Account One", "Pat [~Account Name~] One", true}});
-        {
-            dbf::Table fields;
-            fields.open(file("Working_Fields.dbf"));
-            fields.append();
-            fields.setText("ACTNUMBER", "A-1");
-            fields.setText("STRING1", "CLAIM-77");
-            fields.post();
-            fields.append();
-            fields.setText("ACTNUMBER", "A-10");
-            fields.setText("STRING1", "WRONG");
-            fields.post();
-        }
+        addClaimNumbers({{"A-1", "CLAIM-77"}, {"A-10", "WRONG"}});
         BatchLetters batch;
         ASSERT_TRUE(batch.open());
         ASSERT_TRUE(batch.OpenGroupAccounts());

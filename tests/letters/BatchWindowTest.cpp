@@ -16,9 +16,9 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
-#include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "BatchDataFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,16 +53,7 @@ class BatchWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(mFolder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(mFolder.path());
-        qmk::appState().CurrentUserNo = QStringLiteral("7");
-        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
-        auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
-        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
-        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+        ASSERT_NO_FATAL_FAILURE(useBatchDataFolder(mFolder.path(), QStringLiteral("7")));
 
         dbf::Table t;
         t.open(mFolder.path() + "Working_Accounts.dbf");

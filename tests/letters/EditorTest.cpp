@@ -138,6 +138,23 @@ protected:
         return editor;
     }
     QString text(const TFrmEditor &editor) const { return editor.document()->toPlainText(); }
+    // Checks spelling against a dictionary of our own: its affix rules and its word list.
+    void useDictionary(const QByteArray &affix, const QByteArray &words)
+    {
+        const QString aff = data.file("t.aff");
+        const QString dic = data.file("t.dic");
+        {
+            QFile f(aff);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(affix);
+        }
+        {
+            QFile f(dic);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(words);
+        }
+        TFrmEditor::setSpellDictionaries({aff, dic, {}});
+    }
 
     static inline qmktest::TempFolder *made = nullptr;
     qmktest::TempIni ini;
@@ -389,19 +406,7 @@ TEST_F(EditorWindowTest, LockedRowIsReported)
 
 TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
 {
-    const QString aff = data.file("t.aff");
-    const QString dic = data.file("t.dic");
-    {
-        QFile f(aff);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n");
-    }
-    {
-        QFile f(dic);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("3\nhello\nworld\ndear\n");
-    }
-    TFrmEditor::setSpellDictionaries({aff, dic, {}});
+    ASSERT_NO_FATAL_FAILURE(useDictionary("SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n", "3\nhello\nworld\ndear\n"));
     storeLetter(QStringLiteral("{\\rtf1 Dear wrold, [~Patinet Name~] Quillmark\\par}"));
     auto editor = openEditor(EditorMode::MasterLetter);
     whenModal(QStringLiteral("SpellDialog"), [&](QWidget *w) {
@@ -435,19 +440,8 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
 // user picks or types its replacement; Ignore All and Change All cover every occurrence.
 TEST_F(EditorWindowTest, SpellCheckWindowStaysAndEnterChangesNothingUnchosen)
 {
-    const QString aff = data.file("t.aff");
-    const QString dic = data.file("t.dic");
-    {
-        QFile f(aff);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("SET UTF-8\nTRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZ\n");
-    }
-    {
-        QFile f(dic);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("5\nhello\nworld\ndear\npolicy\nclaim\n");
-    }
-    TFrmEditor::setSpellDictionaries({aff, dic, {}});
+    ASSERT_NO_FATAL_FAILURE(useDictionary("SET UTF-8\nTRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZ\n",
+                                          "5\nhello\nworld\ndear\npolicy\nclaim\n"));
     storeLetter(QStringLiteral("{\\rtf1 policy BHP claim CLM wrold BHP wrold helo CLM helo\\par}"));
     auto editor = openEditor(EditorMode::MasterLetter);
     QList<QWidget *> windows;

@@ -29,13 +29,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid() && out.isValid());
         useFreshDataFolder(folder);
-        ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(subcategories, QStringLiteral("SubCategories.dbf")));
-        // The orders the library window gives the tool.
-        letters.setCurrentTag(QString());
-        subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
-        categories.setCurrentTag(QStringLiteral("CATIDENT"));
+        ASSERT_NO_FATAL_FAILURE(openAdminLetterTables(letters, categories, subcategories));
         count = letters.recordCount();
     }
     std::vector<int> numbers()

@@ -2,7 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,6 +18,18 @@ inline void useFreshDataFolder(const qmktest::TempFolder &folder)
         .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
     qmk::appState().reset();
     qmk::appState().setDataFolder(folder.path());
+}
+
+// Opens the master letters with their categories and subcategories in the orders the library
+// window gives the administrator's letter tools.
+inline void openAdminLetterTables(dbf::Table &letters, dbf::Table &categories, dbf::Table &subcategories)
+{
+    ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
+    ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
+    ASSERT_TRUE(qmk::OpenDataTable(subcategories, QStringLiteral("SubCategories.dbf")));
+    letters.setCurrentTag(QString());
+    subcategories.setCurrentTag(QStringLiteral("CATSUBCAT"));
+    categories.setCurrentTag(QStringLiteral("CATIDENT"));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "letters/LetterLibrary.h"
 
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -123,10 +123,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         ASSERT_TRUE(lib.open());
     }
     void TearDown() override { lib.close(); }

@@ -4,11 +4,11 @@
 #include "letters/TFrmQckView.h"
 
 #include "core/AppState.h"
-#include "core/DataFolderMaker.h"
 #include "core/EditorGateway.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "LetterToolsDataFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,10 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        qmk::DataFolderMaker(qmktest::sourcePath("data"))
-            .makeWithPasswordHash(folder.path(), QStringLiteral("$argon2id$placeholder"));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        useFreshDataFolder(folder);
         letters::LetterLibrary::MaintainerMode = false;
         qmk::EditorGateway::setOpener([this](const qmk::EditorRequest &r) { return editor(r); });
     }

@@ -12,9 +12,9 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
-#include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "BatchDataFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,16 +46,7 @@ class SelectPatientsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(mFolder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(mFolder.path());
-        qmk::appState().CurrentUserNo = QStringLiteral("5");
-        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
-        auto &shared = qmk::SharedTables::instance();
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
-        ASSERT_TRUE(qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")));
-        shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
-        shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+        ASSERT_NO_FATAL_FAILURE(useBatchDataFolder(mFolder.path(), QStringLiteral("5")));
         addAccount("Working", "W-2", "Baker", true); // ticked in an earlier, cancelled batch
         addAccount("Working", "W-1", "Zulu", false);
         addAccount("Resolved", "R-1", "Rhodes", false);

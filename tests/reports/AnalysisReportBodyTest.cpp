@@ -64,9 +64,7 @@ class AnalysisReportBodyTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::Clock::setToday(QDate(2026, 6, 1));
         qmk::DateFormat::setShortFormat(QStringLiteral("MM/dd/yyyy"));
         auto &shared = qmk::SharedTables::instance();

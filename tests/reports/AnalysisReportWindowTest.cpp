@@ -61,9 +61,7 @@ protected:
     {
         qmk::DateFormat::setShortFormat("MM/dd/yyyy");
         qmk::Clock::setToday(QDate(2026, 6, 1));
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder.path()));
-        qmk::appState().reset();
-        qmk::appState().setDataFolder(folder.path());
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(folder.path()));
         qmk::appState().CurrentUserNo = "001";
         auto &shared = qmk::SharedTables::instance();
         ASSERT_TRUE(qmk::OpenDataTable(shared.TblAccountGroups, "AccountGroups.dbf"));

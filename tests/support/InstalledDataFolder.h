@@ -4,6 +4,7 @@
 // making one hashes a password and builds every table, which is slow.
 // Only for test binaries that link the core layer.
 
+#include "core/AppState.h"
 #include "core/DataFolderMaker.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <gtest/gtest.h>
 
 namespace qmktest {
 
@@ -40,6 +43,15 @@ inline bool copyInstalledDataFolder(const QString &to)
             return false;
     }
     return true;
+}
+
+// Works on a fresh copy of the installation data folder at `to`, with the program-wide state
+// reset, as a workstation does once it has found its data folder.
+inline void useInstalledDataFolderCopy(const QString &to)
+{
+    ASSERT_TRUE(copyInstalledDataFolder(to));
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(to);
 }
 
 } // namespace qmktest

@@ -206,14 +206,11 @@ TEST(CrashRecovery, AFileCutShortUnderAReaderGivesAnErrorNotASignal)
         SCOPED_TRACE(which);
         qmktest::TempFolder folder;
         const QString path = folder.file("T.dbf");
-        Table::create(path, everyTypeFields());
-        {
-            Table w;
-            w.open(path);
+        createEveryTypeTable(path, [](Table &w) {
             appendRow(w, "big", 0, QString("x").repeated(300000));
             for (int i = 1; i < 6000; ++i)
                 appendRow(w, QString("row%1").arg(i), i, QString("memo %1").arg(i));
-        }
+        });
         Table t;
         t.open(path);
         t.first();
@@ -244,13 +241,10 @@ TEST(CrashRecovery, ARowPastTheCountGoesAtTheNextExclusiveOpen)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("T.dbf");
-    Table::create(path, everyTypeFields());
-    {
-        Table t;
-        t.open(path);
+    createEveryTypeTable(path, [](Table &t) {
         for (int i = 0; i < 3; ++i)
             appendRow(t, QString("r%1").arg(i), i);
-    }
+    });
     const qint64 sound = QFileInfo(path).size();
     const qint64 rowsEnd = sound - 1; // before the end-of-file mark
     const qint64 recordLength = 57;
@@ -279,13 +273,10 @@ TEST(CrashRecovery, APointerIntoTheMiddleOfADbase4MemoIsAnError)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("T.dbf");
-    Table::create(path, everyTypeFields());
-    {
-        Table t;
-        t.open(path);
+    createEveryTypeTable(path, [](Table &t) {
         appendRow(t, "long", 1, QString("another letter's page ").repeated(100));
         appendRow(t, "short", 2, "its own");
-    }
+    });
     const qint64 headerLength = 32 + 32 * 6 + 1;
     const qint64 noteOffset = 1 + 20 + 12 + 5 + 8 + 1;
     patchBytes(path, headerLength + 57 + noteOffset, QByteArray("         3")); // inside the first memo

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace dbftest {
 
 // A small table with every field type the program uses.
@@ -25,6 +27,16 @@ inline void appendRow(dbf::Table &t, const QString &name, int count, const QStri
     if (!note.isEmpty())
         t.setMemo("NOTE", note);
     t.post();
+}
+
+// Creates a table of every field type at `path` and fills it through a cursor of its own, closed
+// again before this returns.
+inline void createEveryTypeTable(const QString &path, const std::function<void(dbf::Table &)> &fill)
+{
+    dbf::Table::create(path, everyTypeFields());
+    dbf::Table t;
+    t.open(path);
+    fill(t);
 }
 
 // Names of the visible rows in the cursor's current order.

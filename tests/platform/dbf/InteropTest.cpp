@@ -150,10 +150,7 @@ TEST(Interop, DbfreadAgreesWithUsOnDbase4MemosAfterPack)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("Pack.dbf");
-    Table::create(path, everyTypeFields());
-    {
-        Table t;
-        t.open(path);
+    createEveryTypeTable(path, [](Table &t) {
         for (int i = 0; i < 20; ++i)
             appendRow(t, QString("row%1").arg(i), i, QString("note %1 ").arg(i).repeated(i * 30));
         t.first();
@@ -163,7 +160,7 @@ TEST(Interop, DbfreadAgreesWithUsOnDbase4MemosAfterPack)
             else
                 t.next();
         }
-    }
+    });
     const qint64 before = QFileInfo(folder.file("Pack.dbt")).size();
     Table t;
     t.open(path, true);

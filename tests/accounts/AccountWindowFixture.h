@@ -1,0 +1,77 @@
+#pragma once
+
+#include "accounts/TFrmAccounts.h"
+#include "core/AppState.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/Table.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace qmktest {
+
+// A copy of an installed data folder with the group "Working" current and the shared tables that
+// the account window reads open, as the main window leaves them before it opens a group.
+class AccountWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = dir.path() + QStringLiteral("Data/");
+        ASSERT_NO_FATAL_FAILURE(useInstalledDataFolderCopy(folder));
+        qmk::appState().CurrentGroupName = QStringLiteral("Working");
+        auto &shared = qmk::SharedTables::instance();
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblUsers, QStringLiteral("users.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblDenialTypes, QStringLiteral("DenialTypes.dbf")));
+        ASSERT_TRUE(qmk::OpenDataTable(shared.TblAuditTrail, QStringLiteral("PatientTracking.dbf")));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    template <typename T>
+    T *child(const QString &name)
+    {
+        T *w = window->findChild<T *>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    void trigger(const QString &action)
+    {
+        QAction *a = window->findChild<QAction *>(action);
+        ASSERT_NE(a, nullptr) << action.toStdString();
+        a->trigger();
+    }
+
+    // The stored row, read by a cursor of its own.
+    QVariant stored(const QString &table, const QString &number, const QString &field)
+    {
+        dbf::Table t;
+        t.open(folder + table);
+        t.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        if (!t.findKey({number}))
+            return QStringLiteral("<no row>");
+        return t.value(field);
+    }
+
+    TempFolder dir;
+    TempIni ini;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    std::unique_ptr<accounts::TFrmAccounts> window;
+};
+
+} // namespace qmktest
