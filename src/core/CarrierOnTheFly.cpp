@@ -2,7 +2,7 @@
 
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
-#include "platform/dbf/CursorKeeper.h"
+#include "platform/dbf/BorrowedCursor.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
@@ -56,7 +56,7 @@ CarrierOnTheFly::Result CarrierOnTheFly::AddCarrier(dbf::Table &carriers, const 
     result.outcome = Outcome::Cancelled;
     if (!carriers.isOpen())
         return result;
-    const dbf::CursorKeeper keep(carriers);
+    const dbf::BorrowedCursor keep(carriers);
     try {
         const QString key = NewCarrierKey(carriers, typed);
         carriers.append();

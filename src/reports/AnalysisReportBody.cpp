@@ -6,7 +6,7 @@
 #include "core/GroupFiles.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
-#include "platform/dbf/CursorKeeper.h"
+#include "platform/dbf/BorrowedCursor.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
@@ -304,8 +304,8 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
     auto &shared = qmk::SharedTables::instance();
     // The report looks codes up in the main window's shared cursors; they are handed back on the
     // tag and row they stood on, so the windows showing them keep their order and current row.
-    const dbf::CursorKeeper carriers(shared.TblCarriers, QStringLiteral("CARRIER"));
-    const dbf::CursorKeeper denials(shared.TblDenialTypes, QStringLiteral("DENIALNO"));
+    const dbf::BorrowedCursor carriers(shared.TblCarriers, QStringLiteral("CARRIER"));
+    const dbf::BorrowedCursor denials(shared.TblDenialTypes, QStringLiteral("DENIALNO"));
     const QDate today = qmk::Clock::today();
     const bool withARDays = ticked(AnalysisColumns::ARDays);
     const int namedStatuses = int(r.RptStatusTypes.size());

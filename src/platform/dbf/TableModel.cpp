@@ -1,5 +1,6 @@
 #include "platform/dbf/TableModel.h"
 
+#include "platform/dbf/BorrowedCursor.h"
 #include "platform/dbf/Filter.h"
 #include "platform/dbf/KeyExpression.h"
 
@@ -10,50 +11,6 @@
 namespace dbf {
 
 namespace {
-
-// Puts a cursor back on the row (or past the end) and the tag it was on when the
-// model borrowed it, whatever happens while it is borrowed.
-class BorrowedCursor
-{
-public:
-    explicit BorrowedCursor(Table &t) : mTable(t), mTag(t.currentTag())
-    {
-        mEof = t.eof();
-        mBof = t.bof();
-        mBookmark = t.recNo() != 0 ? t.bookmark() : 0;
-    }
-
-    ~BorrowedCursor()
-    {
-        try {
-            if (mTable.currentTag().compare(mTag, Qt::CaseInsensitive) != 0)
-                mTable.setCurrentTag(mTag);
-            if (mEof && mBof) {
-                mTable.first();
-            } else if (mEof) {
-                mTable.last();
-                mTable.next();
-            } else if (mBof) {
-                mTable.first();
-                mTable.prior();
-            } else if (mBookmark != 0) {
-                mTable.gotoBookmark(mBookmark);
-            }
-        } catch (...) {
-            // Putting the cursor back is a courtesy; a read failure has already been raised.
-        }
-    }
-
-    BorrowedCursor(const BorrowedCursor &) = delete;
-    BorrowedCursor &operator=(const BorrowedCursor &) = delete;
-
-private:
-    Table &mTable;
-    QString mTag;
-    Bookmark mBookmark = 0;
-    bool mEof = false;
-    bool mBof = false;
-};
 
 bool isNumber(const QVariant &v)
 {
