@@ -184,6 +184,35 @@ TEST(ReportPdf, CharacterMissingFromTheFaceStillReadsBack)
     EXPECT_TRUE(pdfWords(folder.file("check.pdf")).contains(QStringLiteral("\u2713")));
 }
 
+// Every printable character of the report faces' Latin-1 range reads back
+// from the PDF as drawn, whatever bytes its glyph number takes in the page.
+TEST(ReportPdf, EveryLatin1CharacterReadsBack)
+{
+    ReportRecording rec;
+    ReportFont font;
+    const quint32 f = rec.fontIndex(font);
+    ReportPage page;
+    QStringList expected;
+    QString word;
+    double y = 1;
+    for (char16_t c = 0x21; c <= 0xff; ++c) {
+        if ((c >= 0x7f && c <= 0xa0) || c == 0xad) // controls, no-break space, soft hyphen
+            continue;
+        word += QChar(c);
+        if (word.size() == 12 || c == 0xff) {
+            page.texts.push_back({1.0, y, f, 0xff000000, word});
+            expected << word;
+            word.clear();
+            y += 0.25;
+        }
+    }
+    rec.pages.push_back(page);
+    ASSERT_TRUE(ReportPdf::toBytes(rec).has_value());
+    qmktest::TempFolder folder;
+    ReportRenderer::savePdf(rec, folder.file("latin1.pdf"));
+    EXPECT_EQ(pdfWords(folder.file("latin1.pdf")), expected);
+}
+
 // An empty report still makes a one-page PDF of its paper.
 TEST(ReportPdf, EmptyReportIsOneBlankPage)
 {
