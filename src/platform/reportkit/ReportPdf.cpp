@@ -508,8 +508,6 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
         const int pagesId = numbers.next();
         const int info = numbers.next();
         const int resources = numbers.next();
-        for (auto &face : faces)
-            face->object = numbers.next();
 
         Writer w;
         w.out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
@@ -622,9 +620,13 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
                                  + QByteArray::number(contents) + " 0 R >>");
         }
 
+        // Only the faces something was drawn with are embedded.
         QByteArray fontDict = "<< ";
         for (size_t i = 0; i < faces.size(); ++i) {
             Face &face = *faces[i];
+            if (!face.usedAny())
+                continue;
+            face.object = numbers.next();
             fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(face.object) + " 0 R ";
             const QByteArray name = '/' + face.baseName(int(i));
             const int cid = numbers.next();

@@ -213,6 +213,21 @@ TEST(ReportPdf, EveryLatin1CharacterReadsBack)
     EXPECT_EQ(pdfWords(folder.file("latin1.pdf")), expected);
 }
 
+// A face the report set but never drew with is left out of the file.
+TEST(ReportPdf, OnlyTheFacesDrawnAreEmbedded)
+{
+    ReportRecording rec = SampleReport::record(3);
+    ReportFont unused;
+    unused.name = QStringLiteral("Courier New");
+    rec.fontIndex(unused);
+    ASSERT_TRUE(ReportPdf::toBytes(rec).has_value());
+    qmktest::TempFolder folder;
+    ReportRenderer::savePdf(rec, folder.file("fonts.pdf"));
+    QString fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {folder.file("fonts.pdf")}));
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Mono"))) << fonts.toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans"))) << fonts.toStdString();
+}
+
 // An empty report still makes a one-page PDF of its paper.
 TEST(ReportPdf, EmptyReportIsOneBlankPage)
 {
