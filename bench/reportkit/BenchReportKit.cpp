@@ -114,7 +114,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString pdf = dir.filePath(QStringLiteral("001RP.PDF"));
-    const double toPdf = qmkbench::bestOf(full ? 1 : runs, [&] { ReportRenderer::savePdf(rec, pdf); });
+    const double toPdf = qmkbench::bestOf(runs, [&] { ReportRenderer::savePdf(rec, pdf); });
 
     std::printf("# %d pages, %d rows; plain text %.1f ms, record %.1f ms, write %.1f ms (%.1f MB), "
                 "read %.1f ms, PDF %.1f ms (%.1f MB)\n",
@@ -123,11 +123,11 @@ int main(int argc, char **argv)
     // Goals: laying out a row (measuring and justifying its cells) should cost
     // no more than ten times formatting its text; the report file, binary
     // with a checksum per page and synced to disk, within eight times the
-    // text file either way; the PDF (fonts embedded, every run drawn) within a
-    // hundred times, so 1,000 pages stay a matter of seconds.
+    // text file either way; the PDF (fonts embedded, every run drawn) within
+    // twenty times, so a PDF costs what its pages cost.
     qmkbench::figure("report_record_vs_plain", record / plain, "<=", 10);
     qmkbench::figure("report_write_vs_plain", write / plain, "<=", 8);
     qmkbench::figure("report_read_vs_plain", read / plain, "<=", 8);
-    qmkbench::figure("report_pdf_vs_plain", toPdf / plain, "<=", 100);
+    qmkbench::figure("report_pdf_vs_plain", toPdf / plain, "<=", 20);
     return 0;
 }

@@ -8,6 +8,7 @@
 //  - ReportLabelSheet: where the labels of a label sheet lie.
 //  - ReportRecording: the recorded pages; ReportFile keeps them on disk.
 //  - ReportRenderer: replays pages to an image, a printer or a PDF file.
+//  - ReportPdf: writes a recording as a PDF file without the painter.
 //  - ReportPreview: a widget showing a recording or report file page by
 //    page, with zoom (fit width, whole page, percent) and page navigation.
 //  - ReportFonts: the one metric source; maps Arial, Times New Roman and
@@ -19,6 +20,7 @@
 #include "platform/reportkit/ReportFonts.h"
 #include "platform/reportkit/ReportLabelSheet.h"
 #include "platform/reportkit/ReportMemoBuffer.h"
+#include "platform/reportkit/ReportPdf.h"
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/reportkit/ReportRecording.h"
 #include "platform/reportkit/ReportRenderer.h"

@@ -2,6 +2,7 @@
 
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFonts.h"
+#include "platform/reportkit/ReportPdf.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -149,7 +150,13 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
-    {
+    if (std::optional<QByteArray> pdf = ReportPdf::toBytes(recording)) {
+        if (file.write(*pdf) != pdf->size())
+            throw ReportError(
+                QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
+    } else {
+        // Drawn through the painter, as the printer draws it, when the
+        // recording needs a fallback face or a translucent colour.
         QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setTitle(recording.title);
