@@ -2,7 +2,10 @@
 // its four group tables with the detail links, the first account on screen and the first screen
 // of the letters grid, and compares the time with one full scan of the accounts table (every
 // field of every row read). The window must not read the whole group to show its first account.
+// The full run opens a group of 200,000 accounts the same way too: showing the first account
+// must cost about as much there as it does at 20,000.
 // Prints: figure open_group_vs_scan <ratio>x goal <= 0.5x met|missed
+//         figure open_group_200k_vs_20k <ratio>x goal <= 1.5x met|missed (full run only)
 #include "accounts/TFrmAccounts.h"
 #include "core/AppState.h"
 #include "core/SharedTables.h"
@@ -19,6 +22,8 @@
 namespace {
 
 constexpr double Goal = 0.5;
+// An open at ten times the accounts may cost at most this much more.
+constexpr double GrowthGoal = 1.5;
 
 // The accounts of the group: a note for every tenth.
 void addAccounts(const qmkbench::BenchDataFolder &data, int count)
@@ -39,19 +44,20 @@ void addAccounts(const qmkbench::BenchDataFolder &data, int count)
     data.addAccounts(count, rows);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+struct Timing
 {
-    qmkbench::useOffscreenUnlessSet();
-    QApplication app(argc, argv);
-    const bool small = qmkbench::sizeIs("small");
-    const int count = small ? 2000 : 20000;
+    double open = 0; // ns, the fastest of five opens
+    double scan = 0; // ns, the fastest of five scans
+};
 
+// Makes a data folder with a group of `count` accounts and times opening the window on it against
+// a full scan of its accounts table. False (after saying why) when the group did not open.
+bool measure(int count, Timing *timing)
+{
     qmkbench::BenchDataFolder data;
     const QString folder = data.folder();
     if (!data.install("bench_accounts", [&] { addAccounts(data, count); }))
-        return 1;
+        return false;
     ui::ScriptedDialogs dialogs;
     qmk::appState().CurrentGroupName = QStringLiteral("Working");
     // The main window keeps these open for every window.
@@ -60,7 +66,7 @@ int main(int argc, char **argv)
     shared.TblDenialTypes.open(folder + QStringLiteral("DenialTypes.dbf"));
 
     volatile qint64 sink = 0;
-    const double scan = qmkbench::bestOf(5, [&] {
+    timing->scan = qmkbench::bestOf(5, [&] {
         dbf::Table accounts;
         accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
         // Read each field through its typed accessor, the fastest way the engine offers.
@@ -81,7 +87,7 @@ int main(int argc, char **argv)
         }
     });
     bool failed = false;
-    const double open = qmkbench::bestOf(5, [&] {
+    timing->open = qmkbench::bestOf(5, [&] {
         accounts::TFrmAccounts window;
         failed = failed || window.tableOpenFailed();
         window.resize(1000, 700);
@@ -89,14 +95,32 @@ int main(int argc, char **argv)
         window.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(3); // notes grid
         QApplication::processEvents();
     });
-    if (failed || !dialogs.messageTexts().isEmpty()) {
-        std::fprintf(stderr, "bench_accounts: the group did not open: %s\n",
-                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
-        return 1;
-    }
     shared.closeAll();
-    const double ratio = open / scan;
-    std::printf("# %d accounts: open %.1f ms, scan %.1f ms\n", count, open / 1e6, scan / 1e6);
-    qmkbench::figure("open_group_vs_scan", ratio, "<=", Goal);
+    if (failed || !dialogs.messageTexts().isEmpty()) {
+        std::fprintf(stderr, "bench_accounts: the group of %d accounts did not open: %s\n", count,
+                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+        return false;
+    }
+    std::printf("# %d accounts: open %.1f ms, scan %.1f ms\n", count, timing->open / 1e6, timing->scan / 1e6);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qmkbench::useOffscreenUnlessSet();
+    QApplication app(argc, argv);
+    const bool small = qmkbench::sizeIs("small");
+    Timing base;
+    if (!measure(small ? 2000 : 20000, &base))
+        return 1;
+    qmkbench::figure("open_group_vs_scan", base.open / base.scan, "<=", Goal);
+    if (small)
+        return 0;
+    Timing large;
+    if (!measure(200000, &large))
+        return 1;
+    qmkbench::figure("open_group_200k_vs_20k", large.open / base.open, "<=", GrowthGoal);
     return 0;
 }
