@@ -40,6 +40,19 @@ int EditorPageView::pageLeftInViewport() const
     return mapFromScene(mProxy->pos()).x();
 }
 
+QRect EditorPageView::rectOnScreen(const QRect &inText) const
+{
+    const QRect onPage = inText.translated(mPage->viewport()->pos());
+    const QRect inViewport = mapFromScene(mProxy->mapRectToScene(QRectF(onPage))).boundingRect();
+    return QRect(viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+}
+
+void EditorPageView::showPageTop()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
 void EditorPageView::updateScene()
 {
     scene()->setSceneRect(0, 0, mPage->width() + 2 * kDesk, mPage->height() + 2 * kDesk);
@@ -48,7 +61,7 @@ void EditorPageView::updateScene()
 
 void EditorPageView::showCursor()
 {
-    const QRect r = mPage->cursorRect().translated(mPage->textLeft(), mPage->textTop());
+    const QRect r = mPage->cursorRect().translated(mPage->viewport()->pos());
     ensureVisible(mProxy->mapRectToScene(QRectF(r)), 20, 20);
 }
 
