@@ -55,6 +55,12 @@ void EditorPageView::showPageTop()
 
 void EditorPageView::updateScene()
 {
+    // A page widget inside the scene gets no resize event of its own to pass on: the proxy
+    // is given the page's size, or it would keep the size the page had when it was added.
+    const QSizeF size(mPage->size());
+    mProxy->setMinimumSize(size); // the limits it took from the page are those of its old size
+    mProxy->setMaximumSize(size);
+    mProxy->setGeometry(QRectF(QPointF(kDesk, kDesk), size));
     scene()->setSceneRect(0, 0, mPage->width() + 2 * kDesk, mPage->height() + 2 * kDesk);
     emit layoutChanged();
 }

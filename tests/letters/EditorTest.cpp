@@ -819,7 +819,9 @@ TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
     EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "the page is wider than the window";
     // Scrolled fully right, the page's right edge is inside the window.
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
-    const QRectF page(editor->textEdit()->graphicsProxyWidget()->scenePos(), QSizeF(editor->textEdit()->size()));
+    // The page drawn in the view is the whole page widget.
+    const QRectF page = editor->textEdit()->graphicsProxyWidget()->sceneBoundingRect();
+    EXPECT_EQ(page.size(), QSizeF(editor->textEdit()->size()));
     EXPECT_LE(view->mapFromScene(page.topRight()).x(), view->viewport()->width());
     EXPECT_GE(view->mapFromScene(page.topLeft()).x(), -view->horizontalScrollBar()->maximum());
 
