@@ -525,10 +525,11 @@ void TFrmEditor::bind(dbf::Table *table, const QString &field)
         mLoadFailed = true;
         ui::dialogs().error(QStringLiteral("The text of this letter cannot be read:\n%1").arg(QString::fromUtf8(e.what())));
     }
+    // The page's margins first, so that Undo does not start with them.
+    pageChanged();
     mDoc->setUndoRedoEnabled(false);
     mDoc->setUndoRedoEnabled(true);
     mDoc->setModified(false);
-    pageChanged();
     showTop();
     mLetterModified = false;
 }

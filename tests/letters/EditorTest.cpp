@@ -812,6 +812,7 @@ TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
     auto *view = editor->findChild<letters::EditorPageView *>("PageView");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
+    EXPECT_FALSE(editor->document()->isUndoAvailable()) << "laying out the page is nothing to undo";
     EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->minimum());
