@@ -105,7 +105,7 @@ QPoint EditorSpellDialog::placeClearOf(const QRect &word, const QRect &frame, co
 void EditorSpellDialog::placeClearOf(const QRect &word)
 {
     // Before the window is first shown its frame is not known yet: a title bar's worth is allowed.
-    QRect frame = isVisible() ? frameGeometry() : QRect(pos(), size() + QSize(0, 32));
+    const QRect frame = isVisible() ? frameGeometry() : QRect(pos(), size() + QSize(0, 32));
     const QRect available = screen() ? screen()->availableGeometry() : QRect();
     const QPoint to = placeClearOf(word, frame, available, isVisible());
     if (to != frame.topLeft())
