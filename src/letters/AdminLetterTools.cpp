@@ -29,10 +29,39 @@ void saveFile(const QString &path, const QByteArray &bytes)
             QStringLiteral("Unable to write the file: %1 (%2)").arg(path, file.errorString()).toStdString());
 }
 
+// The tools walk the library window's own cursor: they put it back on the letter it showed, so
+// that window's current letter is still there when the maintenance window closes.
+class KeepRow
+{
+public:
+    explicit KeepRow(dbf::Table &table)
+        : mTable(table)
+        , mRow(table.eof() || table.bof() ? 0 : table.bookmark())
+    {
+    }
+    ~KeepRow()
+    {
+        if (!mRow || mTable.state() != dbf::Table::State::Browse)
+            return;
+        try {
+            mTable.gotoBookmark(mRow);
+        } catch (...) {
+            // Only the cursor's place is at stake: the walk's own error, if any, is the one reported.
+        }
+    }
+    KeepRow(const KeepRow &) = delete;
+    KeepRow &operator=(const KeepRow &) = delete;
+
+private:
+    dbf::Table &mTable;
+    dbf::Bookmark mRow;
+};
+
 } // namespace
 
 void AdminLetterTools::numberLetters(dbf::Table &letters)
 {
+    const KeepRow keep(letters);
     int n = 0;
     for (letters.first(); !letters.eof(); letters.next()) {
         letters.edit();
@@ -52,6 +81,7 @@ QString AdminLetterTools::importLine(const QStringList &values)
 
 QStringList AdminLetterTools::letterLines(dbf::Table &letters)
 {
+    const KeepRow keep(letters);
     QStringList lines;
     for (letters.first(); !letters.eof(); letters.next())
         lines << importLine({QString::number(letterNumber(letters)), letters.text(QStringLiteral("CATIDENT")),
@@ -62,6 +92,8 @@ QStringList AdminLetterTools::letterLines(dbf::Table &letters)
 
 QStringList AdminLetterTools::subcategoryLines(dbf::Table &subcategories, dbf::Table &categories)
 {
+    const KeepRow keepSubcategory(subcategories);
+    const KeepRow keepCategory(categories);
     QStringList lines;
     int k = 0;
     for (subcategories.first(); !subcategories.eof(); subcategories.next()) {
@@ -85,6 +117,7 @@ void AdminLetterTools::writeLines(const QString &path, const QStringList &lines)
 
 int AdminLetterTools::lastNumber(dbf::Table &letters)
 {
+    const KeepRow keep(letters);
     letters.last();
     return letters.eof() || letters.isEmpty() ? 0 : letterNumber(letters);
 }
@@ -93,6 +126,7 @@ int AdminLetterTools::writeNumberedLetters(dbf::Table &letters, const QByteArray
                                            const std::array<double, 4> &margins, int from, int to,
                                            const QString &folder)
 {
+    const KeepRow keep(letters);
     int written = 0;
     const QDir dir(folder);
     for (letters.first(); !letters.eof(); letters.next()) {

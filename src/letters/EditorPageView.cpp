@@ -40,15 +40,34 @@ int EditorPageView::pageLeftInViewport() const
     return mapFromScene(mProxy->pos()).x();
 }
 
+QRect EditorPageView::rectOnScreen(const QRect &inText) const
+{
+    const QRect onPage = inText.translated(mPage->viewport()->pos());
+    const QRect inViewport = mapFromScene(mProxy->mapRectToScene(QRectF(onPage))).boundingRect();
+    return QRect(viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+}
+
+void EditorPageView::showPageTop()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
 void EditorPageView::updateScene()
 {
+    // A page widget inside the scene gets no resize event of its own to pass on: the proxy
+    // is given the page's size, or it would keep the size the page had when it was added.
+    const QSizeF size(mPage->size());
+    mProxy->setMinimumSize(size); // the limits it took from the page are those of its old size
+    mProxy->setMaximumSize(size);
+    mProxy->setGeometry(QRectF(QPointF(kDesk, kDesk), size));
     scene()->setSceneRect(0, 0, mPage->width() + 2 * kDesk, mPage->height() + 2 * kDesk);
     emit layoutChanged();
 }
 
 void EditorPageView::showCursor()
 {
-    const QRect r = mPage->cursorRect().translated(mPage->textLeft(), mPage->textTop());
+    const QRect r = mPage->cursorRect().translated(mPage->viewport()->pos());
     ensureVisible(mProxy->mapRectToScene(QRectF(r)), 20, 20);
 }
 

@@ -20,6 +20,10 @@ public:
     int zoom() const { return mZoom; }
     // Where the page's left edge is in this view's viewport, in pixels.
     int pageLeftInViewport() const;
+    // A rectangle of the text (in the text's viewport, as cursorRect() gives it) on the screen.
+    QRect rectOnScreen(const QRect &inText) const;
+    // Scrolls to the page's top left corner.
+    void showPageTop();
 
 signals:
     void layoutChanged();

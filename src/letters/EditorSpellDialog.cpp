@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace letters {
@@ -71,12 +72,56 @@ EditorSpellDialog::~EditorSpellDialog()
         mLoop->exit(Cancel);
 }
 
-int EditorSpellDialog::ask(const QString &word, const QStringList &suggestions)
+QPoint EditorSpellDialog::placeClearOf(const QRect &word, const QRect &frame, const QRect &available, bool keep)
+{
+    constexpr int kGap = 8; // between the word and the window
+    const QRect clearOf = word.adjusted(-kGap / 2, -kGap / 2, kGap / 2, kGap / 2);
+    auto inside = [&](QPoint p) {
+        if (available.isEmpty())
+            return p;
+        p.setX(qMax(available.left(), qMin(p.x(), available.right() + 1 - frame.width())));
+        p.setY(qMax(available.top(), qMin(p.y(), available.bottom() + 1 - frame.height())));
+        return p;
+    };
+    if (keep && inside(frame.topLeft()) == frame.topLeft() && !QRect(frame.topLeft(), frame.size()).intersects(clearOf))
+        return frame.topLeft();
+    if (word.isEmpty())
+        return inside(frame.topLeft());
+    const QPoint candidates[] = {
+        {word.left(), word.bottom() + 1 + kGap},                     // below
+        {word.right() + 1 + kGap, word.top()},                       // right
+        {word.left() - kGap - frame.width(), word.top()},            // left
+        {word.left(), word.top() - kGap - frame.height()},           // above
+    };
+    for (const QPoint &c : candidates) {
+        const QPoint p = inside(c);
+        if (!QRect(p, frame.size()).intersects(clearOf))
+            return p;
+    }
+    // A screen too small for any clear place: below the word, as far as the screen lets it.
+    return inside(candidates[0]);
+}
+
+void EditorSpellDialog::placeClearOf(const QRect &word)
+{
+    // Before the window is first shown its frame is not known yet: a title bar's worth is allowed.
+    const QRect frame = isVisible() ? frameGeometry() : QRect(pos(), size() + QSize(0, 32));
+    const QRect available = screen() ? screen()->availableGeometry() : QRect();
+    const QPoint to = placeClearOf(word, frame, available, isVisible());
+    if (to != frame.topLeft())
+        move(to);
+}
+
+int EditorSpellDialog::ask(const QString &word, const QStringList &suggestions, const QRect &wordOnScreen)
 {
     setWord(word, suggestions);
     if (!isVisible()) {
+        adjustSize();
+        placeClearOf(wordOnScreen);
         setWindowModality(Qt::ApplicationModal);
         show();
+    } else {
+        placeClearOf(wordOnScreen);
     }
     raise();
     activateWindow();

@@ -24,8 +24,14 @@ public:
     explicit EditorSpellDialog(QWidget *parent = nullptr);
     ~EditorSpellDialog() override;
 
-    // Shows the word (opening the window the first time) and waits for the choice.
-    int ask(const QString &word, const QStringList &suggestions);
+    // Shows the word (opening the window the first time) and waits for the choice. wordOnScreen
+    // is where the word stands on the screen: the window keeps its place unless it would cover
+    // the word, and then moves beside or below it.
+    int ask(const QString &word, const QStringList &suggestions, const QRect &wordOnScreen = QRect());
+    // Where a window with this frame goes so that it does not cover the word: where it is when
+    // that is clear of the word (and inside the screen), else below the word, else right of
+    // it, left of it, above it; always inside the available area when it fits there.
+    static QPoint placeClearOf(const QRect &word, const QRect &frame, const QRect &available, bool keep);
     void setWord(const QString &word, const QStringList &suggestions);
     // The text to put in place of the word (a suggestion or the text typed).
     QString replacement() const;
@@ -35,6 +41,7 @@ protected:
 
 private:
     void answer(int choice);
+    void placeClearOf(const QRect &word);
     void replacementChanged();
 
     QLabel *mWord = nullptr;

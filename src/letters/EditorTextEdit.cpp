@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextFrame>
 
 namespace letters {
 
@@ -16,12 +17,15 @@ EditorTextEdit::EditorTextEdit(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    // The text is as wide as the paper, whatever the page widget grows to.
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
     setAcceptRichText(true);
     setTabChangesFocus(false);
     auto hook = [this] {
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 &EditorTextEdit::fitHeight, Qt::UniqueConnection);
+        // A text read anew comes with a fresh frame: it takes the page's margins again.
+        applyMargins();
         fitHeight();
     };
     hook();
@@ -30,22 +34,49 @@ EditorTextEdit::EditorTextEdit(QWidget *parent)
 
 void EditorTextEdit::setPage(int paperWidth, int paperHeight, int left, int right, int top, int bottom)
 {
+    mPaperWidth = qRound(paperWidth / kTwipsPerPx);
     mLeft = qRound(left / kTwipsPerPx);
     mRight = qRound(right / kTwipsPerPx);
     mTop = qRound(top / kTwipsPerPx);
     mBottom = qRound(bottom / kTwipsPerPx);
     mMinHeight = qRound(paperHeight / kTwipsPerPx);
-    setViewportMargins(mLeft, mTop, mRight, mBottom);
-    setFixedWidth(qRound(paperWidth / kTwipsPerPx));
+    setLineWrapColumnOrWidth(mPaperWidth);
+    applyMargins();
     fitHeight();
+}
+
+void EditorTextEdit::applyMargins()
+{
+    QTextFrame *root = document()->rootFrame();
+    QTextFrameFormat f = root->frameFormat();
+    if (f.leftMargin() == mLeft && f.rightMargin() == mRight && f.topMargin() == mTop && f.bottomMargin() == mBottom &&
+        f.padding() == 0 && f.border() == 0)
+        return;
+    f.setLeftMargin(mLeft);
+    f.setRightMargin(mRight);
+    f.setTopMargin(mTop);
+    f.setBottomMargin(mBottom);
+    f.setPadding(0);
+    f.setBorder(0);
+    // The margins are the page's, not an edit of the letter: the letter is not changed by them.
+    QTextDocument *doc = document();
+    const bool modified = doc->isModified();
+    {
+        const QSignalBlocker block(doc);
+        root->setFrameFormat(f);
+    }
+    doc->setModified(modified);
+    viewport()->update();
 }
 
 void EditorTextEdit::fitHeight()
 {
-    const int docHeight = qCeil(document()->documentLayout()->documentSize().height());
-    const int wanted = qMax(mMinHeight, docHeight + mTop + mBottom);
-    if (height() != wanted) {
-        setFixedHeight(wanted);
+    const QSizeF doc = document()->documentLayout()->documentSize();
+    // A table wider than the paper widens the page rather than being cut at its edge.
+    const int wantedWidth = qMax(mPaperWidth, qCeil(doc.width()));
+    const int wantedHeight = qMax(mMinHeight, qCeil(doc.height()));
+    if (width() != wantedWidth || height() != wantedHeight) {
+        setFixedSize(wantedWidth, wantedHeight);
         emit heightChanged();
     }
 }

@@ -237,7 +237,10 @@ bool LetterLibrary::hasSubcategory() const
 
 bool LetterLibrary::hasLetter() const
 {
-    return mLetterValid && TblLetters.isOpen() && !TblLetters.eof() && !TblLetters.bof();
+    // The cursor must still be on the letter chosen: a window that walked it elsewhere leaves no
+    // current letter rather than a different one.
+    return mLetterValid && TblLetters.isOpen() && !TblLetters.eof() && !TblLetters.bof() &&
+           TblLetters.bookmark() == mLetterRow;
 }
 
 QString LetterLibrary::categoryIdent() const
@@ -278,10 +281,12 @@ bool LetterLibrary::chooseLetter(const QString &name)
         if (!TblLetters.eof() && TblLetters.text(kCatIdent) == cat && TblLetters.text(kSubIdent) == sub &&
             TblLetters.text(kLetterName) == name) {
             mLetterValid = true;
+            mLetterRow = TblLetters.bookmark();
             return true;
         }
     }
     mLetterValid = existsExactly(TblLetters, kLetterName, kLetterName, name, kSubIdent);
+    mLetterRow = mLetterValid ? TblLetters.bookmark() : 0;
     return mLetterValid;
 }
 
@@ -396,6 +401,7 @@ LetterLibrary::AddResult LetterLibrary::addLetter(const QString &name, const QSt
         TblLetters.setMemoBytes(kLetter, text); // the text only: the new letter is never a system letter
     postFlushed(TblLetters);
     mLetterValid = true;
+    mLetterRow = TblLetters.bookmark();
     return AddResult::Added;
 }
 

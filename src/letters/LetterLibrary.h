@@ -114,6 +114,7 @@ private:
     void deleteFlushed(dbf::Table &table);
     bool mCategoryValid = false;
     bool mLetterValid = false;
+    dbf::Bookmark mLetterRow = 0; // the row of the letter chosen
 };
 
 } // namespace letters

@@ -71,6 +71,15 @@ bool TFrmEditor::isPrintMode(qmk::EditorMode mode)
            mode == qmk::EditorMode::PrintForm;
 }
 
+QString TFrmEditor::textNoun(qmk::EditorMode mode)
+{
+    if (mode == qmk::EditorMode::EditForm || mode == qmk::EditorMode::PrintForm)
+        return QStringLiteral("form");
+    if (mode == qmk::EditorMode::HeaderFooter)
+        return QStringLiteral("header or footer");
+    return QStringLiteral("letter");
+}
+
 QString TFrmEditor::saveQuestion(qmk::EditorMode mode)
 {
     if (mode == qmk::EditorMode::EditForm)
@@ -507,6 +516,7 @@ void TFrmEditor::bind(dbf::Table *table, const QString &field)
 {
     mTable = table;
     mField = field.isEmpty() ? QStringLiteral("LETTER") : field.toUpper();
+    mBoundRow = table && table->isOpen() && !table->eof() && !table->bof() ? table->bookmark() : 0;
     mLoadFailed = false;
     try {
         richtext::Memo::load(table ? table->memoBytes(mField) : QByteArray(), mDoc);
@@ -515,11 +525,20 @@ void TFrmEditor::bind(dbf::Table *table, const QString &field)
         mLoadFailed = true;
         ui::dialogs().error(QStringLiteral("The text of this letter cannot be read:\n%1").arg(QString::fromUtf8(e.what())));
     }
+    // The page's margins first, so that Undo does not start with them.
+    pageChanged();
     mDoc->setUndoRedoEnabled(false);
     mDoc->setUndoRedoEnabled(true);
     mDoc->setModified(false);
-    pageChanged();
+    showTop();
     mLetterModified = false;
+}
+
+void TFrmEditor::showTop()
+{
+    // Reading the text moves the cursor along to its end; a letter is read from its start.
+    mEdit->setTextCursor(QTextCursor(mDoc));
+    mView->showPageTop();
 }
 
 int TFrmEditor::zoom() const
@@ -577,6 +596,7 @@ void TFrmEditor::FormShow()
         return;
     // A letter that only received its keyword values does not ask to be saved.
     mLetterModified = false;
+    showTop();
     mEdit->setFocus();
 }
 
@@ -627,22 +647,39 @@ void TFrmEditor::ApplyLetterMargins()
     pageChanged();
 }
 
+bool TFrmEditor::holdBoundRow()
+{
+    const auto state = mTable->state();
+    if (state == dbf::Table::State::Append)
+        return true;
+    if (state == dbf::Table::State::Edit && (!mBoundRow || mTable->bookmark() == mBoundRow))
+        return true;
+    // The row left edit state while the editor was open (its window posted or moved the table):
+    // the text goes back to the row it was read from, locked again, and to no other row.
+    if (state == dbf::Table::State::Browse && mBoundRow &&
+        (mTable->bookmark() == mBoundRow || mTable->gotoBookmark(mBoundRow))) {
+        mTable->edit();
+        return true;
+    }
+    ui::dialogs().error(QStringLiteral("The %1 cannot be saved: the record it was opened from is no longer "
+                                       "available (it was removed, or the window that opened the editor is "
+                                       "editing another record).\n\nUse File > Export Letter to File to keep "
+                                       "the text, then cancel the changes.")
+                            .arg(textNoun(mMode)));
+    return false;
+}
+
 void TFrmEditor::FileSaveItemClick()
 {
     if (mTable) {
         try {
-            if (mMode == qmk::EditorMode::MasterLetter) {
-                const auto state = mTable->state();
-                if (state != dbf::Table::State::Edit && state != dbf::Table::State::Append)
-                    mTable->edit();
+            if (!holdBoundRow())
+                return; // the editor stays open with the text as it is
+            if (mMode == qmk::EditorMode::MasterLetter)
                 mTable->setText(QStringLiteral("MISCSTR2"), qmk::DateFormat::formatDate(qmk::Clock::today()));
-            }
-            const auto state = mTable->state();
-            if (state == dbf::Table::State::Edit || state == dbf::Table::State::Append) {
-                mTable->setMemoBytes(mField, richtext::Memo::save(mDoc));
-                mTable->post();
-                mTable->flush();
-            }
+            mTable->setMemoBytes(mField, richtext::Memo::save(mDoc));
+            mTable->post();
+            mTable->flush();
         } catch (const dbf::DbfError &e) {
             // The editor stays open with the letter as it is, so the user can try again or cancel.
             showDbfError(e, e.isLockConflict());
@@ -900,8 +937,9 @@ void TFrmEditor::Replace1Click()
 
 void TFrmEditor::Font1Click()
 {
-    // The dialog starts from the selection's font: its first character's, as a
-    // word processor shows a mixed selection.
+    // The font dialog cannot show a property as mixed, so it starts from the selection's first
+    // character; what the user leaves as it was shown is left alone, so that OK without a change
+    // keeps every character's own font, and only what was changed is applied to the whole selection.
     QTextCursor cursor = mEdit->textCursor();
     QTextCharFormat current = mEdit->currentCharFormat();
     if (cursor.hasSelection()) {
@@ -919,16 +957,24 @@ void TFrmEditor::Font1Click()
     if (!chosen)
         return;
     QTextCharFormat f;
-    // The face shown for the stored family (Liberation Sans for Arial) keeps the
-    // stored name, so a letter keeps the family other word processors know.
+    // The face shown for the stored family (Liberation Sans for Arial) is the stored family
+    // unchanged, so a letter keeps the names other word processors know.
     const QString shown = QFontInfo(initial).family();
     const QString picked = chosen->family();
-    f.setFontFamilies({picked.compare(shown, Qt::CaseInsensitive) == 0 ? family : picked});
-    f.setFontPointSize(chosen->pointSizeF() > 0 ? chosen->pointSizeF() : initial.pointSizeF());
-    f.setFontWeight(chosen->weight());
-    f.setFontItalic(chosen->italic());
-    f.setFontUnderline(chosen->underline());
-    f.setFontStrikeOut(chosen->strikeOut());
+    if (picked.compare(shown, Qt::CaseInsensitive) != 0 && picked.compare(family, Qt::CaseInsensitive) != 0)
+        f.setFontFamilies({picked});
+    if (chosen->pointSizeF() > 0 && !qFuzzyCompare(chosen->pointSizeF(), initial.pointSizeF()))
+        f.setFontPointSize(chosen->pointSizeF());
+    if ((chosen->weight() >= QFont::DemiBold) != (initial.weight() >= QFont::DemiBold))
+        f.setFontWeight(chosen->weight() >= QFont::DemiBold ? QFont::Bold : QFont::Normal);
+    if (chosen->italic() != initial.italic())
+        f.setFontItalic(chosen->italic());
+    if (chosen->underline() != initial.underline())
+        f.setFontUnderline(chosen->underline());
+    if (chosen->strikeOut() != initial.strikeOut())
+        f.setFontStrikeOut(chosen->strikeOut());
+    if (f.properties().isEmpty())
+        return;
     mLetterModified = true;
     mergeFormat(f);
 }
@@ -979,7 +1025,10 @@ void TFrmEditor::WPToolSpellChkClick()
         QString replacement = changeAll.value(wrong->word);
         int choice = EditorSpellDialog::Change;
         if (replacement.isEmpty()) {
-            choice = dialog.ask(wrong->word, mSpell->suggestions(wrong->word, 10));
+            QTextCursor start(cursor);
+            start.setPosition(wrong->position);
+            const QRect word = mEdit->cursorRect(start).united(mEdit->cursorRect(cursor));
+            choice = dialog.ask(wrong->word, mSpell->suggestions(wrong->word, 10), mView->rectOnScreen(word));
             replacement = dialog.replacement();
         }
         if (choice == EditorSpellDialog::Change || choice == EditorSpellDialog::ChangeAll) {

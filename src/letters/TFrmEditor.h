@@ -88,6 +88,8 @@ public:
     int zoom() const;
 
     static bool isPrintMode(qmk::EditorMode mode);
+    // What the text of a mode is called in messages: "letter", "form", "header or footer".
+    static QString textNoun(qmk::EditorMode mode);
     // The close question of a mode.
     static QString saveQuestion(qmk::EditorMode mode);
 
@@ -132,8 +134,12 @@ private:
     void buildContextMenu();
     void FormShow();
     bool EnsureEditState();
+    // Puts the row the text was read from into edit state for the save; false (and says why)
+    // when that row can no longer take it.
+    bool holdBoundRow();
     void insertPicture(const QString &path);
     void pageChanged();
+    void showTop();
     void updateRuler();
     void updateFormatBar(const QTextCharFormat &format);
     void mergeFormat(const QTextCharFormat &format);
@@ -152,6 +158,7 @@ private:
     bool mPrintFailed = false;
     dbf::Table *mTable = nullptr;
     QString mField = QStringLiteral("LETTER");
+    quint32 mBoundRow = 0; // the record the text was read from; 0 when unknown
     std::optional<LetterMargins> mMargins;
     std::optional<qmk::MergeEngine> mMerge;
 

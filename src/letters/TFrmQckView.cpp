@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -101,6 +102,8 @@ void TFrmQckView::showRow()
         // A letter whose text cannot be read shows empty rather than closing the viewer.
         mView->clear();
     }
+    // Reading the text carries the cursor to its end: each letter is shown from its start.
+    mView->moveCursor(QTextCursor::Start);
     ShowRecordName();
 }
 

@@ -29,7 +29,11 @@
 #include <QDoubleSpinBox>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QAbstractTextDocumentLayout>
+#include <QGraphicsProxyWidget>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextTable>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -718,3 +722,229 @@ TEST_F(EditorWindowTest, GatewayOpensTheEditor)
 }
 
 } // namespace
+
+namespace {
+
+// What the window that opened the editor did to the letter's row while the user was elsewhere,
+// and whether Save can still put the text on that row.
+struct RowMeanwhileCase
+{
+    const char *name;
+    std::function<void(dbf::Table &)> meanwhile;
+    bool saves;
+};
+
+class EditorSaveTest : public EditorWindowTest, public ::testing::WithParamInterface<RowMeanwhileCase>
+{
+protected:
+    QByteArray letterOfRow(dbf::Bookmark row)
+    {
+        dbf::Table other;
+        other.open(data.path() + "MasterLetters.dbf");
+        return other.gotoBookmark(row) ? other.memoBytes("LETTER") : QByteArray();
+    }
+};
+
+} // namespace
+
+// Save never closes the editor without the text stored: it puts the text on the row it was read
+// from, locked again, even when that row left edit state under the editor, or says why it cannot
+// and stays open with the text.
+TEST_P(EditorSaveTest, SaveStoresTheTextOnItsOwnRowOrSaysWhy)
+{
+    const dbf::Bookmark row = letters.bookmark();
+    letters.next();
+    ASSERT_FALSE(letters.eof());
+    const dbf::Bookmark otherRow = letters.bookmark();
+    const QByteArray otherLetter = letterOfRow(otherRow);
+    letters.first();
+    ASSERT_EQ(letters.bookmark(), row);
+
+    auto editor = openEditor(EditorMode::MasterLetter);
+    ASSERT_EQ(letters.state(), dbf::Table::State::Edit);
+    editor->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->textEdit(), "Typed while away");
+    GetParam().meanwhile(letters);
+    QTest::keyClick(editor->textEdit(), Qt::Key_S, Qt::ControlModifier);
+
+    QTextDocument stored;
+    richtext::Memo::load(letterOfRow(row), &stored);
+    EXPECT_EQ(letterOfRow(otherRow), otherLetter) << "no other letter is written";
+    if (GetParam().saves) {
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(editor->result(), QDialog::Accepted);
+        EXPECT_TRUE(stored.toPlainText().contains("Typed while away"));
+        EXPECT_EQ(letters.state(), dbf::Table::State::Browse);
+        EXPECT_FALSE(letters.isRecordLocked());
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
+    } else {
+        EXPECT_TRUE(editor->isVisible()) << "the editor stays open with the text";
+        EXPECT_TRUE(editor->letterModified());
+        EXPECT_TRUE(text(*editor).contains("Typed while away"));
+        ASSERT_EQ(dialogs.messageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.messageTexts().first().contains("cannot be saved")) << dialogs.messageTexts().first().toStdString();
+        editor->FileCancelClick();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, EditorSaveTest,
+    ::testing::Values(
+        RowMeanwhileCase{"StillInEdit", [](dbf::Table &) {}, true},
+        RowMeanwhileCase{"PostedByItsWindow", [](dbf::Table &t) { t.post(); }, true},
+        RowMeanwhileCase{"PostedAndMovedOn", [](dbf::Table &t) { t.post(); t.next(); }, true},
+        RowMeanwhileCase{"RowRemoved", [](dbf::Table &t) { t.post(); t.deleteRecord(); }, false},
+        RowMeanwhileCase{"AnotherRowInEdit", [](dbf::Table &t) { t.post(); t.next(); t.edit(); }, false}),
+    [](const ::testing::TestParamInfo<RowMeanwhileCase> &info) { return std::string(info.param.name); });
+
+// A letter opens at its first line with the page's top left corner in view, however long it
+// is; the whole page can be scrolled to, across and down, in a window narrower than the page;
+// in a wider one the page stands in the middle.
+TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+    for (int i = 0; i < 150; ++i)
+        rtf += QStringLiteral("Paragraph %1 of a long letter.\\par ").arg(i);
+    storeLetter(rtf + "}");
+    auto editor = openEditor(EditorMode::MasterLetter);
+    editor->resize(780, 560);
+    QTest::qWait(20);
+    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
+    EXPECT_FALSE(editor->document()->isUndoAvailable()) << "laying out the page is nothing to undo";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->minimum());
+    ASSERT_NE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0) << "the page is wider than the window";
+    // Scrolled fully right, the page's right edge is inside the window.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    // The page drawn in the view is the whole page widget.
+    const QRectF page = editor->textEdit()->graphicsProxyWidget()->sceneBoundingRect();
+    EXPECT_EQ(page.size(), QSizeF(editor->textEdit()->size()));
+    EXPECT_LE(view->mapFromScene(page.topRight()).x(), view->viewport()->width());
+    EXPECT_GE(view->mapFromScene(page.topLeft()).x(), -view->horizontalScrollBar()->maximum());
+
+    editor->resize(1400, 560);
+    QTest::qWait(20);
+    const int left = view->mapFromScene(page.topLeft()).x();
+    const int right = view->viewport()->width() - view->mapFromScene(page.topRight()).x();
+    EXPECT_GT(left, 0);
+    EXPECT_NEAR(left, right, 2) << "the page stands in the middle";
+    editor->FileCancelClick();
+}
+
+// A table wider than the text reaches into the margin, as it prints: nothing of it is cut.
+TEST_F(EditorWindowTest, TableWiderThanTheTextIsNotCut)
+{
+    storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1880\\margr1880"
+                               "\\f0\\fs22 Before\\par\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx9000\\cellx11800"
+                               "\\pard\\intbl Service\\cell Description\\cell Amount $125.50\\cell\\row\\pard After\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    QTextCursor at = editor->document()->find("Amount");
+    ASSERT_FALSE(at.isNull());
+    QTextTable *table = at.currentTable();
+    ASSERT_NE(table, nullptr);
+    auto *edit = editor->textEdit();
+    const QRectF frame = editor->document()->documentLayout()->frameBoundingRect(table);
+    const QRect shown = edit->viewport()->geometry();
+    EXPECT_GE(frame.left() + edit->viewport()->x(), shown.left());
+    EXPECT_LE(frame.right() + edit->viewport()->x(), shown.right() + 1);
+    // The text itself keeps the page's width: only the table stands in the margin.
+    const QRectF before = editor->document()->documentLayout()->blockBoundingRect(editor->document()->begin());
+    EXPECT_NEAR(before.left(), 1880 / 15.0, 1);
+    editor->FileCancelClick();
+}
+
+// Format > Font on a selection of several fonts: what the user leaves as it was shown stays
+// each character's own; only what was changed is applied to the whole selection.
+TEST_F(EditorWindowTest, FontDialogLeavesMixedPropertiesAlone)
+{
+    storeLetter(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\\f0\\fs22 Plain "
+                               "{\\f1\\b\\fs28 Bold}\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto formatAt = [&](int pos) {
+        QTextCursor c(editor->document());
+        c.setPosition(pos);
+        return c.charFormat();
+    };
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    editor->textEdit()->setTextCursor(all);
+    // OK with the font as shown (the first character's): nothing changes.
+    const QFont shown(QFontInfo(QFont("Arial")).family(), 11);
+    dialogs.pushFont(shown);
+    editor->findChild<QAction *>("Font1")->trigger();
+    EXPECT_EQ(formatAt(3).fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(formatAt(3).fontPointSize(), 11);
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_EQ(formatAt(8).fontPointSize(), 14);
+    EXPECT_EQ(formatAt(8).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(editor->letterModified());
+    // Italic chosen: every character becomes italic and keeps its family, size and weight.
+    QFont italic = shown;
+    italic.setItalic(true);
+    dialogs.pushFont(italic);
+    editor->findChild<QAction *>("Font1")->trigger();
+    EXPECT_TRUE(formatAt(3).fontItalic());
+    EXPECT_TRUE(formatAt(8).fontItalic());
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_EQ(formatAt(8).fontPointSize(), 14);
+    EXPECT_EQ(formatAt(8).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(3).fontPointSize(), 11);
+    EXPECT_TRUE(editor->letterModified());
+    // A size chosen applies to all, the families still their own.
+    QFont bigger = italic;
+    bigger.setPointSize(16);
+    dialogs.pushFont(bigger);
+    editor->findChild<QAction *>("Font1")->trigger();
+    EXPECT_EQ(formatAt(3).fontPointSize(), 16);
+    EXPECT_EQ(formatAt(8).fontPointSize(), 16);
+    EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_EQ(formatAt(3).fontFamilies().toStringList(), QStringList{"Arial"});
+    editor->FileCancelClick();
+}
+
+namespace {
+
+struct PlaceCase
+{
+    const char *name;
+    QRect word;
+    QRect frame; // where the window is, with its frame
+    bool keep;   // the window is up and may stay where it is
+    QPoint expected;
+};
+
+class SpellWindowPlace : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+const QRect kScreen(0, 0, 1024, 768);
+
+} // namespace
+
+// The spelling window never covers the word it shows: it stays where it is while that is clear
+// of the word, else it goes below the word, else beside it, else above, inside the screen.
+TEST_P(SpellWindowPlace, KeepsClearOfTheWord)
+{
+    const PlaceCase &c = GetParam();
+    const QPoint to = letters::EditorSpellDialog::placeClearOf(c.word, c.frame, kScreen, c.keep);
+    EXPECT_EQ(to, c.expected);
+    const QRect placed(to, c.frame.size());
+    EXPECT_FALSE(placed.intersects(c.word));
+    EXPECT_TRUE(kScreen.contains(placed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, SpellWindowPlace,
+    ::testing::Values(
+        PlaceCase{"StaysWhereItIsWhenClear", {100, 100, 60, 16}, {500, 400, 300, 250}, true, {500, 400}},
+        PlaceCase{"MovesBelowWhenCovering", {100, 100, 60, 16}, {50, 50, 300, 250}, true, {100, 124}},
+        PlaceCase{"FirstShownGoesBelow", {100, 100, 60, 16}, {500, 400, 300, 250}, false, {100, 124}},
+        PlaceCase{"BelowKeptInsideTheScreen", {900, 100, 60, 16}, {0, 0, 300, 250}, false, {724, 124}},
+        PlaceCase{"RightWhenNoRoomBelow", {100, 600, 60, 16}, {0, 0, 300, 250}, false, {168, 518}},
+        PlaceCase{"LeftWhenNoRoomBelowOrRight", {800, 600, 60, 16}, {0, 0, 300, 250}, false, {492, 518}},
+        PlaceCase{"AboveWhenNothingElseFits", {400, 600, 300, 16}, {0, 0, 400, 250}, false, {400, 342}}),
+    [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });

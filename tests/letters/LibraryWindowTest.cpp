@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -450,6 +452,70 @@ TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLette
     form->library().TblLetters.refresh();
     EXPECT_EQ(form->library().TblLetters.text("LETTERNAME"), chosen);
     EXPECT_EQ(form->library().TblLetters.currentTag().toUpper(), "SUBIDENT");
+}
+
+// The maintenance window walks the library's own cursor (numbering, import files); when it
+// closes, the letter chosen before is still the current one: Quick View shows it at once, and
+// from its first line.
+TEST_F(LibraryWindow, AfterAdminLettersQuickViewShowsTheChosenLetterFromItsStart)
+{
+    openWindow();
+    chooseCategory("General Appeals and Follow-up");
+    chooseSubcategory("Claim Status Inquiries");
+    ASSERT_FALSE(letters()->count() == 0);
+    const QString chosen = letters()->item(0)->text();
+    clickLetter(chosen);
+    {
+        // A long text, so that a viewer left at its end shows it scrolled down.
+        dbf::Table &t = form->library().TblLetters;
+        const auto row = t.bookmark();
+        QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ";
+        for (int i = 0; i < 120; ++i)
+            rtf += "Line " + QByteArray::number(i) + "\\par ";
+        t.edit();
+        t.setMemoBytes("LETTER", rtf + "}");
+        t.post();
+        ASSERT_EQ(t.bookmark(), row);
+    }
+    QString numbered;
+    auto *admin = new QTimer(form);
+    admin->setInterval(5);
+    QObject::connect(admin, &QTimer::timeout, admin, [&numbered, admin] {
+        auto *w = qobject_cast<letters::TFrmAdminLetter *>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        admin->stop();
+        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton); // Number Letters
+        numbered = w->findChild<QLineEdit *>("EdLetterName")->text();
+        w->reject();
+    });
+    admin->start();
+    form->OpenAdminLetters();
+    EXPECT_EQ(numbered, chosen) << "the maintenance window keeps showing the letter it opened on";
+
+    QString shown;
+    int cursorAt = -1;
+    int scrolledTo = -1;
+    auto *timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        auto *viewer = qobject_cast<letters::TFrmQckView *>(QApplication::activeModalWidget());
+        if (!viewer)
+            return;
+        timer->stop();
+        QTest::qWait(20);
+        shown = viewer->findChild<QLabel *>("L1")->text();
+        auto *text = viewer->findChild<QTextEdit *>("DBRichEdit1");
+        cursorAt = text->textCursor().position();
+        scrolledTo = text->verticalScrollBar()->value();
+        viewer->accept();
+    });
+    timer->start();
+    QTest::mouseClick(button("BtnQuickView"), Qt::LeftButton);
+    timer->stop();
+    EXPECT_EQ(shown, chosen);
+    EXPECT_EQ(cursorAt, 0);
+    EXPECT_EQ(scrolledTo, 0);
 }
 
 TEST_F(LibraryWindow, ALetterHeldByAnotherWorkstationIsReportedAndKept)

@@ -1189,10 +1189,13 @@ void Parser::build()
             tf.setBorderBrush(QColor(Qt::black));
         }
         tf.setAlignment(Qt::AlignLeft);
-        // The table's left edge is its first cell's border: \trleft, usually minus the
-        // padding, so that the cell's text lines up with the text outside.
-        if (def.left)
-            tf.setLeftMargin(std::clamp(def.left, -1440, kMaxTwips) / kTwipsPerPx);
+        // \trleft and \cellx place the cells' text; each cell's border stands its left
+        // padding (its own, else \trpaddl, else \trgaph) before that, as other word processors lay it out.
+        // Word writes \trleft as minus the padding so that the text lines up with the text
+        // outside the table.
+        const int edge = def.left - def.padding(0, 1);
+        if (edge)
+            tf.setLeftMargin(std::clamp(edge, -1440, kMaxTwips) / kTwipsPerPx);
         if (def.cellx.size() == columns) {
             QList<QTextLength> widths;
             int prev = def.left;
@@ -1240,7 +1243,10 @@ void Parser::build()
         }
         cursor = table->lastCursorPosition();
         cursor.movePosition(QTextCursor::NextBlock);
-        fresh = true; // the block Qt keeps after a table takes the next paragraph
+        // The block Qt keeps after a table takes no room when it is empty, so an empty
+        // paragraph there would vanish from the page: the paragraphs after a table go
+        // behind that block, which stays empty (the writer leaves it out).
+        fresh = false;
     }
     cursor.endEditBlock();
     mDoc->clearUndoRedoStacks();

@@ -411,14 +411,28 @@ void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
 
 void Writer::writeFrame(QTextFrame *frame, bool inTable)
 {
+    bool afterTable = false;
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *child = it.currentFrame()) {
-            if (auto *table = qobject_cast<QTextTable *>(child); table && !inTable)
-                writeTable(table);
+            const bool table = qobject_cast<QTextTable *>(child) && !inTable;
+            if (table)
+                writeTable(static_cast<QTextTable *>(child));
             else
                 writeFrame(child, inTable);
+            afterTable = table;
         } else {
-            writeBlock(it.currentBlock(), inTable, false);
+            const QTextBlock block = it.currentBlock();
+            // The empty block a table always has after it takes no room on the page: it is no
+            // paragraph of the letter (the reader puts every paragraph after a table behind it).
+            // Between two tables it stays, so that they are read back as two tables.
+            auto next = it;
+            ++next;
+            const bool placeholder = afterTable && block.length() == 1 &&
+                                     !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
+                                     !(!next.atEnd() && next.currentFrame());
+            if (!placeholder)
+                writeBlock(block, inTable, false);
+            afterTable = false;
         }
     }
 }
@@ -463,10 +477,11 @@ void Writer::writeTable(QTextTable *table)
         const int padTop = first.hasProperty(QTextFormat::TableCellTopPadding) ? pad(QTextFormat::TableCellTopPadding) : 0;
         const int padBottom =
             first.hasProperty(QTextFormat::TableCellBottomPadding) ? pad(QTextFormat::TableCellBottomPadding) : 0;
-        QByteArray rowDef = "\\trowd\\trgaph" + num(padLeft) + "\\trleft" + num(left) + "\\trpaddl" + num(padLeft)
+        // \trleft is where the first cell's text starts: its border stands the padding before.
+        QByteArray rowDef = "\\trowd\\trgaph" + num(padLeft) + "\\trleft" + num(left + padLeft) + "\\trpaddl" + num(padLeft)
                             + "\\trpaddr" + num(padRight) + "\\trpaddt" + num(padTop) + "\\trpaddb" + num(padBottom)
                             + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
-        int x = left;
+        int x = left + padLeft; // the cells' \cellx are shifted alike
         for (int c = 0; c < columns; ++c) {
             const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
             static const struct { const char *name; QTextFormat::Property property; } sides[] = {

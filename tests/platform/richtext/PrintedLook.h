@@ -237,4 +237,47 @@ inline QString compare(const QTextDocument *doc, const QString &ourPdf, const QS
     return problems;
 }
 
+// Where each word stands on the two prints: every word that occurs once on a page of
+// both starts at the same place, within the tolerance in points. Empty when they
+// agree, else the words that stand elsewhere.
+inline QString comparePlaces(const QString &ourPdf, const QString &theirPdf, double tolerance)
+{
+    QString error;
+    const QList<Page> ours = pdfWords(ourPdf, &error);
+    if (!error.isEmpty())
+        return error;
+    const QList<Page> theirs = pdfWords(theirPdf, &error);
+    if (!error.isEmpty())
+        return error;
+    auto once = [](const Page &page, const QString &text) -> const Word * {
+        const Word *found = nullptr;
+        for (const Word &w : page.words) {
+            if (w.text != text)
+                continue;
+            if (found)
+                return nullptr;
+            found = &w;
+        }
+        return found;
+    };
+    QString problems;
+    for (int i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+        for (const Word &w : ours[i].words) {
+            const Word *a = once(ours[i], w.text);
+            const Word *b = once(theirs[i], w.text);
+            if (!a || !b)
+                continue;
+            if (std::abs(a->xMin - b->xMin) > tolerance || std::abs(a->yMin - b->yMin) > tolerance)
+                problems += QStringLiteral("page %1: \"%2\" at %3,%4 pt, LibreOffice's at %5,%6 pt\n")
+                                .arg(i + 1)
+                                .arg(w.text)
+                                .arg(a->xMin, 0, 'f', 1)
+                                .arg(a->yMin, 0, 'f', 1)
+                                .arg(b->xMin, 0, 'f', 1)
+                                .arg(b->yMin, 0, 'f', 1);
+        }
+    }
+    return problems;
+}
+
 } // namespace printedlook

@@ -421,7 +421,8 @@ TEST(RtfReader, TablesKeepColumnsBordersAndPadding)
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             const QTextTableFormat tf = table->format();
-            EXPECT_NEAR(tf.leftMargin() * 15, c.left, 1);
+            // \trleft is where the first cell's text starts; its border stands the padding before.
+            EXPECT_NEAR(tf.leftMargin() * 15, c.left - 108, 1);
             ASSERT_EQ(tf.columnWidthConstraints().size(), c.widths.size());
             for (int i = 0; i < c.widths.size(); ++i)
                 EXPECT_NEAR(tf.columnWidthConstraints()[i].rawValue() * 15, c.widths[i], 1) << i;

@@ -1,0 +1,167 @@
+// The letter editor on a real X display with a window manager: where it opens in a letter, the
+// page's scroll bars, and the spelling window's place beside the word, which the offscreen
+// platform cannot show.
+
+#include "core/AppState.h"
+#include "letters/EditorPageView.h"
+#include "letters/EditorSpellDialog.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/TFrmEditor.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/SpellChecker.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class EditorDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "these tests need an X display with a window manager: run them through scripts/test";
+        ASSERT_NO_FATAL_FAILURE(qmktest::useInstalledDataFolderCopy(data.path() + QStringLiteral("Data/")));
+        letters.open(qmk::appState().DataFolder + QStringLiteral("MasterLetters.dbf"));
+        letters.first();
+    }
+    void TearDown() override
+    {
+        if (letters.isOpen() && letters.state() != dbf::Table::State::Browse)
+            letters.cancel();
+        letters::TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(),
+                                                   richtext::SpellChecker::defaultDictionary(),
+                                                   richtext::SpellChecker::defaultExtraDictionaries()});
+    }
+
+    void storeLetter(const QString &rtf)
+    {
+        letters.edit();
+        letters.setMemoBytes(QStringLiteral("LETTER"), rtf.toLatin1());
+        letters.post();
+    }
+    // Shows the editor on the first master letter in a window of the given size.
+    std::unique_ptr<letters::TFrmEditor> openEditor(QSize size)
+    {
+        auto editor = std::make_unique<letters::TFrmEditor>();
+        editor->bind(&letters, QStringLiteral("LETTER"));
+        editor->setEditorMode(qmk::EditorMode::MasterLetter);
+        editor->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        QTest::qWait(100);
+        editor->resize(size);
+        QTest::qWait(200);
+        return editor;
+    }
+    static QString longLetter(const QString &line, int lines)
+    {
+        QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+        for (int i = 0; i < lines; ++i)
+            rtf += line.arg(i) + QStringLiteral("\\par ");
+        return rtf + QStringLiteral("}");
+    }
+
+    qmktest::TempFolder data;
+    qmktest::TempIni ini;
+    ui::ScriptedDialogs dialogs;
+    dbf::Table letters;
+};
+
+// In the editor's usual 780-pixel window a long letter opens at its first line, both scroll
+// bars are shown, and scrolling right brings the page's right edge into view.
+TEST_F(EditorDisplay, OpensAtTheTopWithBothScrollBars)
+{
+    storeLetter(longLetter(QStringLiteral("Paragraph %1 of a long letter."), 150));
+    auto editor = openEditor(QSize(780, 560));
+    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(view->horizontalScrollBar()->isVisible());
+    // The first line is on the screen, inside the view.
+    const QRect first = view->rectOnScreen(editor->textEdit()->cursorRect(QTextCursor(editor->document())));
+    const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+    EXPECT_TRUE(shown.intersects(first));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QTest::qWait(50);
+    // The page drawn in the view is the whole page widget.
+    const QRectF page = editor->textEdit()->graphicsProxyWidget()->sceneBoundingRect();
+    EXPECT_EQ(page.size(), QSizeF(editor->textEdit()->size()));
+    EXPECT_LE(view->mapFromScene(page.topRight()).x(), view->viewport()->width());
+    editor->FileCancelClick();
+}
+
+// Each word the spelling check shows stays visible: the window stands beside or below it, on
+// the real screen with its frame, wherever the word is in the window.
+TEST_F(EditorDisplay, SpellingWindowNeverCoversTheWord)
+{
+    QFile aff(data.file("t.aff"));
+    ASSERT_TRUE(aff.open(QIODevice::WriteOnly));
+    aff.write("SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n");
+    aff.close();
+    QFile dic(data.file("t.dic"));
+    ASSERT_TRUE(dic.open(QIODevice::WriteOnly));
+    dic.write("4\nline\nof\nthe\nletter\n");
+    dic.close();
+    letters::TFrmEditor::setSpellDictionaries({aff.fileName(), dic.fileName(), {}});
+    // Misspelt words at the top, the middle and further down the letter.
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 wrongone line\\par ");
+    for (int i = 0; i < 12; ++i)
+        rtf += QStringLiteral("line of the letter\\par ");
+    rtf += QStringLiteral("line of the letter wrongtwo\\par ");
+    for (int i = 0; i < 30; ++i)
+        rtf += QStringLiteral("line of the letter\\par ");
+    rtf += QStringLiteral("wrongthree\\par}");
+    storeLetter(rtf);
+    auto editor = openEditor(QSize(780, 560));
+    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    ASSERT_NE(view, nullptr);
+    QStringList asked;
+    std::function<void()> watch = [&] {
+        qmktest::whenModalNamed<QWidget>(QStringLiteral("SpellDialog"), [&](QWidget *w) {
+            QTest::qWait(150); // the window manager frames and places the window
+            const QString word = w->findChild<QLabel *>(QStringLiteral("LblWord"))->text();
+            asked << word;
+            QTextCursor selection = editor->textEdit()->textCursor();
+            QTextCursor start(selection);
+            start.setPosition(selection.selectionStart());
+            QTextCursor end(selection);
+            end.setPosition(selection.selectionEnd());
+            const QRect onScreen = view->rectOnScreen(
+                editor->textEdit()->cursorRect(start).united(editor->textEdit()->cursorRect(end)));
+            EXPECT_FALSE(w->frameGeometry().intersects(onScreen))
+                << word.toStdString() << ": window " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+                << w->frameGeometry().width() << "x" << w->frameGeometry().height() << ", word " << onScreen.x() << ","
+                << onScreen.y();
+            EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << word.toStdString();
+            if (asked.size() < 3)
+                watch();
+            w->findChild<QPushButton *>(QStringLiteral("BtnIgnore"))->click();
+        });
+    };
+    watch();
+    editor->findChild<QAction *>(QStringLiteral("SpellCheck1"))->trigger();
+    EXPECT_EQ(asked, (QStringList{"wrongone", "wrongtwo", "wrongthree"}));
+    editor->FileCancelClick();
+}
+
+} // namespace
