@@ -403,7 +403,11 @@ void TFrmAnalysisReport::LoadColumnList()
     TblConfig.first();
     for (int n = AnalysisColumns::FirstUserField; n <= AnalysisColumns::LastUserField; ++n) {
         const QString field = AnalysisColumns::userField(n);
-        captions << (!TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field) : QString());
+        QString caption = !TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field).trimmed() : QString();
+        // A user field the office has not named still needs a label to be told apart in the list.
+        if (caption.isEmpty())
+            caption = QStringLiteral("User Field %1").arg(n - AnalysisColumns::FirstUserField + 1);
+        captions << caption;
     }
     LbColumns->clear();
     const QStringList entries = AnalysisColumns::listEntries(captions);
