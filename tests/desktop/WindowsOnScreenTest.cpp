@@ -241,13 +241,15 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         EXPECT_TRUE(hints[0] & 2u) << "decorations are given";
         EXPECT_FALSE(hints[2] & (32u | 64u)) << "no minimise or maximise button";
         EXPECT_FALSE(hints[1] & (8u | 16u)) << "nor minimising or maximising";
-        EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 1))
+        EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3))
             << "caption \"" << dialog->windowTitle().toStdString() << "\" shows whole";
         const QRect frame = dialog->frameGeometry();
         EXPECT_TRUE(screen.contains(frame)) << "wholly on the screen";
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a dialog frame keeps its size";
         if (c.centredOnScreen) {
+            // Within half the window manager's title bar, which Qt does not always know yet.
             EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 3);
-            EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 3)
+            EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 15)
                 << "frame " << frame.y() << "+" << frame.height() << " window " << dialog->y() << "+"
                 << dialog->geometry().y() << "+" << dialog->height() << " screen " << screen.y() << "+" << screen.height();
         }

@@ -50,17 +50,6 @@ QScreen *screenFor(const QWidget *dialog)
     return QGuiApplication::primaryScreen();
 }
 
-int frameButtonsOf(Qt::WindowFlags flags)
-{
-    if (!(flags & Qt::CustomizeWindowHint))
-        return 3;
-    int n = 0;
-    for (Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
-        if (flags & hint)
-            ++n;
-    return n;
-}
-
 void applyFrame(QWidget *dialog)
 {
     Qt::WindowFlags flags = dialog->windowFlags();
@@ -72,6 +61,21 @@ void applyFrame(QWidget *dialog)
     dialog->overrideWindowFlags(flags);
     if (QWindow *handle = dialog->windowHandle())
         handle->setFlags(flags);
+}
+
+// A dialog frame without a maximise button keeps its size, as its window's design gives it:
+// window managers that keep their own buttons (openbox) offer no maximise button for a window of
+// fixed size. The desktop's file, print and font dialogs stay sizable.
+void fixFrameSize(QWidget *dialog)
+{
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    if (dialog->property(kKeepButtons).toBool() || !(flags & Qt::CustomizeWindowHint)
+        || (flags & Qt::WindowMaximizeButtonHint) || dialog->minimumSize() == dialog->maximumSize())
+        return;
+    for (const char *sizable : {"QFileDialog", "QAbstractPrintDialog", "QFontDialog", "QPageSetupDialog", "QColorDialog"})
+        if (dialog->inherits(sizable))
+            return;
+    dialog->setFixedSize(dialog->size());
 }
 
 // On X the window manager draws the frame and reads which buttons to draw from the window's
@@ -139,7 +143,8 @@ void fitCaption(QWidget *dialog)
 {
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
-    const int wanted = captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), frameButtonsOf(dialog->windowFlags()));
+    // Some window managers draw minimise and maximise whatever they are told: room for all three.
+    const int wanted = captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3);
     if (dialog->width() >= wanted)
         return;
     const QScreen *screen = screenFor(dialog);
@@ -192,6 +197,7 @@ public:
             if (w->isWindow() && w->windowType() == Qt::Dialog) {
                 applyFrame(w);
                 fitCaption(w);
+                fixFrameSize(w);
                 if (!w->property(kKeepButtons).toBool())
                     writeFrameHints(w);
                 if (!w->isMaximized() && !w->isFullScreen())

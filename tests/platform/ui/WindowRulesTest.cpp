@@ -90,6 +90,7 @@ TEST_P(DialogFrames, CloseBoxOnlyUnlessTheDialogChoseItsButtons)
     if (!GetParam().minMaxButtons) {
         EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window system is told which buttons, not left to choose";
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a dialog frame keeps its size";
     }
     ASSERT_NE(dialog->windowHandle(), nullptr);
     EXPECT_EQ(dialog->windowHandle()->flags(), flags) << "the window on screen has the frame the widget says";
@@ -142,7 +143,7 @@ TEST(DialogPlace, CaptionShowsWholeAndTheDialogStaysOnItsScreen)
         ui::centreOnScreen(&about);
         about.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-        EXPECT_GE(about.width(), ui::captionWidth(about.windowTitle(), QFontMetrics(titleFont), 1));
+        EXPECT_GE(about.width(), ui::captionWidth(about.windowTitle(), QFontMetrics(titleFont), 3));
         EXPECT_EQ(about.height(), 80);
         EXPECT_LE(std::abs(about.frameGeometry().center().x() - available.center().x()), 2);
         EXPECT_LE(std::abs(about.frameGeometry().center().y() - available.center().y()), 40)
