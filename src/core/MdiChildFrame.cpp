@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QTimer>
 
 #include <cmath>
 
@@ -141,8 +142,11 @@ bool MdiChildFrame::eventFilter(QObject *watched, QEvent *event)
         }
         const bool handled = QMdiSubWindow::eventFilter(watched, event);
         // Wherever the area put it, a new window opens wholly inside the area, its title bar and
-        // close box in view; a placement saved for it is brought inside as it is applied.
+        // close box in view; a placement saved for it is brought inside as it is applied. The
+        // frame may still take the size its window asks for once shown: it is kept inside again
+        // after that.
         keepInside(this);
+        QTimer::singleShot(0, this, [this]() { keepInside(this); });
         return handled;
     }
     if (watched == mChild && event->type() == QEvent::Close && !mFrameClosing && !mWindowClosing && !mClosed) {

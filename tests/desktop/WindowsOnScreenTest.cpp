@@ -183,7 +183,7 @@ TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
         for (const auto &w : windows) {
             SCOPED_TRACE(w.name);
             w.open(*this);
-            QTest::qWait(100);
+            QTest::qWait(400);
             QMdiSubWindow *sub = frame(QString::fromLatin1(w.name));
             ASSERT_NE(sub, nullptr);
             EXPECT_FALSE(sub->isMaximized()) << "no saved placement: it opens in its normal state";
