@@ -257,15 +257,27 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
     }
 }
 
-// The welcome window's links light up while the mouse is over them and go back to rest over the
-// background.
-TEST_F(WindowsOnScreen, WelcomeLinksLightUpUnderTheMouse)
+// The welcome window stays in the middle of the work area while the main window grows (as it is
+// maximised at the first start) until the user moves it; its links light up while the mouse is
+// over them and go back to rest over the background.
+TEST_F(WindowsOnScreen, WelcomeStaysCentredAndItsLinksLightUpUnderTheMouse)
 {
-    start(QSize(1600, 1000));
+    start(QSize(1024, 768));
     form->ShowWelcomeScreen();
     QTest::qWait(200);
     QMdiSubWindow *sub = frame(QStringLiteral("FrmWelcome"));
     ASSERT_NE(sub, nullptr);
+    const auto centred = [&] {
+        return app::TFrmWelcome::centredPosition(form->mdiArea()->viewport()->size(), sub->size());
+    };
+    EXPECT_EQ(sub->pos(), centred());
+    form->showMaximized();
+    QTest::qWait(400);
+    EXPECT_EQ(sub->pos(), centred()) << "centred in the grown area";
+    sub->move(10, 10);
+    form->showNormal();
+    QTest::qWait(400);
+    EXPECT_EQ(sub->pos(), QPoint(10, 10)) << "where the user put it";
     auto *welcome = qobject_cast<app::TFrmWelcome *>(sub->widget());
     ASSERT_NE(welcome, nullptr);
     const QString highlight = app::TFrmWelcome::highlightColour().name();
