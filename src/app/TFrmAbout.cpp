@@ -2,6 +2,7 @@
 
 #include "core/ForceClose.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowRules.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -43,6 +44,7 @@ TFrmAbout::TFrmAbout(QWidget *parent)
     setObjectName(QStringLiteral("FrmAbout"));
     setWindowTitle(QStringLiteral("About Quillmark"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
     auto *name = new QLabel(QStringLiteral("<b>Quillmark</b>"), this);
     name->setObjectName(QStringLiteral("Label1"));

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 
 namespace app {
 
@@ -87,23 +88,50 @@ void TFrmWelcome::paintRest()
 
 void TFrmWelcome::mouseMoveEvent(QMouseEvent *event)
 {
-    paintRest();
+    // Only the background puts the links back to rest: a move over a link or a digit reaches here
+    // too when the label lets it through, and must leave its highlight.
+    const QWidget *under = childAt(event->position().toPoint());
+    if (!under || !(under == LblOpt1 || under == LblOpt2 || under == Label6 || under == Circle1 || under == Circle2))
+        highlight(nullptr);
     QWidget::mouseMoveEvent(event);
+}
+
+void TFrmWelcome::highlight(QLabel *link)
+{
+    if (link == mHighlighted)
+        return;
+    mHighlighted = link;
+    paintRest();
+    const QString hi = QStringLiteral("color:%1").arg(highlightColour().name());
+    if (link == LblOpt1) {
+        LblOpt1->setStyleSheet(hi);
+        setCircle(Circle1, highlightColour());
+    } else if (link == LblOpt2) {
+        LblOpt2->setStyleSheet(hi);
+        setCircle(Circle2, highlightColour());
+    } else if (link == Label6) {
+        Label6->setStyleSheet(hi);
+    }
 }
 
 bool TFrmWelcome::eventFilter(QObject *watched, QEvent *event)
 {
-    const QString hi = QStringLiteral("color:%1").arg(highlightColour().name());
+    if (event->type() == QEvent::Resize && watched == mArea) {
+        // Until the user moves it, the window stays in the middle of the work area as the main
+        // window takes its size (maximised at the first start).
+        auto *frame = parentWidget();
+        const auto *resized = static_cast<QResizeEvent *>(event);
+        if (frame && frame->pos() == centredPosition(resized->oldSize(), frame->size()))
+            frame->move(centredPosition(resized->size(), frame->size()));
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == LblOpt1 || watched == Circle1) {
-            LblOpt1->setStyleSheet(hi);
-            setCircle(Circle1, highlightColour());
-        } else if (watched == LblOpt2 || watched == Circle2) {
-            LblOpt2->setStyleSheet(hi);
-            setCircle(Circle2, highlightColour());
-        } else if (watched == Label6) {
-            Label6->setStyleSheet(hi);
-        }
+        if (watched == LblOpt1 || watched == Circle1)
+            highlight(LblOpt1);
+        else if (watched == LblOpt2 || watched == Circle2)
+            highlight(LblOpt2);
+        else if (watched == Label6)
+            highlight(Label6);
     } else if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == LblOpt1 || watched == Circle1)
             LblOpt1Click();
@@ -114,6 +142,20 @@ bool TFrmWelcome::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFrmWelcome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The work area is the parent of the frame the window lives in.
+    QWidget *frame = parentWidget();
+    QWidget *area = frame ? frame->parentWidget() : nullptr;
+    if (area && area != mArea) {
+        if (mArea)
+            mArea->removeEventFilter(this);
+        mArea = area;
+        area->installEventFilter(this);
+    }
 }
 
 void TFrmWelcome::LblOpt1Click() { emit learnRequested(); }

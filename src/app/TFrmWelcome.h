@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -39,10 +40,17 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Puts one link (and its circle) in the highlight colour and the others at rest; nullptr
+    // puts all at rest.
+    void highlight(QLabel *link);
     void paintRest();
     void setCircle(QLabel *circle, const QColor &colour);
+
+    QLabel *mHighlighted = nullptr;
+    QPointer<QWidget> mArea; // the work area the window is kept in the middle of
 };
 
 } // namespace app

@@ -2,6 +2,9 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRect>
+
+class QMdiArea;
 
 namespace qmk {
 
@@ -24,6 +27,17 @@ public:
     static QWidget *frameOf(QWidget *window);
     // Whether a window has closed through its frame (also true for a window that is gone).
     static bool isClosedWindow(const QWidget *window);
+
+    // A frame's rectangle brought wholly inside an area: moved first, then shrunk where it is
+    // still larger than the area, never below its minimum size (then it sits at the area's top
+    // left). An empty area leaves the rectangle as it is.
+    static QRect fitInside(const QRect &frame, const QRect &area, const QSize &minimum = QSize());
+    // Moves (and if it must, shrinks) a frame so that it lies wholly inside its MDI area's visible
+    // part; a frame maximised or minimised is left alone.
+    static void keepInside(QMdiSubWindow *frame);
+    // Arranges the open, not minimised frames of an area side by side in rows and columns that
+    // fill the visible area exactly, whatever their number: no frame reaches past the area.
+    static void tile(QMdiArea *area);
 
 signals:
     // The window and its frame have closed; the window's close handling has run.

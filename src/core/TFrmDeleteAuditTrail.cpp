@@ -1,6 +1,7 @@
 #include "core/TFrmDeleteAuditTrail.h"
 
 #include "core/Clock.h"
+#include "core/DateFormat.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@ TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
     DtpPriorTo = new QDateEdit(qmk::CurrentDate());
     DtpPriorTo->setObjectName(QStringLiteral("DtpPriorTo"));
     DtpPriorTo->setCalendarPopup(true);
+    // The workstation's short date, as every other date of the program.
+    DtpPriorTo->setDisplayFormat(qmk::DateFormat::shortFormat());
     connect(RbAll, &QRadioButton::toggled, this, &TFrmDeleteAuditTrail::updateDateEnabled);
     connect(RbPriorTo, &QRadioButton::toggled, this, &TFrmDeleteAuditTrail::updateDateEnabled);
 

@@ -244,7 +244,8 @@ void TFrmGovtInfo::ToggleEditing()
 
 void TFrmGovtInfo::DBRichEdit1HotSpotClick(const QUrl &link)
 {
-    const QString address = link.toString();
+    // The address as the page holds it, escapes kept: decoded, a "%20" would become a blank.
+    const QString address = link.toString(QUrl::FullyEncoded);
     if (!ui::Dialogs::isOpenableLink(address))
         ui::dialogs().warning(QStringLiteral("Only web and e-mail links can be opened: ") + address);
     else if (!ui::dialogs().openLink(address))

@@ -9,6 +9,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowRules.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -27,6 +28,7 @@ TFrmLogin::TFrmLogin(QWidget *parent)
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("User Login"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Quillmark User Login."), this));
     layout->addWidget(new QLabel(QStringLiteral("Please select a user to log in as and enter your password."), this));

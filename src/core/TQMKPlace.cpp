@@ -1,5 +1,6 @@
 #include "core/TQMKPlace.h"
 
+#include "core/MdiChildFrame.h"
 #include "core/QmkPaths.h"
 #include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
@@ -183,10 +184,10 @@ bool TQMKPlace::isUsable(const WindowPlacement &p, const QWidget *window)
     const QRect r = p.normal;
     if (r.width() <= 0 || r.height() <= 0)
         return false;
-    if (window && window->parentWidget() && !window->isWindow()) {
-        const QRect area = window->parentWidget()->rect();
-        return area.isEmpty() || area.intersects(r);
-    }
+    // A child window's placement is brought inside today's work area as it is applied, wherever
+    // it was saved (a larger screen, a wider main window).
+    if (window && window->parentWidget() && !window->isWindow())
+        return true;
     const auto screens = QGuiApplication::screens();
     if (screens.isEmpty())
         return true;
@@ -204,9 +205,16 @@ void TQMKPlace::apply(const WindowPlacement &p, QWidget *window)
         // maximised or minimised state follows once the frame is on screen.
         if (sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
             sub->showNormal();
-        sub->setGeometry(p.normal);
+        QRect normal = p.normal;
+        if (sub->parentWidget())
+            normal = MdiChildFrame::fitInside(normal, sub->parentWidget()->rect(), sub->minimumSize());
+        sub->setGeometry(normal);
         QPointer<QMdiSubWindow> frame(sub);
-        const int showCmd = p.showCmd;
+        int showCmd = p.showCmd;
+        // A frame without a maximise button could not be restored by the user once maximised.
+        if (showCmd == WindowPlacement::ShowMaximized && (sub->windowFlags() & Qt::CustomizeWindowHint)
+            && !(sub->windowFlags() & Qt::WindowMaximizeButtonHint))
+            showCmd = WindowPlacement::ShowNormal;
         if (showCmd == WindowPlacement::ShowMaximized || showCmd == WindowPlacement::ShowMinimized)
             QTimer::singleShot(0, sub, [frame, showCmd]() {
                 if (!frame || !frame->isVisible())

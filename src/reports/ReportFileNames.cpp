@@ -34,6 +34,16 @@ QString ReportFileNames::suggestedPdfName(const QString &reportFile)
     return qmk::ReplaceAllText(QStringLiteral(".RPT"), QStringLiteral(".PDF"), reportFile);
 }
 
+QString ReportFileNames::reportPdfName(const QString &reportFile, const QString &reportTitle)
+{
+    QString title = reportTitle.trimmed();
+    // A title is a file's name, never a path.
+    title.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (title.isEmpty() || title.startsWith(QLatin1Char('.')))
+        return suggestedPdfName(reportFile);
+    return QFileInfo(reportFile).path() + QLatin1Char('/') + title + QStringLiteral(".pdf");
+}
+
 QString ReportFileNames::completePdfName(const QString &chosen)
 {
     if (chosen.isEmpty())

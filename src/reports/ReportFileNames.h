@@ -18,6 +18,10 @@ public:
     static bool checkReportFile();
     // The name offered when the report is saved as PDF: every ".RPT" replaced by ".PDF".
     static QString suggestedPdfName(const QString &reportFile);
+    // The name offered for a report saved as PDF: the report's own title in the report file's
+    // folder ("Account Status Report.pdf"), so copies of different reports are told apart; the
+    // report file's name with ".PDF" when the report has no title.
+    static QString reportPdfName(const QString &reportFile, const QString &reportTitle);
     // A name as the save dialog gives it: without an extension it gets ".PDF" (the dialog's
     // default extension); any name not ending in ".PDF" (in any case) then gets ".pdf".
     static QString completePdfName(const QString &chosen);

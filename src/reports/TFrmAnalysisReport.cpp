@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -367,10 +368,24 @@ void TFrmAnalysisReport::buildControls()
     middle->addWidget(balance, 3, 1);
     middle->addWidget(denials, 3, 2, 1, 2);
 
-    auto *layout = new QVBoxLayout(this);
+    // The options sit on a page that scrolls: in a work area narrower than all of them the window
+    // still fits, frame and buttons in view, and nothing is squeezed out of reach.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("OptionsPage"));
+    auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
     layout->addLayout(middle);
     layout->addLayout(buttons);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("OptionsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    // It opens at the size of all its options; the work area brings it inside if it must.
+    resize(page->sizeHint() + QSize(2, 2));
 
     connect(BtnSelect, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnSelectClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnClearClick);
@@ -403,7 +418,11 @@ void TFrmAnalysisReport::LoadColumnList()
     TblConfig.first();
     for (int n = AnalysisColumns::FirstUserField; n <= AnalysisColumns::LastUserField; ++n) {
         const QString field = AnalysisColumns::userField(n);
-        captions << (!TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field) : QString());
+        QString caption = !TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field).trimmed() : QString();
+        // A user field the office has not named still needs a label to be told apart in the list.
+        if (caption.isEmpty())
+            caption = QStringLiteral("User Field %1").arg(n - AnalysisColumns::FirstUserField + 1);
+        captions << caption;
     }
     LbColumns->clear();
     const QStringList entries = AnalysisColumns::listEntries(captions);

@@ -141,7 +141,12 @@ void TFrmReport::FormActivate()
             mCompleted = RptEngine->execute();
             aborted = !mCompleted;
             if (RptPreview && mCompleted) {
+                // The run is over: its "Printing Report" box does not linger under the viewer.
+                hide();
                 TPreviewForm viewer(this);
+                viewer.setReportTitle(RptKind == 1   ? QStringLiteral("Account Status Report")
+                                      : RptKind == 2 ? QStringLiteral("Account Analysis Report")
+                                                     : QString());
                 viewer.exec();
             }
         } catch (...) {
@@ -155,6 +160,12 @@ void TFrmReport::FormActivate()
     }
     BtnAbort->setText(QStringLiteral("&Ok"));
     close();
+    // The report's window below takes the keyboard again, rather than whichever window the
+    // desktop picks once the viewer and this box are gone.
+    if (QWidget *below = parentWidget()) {
+        below->window()->activateWindow();
+        below->setFocus(Qt::ActiveWindowFocusReason);
+    }
     Timer1->start();
     if (error)
         ui::dialogs().error(errorText(error));

@@ -9,6 +9,7 @@
 #include "platform/reportkit/ReportRenderer.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowRules.h"
 #include "reports/ReportFileNames.h"
 #include "reports/TFrmPrint.h"
 
@@ -51,6 +52,7 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Quillmark Report Viewer"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    ui::keepFrameButtons(this); // the viewer is a full window, maximised
 
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -286,7 +288,7 @@ QString TPreviewForm::printFailure(const QPrinter &printer)
 void TPreviewForm::SaveAs1Click()
 {
     const QString chosen = ui::dialogs().saveFileName(QStringLiteral("Save As"),
-                                                      ReportFileNames::suggestedPdfName(mFileName),
+                                                      ReportFileNames::reportPdfName(mFileName, mReportTitle),
                                                       QStringLiteral("Adobe Acrobat File (*.PDF *.pdf)"));
     FormActivate();
     if (chosen.isEmpty())

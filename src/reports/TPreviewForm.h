@@ -31,6 +31,8 @@ public:
     ~TPreviewForm() override;
 
     QString fileName() const { return mFileName; }
+    // The report's title, which names the PDF copy offered by Save As.
+    void setReportTitle(const QString &title) { mReportTitle = title; }
     // The printer the report is printed on: the workstation's default printer until another
     // printer or a PDF file is chosen in the print dialog.
     QPrinter &FilePrinter() { return *mPrinter; }
@@ -92,6 +94,7 @@ private:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void sizePanels();
 
+    QString mReportTitle;
     QString mFileName;
     std::unique_ptr<QPrinter> mPrinter;
     bool mLoaded = false;

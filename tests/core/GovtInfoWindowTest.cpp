@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#include <QUrl>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolBar>
@@ -18,8 +19,12 @@
 
 namespace {
 
+// The openable links first: a web page, a secure one, a mail address, and one whose subject holds an
+// escaped blank as pages write it.
 const QStringList kLinks{"http://example.org/a", "https://example.org/b", "mailto:help@example.org",
-                         "file:///etc/passwd", "javascript:alert(1)"};
+                         "mailto:help@example.org?subject=Claim%20appeal", "file:///etc/passwd",
+                         "javascript:alert(1)"};
+constexpr int kOpenable = 4;
 
 QByteArray pageWithLinks()
 {
@@ -90,9 +95,9 @@ TEST_F(GovtInfoWindow, OnlyWebAndMailLinksAreOpened)
         const QPoint point = p->cursorRect(at).center();
         QTest::mouseClick(p->viewport(), Qt::LeftButton, {}, point);
         const auto links = mDialogs.calls(ui::DialogCall::Kind::Link);
-        if (i < 3) {
+        if (i < kOpenable) {
             ASSERT_EQ(links.size(), 1u);
-            EXPECT_EQ(links[0].text, kLinks[i]);
+            EXPECT_EQ(QUrl(links[0].text), QUrl(kLinks[i]));
             EXPECT_TRUE(mDialogs.messageTexts().isEmpty());
         } else {
             EXPECT_TRUE(links.empty());

@@ -1,9 +1,13 @@
+#include "core/MdiChildFrame.h"
 #include "core/TQMKPlace.h"
 #include "platform/ini/IniFile.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +101,97 @@ TEST(PlacementUse, MalformedEntryIsNotApplied)
     place.setIniFileName(ini.path());
     EXPECT_FALSE(place.RestorePlacement());
     EXPECT_EQ(w.geometry(), QRect(10, 20, 300, 200));
+}
+
+} // namespace
+
+namespace {
+
+// A work area with a child window in its frame, as the main window holds them.
+struct Area
+{
+    Area()
+    {
+        mdi.resize(800, 600);
+        mdi.show();
+    }
+    QMdiSubWindow *open(const QString &name, QSize minimum = QSize(200, 150), Qt::WindowFlags flags = {})
+    {
+        auto *child = new QWidget;
+        child->setObjectName(name);
+        child->setMinimumSize(minimum);
+        auto *frame = new qmk::MdiChildFrame(child, flags);
+        mdi.addSubWindow(frame);
+        frame->show();
+        return frame;
+    }
+    QRect area() const { return mdi.viewport()->rect(); }
+    QMdiArea mdi;
+};
+
+TEST(PlacementInsideTheArea, ASavedPlacementOutsideTodaysAreaComesBackInside)
+{
+    const struct
+    {
+        const char *name;
+        const char *stored;
+        Qt::WindowFlags flags;
+        bool maximised;
+    } cases[] = {
+        {"saved on a wider screen", "0,1,-1,-1,-1,-1,1400,900,2120,1400", {}, false},
+        {"wider than the area", "0,1,-1,-1,-1,-1,40,30,1280,400", {}, false},
+        {"left of the area", "0,1,-1,-1,-1,-1,-600,-90,-100,300", {}, false},
+        {"maximised", "0,3,-1,-1,-1,-1,100,100,500,400", {}, true},
+        // Without a maximise button the user could not restore it again.
+        {"maximised without a maximise button", "0,3,-1,-1,-1,-1,100,100,500,400",
+         Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+             | Qt::WindowCloseButtonHint,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmktest::TempIni ini;
+        ini::IniFile(ini.path()).writeString("Screens", "Queue", c.stored);
+        Area a;
+        QMdiSubWindow *frame = a.open(QStringLiteral("Queue"), QSize(200, 150), c.flags);
+        qmk::TQMKPlace place(frame->widget());
+        place.setIniFileName(ini.path());
+        EXPECT_TRUE(place.RestorePlacement());
+        QTest::qWait(20);
+        EXPECT_EQ(frame->isMaximized(), c.maximised);
+        if (!c.maximised) {
+            EXPECT_TRUE(a.area().contains(frame->geometry()))
+                << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x" << frame->height();
+        }
+    }
+}
+
+TEST(PlacementInsideTheArea, ANewWindowOpensWhollyInsideAndTileFitsTheArea)
+{
+    Area a;
+    // A window wider than the area shrinks to it; one that fits stays its size.
+    auto *wide = new QWidget;
+    wide->setObjectName(QStringLiteral("FrmAnalysisReport"));
+    wide->resize(1240, 500);
+    auto *frame = new qmk::MdiChildFrame(wide);
+    a.mdi.addSubWindow(frame);
+    frame->move(300, 200);
+    frame->show();
+    QTest::qWait(20);
+    EXPECT_TRUE(a.area().contains(frame->geometry()));
+
+    for (int i = 0; i < 12; ++i)
+        a.open(QStringLiteral("Frm%1").arg(i), QSize(300, 250));
+    qmk::MdiChildFrame::tile(&a.mdi);
+    QTest::qWait(20);
+    ASSERT_EQ(a.mdi.subWindowList().size(), 13);
+    for (QMdiSubWindow *sub : a.mdi.subWindowList())
+        EXPECT_TRUE(a.area().contains(sub->geometry())) << sub->widget()->objectName().toStdString();
+    // Cells do not overlap.
+    const auto subs = a.mdi.subWindowList();
+    for (int i = 0; i < subs.size(); ++i)
+        for (int j = i + 1; j < subs.size(); ++j)
+            EXPECT_FALSE(subs[i]->geometry().intersects(subs[j]->geometry()));
 }
 
 } // namespace

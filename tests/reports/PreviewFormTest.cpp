@@ -3,6 +3,7 @@
 
 #include "ReportTestTools.h"
 #include "core/AppState.h"
+#include "platform/mail/MailSender.h"
 #include "platform/mail/PrivateTempFolder.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportPreview.h"
@@ -398,6 +399,45 @@ TEST_F(PreviewFormTest, EmailFailuresAreShown)
     const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
     ASSERT_EQ(processes.size(), 1u);
     EXPECT_EQ(processes[0].arguments, QStringList({"--utf8"}));
+}
+
+// A mail program that is not there shows itself only in xdg-email's exit status: the viewer says
+// so and what to do, rather than nothing happening.
+TEST_F(PreviewFormTest, EmailWithNoMailProgramSaysWhatToDo)
+{
+    reports::TPreviewForm viewer;
+    viewer.show();
+    dialogs.setHelperExitStatus(3);
+    viewer.EmailDocument1->trigger();
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{mail::MailSender::noMailProgramText()});
+}
+
+// Save As offers the report's own name beside the report file, so copies of the two reports are
+// told apart; a report without a title keeps the report file's name.
+TEST_F(PreviewFormTest, SaveAsOffersTheReportsName)
+{
+    const struct
+    {
+        const char *title;
+        QString offered;
+    } cases[] = {
+        {"Account Analysis Report", folder.file("Account Analysis Report.pdf")},
+        {"Account Status Report", folder.file("Account Status Report.pdf")},
+        {"", folder.file("007RP.PDF")},
+        {"a/../b", folder.file("a-..-b.pdf")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        dialogs.clear();
+        reports::TPreviewForm viewer;
+        viewer.setReportTitle(QString::fromLatin1(c.title));
+        viewer.show();
+        dialogs.pushFileName("");
+        viewer.SaveAs1->trigger();
+        const auto saves = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].text, c.offered);
+    }
 }
 
 TEST_F(PreviewFormTest, ADamagedReportFileIsReported)

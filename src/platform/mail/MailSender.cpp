@@ -27,10 +27,18 @@ QStringList MailSender::arguments(const MailMessage &message)
     return args;
 }
 
+QString MailSender::noMailProgramText()
+{
+    return QStringLiteral("The e-mail could not be handed to a mail program: none is set up on this computer. "
+                          "Install a mail program and set it up as the default for e-mail, then try again.");
+}
+
 bool MailSender::send(const MailMessage &message)
 {
     const QStringList args = arguments(message);
-    if (args.isEmpty() || !ui::dialogs().startProcess(program(), args)) {
+    // xdg-email hands the message to the mail program and may detach first: only its exit status
+    // tells that no mail program took it.
+    if (args.isEmpty() || !ui::dialogs().startHelper(program(), args, noMailProgramText())) {
         ui::dialogs().message(ui::BoxKind::Error, QStringLiteral("Error while trying to send email"),
                               ui::Buttons::Ok, QStringLiteral("Error"));
         return false;

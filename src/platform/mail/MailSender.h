@@ -18,8 +18,13 @@ public:
     // (a recipient that would read as an option, an attachment path that is not absolute).
     static QStringList arguments(const MailMessage &message);
 
-    // Starts the mail program. On failure shows "Error while trying to send email" and
-    // returns false.
+    // What the user is told when the mail program's helper reports that no mail program took
+    // the message.
+    static QString noMailProgramText();
+
+    // Starts the mail program. When it cannot start shows "Error while trying to send email" and
+    // returns false; when it starts but no mail program takes the message, the user is told
+    // noMailProgramText() once it has ended.
     static bool send(const MailMessage &message);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowRules.h"
 
 #include <exception>
 
@@ -9,6 +10,8 @@ namespace ui {
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Every window carries the program's icon and every dialog its frame, wherever it is made.
+    installWindowRules(*this);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -62,9 +62,29 @@ Answer Dialogs::confirm(const QString &text, Buttons buttons, const QString &tit
     return message(BoxKind::Confirmation, text, buttons, title);
 }
 
+QString Dialogs::documentFailedText(const QString &path)
+{
+    return QStringLiteral("No program on this computer could open %1. Install a program for this kind of file "
+                          "(a PDF viewer or a web browser) or set one as the default for it, then try again.")
+        .arg(path);
+}
+
+QString Dialogs::linkFailedText(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("No mail program on this computer could start a message to %1. Install a mail "
+                              "program or set one up as the default, then try again.")
+            .arg(url.path());
+    return QStringLiteral("No web browser on this computer could open %1. Install a web browser or set one "
+                          "as the default, then try again.")
+        .arg(url.toString());
+}
+
 bool Dialogs::isOpenableLink(const QString &link)
 {
-    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    // A link as written in a page: a blank or an escape ("%20") in it is part of the address; only
+    // the scheme decides whether it is opened.
+    const QUrl url(link.trimmed(), QUrl::TolerantMode);
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
@@ -77,7 +97,7 @@ bool Dialogs::isOpenableLink(const QString &link)
 
 QUrl Dialogs::linkToOpen(const QString &link)
 {
-    QUrl url(link.trimmed(), QUrl::StrictMode);
+    QUrl url(link.trimmed(), QUrl::TolerantMode);
     if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
         return url;
     // Links come from shared pages and letters: a mail program may honour parameters such as

@@ -60,8 +60,19 @@ public:
     // Starts a program detached, with its arguments passed as they are (no shell).
     virtual bool startProcess(const QString &program, const QStringList &arguments,
                               const QString &workingFolder = QString()) = 0;
-    // Opens a local file with the desktop's program for its type.
+    // Starts a desktop helper that says by its exit status whether it did its job (the mail
+    // program's compose window through xdg-email, a viewer through xdg-open). False when it
+    // cannot start. When it ends with a non-zero status, which may be after it has handed over and
+    // detached, the user is told `whenFailed` through this service: nothing fails silently.
+    virtual bool startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed) = 0;
+
+    // Opens a local file with the desktop's program for its type; false when that cannot start.
+    // When the desktop has no program for it, the user is told what to do (documentFailedText).
     virtual bool openDocument(const QString &path) = 0;
+
+    // What the user is told when no program opened a document or a link.
+    static QString documentFailedText(const QString &path);
+    static QString linkFailedText(const QUrl &url);
 
     // The font dialog, starting from `initial` (family, style, size); the font chosen,
     // or nothing when cancelled.
@@ -78,7 +89,8 @@ public:
     static QString defaultTitle(BoxKind kind);
 
 protected:
-    // Called by openLink() only for links that passed isOpenableLink().
+    // Called by openLink() only for links that passed isOpenableLink(). As for documents, the
+    // user is told when no program opened it (linkFailedText).
     virtual bool openUrl(const QUrl &url) = 0;
 };
 

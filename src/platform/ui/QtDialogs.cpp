@@ -3,7 +3,6 @@
 #include "platform/ui/PdfFolder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -219,17 +218,54 @@ bool QtDialogs::startProcess(const QString &program, const QStringList &argument
     return QProcess::startDetached(program, arguments, workingFolder);
 }
 
+namespace {
+QString &openerProgram()
+{
+    static QString program;
+    return program;
+}
+} // namespace
+
+QString QtDialogs::opener()
+{
+    return openerProgram().isEmpty() ? QStringLiteral("xdg-open") : openerProgram();
+}
+
+void QtDialogs::setOpener(const QString &program) { openerProgram() = program; }
+
+bool QtDialogs::startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed)
+{
+    // The process is not parented: a helper still running when the program ends (a viewer that
+    // xdg-open waits for) is left to run, never killed with the program.
+    auto *process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, &QProcess::finished, process, [process, whenFailed](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            dialogs().warning(whenFailed);
+    });
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
+}
+
 bool QtDialogs::openDocument(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return startHelper(opener(), {info.absoluteFilePath()}, documentFailedText(info.absoluteFilePath()));
 }
 
 bool QtDialogs::openUrl(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    return startHelper(opener(), {url.toString(QUrl::FullyEncoded)}, linkFailedText(url));
 }
 
 std::optional<QFont> QtDialogs::chooseFont(const QFont &initial, const QString &title)

@@ -24,8 +24,13 @@ public:
     ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) override;
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
+    bool startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed) override;
     bool openDocument(const QString &path) override;
     std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
+
+    // The program that opens documents and links with the desktop's choice ("xdg-open").
+    static QString opener();
+    static void setOpener(const QString &program); // "" = back to xdg-open
 
 protected:
     bool openUrl(const QUrl &url) override;

@@ -19,6 +19,19 @@ QTableView *recordGrid(const QString &objectName, QWidget *parent)
     return grid;
 }
 
+int characterWidth(const QFontMetrics &metrics)
+{
+    // Codes, telephone numbers and dates are digits and capitals, which a proportional font draws
+    // wider than its average character: a column sized for N of them shows N of them.
+    int widestDigit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        widestDigit = qMax(widestDigit, metrics.horizontalAdvance(QLatin1Char(c)));
+    int capitals = 0;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        capitals += metrics.horizontalAdvance(QLatin1Char(c));
+    return qMax(widestDigit, (capitals + 25) / 26);
+}
+
 void fitColumn(QTableView *grid, int column, int characters, const QString &widestValue)
 {
     if (!grid)
@@ -26,7 +39,7 @@ void fitColumn(QTableView *grid, int column, int characters, const QString &wide
     // The cell's text sits between the item's margins and the grid line.
     const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 2;
     const QFontMetrics metrics = grid->fontMetrics();
-    int width = characters * metrics.averageCharWidth() + margin;
+    int width = characters * characterWidth(metrics) + margin;
     if (!widestValue.isEmpty())
         width = qMax(width, metrics.horizontalAdvance(widestValue) + margin);
     QHeaderView *header = grid->horizontalHeader();

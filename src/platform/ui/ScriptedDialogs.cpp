@@ -275,14 +275,30 @@ bool ScriptedDialogs::startProcess(const QString &program, const QStringList &ar
     return mLaunchResult;
 }
 
+bool ScriptedDialogs::launched(DialogCall call, const QString &whenFailed)
+{
+    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
+    record(call);
+    if (mLaunchResult && mHelperExitStatus != 0)
+        warning(whenFailed);
+    return mLaunchResult;
+}
+
+bool ScriptedDialogs::startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Process;
+    call.text = program;
+    call.arguments = arguments;
+    return launched(call, whenFailed);
+}
+
 bool ScriptedDialogs::openDocument(const QString &path)
 {
     DialogCall call;
     call.kind = DialogCall::Kind::Document;
     call.text = path;
-    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
-    record(call);
-    return mLaunchResult;
+    return launched(call, documentFailedText(path));
 }
 
 bool ScriptedDialogs::openUrl(const QUrl &url)
@@ -290,9 +306,7 @@ bool ScriptedDialogs::openUrl(const QUrl &url)
     DialogCall call;
     call.kind = DialogCall::Kind::Link;
     call.text = url.toString();
-    call.answer = mLaunchResult ? QStringLiteral("ok") : QStringLiteral("failed");
-    record(call);
-    return mLaunchResult;
+    return launched(call, linkFailedText(url));
 }
 
 ScriptedDialogs &ScriptedDialogs::pushFont(const std::optional<QFont> &font)

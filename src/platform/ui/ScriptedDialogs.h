@@ -52,6 +52,9 @@ public:
     // Font dialogs: the font chosen; nothing = cancelled.
     ScriptedDialogs &pushFont(const std::optional<QFont> &font);
     void setLaunchResult(bool ok) { mLaunchResult = ok; } // what processes and documents report
+    // The exit status desktop helpers, documents and links end with once started: non-zero
+    // gives the warning the real service shows (recorded as a message after the call).
+    void setHelperExitStatus(int status) { mHelperExitStatus = status; }
     // Called with each call before it is answered (lets a test look at the windows
     // while the box would be up).
     void setHook(std::function<void(const DialogCall &)> hook) { mHook = std::move(hook); }
@@ -75,6 +78,7 @@ public:
     ReportDestination reportSetup(QPrinter &printer, const QString &title = QString()) override;
     bool startProcess(const QString &program, const QStringList &arguments,
                       const QString &workingFolder = QString()) override;
+    bool startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed) override;
     bool openDocument(const QString &path) override;
     std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
 
@@ -93,6 +97,8 @@ private:
     std::deque<QString> mPrints; // "" cancel, "\x01" accept as is, "\x02" preview, else a PDF path
     std::deque<std::optional<QFont>> mFonts;
     bool mLaunchResult = true;
+    int mHelperExitStatus = 0;
+    bool launched(DialogCall call, const QString &whenFailed);
     std::function<void(const DialogCall &)> mHook;
     std::vector<DialogCall> mCalls;
 };

@@ -107,3 +107,27 @@ TEST(PrivateTempFolderTest, SessionFolderLastsUntilReleased)
 }
 
 } // namespace
+
+namespace {
+
+// xdg-email starts, hands over and exits 3 when no mail program is set up: the user is told what
+// to do rather than left with nothing happening.
+TEST(MailSenderSend, NoMailProgramBehindXdgEmailIsReported)
+{
+    for (int status : {0, 3}) {
+        ui::ScriptedDialogs dialogs;
+        dialogs.setHelperExitStatus(status);
+        mail::MailMessage message;
+        message.Attachments << "/tmp/x/Report.pdf";
+        EXPECT_TRUE(mail::MailSender::send(message)) << "it started";
+        EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Process).size(), 1u);
+        if (status == 0) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+        } else {
+            EXPECT_EQ(dialogs.messageTexts(), QStringList{mail::MailSender::noMailProgramText()});
+            EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+        }
+    }
+}
+
+} // namespace

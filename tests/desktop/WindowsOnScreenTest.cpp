@@ -1,0 +1,298 @@
+// Windows as a desktop user meets them, on a real X display with a window manager: every child
+// window opens wholly inside the work area whatever the main window's size, Tile fits the area,
+// dialogs have the frame they are meant to have and open where they are meant to, and the welcome
+// window's links light up under the mouse.
+
+#include "app/TFrmAbout.h"
+#include "app/TFrmWelcome.h"
+#include "app/TMainForm.h"
+#include "core/AppState.h"
+#include "core/MdiChildFrame.h"
+#include "core/SharedTables.h"
+#include "core/TFrmDeleteAuditTrail.h"
+#include "core/TFrmLogin.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/WindowRules.h"
+#include "reports/TFrmPrint.h"
+#include "support/InstalledDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The Motif hints the window manager reads the frame's buttons from, as xprop reports them:
+// flags, functions, decorations. Empty when the window has none.
+QList<uint> motifHints(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_MOTIF_WM_HINTS")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<uint> values;
+    for (const QString &field : out.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const uint v = field.trimmed().toUInt(&ok, 16);
+        if (ok)
+            values << v;
+    }
+    return values;
+}
+
+class WindowsOnScreen : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "these tests need an X display with a window manager: run them through scripts/test";
+        ui::installWindowRules(*qApp);
+        qmk::appState().reset();
+        qmk::SharedTables::instance().closeAll();
+        folder = data.path() + QStringLiteral("Data/");
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
+        writeSettings();
+    }
+    void writeSettings()
+    {
+        ini::IniFile ini(qmkIni.path());
+        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->FileExitClick();
+        form.reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    // The main window as the program makes it, signed in as the administrator, with its normal
+    // rectangle of the given size (the whole screen when maximised).
+    void start(QSize size)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
+            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
+                dlg->EdPassword->setText(QStringLiteral("x"));
+                dlg->BtnOk->click();
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+        form = std::make_unique<app::TMainForm>();
+        form->FormCreate();
+        form->show();
+        for (int i = 0; i < 500 && !signedIn(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(signedIn());
+        if (form->isMaximized())
+            form->showNormal();
+        QTest::qWait(100);
+        const QRect available = form->screen()->availableGeometry();
+        if (size.width() >= available.width()) {
+            form->showMaximized();
+        } else {
+            form->move(available.topLeft());
+            form->resize(size);
+        }
+        QTest::qWait(300);
+    }
+
+    bool signedIn() const
+    {
+        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        return panel && panel->text().startsWith(QStringLiteral("User: "));
+    }
+
+    void openGroup(const QString &name)
+    {
+        QTreeWidgetItem *root = form->groupRoot();
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == name)
+                form->groupTree()->setCurrentItem(root->child(i));
+        form->OpenSelectedGroup1Click();
+        QTest::qWait(100);
+    }
+
+    QMdiSubWindow *frame(const QString &name) const
+    {
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == name)
+                return sub;
+        return nullptr;
+    }
+
+    qmktest::TempFolder data;
+    qmktest::TempIni qmkIni;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    std::unique_ptr<app::TMainForm> form;
+};
+
+// Every child window opened with no saved placement, on a small and a large main window: its frame
+// lies wholly inside the work area, so its title bar and close box are in view. Opened one after
+// another, as a user does, then tiled: Tile keeps them all inside as well.
+TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(WindowsOnScreen &)> open;
+    } windows[] = {
+        {"FrmAccounts", [](WindowsOnScreen &t) { t.openGroup(QStringLiteral("Working")); }},
+        {"FrmAcctQueue", [](WindowsOnScreen &) {}}, // opened with the group window
+        {"FrmStatusReport", [](WindowsOnScreen &t) { t.form->StatusReport1Click(); }},
+        {"FrmAnalysisReport", [](WindowsOnScreen &t) { t.form->AccountAnalysisReport1Click(); }},
+        {"FrmCarriers", [](WindowsOnScreen &t) { t.form->InsuranceCarriers1Click(); }},
+        {"FrmDenialTypes", [](WindowsOnScreen &t) { t.form->DenialTypes1Click(); }},
+        {"FrmUsers", [](WindowsOnScreen &t) { t.form->MaintainUsers1Click(); }},
+        {"FrmSecurity", [](WindowsOnScreen &t) { t.form->MaintainMenuSecurity1Click(); }},
+        {"FrmAuditTrail", [](WindowsOnScreen &t) { t.form->ViewAuditTrailLog1Click(); }},
+        {"FrmGovtInfo", [](WindowsOnScreen &t) { t.form->SpdBtnGovtClick(); }},
+        {"FrmAccountGroups", [](WindowsOnScreen &t) { t.form->AccountGroups1Click(); }},
+        {"FrmForms", [](WindowsOnScreen &t) { t.form->BenefitsVerificationForm1Click(); }},
+        {"FrmWelcome", [](WindowsOnScreen &t) { t.form->ShowWelcomeScreen(); }},
+    };
+    for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
+        SCOPED_TRACE(QStringLiteral("main window %1x%2").arg(size.width()).arg(size.height()).toStdString());
+        start(size);
+        const QRect area = form->mdiArea()->viewport()->rect();
+        for (const auto &w : windows) {
+            SCOPED_TRACE(w.name);
+            w.open(*this);
+            QTest::qWait(400);
+            QMdiSubWindow *sub = frame(QString::fromLatin1(w.name));
+            ASSERT_NE(sub, nullptr);
+            EXPECT_FALSE(sub->isMaximized()) << "no saved placement: it opens in its normal state";
+            EXPECT_TRUE(area.contains(sub->geometry()))
+                << "frame " << sub->x() << "," << sub->y() << " " << sub->width() << "x" << sub->height() << " in "
+                << area.width() << "x" << area.height();
+        }
+        // Arranged side by side, every one of them stays inside the area.
+        qmk::MdiChildFrame::tile(form->mdiArea());
+        QTest::qWait(200);
+        const auto subs = form->mdiArea()->subWindowList();
+        EXPECT_GE(subs.size(), 13);
+        for (QMdiSubWindow *sub : subs)
+            EXPECT_TRUE(area.contains(sub->geometry())) << "tiled " << sub->widget()->objectName().toStdString();
+        form->FileExitClick();
+        form.reset();
+        // The next main window starts without the placements this one saved.
+        QFile::remove(qmkIni.path());
+        writeSettings();
+    }
+}
+
+// The dialogs' frames: a close box only, the whole caption in view, and the place each opens at.
+TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
+{
+    start(QSize(1600, 1000));
+    const QRect screen = form->screen()->availableGeometry();
+    const struct
+    {
+        const char *name;
+        std::function<QDialog *(QWidget *)> make;
+        bool centredOnScreen;
+    } cases[] = {
+        {"About", [](QWidget *p) { return new app::TFrmAbout(p); }, true},
+        {"Sign-in", [](QWidget *p) { return new qmk::TFrmLogin(p); }, true},
+        {"Delete audit trail records", [](QWidget *p) { return new qmk::TFrmDeleteAuditTrail(p); }, false},
+        {"Print report", [](QWidget *p) { return new reports::TFrmPrint(p); }, false},
+    };
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> dialog(c.make(form.get()));
+        dialog->setModal(false);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        QTest::qWait(200);
+        const Qt::WindowFlags flags = dialog->windowHandle()->flags();
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        // What the window manager is told: which decorations, minimise and maximise not among them.
+        const QList<uint> hints = motifHints(dialog.get());
+        ASSERT_GE(hints.size(), 3) << "no frame hints on the window";
+        EXPECT_TRUE(hints[0] & 2u) << "decorations are given";
+        EXPECT_FALSE(hints[2] & (32u | 64u)) << "no minimise or maximise button";
+        EXPECT_FALSE(hints[1] & (8u | 16u)) << "nor minimising or maximising";
+        EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3))
+            << "caption \"" << dialog->windowTitle().toStdString() << "\" shows whole";
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << "wholly on the screen";
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a dialog frame keeps its size";
+        if (c.centredOnScreen) {
+            // Within half the window manager's title bar, which Qt does not always know yet.
+            EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 3);
+            EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 15)
+                << "frame " << frame.y() << "+" << frame.height() << " window " << dialog->y() << "+"
+                << dialog->geometry().y() << "+" << dialog->height() << " screen " << screen.y() << "+" << screen.height();
+        }
+        dialog->close();
+    }
+}
+
+// The welcome window stays in the middle of the work area while the main window grows (as it is
+// maximised at the first start) until the user moves it; its links light up while the mouse is
+// over them and go back to rest over the background.
+TEST_F(WindowsOnScreen, WelcomeStaysCentredAndItsLinksLightUpUnderTheMouse)
+{
+    start(QSize(1024, 768));
+    form->ShowWelcomeScreen();
+    QTest::qWait(200);
+    QMdiSubWindow *sub = frame(QStringLiteral("FrmWelcome"));
+    ASSERT_NE(sub, nullptr);
+    const auto centred = [&] {
+        return app::TFrmWelcome::centredPosition(form->mdiArea()->viewport()->size(), sub->size());
+    };
+    EXPECT_EQ(sub->pos(), centred());
+    form->showMaximized();
+    QTest::qWait(400);
+    EXPECT_EQ(sub->pos(), centred()) << "centred in the grown area";
+    sub->move(10, 10);
+    form->showNormal();
+    QTest::qWait(400);
+    EXPECT_EQ(sub->pos(), QPoint(10, 10)) << "where the user put it";
+    auto *welcome = qobject_cast<app::TFrmWelcome *>(sub->widget());
+    ASSERT_NE(welcome, nullptr);
+    const QString highlight = app::TFrmWelcome::highlightColour().name();
+    const QString resting = app::TFrmWelcome::restingColour().name();
+    for (QLabel *link : {welcome->LblOpt1, welcome->LblOpt2, welcome->Label6}) {
+        SCOPED_TRACE(link->objectName().toStdString());
+        QTest::mouseMove(link, QPoint(5, link->height() / 2));
+        QTest::qWait(50);
+        QTest::mouseMove(link, QPoint(10, link->height() / 2));
+        QTest::qWait(100);
+        EXPECT_TRUE(link->styleSheet().contains(highlight)) << link->styleSheet().toStdString();
+        QTest::mouseMove(welcome, QPoint(5, welcome->height() - 5));
+        QTest::qWait(100);
+        EXPECT_TRUE(link->styleSheet().contains(resting)) << link->styleSheet().toStdString();
+    }
+}
+
+} // namespace
