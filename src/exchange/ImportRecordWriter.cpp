@@ -15,18 +15,26 @@ const QString CrLf = QStringLiteral("\r\n");
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
-// Lines trimmed, blank ones left out.
+// Lines trimmed, blank ones left out, a line break between two lines and none after the last:
+// an address read back from an export is the address that was exported.
 QString joinTrimmed(const QString (&lines)[3])
 {
-    QString out;
-    for (int i = 0; i < 3; ++i) {
-        if (isBlank(lines[i]))
-            continue;
-        out += lines[i].trimmed();
-        if (i < 2)
-            out += CrLf;
-    }
-    return out;
+    QStringList kept;
+    for (const QString &line : lines)
+        if (!isBlank(line))
+            kept << line.trimmed();
+    return kept.join(CrLf);
+}
+
+// The key of the carrier whose NAME is name, the table left on its row; empty when none. An
+// export file names a policy's carrier by its name: read back, it is the same carrier, not a
+// new one keyed by the name.
+QString carrierKeyByName(dbf::Table &carriers, const QString &name)
+{
+    for (carriers.first(); !carriers.eof(); carriers.next())
+        if (carriers.text(QStringLiteral("NAME")) == name)
+            return carriers.text(QStringLiteral("CARRIER"));
+    return QString();
 }
 
 // Lines as they are, only empty ones left out.
@@ -235,13 +243,19 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
 
     // 6. Carriers of the three policies.
     for (int p = 0; p < 3; ++p) {
-        const QString &key = h.carrierKey[p];
+        QString key = h.carrierKey[p];
         if (key.isEmpty())
             continue;
         if (carriers && carriers->isOpen()) {
             if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
                 carriers->setCurrentTag(QStringLiteral("CARRIER"));
-            if (!findExact(*carriers, QStringLiteral("CARRIER"), key)) {
+            // A carrier is found by its key first, then by its name; only a value that is neither
+            // adds a carrier.
+            const bool byKey = findExact(*carriers, QStringLiteral("CARRIER"), key);
+            const QString byName = byKey ? QString() : carrierKeyByName(*carriers, key);
+            if (!byName.isEmpty())
+                key = byName;
+            if (!byKey && byName.isEmpty()) {
                 const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
                 carriers->append();
                 assignText(*carriers, QStringLiteral("CARRIER"), key);
