@@ -166,6 +166,7 @@ ImportTextRun::LineOutcome ImportTextRun::importLine(const QString &line, const 
     ImportRows rows;
     rows.currentUserNo = mUserNo;
     rows.carriers = &mTables.TblCarriers;
+    rows.carrierNames = &mCarrierNames;
     writer.ReadRecordFields(line, 1, rows);
     runEvents(hooks.processEvents);
 

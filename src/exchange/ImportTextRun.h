@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/ImportLineParser.h"
+#include "exchange/ImportRecordWriter.h"
 
 #include <QString>
 
@@ -82,6 +83,7 @@ private:
     Overwrite mOverwrite;
     QString mUserNo;
     qsizetype mMaxLineBytes = 0;
+    CarrierNames mCarrierNames;
 };
 
 } // namespace exchange
