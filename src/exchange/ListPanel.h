@@ -19,6 +19,8 @@ public:
     explicit ListPanel(const QString &saveTitle, QWidget *parent = nullptr);
 
     void setLines(const QStringList &lines);
+    // The file "Save List..." proposes until the list has been saved once.
+    void setProposedPath(const QString &path) { mLastPath = path; }
     const QStringList &lines() const { return mLines; }
 
     // Writes the lines to path, one a line ending in CR LF. False, with *error set, when it

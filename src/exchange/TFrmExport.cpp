@@ -577,6 +577,7 @@ void TFrmExport::runExport()
                             .arg(cut == 1 ? QStringLiteral("its") : QStringLiteral("their"));
         LblFinish->setText(finished);
         Cuts->setLines(result.cutReport());
+        Cuts->setProposedPath(QFileInfo(fileName).absolutePath() + QStringLiteral("/Cut values.txt"));
         if (mCloseRequested)
             BtnCancelClick();
         return;

@@ -700,6 +700,8 @@ void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
         all << r.stopped;
     all += r.refusals;
     Refusals->setLines(all);
+    if (!ImportFile->text().isEmpty())
+        Refusals->setProposedPath(folderOf(ImportFile->text()) + QStringLiteral("/Refused lines.txt"));
     // Shown once the progress display is put away.
     if (!details.isEmpty() && !r.cancelled)
         mPendingWarning = mOutcome + QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));

@@ -299,6 +299,9 @@ TEST_F(ExportWizardTest, FixedWidthOfARealGroupIsWrittenAndTheLastPageListsTheCu
     const QString saved = dir + "cuts.txt";
     dialogs.pushFileName(saved);
     w.Cuts->BtnSaveList->click();
+    const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_FALSE(picks.empty());
+    EXPECT_EQ(picks.back().text, dir + "Cut values.txt"); // beside the export file
     EXPECT_EQ(read(saved), "3 values of Account Status Note were cut to their column.\r\n");
 }
 

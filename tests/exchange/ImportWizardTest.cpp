@@ -357,6 +357,9 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
     const QString saved = folder.file("refused.txt");
     dialogs.pushFileName(saved);
     w.Refusals->BtnSaveList->click();
+    const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].text, folder.path() + "Refused lines.txt"); // beside the imported file
     QFile f(saved);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), listed.join("\r\n") + "\r\n");
