@@ -4,12 +4,51 @@
 #include "exchange/ConfigSetKeys.h"
 #include "platform/ini/IniFile.h"
 
+#include <QFile>
+
 namespace exchange {
 
 namespace {
 
 using Keys = ConfigSetKeys;
 const QString Fields = QString::fromLatin1(Keys::FieldsSection);
+
+// The value of a key as it stands in the file, up to the line's end: the settings reader trims
+// blanks and tabs around a value, which leaves nothing of a separator written as a tab itself.
+// Empty when the key is missing.
+QString rawValue(const QString &path, const char *section, const char *key)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    bool inSection = false;
+    while (!f.atEnd()) {
+        QByteArray line = f.readLine(64 * 1024);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.indexOf(']');
+            inSection = close > 0 && trimmed.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(line.mid(eq + 1));
+    }
+    return QString();
+}
+
+// A separator or delimiter: the stored word or character, or a tab or blank written as itself.
+QString characterSetting(const ini::IniFile &f, const decltype(Keys::FieldSeparator) &key, const QString &path)
+{
+    const QString raw = rawValue(path, key.section, key.key);
+    if (!raw.isEmpty() && raw.trimmed().isEmpty())
+        return raw.left(1);
+    return ConfigSetFile::characterFromStored(key.read(f));
+}
 
 } // namespace
 
@@ -22,8 +61,8 @@ ConfigSetSettings ConfigSetFile::readSettings(const QString &path)
     s.ImportType = Keys::ImportType.read(f);
     s.InputFile = Keys::InputFile.read(f);
     s.GroupName = Keys::GroupName.read(f);
-    s.FieldSeparator = characterFromStored(Keys::FieldSeparator.read(f));
-    s.FieldDelimiter = characterFromStored(Keys::FieldDelimiter.read(f));
+    s.FieldSeparator = characterSetting(f, Keys::FieldSeparator, path);
+    s.FieldDelimiter = characterSetting(f, Keys::FieldDelimiter, path);
     return s;
 }
 

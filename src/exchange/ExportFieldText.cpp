@@ -7,6 +7,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -70,6 +72,9 @@ int ExportFieldText::width(const dbf::FieldDef &field)
         return field.length;
     case dbf::FieldType::Logical:
         return LogicalWidth;
+    case dbf::FieldType::Numeric:
+        // Every value the field can hold fits: a number cut short would be a different number.
+        return std::max(ShortWidth, int(field.length));
     default:
         return ShortWidth;
     }

@@ -14,7 +14,7 @@ namespace exchange {
 //   character  the text without trailing blanks      the field's size
 //   date       the workstation's short date           10
 //   logical    "True" or "False"                      5
-//   number     general form, no thousands separator   10
+//   number     general form, no thousands separator   10, or the field's size when wider
 //   memo       the whole text, line breaks included   10
 // A field that is not set gives an empty text. A memo holding rich text gives its plain text.
 class ExportFieldText

@@ -38,6 +38,8 @@ QString ExportLine::fit(const QString &value, int width)
 
 void ExportLine::check(const QString &value, int width)
 {
+    if (width >= 0 && value.size() > width)
+        mCutColumns << mColumn.trimmed();
     if (!mProblem.isEmpty())
         return;
     const QString unheld = exchange::ExchangeText::firstUnheld(value);
@@ -46,11 +48,6 @@ void ExportLine::check(const QString &value, int width)
                        .arg(mColumn.trimmed(), exchange::ExchangeText::describe(unheld));
         return;
     }
-    if (width >= 0 && value.size() > width)
-        mProblem = QStringLiteral("%1 is %2 characters long, wider than its column of %3.")
-                       .arg(mColumn.trimmed())
-                       .arg(value.size())
-                       .arg(width);
 }
 
 void ExportLine::appendAccountValue(const QString &value, int width)

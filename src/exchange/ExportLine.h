@@ -3,6 +3,7 @@
 #include "exchange/ExportSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace exchange {
 
@@ -10,7 +11,8 @@ namespace exchange {
 //
 // Fixed width: every value takes exactly its column's width, padded with blanks, and any line
 // break inside it becomes a blank so that a record never spills onto a second line. A value wider
-// than its column is not cut: the line notes a problem naming the column, and the export stops.
+// than its column is cut to it, so that every line keeps the layout a reader counts columns by;
+// the line names the column of every value it cut, for the user to be told.
 // The file is Windows-1252 text, one byte a character, so a width in characters is one in bytes;
 // a value holding a character Windows-1252 has not is a problem too, never a silent "?".
 //
@@ -39,6 +41,8 @@ public:
     void setColumn(const QString &caption) { mColumn = caption; }
     // The first value that cannot be written as it is, with its column named; empty when none.
     const QString &problem() const { return mProblem; }
+    // The column of every value cut to fit its fixed width, in the order appended.
+    const QStringList &cutColumns() const { return mCutColumns; }
 
     // The line without its trailing separator.
     QString text() const;
@@ -52,8 +56,8 @@ public:
 
 private:
     void appendBare(const QString &value);
-    // Notes a problem when the value has a character the file cannot hold or, with width >= 0,
-    // when it is wider than its column.
+    // Notes a problem when the value has a character the file cannot hold and, with width >= 0,
+    // a cut when it is wider than its column.
     void check(const QString &value, int width);
 
     ExportSettings::Layout mLayout;
@@ -61,6 +65,7 @@ private:
     QString mLine;
     QString mColumn;
     QString mProblem;
+    QStringList mCutColumns;
 };
 
 } // namespace exchange

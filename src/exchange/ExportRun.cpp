@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -201,9 +203,19 @@ QString ExportRun::refusedOutputFile(const QString &path)
     return {};
 }
 
+QStringList ExportRun::Result::cutReport() const
+{
+    QStringList out;
+    for (const auto &[field, count] : cuts)
+        out << (count == 1 ? QStringLiteral("1 value of %1 was cut to its column.").arg(field)
+                           : QStringLiteral("%1 values of %2 were cut to their column.").arg(count).arg(field));
+    return out;
+}
+
 QStringList ExportRun::ExportAccount()
 {
     mValueProblem.clear();
+    mLastCuts.clear();
     if (!takesRecord(TblAccount))
         return {};
     loadCarrierValues();
@@ -231,6 +243,7 @@ QStringList ExportRun::ExportAccount()
             break;
         }
     }
+    mLastCuts = line.cutColumns();
     if (!line.problem().isEmpty())
         mValueProblem = QStringLiteral("Account %1 (%2): %3")
                             .arg(TblAccount.text(ActNumber), TblAccount.text(ActName), line.problem());
@@ -240,6 +253,7 @@ QStringList ExportRun::ExportAccount()
 QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
 {
     mValueProblem.clear();
+    mLastCuts.clear();
     QStringList out;
     const QStringList captions = ExportFieldList::noteCaptions();
     TblNotes.setRange({TblAccount.text(ActNumber)});
@@ -282,6 +296,7 @@ QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
                                      line.problem());
             break;
         }
+        mLastCuts += line.cutColumns();
         if (noteRows)
             noteRows->append(TblNotes.bookmark());
     }
@@ -372,7 +387,22 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
             file.write(bytes + "\r\n");
         }
         result.linesWritten += int(lines.size());
+        for (const QString &column : std::as_const(mLastCuts)) {
+            auto it = std::find_if(result.cuts.begin(), result.cuts.end(),
+                                   [&column](const QPair<QString, int> &c) { return c.first == column; });
+            if (it == result.cuts.end())
+                result.cuts.append({column, 1});
+            else
+                ++it->second;
+        }
     }
+    // In the order of the field list, as the user ticked them.
+    QStringList order = accounts ? ExportFieldList::accountCaptions() : ExportFieldList::noteCaptions();
+    for (QString &caption : order)
+        caption = caption.trimmed();
+    std::stable_sort(result.cuts.begin(), result.cuts.end(), [&order](const auto &a, const auto &b) {
+        return order.indexOf(a.first) < order.indexOf(b.first);
+    });
     result.recordsWritten = int(written.size());
 
     if (!file.commit()) {

@@ -56,6 +56,11 @@ public:
         int recordsWritten = 0;  // accounts or notes written to the file
         int recordsUnmarked = 0; // of those, rows another workstation kept from being marked
         QString error;           // the reason for CannotCreate, WriteFailed, FileRefused and ValueProblem
+        // Fixed width: the fields whose values were cut to their column, each with how many were
+        // cut, in the order of the field list.
+        QList<QPair<QString, int>> cuts;
+        // "n values of <field> were cut to its column of w characters." lines, for the user.
+        QStringList cutReport() const;
     };
 
     // carriers: the carriers table, open (it is switched to its CARRIER tag), or nullptr when it
@@ -89,6 +94,8 @@ public:
     // The first value the last ExportAccount or ExportNotes could not write, with the record and
     // the field named; empty when every value could be written.
     const QString &valueProblem() const { return mValueProblem; }
+    // The columns of the values the last ExportAccount or ExportNotes cut to their fixed width.
+    const QStringList &lastCuts() const { return mLastCuts; }
 
     dbf::Table TblAccount;
     dbf::Table TblNotes;
@@ -112,6 +119,7 @@ private:
     QString mCarrierValues[3][4]; // NAME, ADDRESS, PHONE, FAX of policies 1 to 3
     QList<dbf::FieldDef> mAccountLayout, mNotesLayout, mFieldsLayout, mCarrierLayout;
     QString mValueProblem;
+    QStringList mLastCuts; // columns cut in the last ExportAccount or ExportNotes
 };
 
 } // namespace exchange

@@ -3,6 +3,8 @@
 #include "core/TextRoutines.h"
 #include "exchange/ConfigSetFile.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -41,6 +43,31 @@ QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) con
     return out;
 }
 
+qsizetype ImportLineParser::closingDelimiter(const QString &text, qsizetype open, const QString &separator,
+                                           const QString &delimiter)
+{
+    const qsizetype d = delimiter.size();
+    if (d == 0)
+        return -1;
+    qsizetype i = open + d;
+    for (;;) {
+        const qsizetype close = text.indexOf(delimiter, i);
+        if (close < 0)
+            return -1;
+        const qsizetype after = close + d;
+        if (text.mid(after, d) == delimiter) {
+            // Doubled: one delimiter inside the value.
+            i = after + d;
+            continue;
+        }
+        if (after == text.size() || (!separator.isEmpty() && text.mid(after, separator.size()) == separator))
+            return close;
+        // A delimiter followed by anything else is part of the value: closing there would let a
+        // stray quote shift the rest of the record into the wrong fields.
+        i = after;
+    }
+}
+
 bool ImportLineParser::endsInsideValue(const QString &text) const
 {
     if (mLayout.fixedLength || mLayout.delimiter.isEmpty())
@@ -51,19 +78,10 @@ bool ImportLineParser::endsInsideValue(const QString &text) const
     const qsizetype n = text.size();
     while (pos < n) {
         if (text.mid(pos, d.size()) == d) {
-            // An enclosed value: look for its closing delimiter.
-            qsizetype i = pos + d.size();
-            for (;;) {
-                const qsizetype close = text.indexOf(d, i);
-                if (close < 0)
-                    return true;
-                if (text.mid(close + d.size(), d.size()) == d) {
-                    i = close + 2 * d.size();
-                    continue;
-                }
-                pos = close + d.size() + 1;
-                break;
-            }
+            const qsizetype close = closingDelimiter(text, pos, s, d);
+            if (close < 0)
+                return true;
+            pos = close + d.size() + s.size();
             continue;
         }
         if (s.isEmpty())
@@ -74,6 +92,29 @@ bool ImportLineParser::endsInsideValue(const QString &text) const
         pos = sep + s.size();
     }
     return false;
+}
+
+bool ImportLineParser::isWholeRecord(const QString &text) const
+{
+    if (mLayout.fixedLength || mLayout.delimiter.isEmpty() || mLayout.separator.isEmpty() || text.isEmpty()
+        || endsInsideValue(text))
+        return false;
+    // The values of the line, counting an empty one after a final separator. A plain value that
+    // holds the delimiter is how the line that closes a value spread over lines looks: not a
+    // record of its own.
+    int count = 0;
+    QString rest = text;
+    QString value;
+    bool enclosed = false;
+    while (NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter, &enclosed)) {
+        ++count;
+        if (!enclosed && value.contains(mLayout.delimiter))
+            return false;
+    }
+    // The line ended on a separator: one more (empty) value.
+    if (text.endsWith(mLayout.separator))
+        ++count;
+    return count == mLayout.fields.size();
 }
 
 int ImportLineParser::FieldStartColumn(int n) const
@@ -97,28 +138,20 @@ bool ImportLineParser::NextDelimitedValue(QString &rest, QString &value, const Q
         if (enclosed)
             *enclosed = true;
         const qsizetype d = delimiter.size();
-        value.clear();
-        qsizetype i = d;
-        for (;;) {
-            const qsizetype close = rest.indexOf(delimiter, i);
-            if (close < 0) {
-                // An unclosed delimiter: the value is the rest of the line rather than losing
-                // characters and shifting every later value into the wrong field.
-                value += rest.mid(i);
-                rest.clear();
-                return true;
-            }
-            value += rest.mid(i, close - i);
-            if (rest.mid(close + d, d) == delimiter) {
-                // Doubled: one delimiter inside the value.
-                value += delimiter;
-                i = close + 2 * d;
-                continue;
-            }
-            // The character after the closing delimiter, normally the separator, is dropped.
-            rest = rest.mid(close + d + 1);
+        const qsizetype close = closingDelimiter(rest, 0, separator, delimiter);
+        if (close < 0) {
+            // An unclosed delimiter: the value is the rest of the line rather than losing
+            // characters and shifting every later value into the wrong field. (The import refuses
+            // such a record before it gets here.)
+            value = rest.mid(d);
+            value.replace(delimiter + delimiter, delimiter);
+            rest.clear();
             return true;
         }
+        value = rest.mid(d, close - d);
+        value.replace(delimiter + delimiter, delimiter);
+        rest = rest.mid(close + d + separator.size());
+        return true;
     }
     const int p = separator.isEmpty() ? -1 : int(rest.indexOf(separator));
     if (p < 0) {
@@ -158,7 +191,14 @@ bool ImportLineParser::MapFieldLabel(const QString &label, ImportLabels::Databas
         break;
     case Holder::PolicyPhone: h.phone[p] = value.left(20); break;
     case Holder::PolicyFax: h.fax[p] = value.left(20); break;
-    case Holder::TotalCharges: h.totalCharges = qmk::ParseAmount(value); break;
+    case Holder::TotalCharges: {
+        // An empty value leaves the charges empty; one without a single digit ("N/A") is kept as
+        // it stands so that the completion refuses it, rather than storing 0.
+        const QString t = value.trimmed();
+        const bool digits = std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); });
+        h.totalCharges = t.isEmpty() ? QString() : digits ? qmk::ParseAmount(value) : t;
+        break;
+    }
     // Name and place parts are joined into longer texts: blanks padding a fixed column are
     // not part of them.
     case Holder::FirstName: h.firstName = value.trimmed(); break;

@@ -60,8 +60,9 @@ public:
     int FieldEndColumn(int n) const;
 
     // The next separated value of rest, which it shortens; false when rest is used up. A value
-    // that starts with the delimiter is enclosed: it runs to the closing delimiter (separators and
-    // line breaks inside it belong to it), a doubled delimiter inside it stands for one delimiter
+    // that starts with the delimiter is enclosed: it runs to the closing delimiter, the one
+    // followed by the separator or by the end of the text (separators, line breaks and other
+    // delimiters inside it belong to it), a doubled delimiter inside it stands for one delimiter
     // (as the export writes it), and it is given without its delimiters (*enclosed set). One with
     // no closing delimiter takes the rest of the line.
     static bool NextDelimitedValue(QString &rest, QString &value, const QString &separator,
@@ -70,6 +71,17 @@ public:
     // Whether the text ends inside an enclosed value that has not been closed: the record goes on
     // on the next line of the file (a value holding a line break).
     bool endsInsideValue(const QString &text) const;
+
+    // Whether a line read on its own is a complete record: no value left open, exactly as many
+    // values as the set has fields, and no plain value holding the delimiter. A value left open
+    // on an earlier line does not run on over such a line.
+    bool isWholeRecord(const QString &text) const;
+
+    // Where the enclosed value whose opening delimiter is at open is closed: the index of the
+    // delimiter followed by the separator or by the end of the text (a doubled one is data);
+    // -1 when there is none.
+    static qsizetype closingDelimiter(const QString &text, qsizetype open, const QString &separator,
+                                      const QString &delimiter);
 
     // Returns true when the value goes straight into a table field (target names it); otherwise
     // the value is kept in its holder (or dropped for the blank labels) and the result is false.

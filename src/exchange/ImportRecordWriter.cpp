@@ -15,18 +15,38 @@ const QString CrLf = QStringLiteral("\r\n");
 
 bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
-// Lines trimmed, blank ones left out.
+// Lines trimmed, blank ones left out, a line break between two lines and none after the last:
+// an address read back from an export is the address that was exported.
 QString joinTrimmed(const QString (&lines)[3])
 {
-    QString out;
-    for (int i = 0; i < 3; ++i) {
-        if (isBlank(lines[i]))
-            continue;
-        out += lines[i].trimmed();
-        if (i < 2)
-            out += CrLf;
+    QStringList kept;
+    for (const QString &line : lines)
+        if (!isBlank(line))
+            kept << line.trimmed();
+    return kept.join(CrLf);
+}
+
+// The key of the carrier whose NAME is name; empty when none. An export file names a policy's
+// carrier by its name: read back, it is the same carrier, not a new one keyed by the name.
+QString carrierKeyByName(dbf::Table &carriers, const QString &name, CarrierNames *names)
+{
+    if (!names) {
+        for (carriers.first(); !carriers.eof(); carriers.next())
+            if (carriers.text(QStringLiteral("NAME")) == name)
+                return carriers.text(QStringLiteral("CARRIER"));
+        return QString();
     }
-    return out;
+    if (!names->loaded) {
+        // In key order: of two carriers of one name, the first key is kept, as the row-by-row
+        // look-up finds it.
+        for (carriers.first(); !carriers.eof(); carriers.next()) {
+            const QString carrierName = carriers.text(QStringLiteral("NAME"));
+            if (!names->keyByName.contains(carrierName))
+                names->keyByName.insert(carrierName, carriers.text(QStringLiteral("CARRIER")));
+        }
+        names->loaded = true;
+    }
+    return names->keyByName.value(name);
 }
 
 // Lines as they are, only empty ones left out.
@@ -111,7 +131,7 @@ void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const I
     }
     if (pass == 2 && mProblems.isEmpty() && db == ImportLabels::Database::Accounts && rows.account) {
         try {
-            completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo);
+            completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo, rows.carrierNames);
         } catch (const ConversionError &e) {
             mProblems << QStringLiteral("Total Charges: ") + e.message();
         }
@@ -198,7 +218,7 @@ ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const
 }
 
 void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolders &h, dbf::Table *carriers,
-                                         const QString &currentUserNo)
+                                         const QString &currentUserNo, CarrierNames *carrierNames)
 {
     // 1. Total charges, also emptied when the set has no such value.
     if (h.totalCharges.isEmpty()) {
@@ -235,13 +255,19 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
 
     // 6. Carriers of the three policies.
     for (int p = 0; p < 3; ++p) {
-        const QString &key = h.carrierKey[p];
+        QString key = h.carrierKey[p];
         if (key.isEmpty())
             continue;
         if (carriers && carriers->isOpen()) {
             if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
                 carriers->setCurrentTag(QStringLiteral("CARRIER"));
-            if (!findExact(*carriers, QStringLiteral("CARRIER"), key)) {
+            // A carrier is found by its key first, then by its name; only a value that is neither
+            // adds a carrier.
+            const bool byKey = findExact(*carriers, QStringLiteral("CARRIER"), key);
+            const QString byName = byKey ? QString() : carrierKeyByName(*carriers, key, carrierNames);
+            if (!byName.isEmpty())
+                key = byName;
+            if (!byKey && byName.isEmpty()) {
                 const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
                 carriers->append();
                 assignText(*carriers, QStringLiteral("CARRIER"), key);
@@ -250,6 +276,8 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
                 assignText(*carriers, QStringLiteral("PHONE"), h.phone[p]);
                 assignText(*carriers, QStringLiteral("FAX"), h.fax[p]);
                 carriers->post();
+                if (carrierNames && carrierNames->loaded && !carrierNames->keyByName.contains(h.carrierName[p]))
+                    carrierNames->keyByName.insert(h.carrierName[p], key);
             }
         }
         assignText(account, QStringLiteral("POLICY%1CAR").arg(p + 1), key);

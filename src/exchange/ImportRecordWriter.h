@@ -2,6 +2,7 @@
 
 #include "exchange/ImportLineParser.h"
 
+#include <QHash>
 #include <QString>
 
 #include <stdexcept>
@@ -11,6 +12,15 @@ class Table;
 }
 
 namespace exchange {
+
+// The carriers' keys by their names, read once for a whole import: an export file names each
+// policy's carrier by its name, and looking every name up row by row would read the whole carriers
+// table for every line.
+struct CarrierNames
+{
+    bool loaded = false;
+    QHash<QString, QString> keyByName; // the first carrier of each name
+};
 
 // The rows one import line is written into: the account and its user-field row (account sets)
 // or the note row (note sets), already in append or edit state; and the carriers table that new
@@ -22,6 +32,7 @@ struct ImportRows
     dbf::Table *note = nullptr;
     dbf::Table *carriers = nullptr;
     QString currentUserNo;
+    CarrierNames *carrierNames = nullptr; // kept over the lines of one import; read from carriers when null
 };
 
 // Reads one import line into the rows: pass 1 only keeps the line's account number, pass 2
@@ -66,7 +77,7 @@ public:
     // Works the holders into the account row (in append or edit state) and adds carriers that
     // are new. Throws ConversionError when the total charges are not a number.
     static void completeAccount(dbf::Table &account, const ImportHolders &holders, dbf::Table *carriers,
-                                const QString &currentUserNo);
+                                const QString &currentUserNo, CarrierNames *carrierNames = nullptr);
 
     // Puts the table (ordered by a tag on field) on the row whose field is exactly key (blanks
     // after it aside); false when there is none.

@@ -66,10 +66,17 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
     Result result;
     const auto refuse = [&result](const QString &text) {
         ++result.refused;
-        if (result.refusals.size() < KeptRefusals)
-            result.refusals << text;
+        result.refusals << text;
     };
     ImportLineReader::Line physical;
+    // Blank lines are refused only when a record follows them: empty lines closing the file are
+    // no records.
+    QList<qint64> blankLines;
+    const auto refuseBlankLines = [&] {
+        for (const qint64 n : std::as_const(blankLines))
+            refuse(QStringLiteral("Line %1 is blank and was not imported.").arg(n));
+        blankLines.clear();
+    };
     for (;;) {
         if (hooks.cancelled && hooks.cancelled()) {
             result.cancelled = true;
@@ -78,22 +85,24 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
         if (!reader.next(physical))
             break;
         const qint64 number = physical.number;
-        ++result.lines;
+        result.lines = int(number);
         if (hooks.progress)
             hooks.progress(int(number), lineCount);
         bool tooLong = physical.tooLong;
         bool unclosed = false;
         QString text = tooLong ? QString() : ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
         // An enclosed value that holds line breaks goes on over the next lines. When it never
-        // closes, or grows past the limit, the line is refused and reading goes on from the line
-        // after it, so that one stray delimiter cannot swallow the lines that follow.
+        // closes, runs over more than a few lines, grows past the limit, or meets a line that is
+        // a whole record of its own, the line where it began is refused and reading goes on from
+        // the line after it, so that one stray delimiter cannot swallow the lines that follow.
         if (!tooLong && parser.endsInsideValue(text)) {
             const qint64 resume = reader.position();
             const qint64 resumeNumber = reader.nextNumber();
             qsizetype size = physical.bytes.size();
+            int joined = 0;
             while (parser.endsInsideValue(text)) {
                 const QByteArray ending = physical.ending;
-                if (ending.isEmpty() || !reader.next(physical)) {
+                if (ending.isEmpty() || ++joined > MaxLinesInValue || !reader.next(physical)) {
                     unclosed = true;
                     break;
                 }
@@ -102,19 +111,31 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
                     tooLong = true;
                     break;
                 }
-                text += QString::fromLatin1(ending) + ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
+                const QString next = ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
+                if (parser.isWholeRecord(next)) {
+                    unclosed = true;
+                    break;
+                }
+                text += QString::fromLatin1(ending) + next;
             }
             if (tooLong || unclosed)
                 reader.rewind(resume, resumeNumber);
+            else
+                result.lines = int(physical.number);
         }
         runEvents(hooks.processEvents);
+        if (!tooLong && !unclosed && text.trimmed().isEmpty()) {
+            blankLines << number;
+            continue;
+        }
+        refuseBlankLines();
         if (tooLong) {
             refuse(tooLongText(number, reader.maxLineBytes()));
             continue;
         }
         if (unclosed) {
-            refuse(QStringLiteral("Line %1 has a value that opens with the delimiter %2 and is never closed; it was "
-                                  "not imported.")
+            refuse(QStringLiteral("Line %1 has a value that opens with the delimiter %2 and is never closed; it "
+                                  "was not imported, and the line after it was read as a record of its own.")
                        .arg(number)
                        .arg(mLayout.delimiter));
             continue;
@@ -145,6 +166,7 @@ ImportTextRun::LineOutcome ImportTextRun::importLine(const QString &line, const 
     ImportRows rows;
     rows.currentUserNo = mUserNo;
     rows.carriers = &mTables.TblCarriers;
+    rows.carrierNames = &mCarrierNames;
     writer.ReadRecordFields(line, 1, rows);
     runEvents(hooks.processEvents);
 

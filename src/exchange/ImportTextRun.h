@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/ImportLineParser.h"
+#include "exchange/ImportRecordWriter.h"
 
 #include <QString>
 
@@ -15,8 +16,9 @@ class ImportGroupTables;
 // account (with its fields row) or a note, overwrites the account of the same number, or is
 // skipped, as the Existing Records choice says.
 //
-// A line that gives no account number, is too long, or holds a value that does not fit its field
-// is refused: nothing of it is written, and the result names it. An error of the table engine
+// A line that gives no account number, is too long, holds a value that does not fit its field, or
+// opens an enclosed value that is never closed is refused: nothing of it is written, and the
+// result names it. Empty lines at the end of the file are no records and are not refused. An error of the table engine
 // ends the import at that line (rows posted before stay); the result says where.
 //
 // The file is Windows-1252 text (UTF-8 when it starts with the byte-order mark); CR LF, LF and a
@@ -41,18 +43,19 @@ public:
 
     struct Result
     {
-        int lines = 0;    // lines (records) read
-        int imported = 0; // lines that appended or replaced a record
-        int skipped = 0;  // lines of existing accounts left as they were
+        int lines = 0;    // lines of the file read, numbered as the refusals number them
+        int imported = 0; // records that appended or replaced a record
+        int skipped = 0;  // records of existing accounts left as they were
         int refused = 0;  // lines refused
-        QStringList refusals; // "Line n ..." for the first refused lines
+        QStringList refusals; // "Line n ...", one for each refused line
         bool cancelled = false;
         QString stopped; // "Line n: " + the error that ended the import; empty when it ran to its end
 
         bool complete() const { return refused == 0 && stopped.isEmpty() && !cancelled; }
     };
-    // How many refusals a result keeps word for word (all are counted).
-    static constexpr int KeptRefusals = 200;
+    // How many lines of the file one enclosed value may run on over before the line it began on
+    // is refused as never closed.
+    static constexpr int MaxLinesInValue = 50;
 
     // Lines of the file, letting events run while counting; -1 when it cannot be read (also when
     // it is not a regular file).
@@ -80,6 +83,7 @@ private:
     Overwrite mOverwrite;
     QString mUserNo;
     qsizetype mMaxLineBytes = 0;
+    CarrierNames mCarrierNames;
 };
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #include "exchange/TFrmConfigSet.h"
 
 #include "exchange/ConfigSetFile.h"
+#include "exchange/ImportLabels.h"
 #include "exchange/TFrmFieldPosition.h"
 #include "platform/ui/NamedButton.h"
 
@@ -20,6 +21,8 @@
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace exchange {
 
@@ -123,6 +126,20 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
     HeaderControl1->setStretchLastSection(false);
     HeaderControl1->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Wide enough for the longest label whole: labels cut at their ends ("Patient Add...") cannot
+    // be told apart. Should the window be narrowed, the middle of a label goes, not its end.
+    {
+        int widest = 0;
+        for (const QStringList *labels : {&exchange::ImportLabels::accountLabels(), &exchange::ImportLabels::noteLabels()})
+            for (const QString &label : *labels)
+                widest = std::max(widest, LBSelected->fontMetrics().horizontalAdvance(label));
+        const int numbers = LBSelected->fontMetrics().horizontalAdvance(QStringLiteral("Starts At")) + 24;
+        LBSelected->setTextElideMode(Qt::ElideMiddle);
+        HeaderControl1->setMinimumSectionSize(numbers);
+        LBSelected->setMinimumWidth(widest + 2 * numbers + 40);
+        LBAvailable->setTextElideMode(Qt::ElideMiddle);
+        LBAvailable->setMinimumWidth(widest + 40);
+    }
     right->addWidget(LBSelected);
     lists->addLayout(right, 3);
 
@@ -232,6 +249,7 @@ void TFrmConfigSet::fillWidgets(int selected)
     for (const QString &item : mLists.available()) {
         auto *it = new QListWidgetItem(exchange::ConfigSetFile::itemLabel(item), LBAvailable);
         it->setData(Qt::UserRole, item);
+        it->setToolTip(it->text());
     }
     LBSelected->clear();
     const bool fixed = isFixedLength();
@@ -242,6 +260,7 @@ void TFrmConfigSet::fillWidgets(int selected)
                                                     fixed ? QString::number(exchange::ConfigSetFile::itemEnd(item)) : na});
         it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        it->setToolTip(0, it->text(0));
     }
     if (selected >= 0 && selected < LBSelected->topLevelItemCount())
         LBSelected->setCurrentItem(LBSelected->topLevelItem(selected));

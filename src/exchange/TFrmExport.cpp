@@ -7,6 +7,7 @@
 #include "exchange/ExportFieldList.h"
 #include "exchange/ExportNoteLines.h"
 #include "exchange/GroupChoice.h"
+#include "exchange/ListPanel.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniError.h"
 #include "platform/ui/BusyCursor.h"
@@ -228,6 +229,9 @@ TFrmExport::TFrmExport(QWidget *parent)
         row->addWidget(LblAccountName, 1);
         static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
         page->layout()->addWidget(ProgressBar1);
+        Cuts = new ListPanel(QStringLiteral("Save List of Cut Values"), page);
+        Cuts->setObjectName(QStringLiteral("Cuts"));
+        static_cast<QVBoxLayout *>(page->layout())->addWidget(Cuts, 1);
         LblExporting->hide();
         LblAccountName->hide();
         ProgressBar1->hide();
@@ -562,8 +566,18 @@ void TFrmExport::runExport()
 
     if (result.outcome == ExportRun::Outcome::Written) {
         BtnCancel->setText(CloseCaption);
-        LblFinish->setText(QStringLiteral("The export process is complete.  A file called, ") + fileName
-                           + QStringLiteral(", has been created."));
+        QString finished = QStringLiteral("The export process is complete.  A file called, ") + fileName
+                           + QStringLiteral(", has been created.");
+        int cut = 0;
+        for (const auto &c : std::as_const(result.cuts))
+            cut += c.second;
+        if (cut > 0)
+            finished += QStringLiteral("\n\n%1 cut to fit %2 fixed-width column; the list below names the fields.")
+                            .arg(cut == 1 ? QStringLiteral("1 value was") : QStringLiteral("%1 values were").arg(cut))
+                            .arg(cut == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+        LblFinish->setText(finished);
+        Cuts->setLines(result.cutReport());
+        Cuts->setProposedPath(QFileInfo(fileName).absolutePath() + QStringLiteral("/Cut values.txt"));
         if (mCloseRequested)
             BtnCancelClick();
         return;

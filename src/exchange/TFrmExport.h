@@ -23,6 +23,8 @@ class TableModel;
 
 namespace exchange {
 
+class ListPanel;
+
 // The export wizard: six pages that choose a group, accounts or notes, the columns, the records
 // and the layout, and the output file, then write the file (ExportRun does the writing). The
 // choices persist in QMKExport.CFG in the data folder once an export completes.
@@ -63,6 +65,8 @@ public:
     QLineEdit *EdFileName = nullptr;
     QPushButton *Button1 = nullptr;
     QLabel *LblFinish = nullptr;
+    // Fixed width: how many values of which fields were cut to their column, to read and to save.
+    ListPanel *Cuts = nullptr;
     QLabel *LblExporting = nullptr;
     QLabel *LblAccountName = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

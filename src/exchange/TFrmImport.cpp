@@ -7,6 +7,7 @@
 #include "exchange/GroupChoice.h"
 #include "exchange/ImportSettings.h"
 #include "exchange/ImportTextRun.h"
+#include "exchange/ListPanel.h"
 #include "exchange/PracticeClaimImport.h"
 #include "exchange/TFrmConfigSet.h"
 #include "exchange/TFrmFieldPosition.h"
@@ -45,7 +46,7 @@ const QString TextPage2 = QStringLiteral(
     "You can create Import Configuration Sets that define the information needed by the Wizard.  If you have "
     "previously defined a Configuration Set, you can use it now.  Or, you can use one of the two default sets that "
     "were installed with your system.\r\n\r\nClick on the Select button to change the Configuration Set, or the Edit "
-    "button to modify theselected set.");
+    "button to modify the selected set.");
 const QString PracticePage2 = QStringLiteral(
     "Select the starting Medisoft claim number to be imported.  The number appearing below is the last claim number "
     "imported from Medisoft.Patient and claim data will be imported into Quillmark for each Medisoft claim with a "
@@ -85,6 +86,19 @@ Page addPage(QStackedWidget *notebook)
     return {widget, new QVBoxLayout(widget)};
 }
 
+// The heading of each page, so the user sees where in the wizard they are.
+QString pageTitle(int page, bool textSource)
+{
+    switch (page) {
+    case 2: return textSource ? QStringLiteral("Configuration Set") : QStringLiteral("Claim Numbers");
+    case 3: return QStringLiteral("Account Group");
+    case 4: return textSource ? QStringLiteral("File to Import") : QStringLiteral("Medisoft Data");
+    case 5: return QStringLiteral("Existing Records");
+    case 6: return QStringLiteral("Import");
+    default: return QStringLiteral("Welcome");
+    }
+}
+
 QString folderOf(const QString &path)
 {
     return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
@@ -104,12 +118,12 @@ TFrmImport::TFrmImport(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *header = new QVBoxLayout;
-    auto *welcome = new QLabel(QStringLiteral("Welcome"), this);
-    QFont big = welcome->font();
+    LblPageTitle = ui::named(new QLabel(QStringLiteral("Welcome"), this), "LblPageTitle");
+    QFont big = LblPageTitle->font();
     big.setBold(true);
     big.setPointSize(big.pointSize() + 4);
-    welcome->setFont(big);
-    header->addWidget(welcome);
+    LblPageTitle->setFont(big);
+    header->addWidget(LblPageTitle);
     header->addWidget(new QLabel(QStringLiteral("Import Data to Quillmark"), this));
     layout->addLayout(header);
 
@@ -206,6 +220,9 @@ TFrmImport::TFrmImport(QWidget *parent)
         auto [p, l] = addPage(Notebook1);
         LblFinish = wrapped(p, FinishText, "LblFinish");
         l->addWidget(LblFinish);
+        Refusals = new ListPanel(QStringLiteral("Save Refused Lines"), p);
+        Refusals->setObjectName(QStringLiteral("Refusals"));
+        l->addWidget(Refusals, 1);
         auto *row = new QHBoxLayout;
         LblImporting = ui::named(new QLabel(QStringLiteral("Importing:"), p), "LblImporting");
         LblStatus = ui::named(new QLabel(p), "LblStatus");
@@ -382,6 +399,7 @@ void TFrmImport::ShowPage()
         GrpClaimNumber->setVisible(!text);
     }
     Notebook1->setCurrentIndex(mPage - 1);
+    LblPageTitle->setText(pageTitle(mPage, text));
     BtnBack->setEnabled(mPage > 1);
 }
 
@@ -404,6 +422,7 @@ void TFrmImport::BtnNextClick()
     mRunning = true;
     mOutcome.clear();
     mPendingWarning.clear();
+    Refusals->setLines({});
     {
         ui::BusyCursor busy;
         BeginImportDisplay();
@@ -675,7 +694,14 @@ void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
     for (int i = 0; i < r.refusals.size() && i < Shown; ++i)
         details << r.refusals.at(i);
     if (r.refused > Shown)
-        details << QStringLiteral("... and %1 more refused lines.").arg(r.refused - Shown);
+        details << QStringLiteral("... and %1 more refused lines; the last page lists them all.").arg(r.refused - Shown);
+    QStringList all;
+    if (!r.stopped.isEmpty())
+        all << r.stopped;
+    all += r.refusals;
+    Refusals->setLines(all);
+    if (!ImportFile->text().isEmpty())
+        Refusals->setProposedPath(folderOf(ImportFile->text()) + QStringLiteral("/Refused lines.txt"));
     // Shown once the progress display is put away.
     if (!details.isEmpty() && !r.cancelled)
         mPendingWarning = mOutcome + QStringLiteral("\n\n") + details.join(QLatin1Char('\n'));

@@ -21,6 +21,7 @@ class TableModel;
 
 namespace exchange {
 
+class ListPanel;
 class TFrmConfigSet;
 class TFrmFieldPosition;
 
@@ -66,6 +67,10 @@ public:
     QRadioButton *RdBtnNever = nullptr;
     QRadioButton *RdBtnPrompt = nullptr;
     QLabel *LblFinish = nullptr;
+    // The heading above the pages: what the page shown asks for.
+    QLabel *LblPageTitle = nullptr;
+    // Every line the import refused, to read and to save, once an import has refused some.
+    ListPanel *Refusals = nullptr;
     QLabel *LblImporting = nullptr;
     QLabel *LblStatus = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

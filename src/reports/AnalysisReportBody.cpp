@@ -88,8 +88,34 @@ QString AnalysisReportBody::RecoveredPercentage(double recovered, double charges
     // Held to four decimals as the amounts are; a value beyond that range cannot be shown.
     if (!std::isfinite(value) || std::fabs(value) >= 922337203685477.0)
         return QStringLiteral("[Out of Range]");
-    value = std::round(value * 10000) / 10000;
-    QString text = QString::number(value, 'f', 2);
+    // In decimal, from the amounts' whole cents: held to four decimals, then shown to two, each
+    // rounded half away from zero, so 39,939.91 of 259,097.28 (15.4150%) shows 15.42%, not the
+    // 15.41% a binary 15.41499... would give.
+    constexpr double MaxCents = 9.0e15;
+    const double recoveredCents = std::round(recovered * 100);
+    const double chargeCents = std::round(charges * 100);
+    QString text;
+    if (chargeCents != 0 && std::fabs(recoveredCents) < MaxCents && std::fabs(chargeCents) < MaxCents) {
+        const auto halfUp = [](__int128 numerator, __int128 denominator) {
+            const bool negative = (numerator < 0) != (denominator < 0);
+            const __int128 n = numerator < 0 ? -numerator : numerator;
+            const __int128 d = denominator < 0 ? -denominator : denominator;
+            const __int128 q = (2 * n + d) / (2 * d);
+            return negative ? -q : q;
+        };
+        // Ten-thousandths of a percent: recovered / charges * 100 * 10000.
+        const __int128 held = halfUp(__int128(qint64(recoveredCents)) * 1000000, __int128(qint64(chargeCents)));
+        const __int128 shown = halfUp(held, 100); // hundredths of a percent
+        const bool negative = shown < 0;
+        const qint64 magnitude = qint64(negative ? -shown : shown);
+        text = QStringLiteral("%1%2.%3")
+                   .arg(negative ? QStringLiteral("-") : QString())
+                   .arg(magnitude / 100)
+                   .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    } else {
+        value = std::round(value * 10000) / 10000;
+        text = QString::number(value, 'f', 2);
+    }
     if (text == QLatin1String("-0.00"))
         text = QStringLiteral("0.00");
     return text + QLatin1Char('%');

@@ -16,9 +16,9 @@ QString ReportCodes::nameAt(const QStringList &names, int number)
 
 bool ReportCodes::statusSelected(const QString &flags, int status, int namedCount)
 {
-    int position = status <= 0 ? 1 : status;
-    if (position > namedCount)
-        position = namedCount + 1;
+    // A status of 0 or less has no name either: the reports print it as unnamed, so the unnamed
+    // entry is what selects it.
+    const int position = status >= 1 && status <= namedCount ? status : namedCount + 1;
     return position <= flags.size() && flags.at(position - 1) == QLatin1Char('1');
 }
 

@@ -22,8 +22,9 @@ public:
     // the accounts whose status number has no name.
     static QString unnamedStatusEntry() { return invalidName(); }
     // Whether flags (one "1"/"0" per status name, then the flag of unnamedStatusEntry()) select
-    // an account of this status: a status of 0 or less reads the first flag, a status beyond the
-    // namedCount names reads the flag after them.
+    // an account of this status: a status with a name reads its own flag; one without (0 or
+    // less, or beyond the namedCount names) reads the flag after them, the entry it is printed
+    // under.
     static bool statusSelected(const QString &flags, int status, int namedCount);
 };
 

@@ -113,6 +113,12 @@ TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
         {"a,\"\"", false},            // an empty enclosed value
         {"a,b\"c", false},            // a delimiter inside a plain value opens nothing
         {"\"x,y\",\"z", true},
+        // Only a delimiter followed by the separator or the end closes: one followed by anything
+        // else is part of the value.
+        {"a,\"Bad name,100", true},
+        {"a,\"b\"x", true},
+        {"a,\"b\"x\",c", false},
+        {"a,\"He said \"hi\" there\"", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(p.endsInsideValue(QString::fromLatin1(c.line)), c.open) << c.line;
@@ -172,6 +178,37 @@ TEST(ConfigSetFileTest, TabAndBlankSeparatorsSurviveTheSetFile)
         const exchange::ConfigSetSettings r = exchange::ConfigSetFile::readSettings(path);
         EXPECT_EQ(r.FieldSeparator, s.FieldSeparator);
         EXPECT_EQ(r.FieldDelimiter, s.FieldDelimiter);
+    }
+
+    // A set written by hand: a tab written as itself, as the word Tab or as \t reads as a tab,
+    // and is written back in a form that reads as a tab again.
+    const struct
+    {
+        const char *name;
+        QByteArray line;
+        QString separator;
+    } cases[] = {
+        {"a tab as itself", "FieldSeparator=\t", "\t"},
+        {"the word", "FieldSeparator=Tab", "\t"},
+        {"backslash t", "FieldSeparator=\\t", "\t"},
+        {"a blank as itself", "FieldSeparator= ", " "},
+        {"a semicolon", "FieldSeparator=;", ";"},
+        {"missing", "GroupName=Working", ","},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Settings]\r\nDatabase=1\r\n" + c.line + "\r\nFieldDelimiter=\"\r\n[Fields]\r\n"
+                    "Field1=Account Number,0,0\r\n");
+        }
+        const exchange::ConfigSetSettings read = exchange::ConfigSetFile::readSettings(path);
+        EXPECT_EQ(read.FieldSeparator, c.separator);
+        EXPECT_EQ(read.FieldDelimiter, "\"");
+        exchange::ConfigSetFile::writeSettings(path, read);
+        EXPECT_EQ(exchange::ConfigSetFile::readSettings(path).FieldSeparator, c.separator);
+        EXPECT_EQ(exchange::ConfigSetFile::readImportFields(path), QStringList({"Account Number,0,0"}));
     }
 }
 
@@ -273,6 +310,19 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
          "A1,\"" + QByteArray(700, 'n') + "\n," + QByteArray(700, 'n') + "\"\nA2,\"ok\"\n", {"A2"},
          {"Line 1 is longer than 1000 characters", "Line 2 gives no account number"}},
         {"lone CR line ends", delimited(labels), "A1,One\rA2,Two\rA3,Three", {"A1", "A2", "A3"}, {}},
+        {"an unclosed quote before good lines", delimited({"Account Number", "Account Name", "Total Charges"}),
+         "S6001,\"Bad name,100\nS6002,\"Good\",200\nS6003,Fine,300\n", {"S6002", "S6003"},
+         {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
+        {"an unclosed quote on the last line", delimited(labels), "A1,One\nA2,\"Two\n\n", {"A1"},
+         {"Line 2 has a value that opens with the delimiter \" and is never closed"}},
+        {"a value over lines that closes goes in", delimited({"Account Number", "Account Status Note", "Total Charges"}),
+         "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n", {"A1", "A2"}, {}},
+        {"amounts and numbers without a digit", delimited({"Account Number", "Total Charges", "Amount Recovered"}),
+         "A1,N/A,1\nA2,ood,\nA3,5,N/A\nA4,,\n", {"A4"},
+         {"Line 1 was not imported: Total Charges: 'N/A' is not a valid amount.",
+          "Line 2 was not imported: Total Charges: 'ood' is not a valid amount.",
+          "Line 3 was not imported: 'N/A' is not a valid value for Amount Recovered."}},
+        {"empty lines closing the file", delimited(labels), "A1,One\r\n\r\n  \r\n\r\n", {"A1"}, {}},
         {"a UTF-8 file with a character the tables cannot keep", delimited(labels),
          "\xEF\xBB\xBF" "A1,Zo\xC3\xAB\nA2,\xC5\x81ukasz\n", {"A1"},
          {"Line 2 was not imported: Account Name holds the character '\u0141' (U+0141)"}},
@@ -306,6 +356,29 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
     carriers.open(dir + "Carriers.dbf");
     for (carriers.first(); !carriers.eof(); carriers.next())
         EXPECT_NE(carriers.text("CARRIER"), "New Carrier Co");
+}
+
+TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesItsFirstLineAndEveryLineIsCounted)
+{
+    // Each line after the refused one is read as a record of its own, and named when refused.
+    const int more = ImportTextRun::MaxLinesInValue + 5;
+    const QByteArray file = "A1,\"open\n" + QByteArray(",more text,\n").repeated(more) + "A2,\"ok\"\n\n\n";
+    const ImportTextRun::Result r = import(delimited({"Account Number", "Account Status Note"}), writeFile(file));
+    EXPECT_EQ(accountNumbers(), QStringList({"A2"}));
+    ASSERT_EQ(r.refusals.size(), 1 + more);
+    EXPECT_TRUE(r.refusals[0].startsWith("Line 1 has a value that opens")) << r.refusals[0].toStdString();
+    for (int n = 2; n <= 1 + more; ++n)
+        EXPECT_TRUE(r.refusals[n - 1].startsWith(QStringLiteral("Line %1 gives no account number").arg(n)));
+    // Lines are counted as the file numbers them, the closing empty lines too.
+    EXPECT_EQ(r.lines, more + 4);
+    EXPECT_EQ(r.lines, ImportTextRun::countLines(dir + "in.txt"));
+
+    // A record over three lines is one record, and the count is still of lines.
+    const ImportTextRun::Result spread = import(delimited({"Account Number", "Account Status Note"}),
+                                                writeFile("B1,\"one\ntwo\nthree\"\nB2,x\n"));
+    EXPECT_TRUE(spread.complete());
+    EXPECT_EQ(spread.imported, 2);
+    EXPECT_EQ(spread.lines, 4);
 }
 
 TEST_F(ExchangeFolderTest, WindowsBytesAndLongLinesAndPipes)
@@ -391,15 +464,45 @@ TEST_F(ExportGuardTest, FilesOfTheDataFolderAreNeverWrittenOver)
     EXPECT_EQ(exportTo(folder.path() + "Working_Accounts.dbf").outcome, ExportRun::Outcome::Written);
 }
 
-TEST_F(ExportGuardTest, AValueThatDoesNotFitStopsTheExportWithRecordAndFieldNamed)
+TEST_F(ExportGuardTest, FixedWidthCutsLongValuesToTheirColumnsAndSaysWhichAndAnUnheldCharacterStops)
 {
     addAccount("E1", "Evans", "short");
     addAccount("E2", "Fox", "far longer than ten");
-    writeFile("old contents", "out.txt");
-    const ExportRun::Result wide = exportTo(dir + "out.txt", ExportSettings::Layout::FixedWidth);
-    EXPECT_EQ(wide.outcome, ExportRun::Outcome::ValueProblem);
-    EXPECT_EQ(wide.error, "Account E2 (Fox): Account Status Note is 19 characters long, wider than its column of 10.");
+    addAccount("E3", "Gray", "Called payer\r\nwaiting on reply");
+    {
+        dbf::Table t;
+        t.open(dir + "Working_Accounts.dbf");
+        t.first();
+        t.edit();
+        t.setNumber("TOTALCHGS", 999999999.99); // the widest amount an N(12,2) holds
+        t.post();
+    }
+    ExportSettings s;
+    s.outputFile = dir + "out.txt";
+    s.layout = ExportSettings::Layout::FixedWidth;
+    s.accountFields.fill(false);
+    s.accountFields[0] = s.accountFields[7] = s.accountFields[56] = true;
+    dbf::Table carriers;
+    carriers.open(dir + "Carriers.dbf");
+    const ExportRun::Result wide =
+        ExportRun(s, &carriers, ExportNoteLines(1000, [](const QString &t) { return int(t.size()); })).run("Working", {});
+    ASSERT_EQ(wide.outcome, ExportRun::Outcome::Written) << wide.error.toStdString();
+    EXPECT_EQ(wide.cuts, (QList<QPair<QString, int>>{{"Account Status Note", 2}}));
+    EXPECT_EQ(wide.cutReport(), QStringList({"2 values of Account Status Note were cut to their column."}));
+    // Every line keeps the layout: the amount whole in its stored width, the notes cut to 10.
+    QFile out(dir + "out.txt");
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = out.readAll().split('\n');
+    const QByteArray number = QByteArray("E1").leftJustified(80, ' ');
+    EXPECT_EQ(lines.value(0), number + "999999999.99" + "short     \r");
+    EXPECT_EQ(lines.value(1), QByteArray("E2").leftJustified(80, ' ') + "            " + "far longer\r");
+    EXPECT_EQ(lines.value(2), QByteArray("E3").leftJustified(80, ' ') + "            " + "Called pay\r");
+    dbf::Table marked;
+    marked.open(dir + "Working_Accounts.dbf");
+    for (marked.first(); !marked.eof(); marked.next())
+        EXPECT_TRUE(marked.boolean("EXPORTED"));
 
+    writeFile("old contents", "out.txt");
     // A rich-text status note may hold what the code page has not.
     emptyGroup();
     addAccount("E3", "Lukas", "");
@@ -618,8 +721,10 @@ TEST_F(RoundTripTest, WhatExportWritesImportReadsBackUnchanged)
             for (const Column &c : roundTripColumns()) {
                 const dbf::Table &t = c.userField ? u : a;
                 const dbf::FieldDef def = t.fields().at(t.fieldIndex(c.field));
+                // Numbers take their stored width when it is above 10, so no amount is cut.
                 const int width = def.type == dbf::FieldType::Character ? def.length
                                   : def.type == dbf::FieldType::Logical ? 5
+                                  : def.type == dbf::FieldType::Numeric ? std::max(10, int(def.length))
                                                                         : 10;
                 set.fields << QStringLiteral("%1,%2,%3").arg(c.label).arg(start).arg(start + width - 1);
                 start += width;
@@ -627,9 +732,11 @@ TEST_F(RoundTripTest, WhatExportWritesImportReadsBackUnchanged)
             set.fixedLength = true;
             QFile f(dir + "roundtrip.txt");
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            for (const QByteArray &line : f.readAll().split('\n'))
-                if (!line.isEmpty())
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                if (!line.isEmpty()) {
                     EXPECT_EQ(line.size(), start - 1 + 1); // the columns and the CR before the LF
+                }
+            }
         } else {
             for (const Column &c : roundTripColumns())
                 set.fields << QString(c.label) + ",0,0";
@@ -644,6 +751,80 @@ TEST_F(RoundTripTest, WhatExportWritesImportReadsBackUnchanged)
         for (const QString &key : expected.keys())
             EXPECT_EQ(after[key], expected[key]) << key.toStdString();
     }
+}
+
+TEST_F(RoundTripTest, CarriersEmptyChargesAndAddressesComeBackAsTheyWere)
+{
+    emptyGroup();
+    {
+        dbf::Table c;
+        c.open(dir + "Carriers.dbf");
+        for (const auto &[key, name] : {std::pair{"ACME", "Acme Health Plan"}, std::pair{"BLUE", "Blue Shield"}}) {
+            c.append();
+            c.setText("CARRIER", key);
+            c.setText("NAME", name);
+            c.post();
+        }
+    }
+    const auto carrierCount = [this] {
+        dbf::Table c;
+        c.open(dir + "Carriers.dbf");
+        return c.recordCount();
+    };
+    const int carriersBefore = carrierCount();
+    addAccount({{"ACTNUMBER", "R1"}, {"ACTNAME", "One"}, {"POLICY1CAR", "ACME"}, {"POLICY2CAR", "BLUE"},
+                {"PATADDRESS", "12 Main St\r\nAustin, TX 78701"}},
+               {});
+    addAccount({{"ACTNUMBER", "R2"}, {"ACTNAME", "Two"}, {"POLICY1CAR", "BLUE"}, {"TOTALCHGS", 10.5},
+                {"PATADDRESS", "PO Box 9"}},
+               {});
+
+    // Account Number, Patient Address, Total Charges, the carriers of policies 1 and 2.
+    ExportSettings s;
+    s.outputFile = dir + "roundtrip.txt";
+    s.accountFields.fill(false);
+    for (const int item : {0, 3, 7, 14, 22})
+        s.accountFields[size_t(item)] = true;
+    {
+        dbf::Table carriers;
+        carriers.open(dir + "Carriers.dbf");
+        ExportRun run(s, &carriers, ExportNoteLines(1000, [](const QString &t) { return int(t.size()); }));
+        ASSERT_EQ(run.run("Working", {}).outcome, ExportRun::Outcome::Written);
+    }
+    emptyGroup();
+    const ImportTextRun::Result read =
+        import(delimited({"Account Number", "Patient Address Line One", "Total Charges", "Insurance Policy 1 Carrier",
+                          "Insurance Policy 2 Carrier"}),
+               dir + "roundtrip.txt");
+    EXPECT_TRUE(read.complete()) << read.refusals.join("\n").toStdString();
+
+    const struct
+    {
+        const char *number;
+        const char *policy1, *policy2;
+        QVariant charges;
+        const char *address;
+    } expected[] = {
+        // The file holds an address on one line, two blanks where its line break was.
+        {"R1", "ACME", "BLUE", QVariant(), "12 Main St  Austin, TX 78701"},
+        {"R2", "BLUE", "", 10.5, "PO Box 9"},
+    };
+    dbf::Table a;
+    a.open(dir + "Working_Accounts.dbf");
+    a.setCurrentTag("ACTNUMBER");
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.number);
+        ASSERT_TRUE(a.findKey({QString(e.number)}));
+        EXPECT_EQ(a.text("POLICY1CAR"), e.policy1);
+        EXPECT_EQ(a.text("POLICY2CAR"), e.policy2);
+        EXPECT_EQ(a.isNull("TOTALCHGS"), !e.charges.isValid());
+        if (e.charges.isValid()) {
+            EXPECT_EQ(a.number("TOTALCHGS"), e.charges.toDouble());
+        }
+        EXPECT_EQ(a.memo("PATADDRESS"), e.address);
+    }
+    // Every carrier was found by its name: none was added.
+    EXPECT_EQ(carrierCount(), carriersBefore);
 }
 
 } // namespace

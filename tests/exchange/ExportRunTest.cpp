@@ -177,11 +177,12 @@ TEST_F(ExportRunTest, AccountColumnsByRule)
         {"status note keeps its lines, codes as numbers", only({56, 57}), "\"Line one\r\nLine two\",\"3\""},
         {"no item ticked", only({}), ""},
         {"fixed: number column is the field size", only({0}, Layout::FixedWidth), "A-1" + QString(77, ' ')},
-        {"fixed: money, date, logical", only({7, 8, 37}, Layout::FixedWidth), "1234.5    03/05/2026     "},
+        // Money is N(12,2): its column is the 12 it is stored with, so no amount is cut.
+        {"fixed: money, date, logical", only({7, 8, 37}, Layout::FixedWidth), "1234.5      03/05/2026     "},
         {"fixed: carrier columns are 255 wide", only({14, 22}, Layout::FixedWidth),
          "Acme Health" + QString(244, ' ') + b255},
         {"fixed: address lines joined", only({3}, Layout::FixedWidth), ("12 Oak St  Springfield" + b255).left(255)},
-        {"fixed: user logical and number", only({46, 51}, Layout::FixedWidth), "True 3         "},
+        {"fixed: user logical and number", only({46, 51}, Layout::FixedWidth), "True 3           "},
     };
     for (const Case &c : cases) {
         ExportRun run(c.s, &carriers, wideNoteBox());

@@ -1,4 +1,5 @@
 #include "exchange/TFrmExport.h"
+#include "exchange/ListPanel.h"
 
 #include "core/AppState.h"
 #include "core/DateFormat.h"
@@ -263,6 +264,45 @@ TEST_F(ExportWizardTest, NotesInFixedWidthWithTheDefaultFileWhenNoneIsNamed)
     EXPECT_EQ(read(dir + "QMKExport.Txt"), "R-1" + QString(77, ' ') + "first\r\n" + QString(80, ' ') + "second\r\n");
     EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
     EXPECT_EQ(ini::IniFile(dir + "QMKExport.CFG").readString("Settings", "ExportType"), "1");
+}
+
+TEST_F(ExportWizardTest, FixedWidthOfARealGroupIsWrittenAndTheLastPageListsTheCutValues)
+{
+    {
+        dbf::Table accounts;
+        accounts.open(dir + "Resolved_Accounts.dbf");
+        for (accounts.first(); !accounts.eof(); accounts.next()) {
+            accounts.edit();
+            accounts.setMemo("STATNOTE", "Waiting on the payer's reply");
+            accounts.setNumber("TOTALCHGS", 123456789.25);
+            accounts.post();
+        }
+    }
+    TFrmExport w;
+    w.show();
+    goToPage(w, 2);
+    chooseGroupRow(w, 1);
+    goToPage(w, 4);
+    w.RBFixed->setChecked(true);
+    goToPage(w, 6);
+    EXPECT_FALSE(w.Cuts->isVisible());
+    w.EdFileName->setText(output);
+    w.BtnNext->click();
+    EXPECT_EQ(w.LblFinish->text(), "The export process is complete.  A file called, " + output
+                                       + ", has been created.\n\n3 values were cut to fit their fixed-width column; "
+                                         "the list below names the fields.");
+    ASSERT_TRUE(w.Cuts->isVisible());
+    EXPECT_EQ(w.Cuts->lines(), QStringList({"3 values of Account Status Note were cut to their column."}));
+    EXPECT_TRUE(read(output).contains("123456789.25"));
+    EXPECT_EQ(marks("_Accounts.dbf"), "R-3T R-1T R-2T");
+
+    const QString saved = dir + "cuts.txt";
+    dialogs.pushFileName(saved);
+    w.Cuts->BtnSaveList->click();
+    const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_FALSE(picks.empty());
+    EXPECT_EQ(picks.back().text, dir + "Cut values.txt"); // beside the export file
+    EXPECT_EQ(read(saved), "3 values of Account Status Note were cut to their column.\r\n");
 }
 
 TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)

@@ -261,7 +261,8 @@ TEST_F(ImportLineWriterTest, CompletionRules)
     } cases[] = {
         {"account name given keeps the patient name empty",
          {"Account Number", "Account Name", "Patient First Name", "Patient Last Name", "Total Charges"},
-         "B1,Doe Jane,John,Smith,\"\"", "Doe Jane", "", "", 0.0},
+         // An empty amount leaves the charges empty, as an export of empty charges writes them.
+         "B1,Doe Jane,John,Smith,\"\"", "Doe Jane", "", "", QVariant()},
         {"only one name part fills nothing", {"Account Number", "Patient First Name"}, "B2,John", "", "", "",
          QVariant()},
         {"a given third line wins over city, state and zip",
@@ -269,7 +270,7 @@ TEST_F(ImportLineWriterTest, CompletionRules)
          "B3,PO Box 5,Austin,TX,78701", "", "", "PO Box 5", QVariant()},
         {"blank lines are left out",
          {"Account Number", "Patient Address Line One", "Patient Address Line Two", "Patient Address Line Three"},
-         "B4,   ,Suite 2,", "", "", "Suite 2\r\n", QVariant()},
+         "B4,   ,Suite 2,", "", "", "Suite 2", QVariant()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +309,7 @@ TEST_F(ImportLineWriterTest, OverwriteKeepsUnnamedFieldsButEmptiesTotalsAndBadAm
     account.append();
     // An amount that is not a number is a problem of the line, named, and the account is not completed.
     EXPECT_NO_THROW(w3.ReadRecordFields("C2,1,(n/a),1", 2, rows()));
-    EXPECT_EQ(w3.problems(), QStringList({"Total Charges: '-' is not a valid amount."}));
+    EXPECT_EQ(w3.problems(), QStringList({"Total Charges: '(n/a)' is not a valid amount."}));
     account.cancel();
 }
 

@@ -2,6 +2,9 @@
 #include "exchange/ImportSettings.h"
 #include "exchange/TFrmConfigSet.h"
 #include "exchange/TFrmImport.h"
+#include "exchange/ListPanel.h"
+
+#include <QPlainTextEdit>
 
 #include "core/AppState.h"
 #include "core/Clock.h"
@@ -277,7 +280,7 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
         QString lastPage;
     } cases[] = {
         {"bad amount", "A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n", {"A1", "A3"},
-         {"Line 2 was not imported: Total Charges: '-' is not a valid amount."},
+         {"Line 2 was not imported: Total Charges: '(n/a)' is not a valid amount."},
          "The import ended with lines that were refused.  2 lines of 3 went in, 1 refused."},
         {"blank line and bad date", "A1,One,Ann,5,,\n\nA2,Two,Ben,1,,31/31/2026\n", {"A1"},
          {"Line 2 is blank and was not imported.",
@@ -323,6 +326,69 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
         for (const QString &text : c.named)
             EXPECT_TRUE(dialogs.lastMessage()->text.contains(text)) << dialogs.lastMessage()->text.toStdString();
+    }
+}
+
+TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
+{
+    // 30 refused lines, one that goes in, and empty lines closing the file, which are no records.
+    QByteArray file;
+    for (int i = 1; i <= 30; ++i)
+        file += ",Nobody\n";
+    file += "A1,One,Ann,5,,\n\n\n";
+    exchange::TFrmImport w;
+    w.show();
+    toFinish(w);
+    EXPECT_FALSE(w.Refusals->isVisible());
+    w.ImportFile->setText(writeFile(file));
+    w.BtnNext->click();
+    EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
+    EXPECT_EQ(w.LblFinish->text(), "The import ended with lines that were refused.  1 line of 33 went in, 30 refused.");
+    ASSERT_TRUE(w.Refusals->isVisible());
+    const QStringList listed = w.Refusals->lines();
+    ASSERT_EQ(listed.size(), 30);
+    for (int n = 1; n <= 30; ++n)
+        EXPECT_EQ(listed[n - 1], QStringLiteral("Line %1 gives no account number and was not imported.").arg(n));
+    EXPECT_TRUE(w.Refusals->List->toPlainText().contains("Line 30 gives no account number"));
+    // The message names the first ones and sends the user to the page for the rest.
+    ASSERT_NE(dialogs.lastMessage(), nullptr);
+    EXPECT_TRUE(dialogs.lastMessage()->text.contains("... and 10 more refused lines; the last page lists them all."));
+
+    const QString saved = folder.file("refused.txt");
+    dialogs.pushFileName(saved);
+    w.Refusals->BtnSaveList->click();
+    const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0].text, folder.path() + "Refused lines.txt"); // beside the imported file
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), listed.join("\r\n") + "\r\n");
+}
+
+TEST_F(ImportWizardTest, EachPageHasItsOwnHeading)
+{
+    exchange::TFrmImport w;
+    w.show();
+    EXPECT_TRUE(w.LblPage2->text().endsWith("or the Edit button to modify the selected set."));
+    const struct
+    {
+        bool text;
+        QStringList titles;
+    } cases[] = {
+        {true, {"Welcome", "Configuration Set", "Account Group", "File to Import", "Existing Records", "Import"}},
+        {false, {"Welcome", "Claim Numbers", "Account Group", "Medisoft Data", "Import"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text ? "text file" : "practice system");
+        while (w.page() > 1)
+            w.BtnBack->click();
+        (c.text ? w.RdBtnTextFile : w.RdBtnMedisoft)->setChecked(true);
+        QStringList seen{w.LblPageTitle->text()};
+        while (w.BtnNext->text() != "&Finish") {
+            w.BtnNext->click();
+            seen << w.LblPageTitle->text();
+        }
+        EXPECT_EQ(seen, c.titles);
     }
 }
 
@@ -401,7 +467,7 @@ TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
     t.first();
     EXPECT_EQ(t.text("ACTNAME"), "Tabby, Tom");
     EXPECT_EQ(t.text("PATNAME"), "Tom T");
-    EXPECT_EQ(t.memo("PATADDRESS"), "1 Elm St\r\n");
+    EXPECT_EQ(t.memo("PATADDRESS"), "1 Elm St");
 }
 
 TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)

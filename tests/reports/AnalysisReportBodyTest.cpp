@@ -304,11 +304,11 @@ TEST_F(AnalysisReportBodyTest, FiltersPassAccountsOver)
     };
     const std::vector<Case> cases{
         {"all", [](reports::TFrmReport &) {}, {"A1", "A10", "A2", "A3", "A4"}},
-        {"status 1 (status 0 reads the first flag)", [](reports::TFrmReport &r) { r.RptStatusFlags = "1"; },
-         {"A1", "A10", "A2"}},
+        // Status 0 is printed as "[Invalid or Not Set]": the entry of that name selects it, not status 1.
+        {"status 1", [](reports::TFrmReport &r) { r.RptStatusFlags = "1"; }, {"A1", "A10"}},
         {"status 2", [](reports::TFrmReport &r) { r.RptStatusFlags = "01"; }, {"A3"}},
-        {"status beyond the flags", [](reports::TFrmReport &r) { r.RptStatusFlags = "11"; },
-         {"A1", "A10", "A2", "A3"}},
+        {"status beyond the flags", [](reports::TFrmReport &r) { r.RptStatusFlags = "11"; }, {"A1", "A10", "A3"}},
+        {"only the unnamed entry", [](reports::TFrmReport &r) { r.RptStatusFlags = "000000000001"; }, {"A2"}},
         {"balance 100 to 700",
          [](reports::TFrmReport &r) {
              r.RptBalanceFrom = 100;
@@ -741,7 +741,7 @@ TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
         std::function<bool(const Account &)> selected;
     };
     const auto statusOn = [](const Account &a, const QString &flags) {
-        const int position = a.status <= 0 ? 1 : a.status > 11 ? 12 : a.status;
+        const int position = a.status <= 0 || a.status > 11 ? 12 : a.status;
         return flags.at(position - 1) == QLatin1Char('1');
     };
     const std::vector<Case> cases{
@@ -813,6 +813,8 @@ TEST(AnalysisReportFigures, RecoveredPercentage)
         double recovered, charges;
         QString text;
     } cases[] = {
+        // Rounded in decimal, half up, as amounts are: 15.4150 shows 15.42, never 15.41.
+        {39939.91, 259097.28, "15.42%"}, {-39939.91, 259097.28, "-15.42%"}, {1, 800, "0.13%"},
         {150, 600, "25.00%"}, {0, 0, "0.00%"},       {10, 0, "0.00%"},         {1, 3, "33.33%"},
         {2, 3, "66.67%"},     {5000, 100, "5000.00%"}, {-50, 200, "-25.00%"}, {1e300, 1e-300, "[Out of Range]"},
     };

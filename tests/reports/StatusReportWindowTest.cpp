@@ -214,11 +214,13 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
          "Total Balance|$1,750.25"},
         {"every named status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
-          "A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
-         "Total Balance|$1,350.25"},
-        {"status numbers without a name", {12}, {"A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
-         "Total Balance|$400.00"},
-        {"status 0 follows status 1", {2, 3},
+          "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+         "Total Balance|$1,300.25"},
+        // The entry selects exactly the accounts printed under its name, status 0 among them.
+        {"status numbers without a name", {12},
+         {"A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
+         "Total Balance|$450.00"},
+        {"status 0 does not follow status 1", {2, 3},
          {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,200.25"},
         {"nothing selected", {11}, {}, "Total Balance|$0.00"},
@@ -405,7 +407,7 @@ TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
         qint64 total = 0;
         QStringList expected;
         for (const Account &a : accounts) {
-            const int position = a.status <= 0 ? 1 : a.status > 11 ? 12 : a.status;
+            const int position = a.status <= 0 || a.status > 11 ? 12 : a.status; // unnamed: the last entry
             if (flags[position - 1] != '1')
                 continue;
             total += qint64(std::llround(a.charges * 100));

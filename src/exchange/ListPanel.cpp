@@ -1,0 +1,69 @@
+#include "exchange/ListPanel.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace exchange {
+
+ListPanel::ListPanel(const QString &saveTitle, QWidget *parent)
+    : QWidget(parent)
+    , mSaveTitle(saveTitle)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    List = new QPlainTextEdit(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setReadOnly(true);
+    List->setLineWrapMode(QPlainTextEdit::NoWrap);
+    column->addWidget(List, 1);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    BtnSaveList = new QPushButton(QStringLiteral("&Save List..."), this);
+    BtnSaveList->setObjectName(QStringLiteral("BtnSaveList"));
+    row->addWidget(BtnSaveList);
+    column->addLayout(row);
+    connect(BtnSaveList, &QPushButton::clicked, this, [this] { BtnSaveListClick(); });
+    hide();
+}
+
+void ListPanel::setLines(const QStringList &lines)
+{
+    mLines = lines;
+    List->setPlainText(lines.join(QLatin1Char('\n')));
+    setVisible(!lines.isEmpty());
+}
+
+bool ListPanel::saveTo(const QString &path, const QStringList &lines, QString *error)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        for (const QString &line : lines)
+            f.write(line.toUtf8() + "\r\n");
+        if (f.commit())
+            return true;
+    }
+    if (error)
+        *error = f.errorString();
+    return false;
+}
+
+void ListPanel::BtnSaveListClick()
+{
+    const QString path =
+        ui::dialogs().saveFileName(mSaveTitle, mLastPath, QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveTo(path, mLines, &error)) {
+        ui::dialogs().warning(QStringLiteral("The list could not be saved to %1: %2").arg(path, error));
+        return;
+    }
+    mLastPath = path;
+}
+
+} // namespace exchange
