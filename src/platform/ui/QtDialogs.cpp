@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -108,8 +109,20 @@ QString QtDialogs::saveFileName(const QString &title, const QString &startPath, 
 
 QString QtDialogs::existingOrNewFileName(const QString &title, const QString &startPath, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parentWindow(), title, startPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    // A set is opened or named anew here, so the button reads "Open" while a new name is still
+    // taken. The dialog is held by a guarded pointer: its parent may go while it runs.
+    QPointer<QFileDialog> dialog = new QFileDialog(parentWindow(), title, startPath, filter);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!startPath.isEmpty())
+        dialog->selectFile(startPath);
+    const int result = dialog->exec();
+    if (!dialog)
+        return QString();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog.data();
+    return result == QDialog::Accepted && !chosen.isEmpty() ? chosen.constFirst() : QString();
 }
 
 QString QtDialogs::folderName(const QString &title, const QString &startFolder)
