@@ -38,14 +38,12 @@ const QString STATNOTE = QStringLiteral("STATNOTE");
 // How far the finalize got with a "BatchTemp" row, kept in a field no letter or account takes
 // from the work table, so that a finalize run again after a failure files nothing twice.
 const QString FILED = QStringLiteral("MISCNUM2");
-// Each stage is recorded before and after its write to a shared table; a row left "in progress"
-// is checked against the shared table when the finalize is finished, so that a write made just
-// before the end of the program is not made twice.
-constexpr int kAddingAccount = 1;
-constexpr int kAccountAdded = 2;
+// A row is marked before its first write to a shared table and again when all of them are made;
+// a row left marked "in progress" is checked against the shared tables when the finalize is
+// finished, so that a write made just before the end of the program is not made twice.
+constexpr int kFilingNewPatient = 1;
 constexpr int kFilingLetter = 3;
-constexpr int kLetterFiled = 4;
-constexpr int kTicksCleared = 5;
+constexpr int kFiled = 5;
 
 // What finishing a stopped finalize needs is kept on the template row of the "letter" work table,
 // in fields the template row does not otherwise use.
@@ -634,7 +632,7 @@ int BatchLetters::filedCount()
         return 0;
     int filed = 0;
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next())
-        if (TblBatchTemp.integer(FILED) >= kLetterFiled)
+        if (TblBatchTemp.integer(FILED) >= kFiled)
             ++filed;
     return filed;
 }
@@ -666,7 +664,7 @@ BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
         temp.open(tempPath);
         for (temp.first(); !temp.eof(); temp.next()) {
             ++stopped.total;
-            if (temp.integer(FILED) >= kLetterFiled)
+            if (temp.integer(FILED) >= kFiled)
                 ++stopped.filed;
         }
     } catch (const std::exception &) {
@@ -747,7 +745,7 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QString
     // nothing is filed then, as generating would have refused it. A patient whose account this
     // batch began to add is not checked: that account may be its own.
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) >= kAddingAccount)
+        if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) > 0)
             continue;
         if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME))) {
             TblPatients.setCurrentTag(ACTNUMBER);
@@ -762,23 +760,20 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QString
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
         const QString account = TblBatchTemp.text(ACTNUMBER);
         const bool existing = TblBatchTemp.boolean(MISCBOOL);
-        int filed = TblBatchTemp.integer(FILED);
-        if (!existing && filed < kAccountAdded) {
-            // An account cut off while it was being added is there already when its number is.
-            const bool added = filed == kAddingAccount && TblPatients.findKey({account});
-            if (!added) {
-                markFiled(kAddingAccount);
+        const int filed = TblBatchTemp.integer(FILED);
+        if (filed < kFiled) {
+            // Cut off in the middle of this patient: what it wrote before is there already.
+            const bool cutOff = filed > 0;
+            if (!cutOff)
+                markFiled(existing ? kFilingLetter : kFilingNewPatient);
+            if (!existing && !(cutOff && TblPatients.findKey({account}))) {
                 // A new patient becomes an account of the group with the patient fields only.
                 CopyPatRecord(TblPatients, TblBatchTemp);
                 TblPatients.setMemo(STATNOTE, QString());
                 TblPatients.post();
                 dbf::reachStep("batch-account-added");
             }
-            markFiled(filed = kAccountAdded);
-        }
-        if (filed < kLetterFiled) {
-            if (filed != kFilingLetter || !hasFiledLetter(account)) {
-                markFiled(kFilingLetter);
+            if (!(cutOff && hasFiledLetter(account))) {
                 TblPatientLetters.append();
                 TblPatientLetters.setText(ACTNUMBER, account);
                 TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
@@ -790,15 +785,12 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QString
                 TblPatientLetters.post();
                 dbf::reachStep("batch-letter-filed");
             }
-            markFiled(filed = kLetterFiled);
-        }
-        if (filed < kTicksCleared) {
             // The account's tick is done with once its letter is filed; a tick set on another
             // account since the letters were generated stays for the next batch. Clearing
-            // twice does no harm, so this stage needs no check when finished later.
+            // twice does no harm.
             if (existing)
                 clearTicks(account, lockedAccounts);
-            markFiled(kTicksCleared);
+            markFiled(kFiled);
         }
         // A post is seen by every workstation at once; making the rows durable on disk is
         // done once for the batch rather than once a letter.
