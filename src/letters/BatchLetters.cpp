@@ -539,17 +539,39 @@ void BatchLetters::markFiled(int stage)
     dbf::reachStep("batch-row-marked");
 }
 
-bool BatchLetters::hasFiledLetter(const QString &account)
+namespace {
+
+// The letter filed for a patient just before the finalize was cut off: same account, same merged
+// text, in the group's letters table standing on its ACTNUMBER index.
+bool letterIsFiled(dbf::Table &letters, const QString &account, const QByteArray &letter)
 {
-    // The letter filed for this patient just before the finalize was cut off: same account,
-    // same merged text.
-    const QByteArray letter = TblBatchTemp.memoBytes(STATNOTE);
-    if (!TblPatientLetters.findKey({account}))
+    if (!letters.findKey({account}))
         return false;
-    for (; !TblPatientLetters.eof() && TblPatientLetters.text(ACTNUMBER) == account; TblPatientLetters.next())
-        if (TblPatientLetters.memoBytes(QStringLiteral("LETTER")) == letter)
+    for (; !letters.eof() && letters.text(ACTNUMBER) == account; letters.next())
+        if (letters.memoBytes(QStringLiteral("LETTER")) == letter)
             return true;
     return false;
+}
+
+// Letters of "BatchTemp" in the group's letters table: the patients done, and those cut off
+// after their letter was filed.
+int countFiled(dbf::Table &temp, dbf::Table *letters)
+{
+    int filed = 0;
+    for (temp.first(); !temp.eof(); temp.next()) {
+        const int stage = temp.integer(FILED);
+        if (stage >= kFiled ||
+            (stage > 0 && letters && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
+            ++filed;
+    }
+    return filed;
+}
+
+} // namespace
+
+bool BatchLetters::hasFiledLetter(const QString &account)
+{
+    return letterIsFiled(TblPatientLetters, account, TblBatchTemp.memoBytes(STATNOTE));
 }
 
 void BatchLetters::clearTicks(const QString &account, QStringList *lockedAccounts)
@@ -630,11 +652,7 @@ int BatchLetters::filedCount()
 {
     if (!TblBatchTemp.isOpen())
         return 0;
-    int filed = 0;
-    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next())
-        if (TblBatchTemp.integer(FILED) >= kFiled)
-            ++filed;
-    return filed;
+    return countFiled(TblBatchTemp, TblPatientLetters.isOpen() ? &TblPatientLetters : nullptr);
 }
 
 BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
@@ -662,11 +680,17 @@ BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
             return stopped;
         dbf::Table temp;
         temp.open(tempPath);
-        for (temp.first(); !temp.eof(); temp.next()) {
-            ++stopped.total;
-            if (temp.integer(FILED) >= kFiled)
-                ++stopped.filed;
+        stopped.total = temp.recordCount();
+        dbf::Table letters;
+        if (qmk::GroupFiles::isValidName(stopped.group)) {
+            const QString lettersPath =
+                dbf::FileResolver::resolve(state.DataFolder + stopped.group + QStringLiteral("_Letters.dbf"));
+            if (QFile::exists(lettersPath)) {
+                letters.open(lettersPath);
+                letters.setCurrentTag(ACTNUMBER);
+            }
         }
+        stopped.filed = countFiled(temp, letters.isOpen() ? &letters : nullptr);
     } catch (const std::exception &) {
         // Work tables that cannot be read hold no batch that could be finished.
         return {};

@@ -168,7 +168,10 @@ TEST_F(BatchFinalizeRecoveryTest, AFinalizeKilledAtAnyWriteIsFinishedWithEveryLe
             const QString offer = mDialogs.messageTexts().first();
             EXPECT_TRUE(offer.startsWith("A batch of letters for the Working account group was stopped"))
                 << offer.toStdString();
-            EXPECT_TRUE(offer.contains(QStringLiteral(" of 5 letters are filed"))) << offer.toStdString();
+            // Counted as they are in the group's letters table, the letter of a patient cut off
+            // half-way included.
+            EXPECT_TRUE(offer.contains(QStringLiteral(": %1 of 5 letters are filed").arg(filedBefore.size())))
+                << offer.toStdString();
             EXPECT_FALSE(window.BtnGenerate->isEnabled());
             ASSERT_TRUE(window.BtnFinalize->isEnabled());
             window.BtnFinalize->click();
