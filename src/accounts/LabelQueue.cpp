@@ -36,6 +36,12 @@ QStringList paragraphs(const QString &text)
     return t.split(QChar('\n'));
 }
 
+bool startsLetterBody(const QString &line)
+{
+    return line.startsWith(QStringLiteral("RE:"), Qt::CaseInsensitive) ||
+           line.startsWith(QStringLiteral("Dear "), Qt::CaseInsensitive);
+}
+
 bool holdsKeyword(const QString &s)
 {
     static const QRegularExpression token(QStringLiteral("\\[~.*~\\]"));
@@ -73,8 +79,17 @@ bool LabelQueue::fromLetterText(const QString &text, LabelEntry &entry)
     e.contact = trimmed(paras.at(at).mid(pos + AttnMark.size()).left(MaxContactLength));
     e.name = para(at + 1);
     QStringList lines;
-    for (int i = 2; i <= 4; ++i)
-        lines << trimmed(para(at + i));
+    for (int i = 2; i <= 4; ++i) {
+        const QString line = trimmed(para(at + i));
+        // The letter goes on after the address: its subject or salutation, or two empty lines
+        // where a carrier without an address left its block empty, are no address lines.
+        if (startsLetterBody(line) || (line.isEmpty() && !lines.isEmpty() && lines.last().isEmpty())) {
+            while (lines.size() < 3)
+                lines << QString();
+            break;
+        }
+        lines << line;
+    }
     e.address = lines.at(0);
     for (int i = 1; i < 3; ++i)
         if (!lines.at(i).isEmpty())

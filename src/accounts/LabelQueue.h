@@ -23,7 +23,8 @@ class LabelQueue
 public:
     // Reads the addressee from a letter's text: the text after the first "Attn:"
     // (any letter case) on its paragraph is the contact, the next paragraph the
-    // name, the three after it the address lines (empty lines left out). False when
+    // name, the three after it the address lines (empty lines left out), up to the letter's
+    // subject ("RE:"), its salutation ("Dear ") or a second empty line in a row. False when
     // the text has no "Attn:" line, or when the addressee still holds an unmerged
     // "[~...~]" keyword: a label must carry the account's values, never a keyword.
     static bool fromLetterText(const QString &text, LabelEntry &entry);

@@ -10,12 +10,15 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/LockLayout.h"
 #include "platform/dbf/PosixFile.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Paginator.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -35,8 +38,20 @@ const QString STATNOTE = QStringLiteral("STATNOTE");
 // How far the finalize got with a "BatchTemp" row, kept in a field no letter or account takes
 // from the work table, so that a finalize run again after a failure files nothing twice.
 const QString FILED = QStringLiteral("MISCNUM2");
-constexpr int kAccountAdded = 1;
-constexpr int kLetterFiled = 2;
+// A row is marked before its first write to a shared table and again when all of them are made;
+// a row left marked "in progress" is checked against the shared tables when the finalize is
+// finished, so that a write made just before the end of the program is not made twice.
+constexpr int kFilingNewPatient = 1;
+constexpr int kFilingLetter = 3;
+constexpr int kFiled = 5;
+
+// What finishing a stopped finalize needs is kept on the template row of the "letter" work table,
+// in fields the template row does not otherwise use.
+const QString FINALIZING = QStringLiteral("MISCBOOL");
+const QString FINAL_GROUP = QStringLiteral("POLICY1");
+const QString FINAL_DESC = QStringLiteral("POLICY2");
+const QString FINAL_NAME = QStringLiteral("POLICY3");
+const QString FINAL_DATE = QStringLiteral("MISCDATE");
 
 // The indexes every work table gets, each keyed on the field of its name.
 const char *const kWorkTags[] = {"ACTNUMBER", "ACTNAME",  "FUDATE", "DISCGDATE",  "POLICY1CAR",
@@ -81,21 +96,26 @@ QPageLayout paperOf(const richtext::PageSetup &setup)
 class NewAccountsLock
 {
 public:
-    explicit NewAccountsLock(const QString &accountsPath)
+    explicit NewAccountsLock(const QString &accountsPath) { mFile.open(accountsPath, true); }
+    ~NewAccountsLock()
     {
-        mFile.open(accountsPath, true);
-        mFile.lock(kByte, 1, dbf::PosixFile::Lock::Exclusive);
+        if (mHeld)
+            mFile.unlock(kByte, 1);
     }
-    ~NewAccountsLock() { mFile.unlock(kByte, 1); }
+    // Never waits: the caller waits between tries and keeps its window painting.
+    bool tryTake() { return mHeld = mFile.tryLock(kByte, 1, dbf::PosixFile::Lock::Exclusive); }
     NewAccountsLock(const NewAccountsLock &) = delete;
     NewAccountsLock &operator=(const NewAccountsLock &) = delete;
 
 private:
     static constexpr qint64 kByte = dbf::locks::WriteLock + 1;
     dbf::PosixFile mFile;
+    bool mHeld = false;
 };
 
 } // namespace
+
+int BatchLetters::finalizeLockWaitMs = 60000;
 
 BatchLetters::BatchLetters() : BatchGroup(qmk::appState().CurrentGroupName) {}
 
@@ -140,6 +160,22 @@ QString BatchLetters::noPatientsMessage()
 {
     return QStringLiteral("There are no patients selected for this batch.  At least one") +
            QStringLiteral(" patient must be selected.");
+}
+
+QString BatchLetters::otherWorkstationMessage(const QString &group)
+{
+    return QStringLiteral("Another workstation is finalizing a batch of letters for the ") + group +
+           QStringLiteral(" account group.  Please try again when it has finished.");
+}
+
+QString BatchLetters::stoppedFinalizeQuestion(const StoppedFinalize &stopped)
+{
+    return QStringLiteral("A batch of letters for the ") + stopped.group +
+           QStringLiteral(" account group was stopped while it was being finalized: %1 of %2 letters are filed.  ")
+               .arg(stopped.filed)
+               .arg(stopped.total) +
+           QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
+                          "are discarded and their patients stay selected for the next batch.");
 }
 
 bool BatchLetters::openGroupTable(dbf::Table &table, const QString &suffix)
@@ -238,6 +274,9 @@ void BatchLetters::removeWorkTables()
             // and its files are deleted next, so nothing is lost.
         }
     }
+    // Half a batch filed: the rest can only be filed from these tables.
+    if (finalizeStopped())
+        return;
     const qmk::AppState &state = qmk::appState();
     if (!isValidUserNo(state.CurrentUserNo))
         return;
@@ -402,6 +441,10 @@ void BatchLetters::mergeCurrentRow(const QByteArray &composed, dbf::Table &accou
 
 BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
 {
+    // A finalize that filed part of the batch is finished from these very letters; new ones
+    // would be filed a second time.
+    if (finalizeStopped())
+        return GenerateResult::Stopped;
     if (!keepGoing(progress, 0, 5))
         return GenerateResult::Stopped;
     if (TblPatients.isOpen() && !TblBatch.isEmpty() && hasDuplicateNewPatient())
@@ -493,90 +536,297 @@ void BatchLetters::markFiled(int stage)
     TblBatchTemp.edit();
     TblBatchTemp.setNumber(FILED, stage);
     TblBatchTemp.post();
+    dbf::reachStep("batch-row-marked");
 }
 
-bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, const Progress &progress)
+namespace {
+
+// The letter filed for a patient just before the finalize was cut off: same account, same merged
+// text, in the group's letters table standing on its ACTNUMBER index.
+bool letterIsFiled(dbf::Table &letters, const QString &account, const QByteArray &letter)
 {
-    if (!TblBatchTemp.isOpen())
+    if (!letters.findKey({account}))
         return false;
-    if (!openGroupTable(TblPatientLetters, QStringLiteral("_Letters.dbf")))
-        return false;
-    if (!TblPatients.isOpen() && !OpenGroupAccounts()) {
-        TblPatientLetters.close();
-        return false;
+    for (; !letters.eof() && letters.text(ACTNUMBER) == account; letters.next())
+        if (letters.memoBytes(QStringLiteral("LETTER")) == letter)
+            return true;
+    return false;
+}
+
+// Letters of "BatchTemp" in the group's letters table: the patients done, and those cut off
+// after their letter was filed.
+int countFiled(dbf::Table &temp, dbf::Table *letters)
+{
+    int filed = 0;
+    for (temp.first(); !temp.eof(); temp.next()) {
+        const int stage = temp.integer(FILED);
+        if (stage >= kFiled ||
+            (stage > 0 && letters && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
+            ++filed;
     }
+    return filed;
+}
 
-    const int maximum = TblBatchTemp.recordCount();
-    int done = 0;
-    QSet<QString> lettered;
-    {
-        NewAccountsLock lock(TblPatients.path());
-        // Another workstation may have added one of the new patients since the letters were
-        // made; nothing is filed then, as generating would have refused it.
-        for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-            if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) >= kAccountAdded)
-                continue;
-            if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME))) {
-                TblPatients.setCurrentTag(ACTNUMBER);
-                TblPatientLetters.close();
-                ui::dialogs().information(duplicateMessage(BatchGroup));
-                return false;
-            }
-        }
-        TblPatients.setCurrentTag(ACTNUMBER);
+} // namespace
 
-        for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-            const QString account = TblBatchTemp.text(ACTNUMBER);
-            if (TblBatchTemp.boolean(MISCBOOL))
-                lettered.insert(account);
-            int filed = TblBatchTemp.integer(FILED);
-            if (!TblBatchTemp.boolean(MISCBOOL) && filed < kAccountAdded) {
-                // A new patient becomes an account of the group with the patient fields only.
-                CopyPatRecord(TblPatients, TblBatchTemp);
-                TblPatients.setMemo(STATNOTE, QString());
-                TblPatients.post();
-                markFiled(filed = kAccountAdded);
-            }
-            if (filed < kLetterFiled) {
-                TblPatientLetters.append();
-                TblPatientLetters.setText(ACTNUMBER, account);
-                TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
-                TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
-                TblPatientLetters.setDate(QStringLiteral("DATECREATE"), today);
-                TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), today);
-                TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), today);
-                TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
-                TblPatientLetters.post();
-                markFiled(kLetterFiled);
-            }
-            // A post is seen by every workstation at once; making the rows durable on disk is
-            // done once for the batch rather than once a letter.
-            if (!keepGoing(progress, ++done, maximum)) {
-                flushFiled();
-                return false;
-            }
-        }
-        flushFiled();
-    }
+bool BatchLetters::hasFiledLetter(const QString &account)
+{
+    return letterIsFiled(TblPatientLetters, account, TblBatchTemp.memoBytes(STATNOTE));
+}
 
-    // The ticks of the accounts that got their letter are done with; a tick set since the
-    // letters were generated stays for the next batch.
-    for (TblPatients.first(); !TblPatients.eof(); TblPatients.next()) {
-        if (!TblPatients.boolean(MISCBOOL) || !lettered.contains(TblPatients.text(ACTNUMBER)))
+void BatchLetters::clearTicks(const QString &account, QStringList *lockedAccounts)
+{
+    TblPatients.setCurrentTag(ACTNUMBER);
+    if (!TblPatients.findKey({account}))
+        return;
+    for (; !TblPatients.eof() && TblPatients.text(ACTNUMBER) == account; TblPatients.next()) {
+        if (!TblPatients.boolean(MISCBOOL))
             continue;
         try {
             TblPatients.edit();
             TblPatients.setBoolean(MISCBOOL, false);
             TblPatients.post();
+            dbf::reachStep("batch-tick-cleared");
         } catch (const dbf::DbfError &) {
             if (TblPatients.state() != dbf::Table::State::Browse)
                 TblPatients.cancel();
             if (lockedAccounts)
-                lockedAccounts->append(TblPatients.text(ACTNUMBER));
+                lockedAccounts->append(account);
         }
     }
-    BatchFinalized = true;
+}
+
+bool BatchLetters::readFinalizeRecord()
+{
+    if (!TblLetter.isOpen())
+        return false;
+    TblLetter.setCurrentTag(ACTNUMBER);
+    if (!TblLetter.findKey({QString::fromLatin1(TemplateAccount)}) || !TblLetter.boolean(FINALIZING))
+        return false;
+    BatchGroup = TblLetter.text(FINAL_GROUP);
+    BatchLetterDesc = TblLetter.text(FINAL_DESC);
+    LetterName = TblLetter.text(FINAL_NAME);
+    mFinalizeDate = TblLetter.date(FINAL_DATE);
+    mFinalizeStarted = true;
+    mFinalizeComplete = false;
     return true;
+}
+
+void BatchLetters::recordFinalizeStart(const QDate &today)
+{
+    if (mFinalizeStarted)
+        return;
+    mFinalizeDate = today;
+    TblLetter.setCurrentTag(ACTNUMBER);
+    if (TblLetter.findKey({QString::fromLatin1(TemplateAccount)}))
+        TblLetter.edit();
+    else {
+        TblLetter.append();
+        TblLetter.setText(ACTNUMBER, QString::fromLatin1(TemplateAccount));
+        TblLetter.setText(ACTNAME, QString::fromLatin1(TemplateAccount));
+    }
+    TblLetter.setBoolean(FINALIZING, true);
+    TblLetter.setText(FINAL_GROUP, BatchGroup);
+    TblLetter.setText(FINAL_DESC, BatchLetterDesc);
+    TblLetter.setText(FINAL_NAME, LetterName);
+    TblLetter.setDate(FINAL_DATE, today);
+    TblLetter.post();
+    TblLetter.flush();
+    mFinalizeStarted = true;
+    mFinalizeComplete = false;
+}
+
+void BatchLetters::recordFinalizeEnd()
+{
+    mFinalizeComplete = true;
+    TblLetter.setCurrentTag(ACTNUMBER);
+    if (!TblLetter.findKey({QString::fromLatin1(TemplateAccount)}))
+        return;
+    TblLetter.edit();
+    TblLetter.setBoolean(FINALIZING, false);
+    TblLetter.post();
+    TblLetter.flush();
+}
+
+int BatchLetters::filedCount()
+{
+    if (!TblBatchTemp.isOpen())
+        return 0;
+    return countFiled(TblBatchTemp, TblPatientLetters.isOpen() ? &TblPatientLetters : nullptr);
+}
+
+BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
+{
+    StoppedFinalize stopped;
+    const qmk::AppState &state = qmk::appState();
+    if (!isValidUserNo(state.CurrentUserNo))
+        return stopped;
+    const QString stem = state.DataFolder + state.CurrentUserNo;
+    const QString letterPath = dbf::FileResolver::resolve(stem + QStringLiteral("letter.dbf"));
+    const QString tempPath = dbf::FileResolver::resolve(stem + QStringLiteral("BatchTemp.dbf"));
+    if (!QFile::exists(letterPath) || !QFile::exists(tempPath))
+        return stopped;
+    try {
+        dbf::Table letter;
+        letter.open(letterPath);
+        for (letter.first(); !letter.eof(); letter.next()) {
+            if (letter.text(ACTNUMBER) != QLatin1String(TemplateAccount))
+                continue;
+            stopped.found = letter.boolean(FINALIZING);
+            stopped.group = letter.text(FINAL_GROUP);
+            break;
+        }
+        if (!stopped.found)
+            return stopped;
+        dbf::Table temp;
+        temp.open(tempPath);
+        stopped.total = temp.recordCount();
+        dbf::Table letters;
+        if (qmk::GroupFiles::isValidName(stopped.group)) {
+            const QString lettersPath =
+                dbf::FileResolver::resolve(state.DataFolder + stopped.group + QStringLiteral("_Letters.dbf"));
+            if (QFile::exists(lettersPath)) {
+                letters.open(lettersPath);
+                letters.setCurrentTag(ACTNUMBER);
+            }
+        }
+        stopped.filed = countFiled(temp, letters.isOpen() ? &letters : nullptr);
+    } catch (const std::exception &) {
+        // Work tables that cannot be read hold no batch that could be finished.
+        return {};
+    }
+    return stopped;
+}
+
+bool BatchLetters::resumeStoppedFinalize()
+{
+    qmk::AppState &state = qmk::appState();
+    if (!isValidUserNo(state.CurrentUserNo))
+        return false;
+    const auto openWork = [&](dbf::Table &table, const QString &baseName) {
+        if (!qmk::OpenDataTable(table, state.CurrentUserNo + baseName + QStringLiteral(".dbf")))
+            return false;
+        table.setCurrentTag(ACTNUMBER);
+        return true;
+    };
+    bool ok = openWork(TblLetter, QStringLiteral("letter")) && openWork(TblBatchTemp, QStringLiteral("BatchTemp")) &&
+              readFinalizeRecord();
+    ok = ok && qmk::OpenDataTable(TblConfig, QStringLiteral("config.dbf"));
+    // The new patients are in "BatchTemp" already; "batch" only has to exist.
+    ok = ok && CreateWorkTable(TblBatch, QStringLiteral("batch"));
+    ok = ok && openGroupTable(TblFields, QStringLiteral("_Fields.dbf")) && OpenGroupAccounts();
+    state.TableOpenFailed = !ok;
+    BatchPrinted = true;
+    return ok;
+}
+
+bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, const Progress &progress)
+{
+    switch (fileBatch(today, lockedAccounts, progress)) {
+    case FinalizeResult::Done:
+        return true;
+    case FinalizeResult::DuplicatePatient:
+        ui::dialogs().information(duplicateMessage(BatchGroup));
+        return false;
+    case FinalizeResult::OtherWorkstation:
+        ui::dialogs().information(otherWorkstationMessage(BatchGroup));
+        return false;
+    case FinalizeResult::OpenFailed:
+    case FinalizeResult::Stopped:
+        break;
+    }
+    return false;
+}
+
+BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QStringList *lockedAccounts,
+                                                     const Progress &progress, const LockWait &wait)
+{
+    if (!TblBatchTemp.isOpen())
+        return FinalizeResult::OpenFailed;
+    if (!openGroupTable(TblPatientLetters, QStringLiteral("_Letters.dbf")))
+        return FinalizeResult::OpenFailed;
+    if (!TblPatients.isOpen() && !OpenGroupAccounts()) {
+        TblPatientLetters.close();
+        return FinalizeResult::OpenFailed;
+    }
+
+    const int maximum = TblBatchTemp.recordCount();
+    int done = 0;
+    // Every message is shown by the caller after the lock is gone: another workstation's
+    // finalize must never wait on a box this one has open.
+    NewAccountsLock lock(TblPatients.path());
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryTake()) {
+        const qint64 ms = waited.elapsed();
+        if (ms >= finalizeLockWaitMs || (wait && !wait(int(ms)))) {
+            TblPatientLetters.close();
+            return FinalizeResult::OtherWorkstation;
+        }
+        QThread::msleep(20);
+    }
+    // Another workstation may have added one of the new patients since the letters were made;
+    // nothing is filed then, as generating would have refused it. A patient whose account this
+    // batch began to add is not checked: that account may be its own.
+    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+        if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) > 0)
+            continue;
+        if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME))) {
+            TblPatients.setCurrentTag(ACTNUMBER);
+            TblPatientLetters.close();
+            return FinalizeResult::DuplicatePatient;
+        }
+    }
+    TblPatients.setCurrentTag(ACTNUMBER);
+    recordFinalizeStart(today);
+    const QDate filingDate = mFinalizeDate.isValid() ? mFinalizeDate : today;
+
+    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+        const QString account = TblBatchTemp.text(ACTNUMBER);
+        const bool existing = TblBatchTemp.boolean(MISCBOOL);
+        const int filed = TblBatchTemp.integer(FILED);
+        if (filed < kFiled) {
+            // Cut off in the middle of this patient: what it wrote before is there already.
+            const bool cutOff = filed > 0;
+            if (!cutOff)
+                markFiled(existing ? kFilingLetter : kFilingNewPatient);
+            if (!existing && !(cutOff && TblPatients.findKey({account}))) {
+                // A new patient becomes an account of the group with the patient fields only.
+                CopyPatRecord(TblPatients, TblBatchTemp);
+                TblPatients.setMemo(STATNOTE, QString());
+                TblPatients.post();
+                dbf::reachStep("batch-account-added");
+            }
+            if (!(cutOff && hasFiledLetter(account))) {
+                TblPatientLetters.append();
+                TblPatientLetters.setText(ACTNUMBER, account);
+                TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
+                TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
+                TblPatientLetters.setDate(QStringLiteral("DATECREATE"), filingDate);
+                TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), filingDate);
+                TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), filingDate);
+                TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
+                TblPatientLetters.post();
+                dbf::reachStep("batch-letter-filed");
+            }
+            // The account's tick is done with once its letter is filed; a tick set on another
+            // account since the letters were generated stays for the next batch. Clearing
+            // twice does no harm.
+            if (existing)
+                clearTicks(account, lockedAccounts);
+            markFiled(kFiled);
+        }
+        // A post is seen by every workstation at once; making the rows durable on disk is
+        // done once for the batch rather than once a letter.
+        if (!keepGoing(progress, ++done, maximum)) {
+            flushFiled();
+            return FinalizeResult::Stopped;
+        }
+    }
+    flushFiled();
+    recordFinalizeEnd();
+    BatchFinalized = true;
+    return FinalizeResult::Done;
 }
 
 } // namespace letters

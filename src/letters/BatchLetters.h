@@ -37,10 +37,27 @@ class BatchLetters
 {
 public:
     enum class GenerateResult { Done, DuplicatePatient, NewPatientNumber, NoPatients, Stopped };
+    // OpenFailed: after the open-failure message. OtherWorkstation: another workstation kept
+    // finalizing on the group for longer than the wait. Stopped: by progress returning false.
+    enum class FinalizeResult { Done, OpenFailed, DuplicatePatient, OtherWorkstation, Stopped };
 
     // Called after each step with the bar's position and maximum; returning false stops the
     // work at once (the window is being closed).
     using Progress = std::function<bool(int position, int maximum)>;
+
+    // Called while another workstation finalizes a batch on the same group, with the time waited
+    // so far; returning false gives up at once.
+    using LockWait = std::function<bool(int waitedMs)>;
+
+    // A finalize of this user's batch that stopped part-way (an error, the window closed, the
+    // program ended): its work tables stay in the data folder until it is finished.
+    struct StoppedFinalize
+    {
+        bool found = false;
+        QString group;
+        int filed = 0; // letters already in the group's letters table
+        int total = 0;
+    };
 
     BatchLetters();
     ~BatchLetters();
@@ -68,6 +85,10 @@ public:
     static bool isValidUserNo(const QString &userNo);
     static QString duplicateMessage(const QString &group);
     static QString noPatientsMessage();
+    static QString otherWorkstationMessage(const QString &group);
+    static QString stoppedFinalizeQuestion(const StoppedFinalize &stopped);
+    // How long a finalize waits for another workstation's finalize on the same group.
+    static int finalizeLockWaitMs;
     // Two new patients with one account number, or one without any, would become accounts that
     // cannot be told apart.
     static QString newPatientNumberMessage();
@@ -82,7 +103,18 @@ public:
     bool CreateWorkTable(dbf::Table &table, const QString &baseName);
     bool workTablesReady() const;
     // Closes the work tables and deletes their files (names in any case; missing ones ignored).
+    // The files of a finalize that stopped part-way are kept, so that it can be finished later.
     void removeWorkTables();
+
+    // Looks for this user's stopped finalize in the data folder, without changing anything.
+    StoppedFinalize stoppedFinalize() const;
+    // Opens the stopped finalize's work tables as they are, instead of open(): group, letter
+    // description and name as they were. False after the open-failure message.
+    bool resumeStoppedFinalize();
+    // True from the first letter the finalize files until every letter is filed.
+    bool finalizeStopped() const { return mFinalizeStarted && !mFinalizeComplete; }
+    // Letters of "BatchTemp" already filed into the group's letters table.
+    int filedCount();
 
     // The template row "000-LETTER": edited, or added when missing.
     void setTemplate(const QByteArray &letter);
@@ -121,6 +153,14 @@ public:
     // only what is missing when run again.
     // lockedAccounts receives the accounts whose tick could not be cleared (row in use).
     bool finalize(const QDate &today, QStringList *lockedAccounts = nullptr, const Progress &progress = {});
+    // The same filing without any message of its own, so that the window can first take its
+    // progress down. Each patient's letter is filed, its new account added and its tick cleared
+    // as one step recorded in the work table: a finalize ended at any moment, even by the end of
+    // the program, files only what is missing when finished, and nothing twice. The lock on the
+    // group's new accounts is never waited for in a blocking call: wait is called between tries,
+    // for at most finalizeLockWaitMs.
+    FinalizeResult fileBatch(const QDate &today, QStringList *lockedAccounts = nullptr, const Progress &progress = {},
+                             const LockWait &wait = {});
 
 private:
     bool openGroupTable(dbf::Table &table, const QString &suffix);
@@ -131,10 +171,18 @@ private:
     void mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows);
     void markFiled(int stage);
     void flushFiled();
+    bool hasFiledLetter(const QString &account);
+    void clearTicks(const QString &account, QStringList *lockedAccounts);
+    void recordFinalizeStart(const QDate &today);
+    void recordFinalizeEnd();
+    bool readFinalizeRecord();
 
     qmk::LetterLayout mLayout;
     // Each "BatchTemp" row's patient: its row in the group's accounts or in "batch".
     QHash<dbf::Bookmark, dbf::Bookmark> mSourceRows;
+    bool mFinalizeStarted = false;
+    bool mFinalizeComplete = false;
+    QDate mFinalizeDate; // the date every letter of the batch is filed with
 };
 
 } // namespace letters

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace letters {
 
 QStringList LabelJob::addressLines(const QString &address)
@@ -79,23 +81,56 @@ void LabelJob::draw(reportkit::ReportCanvas &canvas) const
         drawEnvelopes(canvas);
 }
 
+QString LabelJob::cutMessage(int labels)
+{
+    return (labels == 1 ? QStringLiteral("1 label had") : QStringLiteral("%1 labels had").arg(labels)) +
+           QStringLiteral(" more lines than fit on the label; the lines that did not fit were left off.");
+}
+
+namespace {
+
+// The lines of a label in the canvas's font: over-long lines wrap inside the label, each piece
+// indented as its line.
+QStringList wrappedLines(const reportkit::ReportCanvas &c, const QStringList &lines, double width)
+{
+    QStringList out;
+    const QString indent = QStringLiteral("  ");
+    for (const QString &line : lines) {
+        if (c.textWidth(line) <= width) {
+            out << line;
+            continue;
+        }
+        for (const QString &piece : c.wrapText(line.mid(indent.size()), width - c.textWidth(indent)))
+            out << indent + piece;
+    }
+    return out;
+}
+
+} // namespace
+
 void LabelJob::drawLabels(reportkit::ReportCanvas &canvas) const
 {
     size_t next = 0;
+    mCutLabels = 0;
     sheet.printLabels(
         canvas, [&] { return next < rows.size(); },
         [&](reportkit::ReportCanvas &c, const QRectF &area) {
-            c.setFont(settings.labelFont.name, settings.labelFont.size);
-            QStringList lines;
-            // Over-long lines wrap inside the label, each piece indented as its line.
-            const QString indent = QStringLiteral("  ");
-            for (const QString &line : labelLines(rows[next])) {
-                if (c.textWidth(line) <= area.width()) {
-                    lines << line;
-                    continue;
-                }
-                for (const QString &piece : c.wrapText(line.mid(indent.size()), area.width() - c.textWidth(indent)))
-                    lines << indent + piece;
+            const QStringList text = labelLines(rows[next]);
+            double size = settings.labelFont.size;
+            c.setFont(settings.labelFont.name, size);
+            QStringList lines = wrappedLines(c, text, area.width());
+            // Every line stays inside its own label: the printed text of one label never
+            // reaches the label below.
+            const double height = area.height() - LabelTopGap;
+            const auto fits = [&] { return lines.size() * c.lineHeight() <= height + 1e-9; };
+            while (!fits() && size > MinLabelFontSize) {
+                size = std::max(MinLabelFontSize, size - 1);
+                c.setFont(settings.labelFont.name, size);
+                lines = wrappedLines(c, text, area.width());
+            }
+            if (!fits()) {
+                lines = lines.mid(0, std::max(0, int((height + 1e-9) / c.lineHeight())));
+                ++mCutLabels;
             }
             c.printBlock(area.left(), area.top() + LabelTopGap, lines);
             ++next;

@@ -50,10 +50,19 @@ public:
     void draw(reportkit::ReportCanvas &canvas) const;
 
     static constexpr double LabelTopGap = 0.05;
+    // A label with more lines than its stock holds is printed smaller, down to this size; the
+    // lines that still do not fit are left off at the bottom rather than run into the label below.
+    static constexpr double MinLabelFontSize = 7;
+
+    // Labels of the last drawing whose lines did not all fit.
+    int cutLabels() const { return mCutLabels; }
+    static QString cutMessage(int labels);
 
 private:
     void drawLabels(reportkit::ReportCanvas &canvas) const;
     void drawEnvelopes(reportkit::ReportCanvas &canvas) const;
+
+    mutable int mCutLabels = 0;
 };
 
 } // namespace letters

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 #include <array>
 
 namespace letters {
@@ -91,7 +93,8 @@ std::optional<double> LabelStock::parseNumber(const QString &text)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    // "nan" and "inf" read as numbers but measure nothing.
+    if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
@@ -146,6 +149,28 @@ QString LabelStock::countProblem(const QString &columns, const QString &rows)
         const auto v = parseWhole(c.text);
         if (v && (*v < 1 || *v > c.maximum))
             return QStringLiteral("%1 must be a whole number from 1 to %2.").arg(QLatin1String(c.name)).arg(c.maximum);
+    }
+    return {};
+}
+
+QString LabelStock::measureProblem(const QStringList &measures, int *which)
+{
+    static const char *const names[] = {"Left Label Margin", "Top Label Margin", "Label Spacing Width",
+                                        "Label Spacing Height"};
+    for (int i = 0; i < 4 && i < measures.size(); ++i) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(measures[i].trimmed(), &ok);
+        if (!ok)
+            continue;
+        const bool spacing = i >= 2;
+        if (std::isfinite(v) && (spacing ? v > 0 : v >= 0) && v <= MaxInches)
+            continue;
+        if (which)
+            *which = i;
+        return spacing ? QStringLiteral("%1 must be a number greater than 0 and at most %2.")
+                             .arg(QLatin1String(names[i]))
+                             .arg(MaxInches)
+                       : QStringLiteral("%1 must be a number from 0 to %2.").arg(QLatin1String(names[i])).arg(MaxInches);
     }
     return {};
 }

@@ -47,6 +47,12 @@ struct LabelStock
     // The message for a Columns or Rows text that is a whole number out of range; empty when the
     // text is in range or no whole number at all (those keep the sheet's value when printing).
     static QString countProblem(const QString &columns, const QString &rows);
+    // Margins (0 up to MaxInches) and spacings (above 0 up to MaxInches), in the order left
+    // margin, top margin, spacing width, spacing height: the message for the first text that
+    // reads as a number outside its range, "nan" and "inf" included; which receives its index.
+    // Empty when none does (a text that is no number at all keeps the sheet's value).
+    static constexpr double MaxInches = 20;
+    static QString measureProblem(const QStringList &measures, int *which = nullptr);
 
     // The label size of a sheet whose stock is shown: that stock's own, and for
     // "Custom Label Size" a label as large as its pitches (when they are numbers).

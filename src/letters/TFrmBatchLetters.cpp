@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace letters {
 
@@ -114,10 +115,35 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent) : QDialog(parent)
     connect(BtnFinalize, &QPushButton::clicked, this, &TFrmBatchLetters::BtnFinalizeClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmBatchLetters::reject);
 
+    // A finalize of this user's that stopped part-way is finished before anything else, or set
+    // aside at the user's word; opening the window normally would replace its work tables.
+    const BatchLetters::StoppedFinalize stopped = mBatch.stoppedFinalize();
+    if (stopped.found && ui::dialogs().confirm(BatchLetters::stoppedFinalizeQuestion(stopped)) == ui::Answer::Yes) {
+        BtnSelectLetter->setEnabled(false);
+        if (mBatch.resumeStoppedFinalize()) {
+            LblLetterName->setText(mBatch.LetterName);
+            LblPatientsSelected->setText(QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
+            BtnFinalize->setEnabled(true);
+            mFinishOnShow = true;
+        }
+        return;
+    }
     // Without its work tables the batch has nowhere to keep the letter or the patients: the
     // window stays open to be cancelled after the open-failure message.
     if (!mBatch.open())
         BtnSelectLetter->setEnabled(false);
+}
+
+void TFrmBatchLetters::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (mFinishOnShow) {
+        mFinishOnShow = false;
+        QTimer::singleShot(0, this, [this] {
+            if (BtnFinalize->isEnabled() && !mForceClosed)
+                BtnFinalizeClick();
+        });
+    }
 }
 
 TFrmBatchLetters::~TFrmBatchLetters() { FormClose(); }
@@ -295,10 +321,10 @@ void TFrmBatchLetters::BtnFinalizeClick()
         }
     }
     QStringList locked;
-    bool finalized = false;
+    BatchLetters::FinalizeResult result = BatchLetters::FinalizeResult::Stopped;
     {
-        // The filing runs to its end even when the session ends meanwhile: half a batch filed
-        // and its work tables gone could not be finished later.
+        // The filing runs to its end even when the session ends meanwhile; a filing cut off
+        // all the same is offered to be finished the next time the window opens.
         mFinalizing = true;
         ui::BusyCursor busy;
         qmk::TFrmStatus status(this);
@@ -306,19 +332,40 @@ void TFrmBatchLetters::BtnFinalizeClick()
         status.setStatus(QStringLiteral("Finalizing Batch Letters"));
         status.show();
         keepResponsive();
+        bool waiting = false;
         try {
-            finalized = mBatch.finalize(qmk::CurrentDate(), &locked, [&](int position, int maximum) {
-                status.setMaximum(maximum);
-                status.setPosition(position);
-                keepResponsive();
-                return true;
-            });
+            result = mBatch.fileBatch(
+                qmk::CurrentDate(), &locked,
+                [&](int position, int maximum) {
+                    if (waiting) {
+                        waiting = false;
+                        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
+                    }
+                    status.setMaximum(maximum);
+                    status.setPosition(position);
+                    keepResponsive();
+                    return true;
+                },
+                [&](int) {
+                    // Another workstation is filing on this group: the window keeps painting
+                    // while this one waits its turn.
+                    if (!waiting) {
+                        waiting = true;
+                        status.setStatus(QStringLiteral("Waiting for another workstation to finish finalizing"));
+                        status.setMaximum(0);
+                    }
+                    keepResponsive();
+                    return !mForceClosePending;
+                });
         } catch (const std::exception &e) {
             mFinalizing = false;
             status.hide();
             if (mForceClosePending)
                 return forceClose();
             // What was filed before the error stays filed; finalizing again files the rest.
+            if (mBatch.finalizeStopped())
+                for (QPushButton *b : {BtnSelectLetter, BtnEditLetter, BtnSelectPatients, BtnGenerate, BtnPrint})
+                    b->setEnabled(false);
             ui::dialogs().error(QString::fromUtf8(e.what()));
             return;
         }
@@ -326,8 +373,25 @@ void TFrmBatchLetters::BtnFinalizeClick()
     }
     if (mForceClosePending)
         return forceClose();
-    if (!finalized)
+    if (mBatch.finalizeStopped()) {
+        // Only finishing the filing is left: other letters now would be filed twice.
+        for (QPushButton *b : {BtnSelectLetter, BtnEditLetter, BtnSelectPatients, BtnGenerate, BtnPrint})
+            b->setEnabled(false);
+    }
+    // The progress window is gone and no lock is held while a message waits for the user.
+    switch (result) {
+    case BatchLetters::FinalizeResult::DuplicatePatient:
+        ui::dialogs().information(BatchLetters::duplicateMessage(mBatch.BatchGroup));
         return;
+    case BatchLetters::FinalizeResult::OtherWorkstation:
+        ui::dialogs().information(BatchLetters::otherWorkstationMessage(mBatch.BatchGroup));
+        return;
+    case BatchLetters::FinalizeResult::OpenFailed:
+    case BatchLetters::FinalizeResult::Stopped:
+        return;
+    case BatchLetters::FinalizeResult::Done:
+        break;
+    }
     if (!locked.isEmpty())
         ui::dialogs().warning(QStringLiteral("These accounts are being edited at another workstation, so they "
                                              "remain marked for a batch letter:\n") +
@@ -338,7 +402,21 @@ void TFrmBatchLetters::BtnFinalizeClick()
 
 bool TFrmBatchLetters::FormCloseQuery()
 {
-    if (!BtnFinalize->isEnabled() || mBatch.BatchFinalized)
+    if (mBatch.BatchFinalized)
+        return true;
+    if (mBatch.finalizeStopped()) {
+        // Part of the batch is filed already: its work tables stay, and the rest is offered to be
+        // finished the next time the window opens.
+        const int filed = mBatch.filedCount();
+        return ui::dialogs().confirm(
+                   QStringLiteral("This batch has not been finalized.  %1 of its %2 letters are already filed; "
+                                  "the others will be offered to be finished the next time you process batch "
+                                  "letters.  Do you want to exit without finalizing this batch?")
+                       .arg(filed)
+                       .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : filed)) ==
+               ui::Answer::Yes;
+    }
+    if (!BtnFinalize->isEnabled())
         return true;
     return ui::dialogs().confirm(QStringLiteral(
                "This batch has not been finalized.  Exiting without finalizing this batch will result in the "
@@ -382,7 +460,8 @@ bool TFrmBatchLetters::event(QEvent *e)
 
 void TFrmBatchLetters::forceClose()
 {
-    // The session is ending: no question, nothing (more) filed; the work tables go as at any close.
+    // The session is ending: no question, nothing (more) filed; the work tables go as at any close,
+    // unless part of the batch is filed already.
     mBatch.BatchFinalized = true;
     mForceClosed = true;
     const QList<QDialog *> open = findChildren<QDialog *>();

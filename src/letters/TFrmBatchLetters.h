@@ -50,6 +50,7 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void DisablePrintFinalize();
@@ -64,6 +65,7 @@ private:
     bool mForceClosed = false;
     bool mFinalizing = false;
     bool mForceClosePending = false;
+    bool mFinishOnShow = false; // a stopped finalize the user chose to finish
 };
 
 } // namespace letters

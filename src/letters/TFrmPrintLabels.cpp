@@ -521,6 +521,17 @@ void TFrmPrintLabels::Button5Click()
         return;
     }
     if (mTabs->currentIndex() == 0) {
+        // Margins and spacings that are no finite measure would print blank pages and be stored.
+        QLineEdit *const measures[] = {mMarginLeft, mMarginTop, mSpacingH, mSpacingV};
+        int which = -1;
+        const QString measureProblem = LabelStock::measureProblem(
+            {mMarginLeft->text(), mMarginTop->text(), mSpacingH->text(), mSpacingV->text()}, &which);
+        if (!measureProblem.isEmpty()) {
+            ui::dialogs().warning(measureProblem);
+            measures[which]->setFocus();
+            measures[which]->selectAll();
+            return;
+        }
         const QString problem = LabelStock::countProblem(mColumns->text(), mRows->text());
         if (!problem.isEmpty()) {
             ui::dialogs().warning(problem);
@@ -566,6 +577,8 @@ void TFrmPrintLabels::Button5Click()
                     canvas.setPrinter(&printer);
                 if (canvas.execute()) {
                     mLastPrinted = int(job.rows.size());
+                    if (job.cutLabels() > 0)
+                        ui::dialogs().information(LabelJob::cutMessage(job.cutLabels()));
                     if (destination == ui::ReportDestination::Preview) {
                         LabelPreview preview(canvas.takeRecording(), this);
                         preview.exec();

@@ -13,7 +13,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace letters {
@@ -73,6 +76,23 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
             Carrier1->setObjectName(QStringLiteral("Carrier1"));
             Carrier1->setEditable(true);
             Carrier1->setInsertPolicy(QComboBox::NoInsert);
+            // The list shows each carrier's name and its unique key, so that carriers of one
+            // name can be told apart; the name is what the box shows, the key what is stored.
+            auto *carrierModel = new QStandardItemModel(0, 2, Carrier1);
+            carrierModel->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key")});
+            Carrier1->setModel(carrierModel);
+            Carrier1->setModelColumn(0);
+            auto *carrierView = new QTableView(Carrier1);
+            carrierView->setObjectName(QStringLiteral("Carrier1List"));
+            carrierView->verticalHeader()->hide();
+            carrierView->setSelectionBehavior(QAbstractItemView::SelectRows);
+            carrierView->setShowGrid(false);
+            carrierView->setColumnWidth(0, 32 * ch);
+            carrierView->setColumnWidth(1, 28 * ch);
+            carrierView->setMinimumWidth(60 * ch + 24);
+            Carrier1->setView(carrierView);
+            carrierView->setColumnWidth(0, 32 * ch);
+            carrierView->setColumnWidth(1, 28 * ch);
             connect(Carrier1, &QComboBox::currentTextChanged, this, [this] {
                 if (!mShowing)
                     mDirty = true;
@@ -128,18 +148,29 @@ QLineEdit *TFrmSelectPatientsAdd::edit(const QString &field) const
     return nullptr;
 }
 
+void TFrmSelectPatientsAdd::addCarrierItem(const QString &name, const QString &key)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(Carrier1->model());
+    auto *nameItem = new QStandardItem(name);
+    nameItem->setData(key, Qt::UserRole);
+    nameItem->setEditable(false);
+    auto *keyItem = new QStandardItem(key);
+    keyItem->setEditable(false);
+    model->appendRow({nameItem, keyItem});
+}
+
 void TFrmSelectPatientsAdd::fillCarriers()
 {
     dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
     mShowing = true;
     Carrier1->clear();
-    Carrier1->addItem(QString(), QString());
+    addCarrierItem(QString(), QString());
     if (carriers.isOpen()) {
         const QString tag = carriers.currentTag();
         const dbf::Bookmark at = carriers.bookmark();
         carriers.setCurrentTag(QStringLiteral("NAME"));
         for (carriers.first(); !carriers.eof(); carriers.next())
-            Carrier1->addItem(carriers.text(QStringLiteral("NAME")), carriers.text(QStringLiteral("CARRIER")));
+            addCarrierItem(carriers.text(QStringLiteral("NAME")), carriers.text(QStringLiteral("CARRIER")));
         carriers.setCurrentTag(tag);
         if (at)
             carriers.gotoBookmark(at);
@@ -185,6 +216,11 @@ bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
     // A key the patient already had stays, even one whose carrier has gone.
     if (typed == *key)
         return true;
+    // The carrier chosen from the list, also one of several of the same name.
+    if (const int chosen = Carrier1->currentIndex(); chosen > 0 && Carrier1->itemText(chosen) == typed) {
+        *key = Carrier1->itemData(chosen).toString();
+        return true;
+    }
     for (int i = 1; i < Carrier1->count(); ++i) {
         if (Carrier1->itemText(i) == typed) {
             *key = Carrier1->itemData(i).toString();
@@ -218,7 +254,7 @@ QString TFrmSelectPatientsAdd::Carrier1NotInList(const QString &newValue, bool &
         return QString();
     }
     mShowing = true;
-    Carrier1->addItem(newValue, added.key);
+    addCarrierItem(newValue, added.key);
     Carrier1->setCurrentIndex(Carrier1->count() - 1);
     mShowing = false;
     accept = true;

@@ -58,6 +58,7 @@ public slots:
 private:
     void showRow();
     void fillCarriers();
+    void addCarrierItem(const QString &name, const QString &key);
     bool resolveCarrier(QString *key);
 
     dbf::Table &mTable;

@@ -35,6 +35,13 @@ TEST(AccountLettersLabelRule, ReadsTheAddresseeAfterTheAttnLine)
          "Plan", "Street"},
         {"keyword left unmerged in the address", "Attn: Appeals\n[~Insurance Policy #1 Address~]\nx", false, {}, {},
          {}},
+        {"carrier without an address", "Attn: Appeals Department\nAcme Health\n\n\nRE: Appeal of Denial\nPatient: X",
+         true, "Appeals Department", "Acme Health", ""},
+        {"carrier with a one-line address",
+         "Attn: Appeals Department\nAcme Health\nPO Box 7\n\nRE: Appeal of Denial\nPatient: X", true,
+         "Appeals Department", "Acme Health", "PO Box 7"},
+        {"salutation right after the name", "Attn: Claims\nAcme Health\nDear Sir or Madam:\nText", true, "Claims",
+         "Acme Health", ""},
         {"keyword left unmerged in the contact", "Attn: [~Insurance Policy #1 Contact~]\nPlan", false, {}, {}, {}},
     };
     for (const Case &c : cases) {

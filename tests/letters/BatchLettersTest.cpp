@@ -728,8 +728,8 @@ TEST_F(BatchLettersTest, AFinalizeRunAgainAfterAFailureFilesEachPatientOnce)
     letters.sort();
     EXPECT_EQ(letters, QStringList({"100", "200", "300", "400"}));
     const QStringList accounts = rows(file("Working_Accounts.dbf"), "ACTNUMBER");
-    for (const QString &number : {"100", "200", "300", "400"})
-        EXPECT_EQ(accounts.count(number), 1) << number.toStdString();
+    for (const char *number : {"100", "200", "300", "400"})
+        EXPECT_EQ(accounts.count(QLatin1String(number)), 1) << number;
     EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('\n').toStdString();
 }
 

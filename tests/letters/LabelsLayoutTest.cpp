@@ -242,6 +242,65 @@ TEST(LabelsJob, OverLongLinesWrapInsideTheLabelKeepingTheIndent)
     EXPECT_EQ(name.simplified(), job.rows[0].name);
 }
 
+// A label with more lines than its stock holds: the font steps down to the floor first, and only
+// the lines that still do not fit are left off, from the bottom, and counted. Every line's base
+// line stays inside its label.
+TEST(LabelsJob, AFullLabelPrintsSmallerThenLosesItsLastLinesAndIsCounted)
+{
+    const auto addressOf = [](int lines) {
+        QStringList out;
+        for (int i = 1; i <= lines; ++i)
+            out << QStringLiteral("Line %1").arg(i);
+        return out.join(QLatin1Char('\n'));
+    };
+    const struct
+    {
+        const char *stock;
+        int addressLines;
+        bool smaller; // printed below the chosen size
+        int cut;      // labels counted as cut
+        const char *lastLine;
+    } cases[] = {
+        {"Avery Address 5160", 2, false, 0, "  Line 2"},
+        {"Avery Address 5160", 5, true, 0, "  Line 5"},
+        {"Avery Address 5160", 12, true, 1, nullptr},
+        {"Avery Shipping 5164", 12, false, 0, "  Line 12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2 lines").arg(QLatin1String(c.stock)).arg(c.addressLines).toStdString());
+        LabelJob job;
+        const auto stock = LabelStock::find(QLatin1String(c.stock));
+        stock->applyTo(job.sheet);
+        job.rows.push_back({true, QStringLiteral("Claims"), QStringLiteral("Acme Health"), addressOf(c.addressLines)});
+        job.rows.push_back({true, QString(), QStringLiteral("Next Label"), QString()});
+        const auto rec = run(job);
+        ASSERT_EQ(rec.pageCount(), 1);
+        EXPECT_EQ(job.cutLabels(), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(LabelJob::cutMessage(c.cut),
+                      "1 label had more lines than fit on the label; the lines that did not fit were left off.");
+        }
+        const auto &texts = rec.pages[0].texts;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().text, QStringLiteral("  Attn: Claims"));
+        const double size = rec.fonts.at(texts.front().font).size;
+        EXPECT_EQ(size < job.settings.labelFont.size, c.smaller) << size;
+        EXPECT_GE(size, LabelJob::MinLabelFontSize);
+        QString last;
+        for (const auto &r : texts) {
+            if (r.text == QStringLiteral("  Next Label"))
+                break;
+            EXPECT_LT(r.y, stock->marginTop + stock->labelHeight) << r.text.toStdString();
+            last = r.text;
+        }
+        if (c.lastLine) {
+            EXPECT_EQ(last, QLatin1String(c.lastLine));
+        } else {
+            EXPECT_NE(last, QStringLiteral("  Line 12"));
+        }
+    }
+}
+
 TEST(LabelsJob, EnvelopesCarryReturnAddressUnlessSwitchedOff)
 {
     LabelJob job;

@@ -13,6 +13,8 @@
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
 
+#include "letters/LabelStock.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -193,17 +196,32 @@ TEST_F(LabelsWindow, ColumnsAndRowsOutOfRangeAreRefusedWithAMessage)
         const char *columns, *rows;
         QString message; // empty: the labels print
         const char *focus;
+        const char *measureEdit = nullptr; // a margin or spacing typed as well
+        const char *measure = nullptr;
     } cases[] = {
         {"65536", "65536", "Columns must be a whole number from 1 to 50.", "EdColumns"},
         {"3", "0", "Rows must be a whole number from 1 to 50.", "EdRows"},
         {"3", "51", "Rows must be a whole number from 1 to 50.", "EdRows"},
         {"-2", "10", "Columns must be a whole number from 1 to 50.", "EdColumns"},
+        {"3", "10", "Left Label Margin must be a number from 0 to 20.", "EdMarginLeft", "EdMarginLeft", "nan"},
+        {"3", "10", "Top Label Margin must be a number from 0 to 20.", "EdMarginTop", "EdMarginTop", "-inf"},
+        {"3", "10", "Label Spacing Width must be a number greater than 0 and at most 20.", "EdSpacingH", "EdSpacingH",
+         "inf"},
+        {"3", "10", "Label Spacing Height must be a number greater than 0 and at most 20.", "EdSpacingV", "EdSpacingV",
+         "0"},
+        {"3", "10", "Left Label Margin must be a number from 0 to 20.", "EdMarginLeft", "EdMarginLeft", "1e300"},
         {"50", "50", {}, nullptr},
     };
+    const QStringList goodMeasures{text("EdMarginLeft"), text("EdMarginTop"), text("EdSpacingH"), text("EdSpacingV")};
     int n = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.columns, c.rows).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 x %2 %3").arg(c.columns, c.rows, QLatin1String(c.measure)).toStdString());
         dialogs.clear();
+        int i = 0;
+        for (const char *edit : {"EdMarginLeft", "EdMarginTop", "EdSpacingH", "EdSpacingV"})
+            child<QLineEdit>(edit)->setText(goodMeasures[i++]);
+        if (c.measureEdit)
+            child<QLineEdit>(c.measureEdit)->setText(QLatin1String(c.measure));
         child<QLineEdit>("EdColumns")->setText(QLatin1String(c.columns));
         child<QLineEdit>("EdRows")->setText(QLatin1String(c.rows));
         const QString pdf = printToPdf(QStringLiteral("labels%1.pdf").arg(++n));
@@ -216,6 +234,81 @@ TEST_F(LabelsWindow, ColumnsAndRowsOutOfRangeAreRefusedWithAMessage)
             EXPECT_FALSE(QFile::exists(pdf));
             EXPECT_TRUE(child<QLineEdit>(c.focus)->hasFocus());
             EXPECT_LE(form->labelSheet().columns, 50);
+            // A refused print stores none of it.
+            QFile stored(ini.path());
+            if (stored.open(QIODevice::ReadOnly)) {
+                const QByteArray contents = stored.readAll().toLower();
+                EXPECT_FALSE(contents.contains("nan") || contents.contains("inf")) << contents.toStdString();
+            }
+        }
+    }
+}
+
+// The longest label the queue holds (an 80-character contact and name, each wrapping, and three
+// address lines) printed on every stock: every word printed lies inside the rectangle of one
+// label, so no label runs into its neighbours, and labels whose lines had to be left off are
+// counted in a message.
+TEST_F(LabelsWindow, EveryWordStaysInsideItsLabelOnEveryStock)
+{
+    const QString contact = QStringLiteral("Accounts Receivable Appeals Supervisor for Commercial Claims Review Dept 7");
+    const QString name = QStringLiteral("Northern Regional Consolidated Health Insurance Plan of Greater Springfield");
+    const QString address = QStringLiteral("1234 North Lakeshore Boulevard, Suite 5600\r\nAttn Claims Mail Stop 12\r\n"
+                                           "Qu\u00e9bec, QC G1R 4P5");
+    ASSERT_LE(contact.size(), 80);
+    ASSERT_LE(name.size(), 80);
+    const int count = 7; // every stock gets a label under another
+    for (int i = 0; i < count; ++i)
+        addRows({{true, contact, name, address}});
+    openWindow();
+    int n = 0;
+    for (const QString &stockName : letters::LabelStock::names()) {
+        const auto stock = letters::LabelStock::find(stockName);
+        if (!stock)
+            continue;
+        SCOPED_TRACE(stockName.toStdString());
+        choose("CmBxLabelType", stockName);
+        dialogs.clear();
+        const QString pdf = printToPdf(QStringLiteral("fit%1.pdf").arg(++n));
+        ASSERT_TRUE(QFile::exists(pdf));
+        const QStringList messages = dialogs.messageTexts();
+        EXPECT_LE(messages.size(), 1);
+        if (!messages.isEmpty()) {
+            EXPECT_TRUE(messages.first().endsWith(
+                QStringLiteral("more lines than fit on the label; the lines that did not fit were left off.")))
+                << messages.first().toStdString();
+        }
+        // A stock two inches high holds the whole label.
+        if (stock->labelHeight >= 2) {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+
+        const QString html =
+            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        int words = 0;
+        const int perSheet = stock->columns * stock->rows;
+        std::vector<int> labelsHit;
+        for (auto m = word.globalMatch(html); m.hasNext();) {
+            const auto w = m.next();
+            ++words;
+            const double x0 = w.captured(1).toDouble() / 72, y0 = w.captured(2).toDouble() / 72;
+            const double x1 = w.captured(3).toDouble() / 72, y1 = w.captured(4).toDouble() / 72;
+            const double slack = 0.01;
+            bool inside = false;
+            for (int k = 0; k < std::min(count, perSheet) && !inside; ++k) {
+                const double left = stock->marginLeft + (k % stock->columns) * stock->pitchH;
+                const double top = stock->marginTop + (k / stock->columns) * stock->pitchV;
+                inside = x0 >= left - slack && x1 <= left + stock->labelWidth + slack && y0 >= top - slack &&
+                         y1 <= top + stock->labelHeight + slack;
+            }
+            EXPECT_TRUE(inside) << w.captured(5).toStdString() << " at " << x0 << "," << y0 << " - " << x1 << ","
+                                << y1;
+        }
+        EXPECT_GT(words, count * 8);
+        // The last line of a label is kept whenever the stock is high enough for it.
+        if (stock->labelHeight >= 2) {
+            EXPECT_GE(html.count(QStringLiteral("G1R")), count);
         }
     }
 }

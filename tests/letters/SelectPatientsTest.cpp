@@ -280,6 +280,11 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
             ASSERT_TRUE(carriers.findKey({c.carrierKey}));
             EXPECT_EQ(carriers.text("NAME"), c.typed);
             EXPECT_EQ(carriers.text("PHONE"), "555-0100");
+            // The list offers the new carrier with its key beside its name.
+            const QAbstractItemModel *list = add.Carrier1->model();
+            const int row = add.Carrier1->currentIndex();
+            EXPECT_EQ(list->index(row, 0).data().toString(), c.typed);
+            EXPECT_EQ(list->index(row, 1).data().toString(), c.carrierKey);
         }
         if (!c.carrierKey.isEmpty())
             ++carriersExpected;
@@ -288,6 +293,35 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
         mBatch->TblBatch.first();
         mBatch->TblBatch.deleteRecord();
     }
+}
+
+// The "Policy Carrier" list shows every carrier's name and, beside it, its unique key: two
+// carriers of one name are told apart, and the key is what the patient gets.
+TEST_F(SelectPatientsTest, TheCarrierListShowsNameAndUniqueKey)
+{
+    addCarrier("BCBS-TX", "Blue Cross");
+    addCarrier("BCBS-OK", "Blue Cross");
+    mBatch->TblBatch.append();
+    mBatch->TblBatch.setText("ACTNUMBER", "P-1");
+    mBatch->TblBatch.post();
+    TFrmSelectPatientsAdd add(mBatch->TblBatch);
+    const QAbstractItemModel *list = add.Carrier1->model();
+    ASSERT_EQ(list->columnCount(), 2);
+    EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Carrier Name");
+    EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), "Unique Key");
+    QStringList shown;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->index(r, 0).data().toString() == "Blue Cross")
+            shown << list->index(r, 1).data().toString();
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"BCBS-OK", "BCBS-TX"}));
+    // Choosing the second of the two stores its own key.
+    const int chosen = add.Carrier1->findData("BCBS-TX");
+    ASSERT_GT(chosen, 0);
+    add.Carrier1->setCurrentIndex(chosen);
+    add.BtnOK->click();
+    mBatch->TblBatch.first();
+    EXPECT_EQ(mBatch->TblBatch.text("POLICY1CAR"), "BCBS-TX");
 }
 
 } // namespace
