@@ -10,8 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 namespace {
@@ -335,6 +342,29 @@ TEST_F(DataFolderTest, CopyFileToReplacesTheTargetOnlyWithACompleteCopy)
     EXPECT_FALSE(qmk::CopyFileTo(path("missing.dbf"), path("target.dbf")));
     EXPECT_EQ(readFile(path("target.dbf")), data);
     EXPECT_FALSE(qmk::CopyFileTo(path("source.dbf"), path("no/such/folder/target.dbf")));
+}
+
+// The disk fills part of the way through the copy (a file-size limit, in a child process): the
+// copy reports failure, the old target is still there whole, and no partial file is left.
+TEST_F(DataFolderTest, CopyFileToOnAFullDiskKeepsTheOldTarget)
+{
+    const QByteArray data(300000, 'n');
+    writeFile(path("source.dbf"), data);
+    writeFile(path("target.dbf"), "the old table");
+    const QStringList before = QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(qmk::CopyFileTo(path("source.dbf"), path("target.dbf")) ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy was reported whole: " << status;
+    EXPECT_EQ(readFile(path("target.dbf")), "the old table");
+    EXPECT_EQ(QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(DataFolderTest, CopyRecordFieldsCopiesOnlyFieldsThatHoldAValue)
