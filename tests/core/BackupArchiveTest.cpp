@@ -332,6 +332,11 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
             auto changed = archivetest::folderState(folder.path());
             ASSERT_NE(backed, changed);
 
+            // The workstation's own temporary folder, where the archive is staged.
+            qmktest::TempFolder temp;
+            const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+            const QByteArray oldTemp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
             EXPECT_TRUE(diesAt(c.step, c.n, [&] {
                 if (update)
                     qmk::UpdateArchive::apply(folder.path(), "UPD", {});
@@ -339,6 +344,12 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
                     BackupRestore::restore(zip, QString(), folder.path(), {});
             }));
             BackupRestore::RecoverInterruptedCommits(folder.path());
+            const QStringList leftInTemp = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (hadTemp)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+            EXPECT_TRUE(leftInTemp.isEmpty()) << leftInTemp.join(' ').toStdString();
 
             auto now = archivetest::folderState(folder.path());
             EXPECT_TRUE(now.contains("qmk.upd") == update); // tried again at the next start
@@ -387,6 +398,86 @@ TEST_F(BackupFolder, ARestoreChecksTablesBeforeTheyReplaceAnything)
     EXPECT_TRUE(r.message.contains("users.dbf")) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains("not sound tables")) << r.message.toStdString();
     EXPECT_EQ(archivetest::folderState(data.path()), before);
+}
+
+// A pack killed while it copies its packed files over a table leaves the new memo file beside the
+// old table until the table is opened again. A backup taken then finishes the pack first: the
+// archive never holds one table's rows with another's memos.
+TEST_F(BackupFolder, ABackupFinishesAPackThatWasStoppedHalfWay)
+{
+    for (const char *step : {"pack-marked", "pack-memo-copied"}) {
+        SCOPED_TRACE(step);
+        const QString table = data.file("Halfpacked.dbf");
+        dbf::Table::create(table, {{"NAME", dbf::FieldType::Character, 20, 0}, {"NOTE", dbf::FieldType::Memo, 10, 0}});
+        {
+            dbf::Table t;
+            t.open(table);
+            for (int i = 0; i < 40; ++i) {
+                t.append();
+                t.setText("NAME", QString("row%1").arg(i));
+                t.setMemo("NOTE", QString("memo of row%1 ").arg(i).repeated(5 + i * 3));
+                t.post();
+            }
+            for (t.first(); !t.eof();) {
+                if (t.text("NAME").mid(3).toInt() % 2)
+                    t.deleteRecord();
+                else
+                    t.next();
+            }
+        }
+        ASSERT_TRUE(diesAt(step, 1, [&] {
+            dbf::Table t;
+            t.open(table, true);
+            t.pack();
+        }));
+        ASSERT_TRUE(QFileInfo::exists(table + ".packed"));
+
+        const QString zip = away.file("b.zip");
+        QFile::remove(zip);
+        const BackupArchive::Result made = BackupArchive::makeBackup(data.path(), zip, QString(), {});
+        EXPECT_EQ(made.outcome, BackupArchive::Outcome::Complete) << made.message.toStdString();
+        qmktest::TempFolder restored;
+        ASSERT_EQ(BackupRestore::restore(zip, QString(), restored.path(), {}).outcome, BackupRestore::Outcome::Restored);
+        dbf::Table t;
+        t.open(restored.file("Halfpacked.dbf"));
+        int rows = 0;
+        for (t.first(); !t.eof(); t.next(), ++rows) {
+            const QString name = t.text("NAME");
+            EXPECT_EQ(t.memo("NOTE"), QString("memo of %1 ").arg(name).repeated(5 + name.mid(3).toInt() * 3)) << name.toStdString();
+        }
+        EXPECT_EQ(rows, 20);
+    }
+}
+
+// An archive holding a table without the rest of its set: a memo table without its memo file is
+// refused, naming it, and nothing changes; a table without its index comes in, and the old index
+// goes rather than stand beside the new rows.
+TEST_F(BackupFolder, ARestoreReplacesATablesFilesAsASet)
+{
+    ASSERT_TRUE(QFileInfo::exists(data.file("MasterLetters.dbt")));
+    const auto before = archivetest::folderState(data.path());
+    archivetest::makeZip(away.file("nomemo.zip"), {{"MasterLetters.dbf", fileBytes(data.file("MasterLetters.dbf"))}});
+    const BackupRestore::Result refused = BackupRestore::restore(away.file("nomemo.zip"), QString(), data.path(), {});
+    EXPECT_EQ(refused.outcome, BackupRestore::Outcome::Failed);
+    EXPECT_TRUE(refused.message.contains("MasterLetters.dbt")) << refused.message.toStdString();
+    EXPECT_EQ(archivetest::folderState(data.path()), before);
+
+    // A table with an index and no memo fields.
+    QString table;
+    for (const QString &mdx : QDir(data.path()).entryList({"*.mdx"}, QDir::Files, QDir::Name)) {
+        const QString stem = mdx.chopped(4);
+        if (!QFileInfo::exists(data.file(stem + ".dbt")) && QFileInfo::exists(data.file(stem + ".dbf"))) {
+            table = stem;
+            break;
+        }
+    }
+    ASSERT_FALSE(table.isEmpty());
+    archivetest::makeZip(away.file("noindex.zip"), {{table + ".dbf", fileBytes(data.file(table + ".dbf"))}});
+    const BackupRestore::Result r = BackupRestore::restore(away.file("noindex.zip"), QString(), data.path(), {});
+    ASSERT_EQ(r.outcome, BackupRestore::Outcome::Restored) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.file(table + ".mdx")));
+    dbf::Table restored;
+    EXPECT_NO_THROW(restored.open(data.file(table + ".dbf")));
 }
 
 } // namespace

@@ -75,6 +75,7 @@ void finishPack(PosixFile &table, const PackFiles &files)
         memo.writeAt(0, image);
         memo.truncate(image.size());
         memo.sync();
+        reachStep("pack-memo-copied");
     }
     PosixFile source;
     source.open(files.newTable, false);

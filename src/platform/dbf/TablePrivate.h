@@ -269,6 +269,7 @@ struct Table::Impl
     bool moveNext();
     bool movePrior();
     void writeField(int f, const QVariant &value);
+    void refuseUnencodable(const FieldDef &def, const QString &text);
     QByteArray &writable(int f);
     QByteArray searchKey(const QVariantList &values, bool exact) const;
     struct KeySearch
