@@ -352,7 +352,9 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
             EXPECT_TRUE(leftInTemp.isEmpty()) << leftInTemp.join(' ').toStdString();
 
             auto now = archivetest::folderState(folder.path());
-            EXPECT_TRUE(now.contains("qmk.upd") == update); // tried again at the next start
+            // Killed before the moves, the update is tried again at the next start; after, it is
+            // applied and gone.
+            EXPECT_TRUE(now.contains("qmk.upd") == (update && !c.backupState));
             now.remove("qmk.upd");
             backed.remove("qmk.upd");
             changed.remove("qmk.upd");
@@ -364,6 +366,46 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
                     letters.memo("LETTER");
             });
         }
+    }
+}
+
+// An update killed at any step: its files, its settings merged into qmkglobal.ini and the removal
+// of the archive happen together or not at all, so no later start warns about an update that was
+// in fact applied.
+TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
+{
+    const struct
+    {
+        const char *step;
+        int n;
+        bool applied;
+    } steps[] = {
+        {"commit-staged", 1, false},   {"commit-journal", 1, true}, {"commit-old-moved", 1, true},
+        {"commit-old-moved", 2, true}, {"commit-new-moved", 1, true}, {"commit-done", 1, true},
+    };
+    for (const auto &c : steps) {
+        SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.n));
+        qmktest::TempFolder folder;
+        copyFolderFiles(data.path(), folder.path());
+        ini::IniFile(folder.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", "UPD");
+        ini::IniFile(folder.file("qmkglobal.ini")).writeString("Settings", "Vendor", "old");
+        archivetest::makeZip(folder.file("qmk.upd"),
+                             {{"QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n"}, {"help/qmk.hlp", "new help"}}, "UPD");
+        EXPECT_TRUE(diesAt(c.step, c.n, [&] { qmk::UpdateArchive::apply(folder.path(), "UPD", {}); }));
+        BackupRestore::RecoverInterruptedCommits(folder.path());
+
+        const ini::IniFile settings(folder.file("qmkglobal.ini"));
+        EXPECT_EQ(settings.readString("Settings", "Vendor"), c.applied ? "new" : "old");
+        EXPECT_EQ(settings.readString("Update", "ArchivePassword"), "UPD");
+        EXPECT_EQ(QFileInfo::exists(folder.file("qmk.hlp")), c.applied);
+        EXPECT_EQ(QFileInfo::exists(folder.file("qmk.upd")), !c.applied);
+        if (!c.applied) {
+            const auto r = qmk::UpdateArchive::apply(folder.path(), "UPD", {});
+            EXPECT_TRUE(r.applied) << r.message.toStdString();
+            EXPECT_EQ(ini::IniFile(folder.file("qmkglobal.ini")).readString("Settings", "Vendor"), "new");
+            EXPECT_FALSE(QFileInfo::exists(folder.file("qmk.upd")));
+        }
+        EXPECT_TRUE(QDir(folder.path()).entryList({"*.new-*", ".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 

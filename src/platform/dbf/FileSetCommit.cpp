@@ -254,6 +254,8 @@ QStringList setCompanions(const QString &folder, const QList<FileSetCommit::File
 {
     QMap<QString, QMap<QString, QString>> sets; // stem -> extension -> the file's source
     for (const FileSetCommit::File &f : files) {
+        if (f.source.isEmpty())
+            continue; // a file that goes
         const QString ext = extensionOf(f.targetName);
         if (ext == QLatin1String(".dbf") || ext == QLatin1String(".dbt") || ext == QLatin1String(".mdx"))
             sets[stemOf(f.targetName)][ext] = f.source;
@@ -313,7 +315,12 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
             throw DbfError::lockConflict(folder + journalName(),
                                          QStringLiteral("another workstation is replacing tables in this folder"));
     }
-    const QStringList drops = setCompanions(folder, files);
+    QStringList drops = setCompanions(folder, files);
+    for (const File &f : files) {
+        const QString target = QFileInfo(FileResolver::resolve(folder, f.targetName)).fileName();
+        if (f.source.isEmpty() && QFileInfo::exists(folder + target) && !drops.contains(target))
+            drops << target;
+    }
     QSet<QString> indexed; // tables that come with their index
     for (const File &f : files)
         if (extensionOf(f.targetName) == QLatin1String(".mdx"))
@@ -349,6 +356,8 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
         QList<Journal::Move> tables;
         int n = 0;
         for (const File &f : files) {
+            if (f.source.isEmpty())
+                continue;
             const QString staged = QString::number(n++);
             if (!moveFile(f.source, work + staged))
                 copyDurably(f.source, work + staged);

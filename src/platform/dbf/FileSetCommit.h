@@ -22,7 +22,8 @@ class FileSetCommit
 public:
     struct File
     {
-        QString source;     // a complete file, anywhere (moved or copied from there)
+        QString source;     // a complete file, anywhere (moved or copied from there); empty:
+                            // the folder's file of that name goes, in the same unit
         QString targetName; // its name in the folder
     };
 

@@ -132,7 +132,9 @@ private:
 // Writes the whole file under a temporary name beside it and puts it in place by a rename once
 // every byte is on disk, so that a full disk or a crash leaves the old file as it was. Raises
 // IniError naming the file and the cause.
-void writeWhole(const QString &path, const std::string &bytes)
+// keepAside: the complete file is left under its temporary name, which is returned, for the caller
+// to put in place.
+QString writeWhole(const QString &path, const std::string &bytes, bool keepAside = false)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new-XXXXXX"));
@@ -166,17 +168,20 @@ void writeWhole(const QString &path, const std::string &bytes)
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error && ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0)
+    if (!error && !keepAside && ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0)
         error = errno;
     if (error) {
         ::unlink(tmp.constData());
         throw failed(error);
     }
+    if (keepAside)
+        return QFile::decodeName(tmp);
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+    return path;
 }
 
 QString decodeText(QByteArray bytes)
@@ -469,6 +474,30 @@ void IniFile::update(const QString &path, const std::function<void(IniFile &)> &
         file.d->save();
         lock.written();
     }
+}
+
+void IniFile::updateWith(const QString &path, const std::function<void(IniFile &)> &change,
+                         const std::function<void(const QString &)> &putInPlace)
+{
+    IniFile file(path);
+    file.d->makeFolder();
+    LockFile lock(path);
+    file.d->load(true);
+    file.d->batch = true;
+    change(file);
+    if (!file.d->dirty)
+        return;
+    std::string out;
+    if (file.d->ini.Save(out, false) < 0)
+        throw IniError(QStringLiteral("Unable to write to the settings file %1.").arg(path));
+    const QString changed = writeWhole(path, out, true);
+    try {
+        putInPlace(changed);
+    } catch (...) {
+        QFile::remove(changed);
+        throw;
+    }
+    lock.written();
 }
 
 } // namespace ini

@@ -59,6 +59,13 @@ public:
     // written when change() throws.
     static void update(const QString &path, const std::function<void(IniFile &)> &change);
 
+    // As update(), but the changed file is written whole under a temporary name beside the file
+    // and handed to putInPlace(), which moves it over the file as part of a larger change made as
+    // one unit (a data folder update). The file stays locked meanwhile; the temporary file is
+    // removed when putInPlace() throws. Nothing is handed over when nothing changed.
+    static void updateWith(const QString &path, const std::function<void(IniFile &)> &change,
+                           const std::function<void(const QString &changedFile)> &putInPlace);
+
     // How long a writer waits for another workstation's lock before giving up.
     static void setLockTimeoutMs(int ms);
 
