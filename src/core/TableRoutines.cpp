@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/TableCatalogue.h"
+#include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
@@ -121,8 +122,13 @@ void PackDataTable(dbf::Table &table, const QString &fileName)
         table.close();
         table.open(dataPath(fileName), true);
         table.pack();
+    } catch (const dbf::DbfError &e) {
+        // Another workstation has the table open: the pack waits for a later start. Any other
+        // failure (a damaged table the pack refuses) is said, so that it is repaired.
+        if (!e.isLockConflict())
+            ui::dialogs().warning(QString::fromUtf8(e.what()));
     } catch (const std::exception &) {
-        // Another workstation has the table open: the pack waits for a later start.
+        // Not the engine's: the pack waits for a later start.
     }
     try {
         table.close();

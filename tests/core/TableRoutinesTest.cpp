@@ -171,6 +171,30 @@ TEST_F(DataFolderTest, ForeignIndexFileCountsAsMissing)
     EXPECT_EQ(physicalRecords(path("Resolved_Fields.dbf")), 2u) << "only the repaired table is packed";
 }
 
+// A table whose header counts fewer rows than it holds is not packed (that would drop the rows
+// past the count); the start says why instead of passing over it silently.
+TEST_F(DataFolderTest, PackOfATableWithADamagedCountSaysWhyAndKeepsEveryRow)
+{
+    makeTable("Working_Notes.dbf", TableCatalogue::instance().groupTemplate(GroupTable::Notes));
+    {
+        dbf::Table t;
+        t.open(path("Working_Notes.dbf"));
+        for (int i = 0; i < 5; ++i) {
+            t.append();
+            t.post();
+        }
+    }
+    QByteArray bytes = readFile(path("Working_Notes.dbf"));
+    bytes.replace(4, 4, QByteArray("\x02\x00\x00\x00", 4));
+    writeFile(path("Working_Notes.dbf"), bytes);
+    dbf::Table cursor;
+    qmk::PackDataTable(cursor, "Working_Notes.dbf");
+    EXPECT_EQ(readFile(path("Working_Notes.dbf")), bytes);
+    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("Working_Notes.dbf")) << mDialogs.messageTexts().first().toStdString();
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("not packed")) << mDialogs.messageTexts().first().toStdString();
+}
+
 TEST_F(DataFolderTest, PackThatCannotGetTheTableIsSkippedSilently)
 {
     makeGroup("Working");

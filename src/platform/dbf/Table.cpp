@@ -133,6 +133,13 @@ void Table::Impl::dropRowsPastCount()
     const qint64 size = dbf.size();
     if (size <= end || (size == end + 1 && dbf.readAt(end, 1) == "\x1a"))
         return;
+    // Posts are counted one at a time under the write lock, so a post cut off leaves at most one
+    // row past the count. More is a count damaged too low: those rows are someone's accounts, so
+    // they stay, and a pack refuses rather than drop them without a word.
+    if (size - end > qint64(recordLen) + 1) {
+        rowsPastCount = quint32((size - end) / recordLen);
+        return;
+    }
     try {
         dbf.truncate(end);
         dbf.writeAt(end, QByteArray("\x1a"));

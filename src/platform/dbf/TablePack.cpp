@@ -122,6 +122,11 @@ void Table::pack()
     m.requireOpen();
     if (!m.exclusive)
         m.fail(QStringLiteral("the table must be opened exclusively to pack it"));
+    if (m.rowsPastCount)
+        m.fail(QStringLiteral("the file holds %1 rows past the %2 its header counts (the count is damaged); the table "
+                              "was not packed, which would lose them")
+                   .arg(m.rowsPastCount)
+                   .arg(m.knownCount));
     cancel();
     QList<QByteArray> kept;
     QList<QByteArray> memos; // bodies in the order they will be written

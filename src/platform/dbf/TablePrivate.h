@@ -230,6 +230,7 @@ struct Table::Impl
 
     void loadLayout();
     void dropRowsPastCount();
+    quint32 rowsPastCount = 0; // whole rows past a count damaged too low (kept; no pack)
     void attachIndex(bool mustExist);
     void loadTagDefs(const QList<TagDef> &list);
     void sync();
