@@ -6,6 +6,7 @@
 #include "core/WorkstationSettings.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/ZipWriter.h"
+#include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -19,6 +20,22 @@ namespace {
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// False when the table still has an unfinished pack after trying to finish it.
+bool finishPendingPack(const QString &dbfPath)
+{
+    const QString mark = dbfPath + QStringLiteral(".packed");
+    if (!QFileInfo::exists(mark))
+        return true;
+    try {
+        dbf::Table table;
+        table.open(dbfPath);
+        table.close();
+    } catch (const std::exception &) {
+        // Being packed elsewhere or damaged: it stays pending and the table is left out.
+    }
+    return !QFileInfo::exists(mark);
 }
 
 } // namespace
@@ -46,9 +63,15 @@ BackupArchive::Selection BackupArchive::selectFiles(const QString &dataFolder)
             candidates << name;
 
     QSet<QString> busyTables; // lower-case .dbf names
-    for (const QString &name : candidates)
-        if (name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) && BackupTableGuard::isTableInUse(dir.filePath(name)))
+    for (const QString &name : candidates) {
+        if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+            continue;
+        // A pack stopped half way has copied part of its packed files over the table: the table's
+        // files belong together only once the pack is finished, which opening the table does.
+        // One that cannot be finished now is left out like a table in use, never archived half packed.
+        if (!finishPendingPack(dir.filePath(name)) || BackupTableGuard::isTableInUse(dir.filePath(name)))
             busyTables.insert(name.toLower());
+    }
 
     Selection s;
     for (const QString &name : candidates) {

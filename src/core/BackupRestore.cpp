@@ -44,6 +44,7 @@ void BackupRestore::commitStaged(const QString &folder, const archive::StagedExt
 
 QStringList BackupRestore::RecoverInterruptedCommits(const QString &dataFolder)
 {
+    archive::StagedExtraction::clearStaleStaging();
     return dbf::FileSetCommit::recover(dataFolder);
 }
 

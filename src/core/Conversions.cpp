@@ -10,6 +10,8 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/FileSetCommit.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/dbf/TableHold.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -57,13 +59,6 @@ void removeFile(const QString &path)
         fail(QStringLiteral("%1 could not be deleted").arg(QFileInfo(path).fileName()));
 }
 
-// Puts a file in another's place in one step, replacing it.
-void moveOver(const QString &from, const QString &to)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        fail(QStringLiteral("%1 could not be renamed to %2").arg(QFileInfo(from).fileName(), QFileInfo(to).fileName()));
-}
-
 void copyFile(const QString &from, const QString &to)
 {
     if (!CopyFileTo(from, to))
@@ -94,6 +89,7 @@ void backUpTable(const QString &dbfPath, bool keepEarlier)
             continue;
         copyFile(source, existing);
         backedUpThisStart().insert(existing.toLower());
+        dbf::reachStep("conversion-backup-copied");
     }
 }
 
@@ -112,31 +108,24 @@ void holdForReplace(dbf::TableHold &hold, const QString &dbfPath)
         refuseInUse(dbfPath);
 }
 
-// Puts the table built under workDbf in targetDbf's place (its index file is dropped: the tags are
-// added when the table is next opened). A failure after the first step puts the old files back from
-// the Backup folder, so that the table is never left half replaced.
+// Puts the table built under workDbf in targetDbf's place, with its memo file, as one unit: a
+// crash at any moment leaves the old table with its own memo file or the new one with its own,
+// never the old .dbf beside the new .dbt. The table's index file goes with the old table (the
+// tags are added when the table is next opened).
 void replaceTable(const QString &workDbf, const QString &targetDbf)
 {
     const QString workMemo = dbf::FileResolver::sibling(workDbf, QStringLiteral(".dbt"));
-    const QString targetMemo = stem(targetDbf) + QStringLiteral(".dbt");
-    const QString targetIndex = dbf::FileResolver::sibling(targetDbf, QStringLiteral(".mdx"));
-    const QString oldMemo = dbf::FileResolver::sibling(targetDbf, QStringLiteral(".dbt"));
-    removeFile(targetIndex);
-    if (oldMemo != targetMemo)
-        removeFile(oldMemo);  // the same file under another case
-    if (fileExists(workMemo))
-        moveOver(workMemo, targetMemo);
-    else
-        removeFile(targetMemo);
-    try {
-        moveOver(workDbf, targetDbf);
-    } catch (...) {
-        const QString saved = dbf::FileResolver::resolve(Conversions::backupFolder(), QFileInfo(targetMemo).fileName());
-        if (fileExists(saved))
-            CopyFileTo(saved, targetMemo);
-        throw;
-    }
     removeFile(dbf::FileResolver::sibling(workDbf, QStringLiteral(".mdx")));
+    const QString targetName = QFileInfo(targetDbf).fileName();
+    QList<dbf::FileSetCommit::File> files{{workDbf, targetName}};
+    if (fileExists(workMemo))
+        files.append({workMemo, stem(targetName) + QStringLiteral(".dbt")});
+    try {
+        dbf::FileSetCommit::commit(QFileInfo(targetDbf).absolutePath(), files);
+    } catch (const dbf::DbfError &e) {
+        fail(QStringLiteral("%1 could not be replaced: %2").arg(targetName, QString::fromUtf8(e.what())));
+    }
+    dbf::reachStep("conversion-replaced");
 }
 
 void removeTableFiles(const QString &dbfPath)
@@ -219,6 +208,18 @@ void fillAccount(const dbf::Table &old, dbf::Table &row, SourceLayout from)
 
 enum class GroupOutcome { Converted, PassedOver };
 
+// True when the accounts table already has every field the conversion from this layout adds.
+bool hasLayoutFields(const dbf::Table &table, SourceLayout from)
+{
+    const QStringList added = from == SourceLayout::PreV2
+                                  ? QStringList{QStringLiteral("FUDATE"), QStringLiteral("USER"), QStringLiteral("STATTYPE")}
+                                  : QStringList{QStringLiteral("DENIALTYPE"), QStringLiteral("PRIORITY")};
+    for (const QString &name : added)
+        if (!table.hasField(name))
+            return false;
+    return true;
+}
+
 // Rebuilds one group's accounts table in the current layout. Errors leave the group's files as
 // they were and reach the caller.
 GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
@@ -245,6 +246,10 @@ GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
             fail(QStringLiteral("its accounts table could not be opened"));
         throw;
     }
+    // A table that already has the fields this conversion adds is an earlier run's output (a run
+    // stopped before its flag was set, or the first conversion of this start): its Backup copies,
+    // the tables as the user left them, are kept.
+    const bool converted = hasLayoutFields(old, from);
     old.setCurrentTag(QStringLiteral("ACTNAME"));
 
     const QString workDbf = dataFile(QStringLiteral("CV_Accounts.dbf"));
@@ -269,7 +274,7 @@ GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
             work.post();
         }
         work.close();
-        backUpTable(oldDbf, false);
+        backUpTable(oldDbf, converted);
         replaceTable(workDbf, oldDbf);
         old.close();
     } catch (...) {
@@ -435,7 +440,21 @@ void convertConfig(dbf::Table &config, Progress &progress)
     const QString backup = Conversions::backupFolder();
     if (!fileExists(dbf::FileResolver::resolve(backup, QStringLiteral("Config.dbf"))))
         copyFile(targetDbf, backup + QStringLiteral("Config.dbf"));
-    replaceTable(delivered, targetDbf);
+    // The delivered table stays until the new one is in place: a run stopped before that finds it
+    // again.
+    const QString workDbf = dataFile(QStringLiteral("CV_Config.dbf"));
+    removeTableFiles(workDbf);
+    try {
+        copyFile(delivered, workDbf);
+        const QString deliveredMemo = dbf::FileResolver::sibling(delivered, QStringLiteral(".dbt"));
+        if (fileExists(deliveredMemo))
+            copyFile(deliveredMemo, stem(workDbf) + QStringLiteral(".dbt"));
+        replaceTable(workDbf, targetDbf);
+    } catch (...) {
+        removeTableFiles(workDbf);
+        throw;
+    }
+    removeTableFiles(delivered);
 }
 
 } // namespace
@@ -465,6 +484,15 @@ QString Conversions::backupFolder()
 void Conversions::RunPending(dbf::Table &groups, dbf::Table &menu, QWidget *parent)
 {
     backedUpThisStart().clear();
+    // Flags that cannot be read are not "not done": converting current tables again on a guess
+    // would rewrite them and replace their Backup copies.
+    const QString problem = ini::IniFile(dataFile(GlobalSettings::fileName())).readProblem();
+    if (!problem.isEmpty()) {
+        ui::dialogs().warning(problem + QStringLiteral("\n\nThe data files were not checked for conversion to the new "
+                                                      "format and nothing was changed. Make the file readable; the "
+                                                      "check runs again the next time the program starts."));
+        return;
+    }
     const bool v2 = isDone(2), v25 = isDone(25), v5 = isDone(5);
     if (!v2)
         ConvertToV2(groups, parent);

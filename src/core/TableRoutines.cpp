@@ -2,19 +2,33 @@
 
 #include "core/AppState.h"
 #include "core/TableCatalogue.h"
+#include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace qmk {
 
 namespace {
 
 QString dataPath(const QString &fileName) { return appState().DataFolder + fileName; }
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 void rebuildGroupTable(const QString &group, GroupTable kind, dbf::Table &cursor)
 {
@@ -108,8 +122,13 @@ void PackDataTable(dbf::Table &table, const QString &fileName)
         table.close();
         table.open(dataPath(fileName), true);
         table.pack();
+    } catch (const dbf::DbfError &e) {
+        // Another workstation has the table open: the pack waits for a later start. Any other
+        // failure (a damaged table the pack refuses) is said, so that it is repaired.
+        if (!e.isLockConflict())
+            ui::dialogs().warning(QString::fromUtf8(e.what()));
     } catch (const std::exception &) {
-        // Another workstation has the table open: the pack waits for a later start.
+        // Not the engine's: the pack waits for a later start.
     }
     try {
         table.close();
@@ -125,27 +144,51 @@ void CopyRecordFields(const dbf::Table &source, dbf::Table &target) { target.cop
 
 bool CopyFileTo(const QString &source, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // The copy is written in full under a temporary name beside the target, every write and the
+    // flush to disk checked, and only then renamed over it: a full disk or a crash leaves the old
+    // target as it was, never a truncated copy under its name.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    QByteArray tmp = QFile::encodeName(target + QStringLiteral(".new-XXXXXX"));
+    const int out = ::mkstemp(tmp.data());
+    if (out < 0) {
+        ::close(in);
         return false;
-    char buffer[65536];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
+    }
+    bool ok = ::fchmod(out, 0666 & ~currentUmask()) == 0;
+    std::vector<char> buffer(1 << 20);
+    while (ok) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w;
         }
     }
-    return out.commit();
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    ok = ok && ::rename(tmp.constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        ::unlink(tmp.constData());
+        return false;
+    }
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 void RebuildAccountsIndexes(const QString &group, dbf::Table &cursor)

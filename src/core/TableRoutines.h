@@ -18,8 +18,9 @@ namespace qmk {
 // Closes the table and opens DataFolder + fileName on it. On failure shows the information box
 // "Unable to open the file: " + DataFolder + fileName and returns false; the table stays closed.
 bool OpenDataTable(dbf::Table &table, const QString &fileName);
-// Opens DataFolder + fileName exclusively and packs it. A failure (another workstation has the
-// table open) is passed over silently. The table is closed afterwards in every case.
+// Opens DataFolder + fileName exclusively and packs it. A table another workstation has open is
+// passed over silently (the pack waits for a later start); any other failure is shown as a
+// warning. The table is closed afterwards in every case.
 void PackDataTable(dbf::Table &table, const QString &fileName);
 // Clears the production-index flag of a .dbf so that it opens without its .mdx. Raises
 // dbf::DbfError on input and output errors. The whole path is used, however long.

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace qmk {
 
 namespace {
@@ -37,14 +39,25 @@ QString globalIniPath(const QString &dataFolder)
 
 // Puts every key of a delivered qmkglobal.ini into the folder's own: the folder's keys the update
 // does not carry (which conversions have run, the update password) stay as they are.
-void mergeGlobalIni(const QString &dataFolder, const QString &deliveredPath)
+// The merged file is handed to putInPlace, which puts it in with the update's other files.
+void mergeGlobalIni(const QString &dataFolder, const QString &deliveredPath,
+                    const std::function<void(const QString &)> &putInPlace)
 {
     const ini::IniFile delivered(deliveredPath);
-    ini::IniFile::update(globalIniPath(dataFolder), [&](ini::IniFile &target) {
-        for (const QString &section : delivered.readSections())
-            for (const QString &key : delivered.readSection(section))
-                target.writeString(section, key, delivered.readString(section, key));
-    });
+    bool handed = false;
+    ini::IniFile::updateWith(
+        globalIniPath(dataFolder),
+        [&](ini::IniFile &target) {
+            for (const QString &section : delivered.readSections())
+                for (const QString &key : delivered.readSection(section))
+                    target.writeString(section, key, delivered.readString(section, key));
+        },
+        [&](const QString &merged) {
+            handed = true;
+            putInPlace(merged);
+        });
+    if (!handed) // an empty settings file: the other files go in all the same
+        putInPlace(QString());
 }
 
 } // namespace
@@ -88,10 +101,17 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
             else
                 files << dbf::FileSetCommit::File{f.path, f.targetName};
         }
-        if (!files.isEmpty())
+        // The tables, the merged settings and the removal of the archive are one unit: a crash
+        // at any moment leaves the update wholly applied (and gone) or not applied at all.
+        files << dbf::FileSetCommit::File{QString(), QFileInfo(path).fileName()};
+        if (deliveredIni.isEmpty())
             dbf::FileSetCommit::commit(dataFolder, files);
-        if (!deliveredIni.isEmpty())
-            mergeGlobalIni(dataFolder, deliveredIni);
+        else
+            mergeGlobalIni(dataFolder, deliveredIni, [&](const QString &merged) {
+                if (!merged.isEmpty())
+                    files << dbf::FileSetCommit::File{merged, QFileInfo(globalIniPath(dataFolder)).fileName()};
+                dbf::FileSetCommit::commit(dataFolder, files);
+            });
         r.applied = true;
     } catch (const archive::ArchiveError &e) {
         if (e.kind() == archive::ArchiveError::Kind::NothingToDo) {
@@ -100,16 +120,28 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
             QString reason = e.message();
             if (e.kind() == archive::ArchiveError::Kind::WrongPassword)
                 reason += QStringLiteral("  (qmkglobal.ini [Update] ArchivePassword)");
+            // An archive that can never be applied is set aside, so that it is reported once and
+            // not at every start; one that may work later (a password, a table in use) stays.
+            const auto kind = e.kind();
+            if (kind == archive::ArchiveError::Kind::Damaged || kind == archive::ArchiveError::Kind::UnsafeEntry
+                || kind == archive::ArchiveError::Kind::Unsupported) {
+                const QString aside = path + QStringLiteral(".damaged");
+                QFile::remove(aside);
+                if (QFile::rename(path, aside)) {
+                    r.message = QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed; "
+                                               "the update was set aside as %3.")
+                                    .arg(shown, reason, QDir::toNativeSeparators(aside));
+                    return r;
+                }
+            }
             return notApplied(reason);
         }
     } catch (const dbf::DbfError &e) {
         r.files.clear();
         return notApplied(QString::fromUtf8(e.what()));
     } catch (const ini::IniError &e) {
-        // The tables are in; only the settings it carried could not be written.
-        r.applied = true;
-        r.message = QStringLiteral("The update %1 was applied, but its settings could not be written to %2: %3")
-                        .arg(shown, kGlobalIni, QString::fromUtf8(e.what()));
+        r.files.clear();
+        return notApplied(QString::fromUtf8(e.what()));
     }
     // The archive may have delivered a file of its own name; either way it goes now.
     if (QFileInfo::exists(path) && !QFile::remove(path))

@@ -332,6 +332,11 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
             auto changed = archivetest::folderState(folder.path());
             ASSERT_NE(backed, changed);
 
+            // The workstation's own temporary folder, where the archive is staged.
+            qmktest::TempFolder temp;
+            const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+            const QByteArray oldTemp = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
             EXPECT_TRUE(diesAt(c.step, c.n, [&] {
                 if (update)
                     qmk::UpdateArchive::apply(folder.path(), "UPD", {});
@@ -339,9 +344,17 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
                     BackupRestore::restore(zip, QString(), folder.path(), {});
             }));
             BackupRestore::RecoverInterruptedCommits(folder.path());
+            const QStringList leftInTemp = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            if (hadTemp)
+                qputenv("TMPDIR", oldTemp);
+            else
+                qunsetenv("TMPDIR");
+            EXPECT_TRUE(leftInTemp.isEmpty()) << leftInTemp.join(' ').toStdString();
 
             auto now = archivetest::folderState(folder.path());
-            EXPECT_TRUE(now.contains("qmk.upd") == update); // tried again at the next start
+            // Killed before the moves, the update is tried again at the next start; after, it is
+            // applied and gone.
+            EXPECT_TRUE(now.contains("qmk.upd") == (update && !c.backupState));
             now.remove("qmk.upd");
             backed.remove("qmk.upd");
             changed.remove("qmk.upd");
@@ -353,6 +366,46 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
                     letters.memo("LETTER");
             });
         }
+    }
+}
+
+// An update killed at any step: its files, its settings merged into qmkglobal.ini and the removal
+// of the archive happen together or not at all, so no later start warns about an update that was
+// in fact applied.
+TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
+{
+    const struct
+    {
+        const char *step;
+        int n;
+        bool applied;
+    } steps[] = {
+        {"commit-staged", 1, false},   {"commit-journal", 1, true}, {"commit-old-moved", 1, true},
+        {"commit-old-moved", 2, true}, {"commit-new-moved", 1, true}, {"commit-done", 1, true},
+    };
+    for (const auto &c : steps) {
+        SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.n));
+        qmktest::TempFolder folder;
+        copyFolderFiles(data.path(), folder.path());
+        ini::IniFile(folder.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", "UPD");
+        ini::IniFile(folder.file("qmkglobal.ini")).writeString("Settings", "Vendor", "old");
+        archivetest::makeZip(folder.file("qmk.upd"),
+                             {{"QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n"}, {"help/qmk.hlp", "new help"}}, "UPD");
+        EXPECT_TRUE(diesAt(c.step, c.n, [&] { qmk::UpdateArchive::apply(folder.path(), "UPD", {}); }));
+        BackupRestore::RecoverInterruptedCommits(folder.path());
+
+        const ini::IniFile settings(folder.file("qmkglobal.ini"));
+        EXPECT_EQ(settings.readString("Settings", "Vendor"), c.applied ? "new" : "old");
+        EXPECT_EQ(settings.readString("Update", "ArchivePassword"), "UPD");
+        EXPECT_EQ(QFileInfo::exists(folder.file("qmk.hlp")), c.applied);
+        EXPECT_EQ(QFileInfo::exists(folder.file("qmk.upd")), !c.applied);
+        if (!c.applied) {
+            const auto r = qmk::UpdateArchive::apply(folder.path(), "UPD", {});
+            EXPECT_TRUE(r.applied) << r.message.toStdString();
+            EXPECT_EQ(ini::IniFile(folder.file("qmkglobal.ini")).readString("Settings", "Vendor"), "new");
+            EXPECT_FALSE(QFileInfo::exists(folder.file("qmk.upd")));
+        }
+        EXPECT_TRUE(QDir(folder.path()).entryList({"*.new-*", ".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 
@@ -387,6 +440,86 @@ TEST_F(BackupFolder, ARestoreChecksTablesBeforeTheyReplaceAnything)
     EXPECT_TRUE(r.message.contains("users.dbf")) << r.message.toStdString();
     EXPECT_TRUE(r.message.contains("not sound tables")) << r.message.toStdString();
     EXPECT_EQ(archivetest::folderState(data.path()), before);
+}
+
+// A pack killed while it copies its packed files over a table leaves the new memo file beside the
+// old table until the table is opened again. A backup taken then finishes the pack first: the
+// archive never holds one table's rows with another's memos.
+TEST_F(BackupFolder, ABackupFinishesAPackThatWasStoppedHalfWay)
+{
+    for (const char *step : {"pack-marked", "pack-memo-copied"}) {
+        SCOPED_TRACE(step);
+        const QString table = data.file("Halfpacked.dbf");
+        dbf::Table::create(table, {{"NAME", dbf::FieldType::Character, 20, 0}, {"NOTE", dbf::FieldType::Memo, 10, 0}});
+        {
+            dbf::Table t;
+            t.open(table);
+            for (int i = 0; i < 40; ++i) {
+                t.append();
+                t.setText("NAME", QString("row%1").arg(i));
+                t.setMemo("NOTE", QString("memo of row%1 ").arg(i).repeated(5 + i * 3));
+                t.post();
+            }
+            for (t.first(); !t.eof();) {
+                if (t.text("NAME").mid(3).toInt() % 2)
+                    t.deleteRecord();
+                else
+                    t.next();
+            }
+        }
+        ASSERT_TRUE(diesAt(step, 1, [&] {
+            dbf::Table t;
+            t.open(table, true);
+            t.pack();
+        }));
+        ASSERT_TRUE(QFileInfo::exists(table + ".packed"));
+
+        const QString zip = away.file("b.zip");
+        QFile::remove(zip);
+        const BackupArchive::Result made = BackupArchive::makeBackup(data.path(), zip, QString(), {});
+        EXPECT_EQ(made.outcome, BackupArchive::Outcome::Complete) << made.message.toStdString();
+        qmktest::TempFolder restored;
+        ASSERT_EQ(BackupRestore::restore(zip, QString(), restored.path(), {}).outcome, BackupRestore::Outcome::Restored);
+        dbf::Table t;
+        t.open(restored.file("Halfpacked.dbf"));
+        int rows = 0;
+        for (t.first(); !t.eof(); t.next(), ++rows) {
+            const QString name = t.text("NAME");
+            EXPECT_EQ(t.memo("NOTE"), QString("memo of %1 ").arg(name).repeated(5 + name.mid(3).toInt() * 3)) << name.toStdString();
+        }
+        EXPECT_EQ(rows, 20);
+    }
+}
+
+// An archive holding a table without the rest of its set: a memo table without its memo file is
+// refused, naming it, and nothing changes; a table without its index comes in, and the old index
+// goes rather than stand beside the new rows.
+TEST_F(BackupFolder, ARestoreReplacesATablesFilesAsASet)
+{
+    ASSERT_TRUE(QFileInfo::exists(data.file("MasterLetters.dbt")));
+    const auto before = archivetest::folderState(data.path());
+    archivetest::makeZip(away.file("nomemo.zip"), {{"MasterLetters.dbf", fileBytes(data.file("MasterLetters.dbf"))}});
+    const BackupRestore::Result refused = BackupRestore::restore(away.file("nomemo.zip"), QString(), data.path(), {});
+    EXPECT_EQ(refused.outcome, BackupRestore::Outcome::Failed);
+    EXPECT_TRUE(refused.message.contains("MasterLetters.dbt")) << refused.message.toStdString();
+    EXPECT_EQ(archivetest::folderState(data.path()), before);
+
+    // A table with an index and no memo fields.
+    QString table;
+    for (const QString &mdx : QDir(data.path()).entryList({"*.mdx"}, QDir::Files, QDir::Name)) {
+        const QString stem = mdx.chopped(4);
+        if (!QFileInfo::exists(data.file(stem + ".dbt")) && QFileInfo::exists(data.file(stem + ".dbf"))) {
+            table = stem;
+            break;
+        }
+    }
+    ASSERT_FALSE(table.isEmpty());
+    archivetest::makeZip(away.file("noindex.zip"), {{table + ".dbf", fileBytes(data.file(table + ".dbf"))}});
+    const BackupRestore::Result r = BackupRestore::restore(away.file("noindex.zip"), QString(), data.path(), {});
+    ASSERT_EQ(r.outcome, BackupRestore::Outcome::Restored) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data.file(table + ".mdx")));
+    dbf::Table restored;
+    EXPECT_NO_THROW(restored.open(data.file(table + ".dbf")));
 }
 
 } // namespace

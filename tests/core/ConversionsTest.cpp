@@ -1,4 +1,5 @@
 #include "core/AppState.h"
+#include "core/BackupRestore.h"
 #include "core/Clock.h"
 #include "core/Conversions.h"
 #include "core/SharedTables.h"
@@ -10,9 +11,17 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include "platform/dbf/StepHook.h"
+
 #include <QDir>
 #include <QFile>
 #include <QVariantMap>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +575,106 @@ TEST_F(ConversionsTest, BackupCopiesOfOneStartAreThoseOfTheTablesAsTheUserLeftTh
     EXPECT_TRUE(qmk::Conversions::isDone(5));
     for (auto it = original.cbegin(); it != original.cend(); ++it)
         EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value()) << it.key().toStdString();
+}
+
+// A conversion killed at any step of copying a table into Backup or putting the converted table in
+// its place: the next start finds the old table or the new one, each with its own memo file,
+// converts what is left, and Backup still holds the table as the user left it.
+TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
+{
+    const struct
+    {
+        const char *step;
+        int n;
+    } steps[] = {
+        {"conversion-backup-copied", 1}, {"conversion-backup-copied", 2}, {"commit-staged", 1},
+        {"commit-journal", 1},           {"commit-old-moved", 1},         {"commit-old-moved", 3},
+        {"commit-new-moved", 1},         {"commit-new-moved", 2},         {"conversion-replaced", 1},
+    };
+    for (const auto &c : steps) {
+        SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.n));
+        setFlags(false, true, true);
+        QDir(folder + "Backup").removeRecursively();
+        const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+        QMap<QString, QByteArray> original;
+        for (const char *ext : {".dbf", ".dbt"})
+            original[ext] = fileBytes(folder + "Working_Accounts" + ext);
+
+        // The start that is killed runs in a process of its own (windows and all), as a real one.
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QMK_KILL_FOLDER", folder);
+        env.insert("QMK_KILL_STEP", c.step);
+        env.insert("QMK_KILL_COUNT", QString::number(c.n));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        start.setProcessEnvironment(env);
+        start.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=ConversionKill.DISABLED_StartUntilKilled"});
+        ASSERT_TRUE(start.waitForFinished(120000));
+        ASSERT_EQ(start.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(start.exitCode(), 77) << "not killed at the step: " << start.readAll().toStdString();
+
+        // The next start: its first step finishes or clears what the killed one left.
+        dialogs.clear();
+        qmk::BackupRestore::RecoverInterruptedCommits(folder);
+        openGroups();
+        qmk::Conversions::RunPending(groups, menu);
+        groups.close();
+        EXPECT_TRUE(qmk::Conversions::isDone(2)) << dialogs.messageTexts().join("|").toStdString();
+        const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working"))); // built in name order
+        expectAccountsKept(old, rows);
+        for (const Row &r : rows)
+            EXPECT_TRUE(r.contains("FUDATE"));
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value()) << it.key().toStdString();
+        EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
+        EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// The start a test kills: runs the pending conversions on QMK_KILL_FOLDER and ends its process on
+// the spot the QMK_KILL_COUNT-th time the program reaches QMK_KILL_STEP.
+TEST(ConversionKill, DISABLED_StartUntilKilled)
+{
+    static QByteArray dieAt = qgetenv("QMK_KILL_STEP");
+    static int dieCount = qEnvironmentVariableIntValue("QMK_KILL_COUNT");
+    ASSERT_FALSE(dieAt.isEmpty());
+    dbf::setStepHook([](const char *reached) {
+        if (dieAt == reached && --dieCount == 0)
+            ::_exit(77);
+    });
+    ui::ScriptedDialogs dialogs;
+    qmk::appState().reset();
+    qmk::appState().setDataFolder(qEnvironmentVariable("QMK_KILL_FOLDER"));
+    dbf::Table groups, menu;
+    groups.open(qmk::appState().DataFolder + QStringLiteral("AccountGroups.dbf"));
+    groups.setCurrentTag(QStringLiteral("ACTGRPNAME"));
+    qmk::Conversions::RunPending(groups, menu);
+}
+
+// qmkglobal.ini is there but cannot be read: its flags are not taken as "not done", so no table
+// is converted again on a guess; the message names the file.
+TEST_F(ConversionsTest, UnreadableSettingsStopTheConversionsWithAMessage)
+{
+    const QMap<QString, QByteArray> before = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            files[name] = fileBytes(folder + name);
+        return files;
+    }();
+    ASSERT_TRUE(QFile::remove(folder + "qmkglobal.ini"));
+    ASSERT_TRUE(QDir(folder).mkdir("qmkglobal.ini"));
+    openGroups();
+    qmk::Conversions::RunPending(groups, menu);
+    const QStringList texts = dialogs.messageTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].contains(folder + "qmkglobal.ini")) << texts[0].toStdString();
+    EXPECT_FALSE(QDir(folder + "Backup").exists());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key() != "qmkglobal.ini") {
+            EXPECT_EQ(fileBytes(folder + it.key()), it.value()) << it.key().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -10,8 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 
 namespace {
@@ -162,6 +169,30 @@ TEST_F(DataFolderTest, ForeignIndexFileCountsAsMissing)
               catalogueTags(TableCatalogue::instance().groupTemplate(GroupTable::Notes).tags));
     EXPECT_EQ(physicalRecords(path("Resolved_Notes.dbf")), 1u);
     EXPECT_EQ(physicalRecords(path("Resolved_Fields.dbf")), 2u) << "only the repaired table is packed";
+}
+
+// A table whose header counts fewer rows than it holds is not packed (that would drop the rows
+// past the count); the start says why instead of passing over it silently.
+TEST_F(DataFolderTest, PackOfATableWithADamagedCountSaysWhyAndKeepsEveryRow)
+{
+    makeTable("Working_Notes.dbf", TableCatalogue::instance().groupTemplate(GroupTable::Notes));
+    {
+        dbf::Table t;
+        t.open(path("Working_Notes.dbf"));
+        for (int i = 0; i < 5; ++i) {
+            t.append();
+            t.post();
+        }
+    }
+    QByteArray bytes = readFile(path("Working_Notes.dbf"));
+    bytes.replace(4, 4, QByteArray("\x02\x00\x00\x00", 4));
+    writeFile(path("Working_Notes.dbf"), bytes);
+    dbf::Table cursor;
+    qmk::PackDataTable(cursor, "Working_Notes.dbf");
+    EXPECT_EQ(readFile(path("Working_Notes.dbf")), bytes);
+    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("Working_Notes.dbf")) << mDialogs.messageTexts().first().toStdString();
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("not packed")) << mDialogs.messageTexts().first().toStdString();
 }
 
 TEST_F(DataFolderTest, PackThatCannotGetTheTableIsSkippedSilently)
@@ -335,6 +366,29 @@ TEST_F(DataFolderTest, CopyFileToReplacesTheTargetOnlyWithACompleteCopy)
     EXPECT_FALSE(qmk::CopyFileTo(path("missing.dbf"), path("target.dbf")));
     EXPECT_EQ(readFile(path("target.dbf")), data);
     EXPECT_FALSE(qmk::CopyFileTo(path("source.dbf"), path("no/such/folder/target.dbf")));
+}
+
+// The disk fills part of the way through the copy (a file-size limit, in a child process): the
+// copy reports failure, the old target is still there whole, and no partial file is left.
+TEST_F(DataFolderTest, CopyFileToOnAFullDiskKeepsTheOldTarget)
+{
+    const QByteArray data(300000, 'n');
+    writeFile(path("source.dbf"), data);
+    writeFile(path("target.dbf"), "the old table");
+    const QStringList before = QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{100000, 100000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(qmk::CopyFileTo(path("source.dbf"), path("target.dbf")) ? 1 : 0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy was reported whole: " << status;
+    EXPECT_EQ(readFile(path("target.dbf")), "the old table");
+    EXPECT_EQ(QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(DataFolderTest, CopyRecordFieldsCopiesOnlyFieldsThatHoldAValue)

@@ -133,12 +133,27 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
             users.open(data.file("users.dbf"));
         EXPECT_FALSE(UpdateArchive::ApplyUpdateArchive());
         users.close();
-        EXPECT_EQ(archivetest::folderState(data.path()), before);
+        // An archive that can never be applied is set aside as it was, to be reported once; one
+        // that may be applied later stays for the next start.
+        auto expected = before;
+        const bool setAside = QByteArray(c.damage) != "" || QByteArray(c.reason) == "outside" || QByteArray(c.reason) == "link";
+        if (setAside)
+            expected["qmk.upd.damaged"] = expected.take("qmk.upd");
+        EXPECT_EQ(archivetest::folderState(data.path()), expected);
+
         ASSERT_EQ(dialogs.messageTexts().size(), 1);
         const QString message = dialogs.messageTexts().first();
         EXPECT_TRUE(message.contains("was not applied")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive)) << message.toStdString();
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+        if (setAside) {
+            EXPECT_TRUE(message.contains("set aside as")) << message.toStdString();
+            // The next start says nothing more about it.
+            dialogs.clear();
+            EXPECT_FALSE(UpdateArchive::ApplyUpdateArchive());
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('|').toStdString();
+            QFile::remove(data.file("qmk.upd.damaged"));
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(data.path() + "../evil.dbf"));
 }

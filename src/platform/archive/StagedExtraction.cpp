@@ -10,8 +10,12 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <QDateTime>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -78,7 +82,37 @@ StagedExtraction::StagedExtraction(const QString &targetFolder) : mTarget(withSl
 {
 }
 
-StagedExtraction::~StagedExtraction() = default;
+StagedExtraction::~StagedExtraction()
+{
+    mStaging.reset();
+    if (mOwner >= 0)
+        ::close(mOwner);
+}
+
+void StagedExtraction::clearStaleStaging()
+{
+    const QDir root(stagingRoot());
+    for (const QString &name : root.entryList({QStringLiteral("qmk-staging-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = root.filePath(name);
+        const QString owner = folder + QStringLiteral("/.owner");
+        if (QFileInfo::exists(owner)) {
+            const int fd = ::open(QFile::encodeName(owner).constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0)
+                continue; // another user's: not ours to judge
+            struct flock fl;
+            std::memset(&fl, 0, sizeof fl);
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            const bool free = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+            ::close(fd);
+            if (!free)
+                continue; // a stage in progress
+        } else if (QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 3600) {
+            continue; // just made; its owner file follows at once
+        }
+        QDir(folder).removeRecursively();
+    }
+}
 
 void StagedExtraction::stage(const QString &zipPath, const QString &password, Layout layout,
                              const ProgressCallback &progress)
@@ -122,6 +156,19 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     if (!staging->isValid())
         throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1: %2.")
                                                        .arg(QDir::toNativeSeparators(stagingRoot()), staging->errorString()));
+    // The owner file is locked for as long as this stage lives: a folder whose owner is unlocked
+    // was left by a process that died, and the next start clears it (clearStaleStaging).
+    if (mOwner >= 0)
+        ::close(mOwner);
+    mOwner = ::open(QFile::encodeName(staging->filePath(QStringLiteral(".owner"))).constData(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (mOwner >= 0) {
+        struct flock fl;
+        std::memset(&fl, 0, sizeof fl);
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ::fcntl(mOwner, F_OFD_SETLK, &fl);
+    }
 
     ZipProgress p;
     p.filesTotal = int(chosen.size());

@@ -60,6 +60,10 @@ public:
     // move fails, the files already replaced are put back and ArchiveError (Io) is raised.
     void commit();
 
+    // Removes the staging folders of this workstation that processes which died left behind
+    // (a crash or a kill during a restore or an update); those of running stages stay.
+    static void clearStaleStaging();
+
 private:
     struct Staged
     {
@@ -70,6 +74,7 @@ private:
     qint64 mLimit = -1;
     std::unique_ptr<QTemporaryDir> mStaging;
     QList<Staged> mFiles;
+    int mOwner = -1; // the locked owner file of the staging folder
 };
 
 } // namespace archive

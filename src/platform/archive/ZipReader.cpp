@@ -161,7 +161,7 @@ namespace {
 qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &read,
                      const std::function<ArchiveError()> &readFailure, const QString &entryName,
                      const QString &archivePath, QIODevice &out, qint64 written,
-                     const std::function<bool(qint64)> &chunk)
+                     const std::function<bool(qint64)> &chunk, qint64 declaredSize)
 {
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
@@ -170,6 +170,14 @@ qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &rea
             throw readFailure();
         if (n == 0)
             return written;
+        // An entry that unpacks to more than its directory declares is damaged or hostile: it
+        // stops here, before more of it is written.
+        if (declaredSize >= 0 && written + n > declaredSize)
+            throw ArchiveError(ArchiveError::Kind::Damaged,
+                               QStringLiteral("%1 in %2 unpacks to more than the %3 bytes it declares; the archive is "
+                                              "damaged.")
+                                   .arg(entryName, QDir::toNativeSeparators(archivePath))
+                                   .arg(declaredSize));
         if (out.write(buffer.constData(), n) != n) {
             // Qt reports a full disk as an unknown error; the system's own code says which.
             const bool full = errno == ENOSPC || errno == EDQUOT;
@@ -213,7 +221,50 @@ qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 lengt
     });
     return copyEntryData([src](char *data, zip_uint64_t size) { return zip_source_read(src, data, size); },
                          [&] { return readError(entry, zip_error_code_zip(zip_source_error(src))); }, entry.name,
-                         mPath, out, written, chunk);
+                         mPath, out, written, chunk, entry.size);
+}
+
+void ZipReader::verifyAuthentication(const ZipEntry &entry)
+{
+    // The decryption checks the code once it is asked for more after the last byte. A compressed
+    // entry is read as its stored data, which its decompression would stop short of.
+    // TODO(stored entries): the library adds its checksum comparison to every whole read of a
+    // stored entry and stops a window before the end, so their code is not checked yet.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(mZip->za, zip_uint64_t(entry.index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD)
+        || st.comp_method == ZIP_CM_STORE)
+        return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    zip_source_t *src = zip_source_zip(mZip->za, mZip->za, zip_uint64_t(entry.index), ZIP_FL_COMPRESSED, 0, -1);
+#pragma GCC diagnostic pop
+    if (!src)
+        throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
+    if (zip_source_open(src) < 0) {
+        const int code = zip_error_code_zip(zip_source_error(src));
+        zip_source_free(src);
+        throw readError(entry, code);
+    }
+    const auto release = qScopeGuard([src] {
+        zip_source_close(src);
+        zip_source_free(src);
+    });
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_source_read(src, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n == 0)
+            return;
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_source_error(src));
+            if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
+                throw errorFor(mPath, code, entry.name);
+            throw ArchiveError(ArchiveError::Kind::Damaged,
+                               QStringLiteral("%1 in %2 is damaged: its authentication code does not match its "
+                                              "contents.")
+                                   .arg(entry.name, QDir::toNativeSeparators(mPath)));
+        }
+    }
 }
 
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
@@ -222,6 +273,9 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
     if (!entry.readable)
         throw errorFor(mPath, ZIP_ER_ENCRNOTSUPP, entry.name);
     if (entry.aesWithoutChecksum) {
+        // Such an entry is vouched for by its authentication code alone, which the library checks
+        // only when it decrypts the stored data to its end: that is done first, on its own.
+        verifyAuthentication(entry);
         // Two windows, since one over the whole entry would compare the checksum after all.
         const qint64 written = extractRange(entry, 0, entry.size - 1, out, 0, chunk);
         if (extractRange(entry, entry.size - 1, 1, out, written, chunk) != entry.size)
@@ -239,7 +293,7 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
         });
         copyEntryData([zf](char *data, zip_uint64_t size) { return zip_fread(zf, data, size); },
                       [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name, mPath,
-                      out, 0, chunk);
+                      out, 0, chunk, entry.size);
         release.dismiss();
     }
     // Closing compares the checksum of what was read.

@@ -45,6 +45,9 @@ public:
 
 private:
     ArchiveError readError(const ZipEntry &entry, int code) const;
+    // Decrypts an AES entry's stored data to its end, which checks its authentication code;
+    // raises ArchiveError (Damaged) when the code does not match.
+    void verifyAuthentication(const ZipEntry &entry);
     qint64 extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
                         const std::function<bool(qint64)> &chunk);
 

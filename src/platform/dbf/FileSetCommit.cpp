@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +43,41 @@ QByteArray local(const QString &path)
 bool isTableName(const QString &name)
 {
     return name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive);
+}
+
+// A move whose staged name starts so takes the target away (into the work folder) and puts
+// nothing in its place: the old index or memo file of a table that comes without one.
+const QString kDropPrefix = QStringLiteral("drop-");
+
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+QString stemOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)).toLower();
+}
+
+// True when the table file declares memo fields (by its version byte or a field of type M), so
+// that it cannot be read without its own memo file.
+bool tableHasMemoFields(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false; // the table check refuses an unreadable table elsewhere
+    const QByteArray header = f.read(32 * 257);
+    if (header.size() < 32)
+        return false;
+    const unsigned char version = static_cast<unsigned char>(header[0]);
+    if (version == 0x83 || version == 0x8B || version == 0xF5)
+        return true;
+    for (qsizetype pos = 32; pos + 12 <= header.size() && header[pos] != '\x0d'; pos += 32)
+        if (header[pos + 11] == 'M' || header[pos + 11] == 'm')
+            return true;
+    return false;
 }
 
 void syncFolder(const QString &folder)
@@ -177,6 +214,16 @@ QStringList rollForward(const QString &folder, const Journal &j)
     const QString work = folder + j.work + QLatin1Char('/');
     for (const Journal::Move &m : j.moves) {
         const QString staged = work + m.staged;
+        if (m.staged.startsWith(kDropPrefix)) {
+            const QString target = folder + m.target;
+            const QString old = work + QStringLiteral("old-") + m.staged;
+            if (QFileInfo::exists(target) && !QFileInfo::exists(old)) {
+                if (!moveFile(target, old))
+                    throw DbfError(target, QStringLiteral("cannot be replaced (%1)").arg(systemError(errno)));
+                reachStep("commit-old-moved");
+            }
+            continue;
+        }
         if (!QFileInfo::exists(staged))
             continue; // moved in before the crash
         const QString target = folder + m.target;
@@ -195,6 +242,53 @@ QStringList rollForward(const QString &folder, const Journal &j)
     }
     syncFolder(folder);
     return done;
+}
+
+// A table's .dbf, .dbt and .mdx are replaced together. Returns the names of the folder's files
+// that go with no replacement: the index of a table that comes without one (it is built again at
+// the next open) and the memo file of a table that now has no memo fields. Raises DbfError,
+// naming the file, for a memo table that comes without its memo file and for a memo or index
+// file that comes without its table: either would put one table's rows beside another's memos
+// or keys.
+QStringList setCompanions(const QString &folder, const QList<FileSetCommit::File> &files)
+{
+    QMap<QString, QMap<QString, QString>> sets; // stem -> extension -> the file's source
+    for (const FileSetCommit::File &f : files) {
+        if (f.source.isEmpty())
+            continue; // a file that goes
+        const QString ext = extensionOf(f.targetName);
+        if (ext == QLatin1String(".dbf") || ext == QLatin1String(".dbt") || ext == QLatin1String(".mdx"))
+            sets[stemOf(f.targetName)][ext] = f.source;
+    }
+    QStringList drops;
+    for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
+        const QMap<QString, QString> &set = it.value();
+        const QString tableName = it.key() + QStringLiteral(".dbf");
+        const QString existingTable = FileResolver::resolve(folder, tableName);
+        if (!set.contains(QStringLiteral(".dbf"))) {
+            if (!QFileInfo::exists(existingTable))
+                continue; // no table of that name here to be broken
+            const QString lone = set.contains(QStringLiteral(".dbt")) ? QStringLiteral(".dbt") : QStringLiteral(".mdx");
+            throw DbfError(FileResolver::resolve(folder, it.key() + lone),
+                           QStringLiteral("comes without its table %1, whose other files it would not match; nothing "
+                                          "was replaced")
+                               .arg(QFileInfo(existingTable).fileName()));
+        }
+        const QString memo = FileResolver::resolve(folder, it.key() + QStringLiteral(".dbt"));
+        if (!set.contains(QStringLiteral(".dbt"))) {
+            if (tableHasMemoFields(set.value(QStringLiteral(".dbf"))))
+                throw DbfError(FileResolver::resolve(folder, tableName),
+                               QStringLiteral("comes without its memo file %1, so its rows would show another table's "
+                                              "notes; nothing was replaced")
+                                   .arg(QFileInfo(memo).fileName()));
+            if (QFileInfo::exists(memo))
+                drops << QFileInfo(memo).fileName();
+        }
+        const QString index = FileResolver::resolve(folder, it.key() + QStringLiteral(".mdx"));
+        if (!set.contains(QStringLiteral(".mdx")) && QFileInfo::exists(index))
+            drops << QFileInfo(index).fileName();
+    }
+    return drops;
 }
 
 } // namespace
@@ -221,6 +315,16 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
             throw DbfError::lockConflict(folder + journalName(),
                                          QStringLiteral("another workstation is replacing tables in this folder"));
     }
+    QStringList drops = setCompanions(folder, files);
+    for (const File &f : files) {
+        const QString target = QFileInfo(FileResolver::resolve(folder, f.targetName)).fileName();
+        if (f.source.isEmpty() && QFileInfo::exists(folder + target) && !drops.contains(target))
+            drops << target;
+    }
+    QSet<QString> indexed; // tables that come with their index
+    for (const File &f : files)
+        if (extensionOf(f.targetName) == QLatin1String(".mdx"))
+            indexed.insert(stemOf(f.targetName));
     qint64 total = 0;
     for (const File &f : files)
         total += QFileInfo(f.source).size();
@@ -252,6 +356,8 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
         QList<Journal::Move> tables;
         int n = 0;
         for (const File &f : files) {
+            if (f.source.isEmpty())
+                continue;
             const QString staged = QString::number(n++);
             if (!moveFile(f.source, work + staged))
                 copyDurably(f.source, work + staged);
@@ -259,6 +365,16 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
             // Memo and index files go in first and the table last, so a table never appears
             // beside files that are not its own.
             (isTableName(target) ? tables : j.moves).append({staged, target});
+            if (isTableName(target) && !indexed.contains(stemOf(target))) {
+                // Without its index the table is to open as one that has none; the tags are
+                // added again where the program adds lost tags.
+                PosixFile table;
+                table.open(work + staged, true);
+                if (table.size() >= 32 && table.readAt(28, 1) != QByteArray(1, '\0')) {
+                    table.writeAt(28, QByteArray(1, '\0'));
+                    table.sync();
+                }
+            }
             if (isTableName(target)) {
                 auto hold = std::make_unique<PosixFile>();
                 hold->open(work + staged, true);
@@ -266,6 +382,8 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
                 holds.push_back(std::move(hold));
             }
         }
+        for (const QString &name : drops)
+            j.moves.append({kDropPrefix + QString::number(n++), name});
         j.moves += tables;
         syncFolder(work);
         reachStep("commit-staged");

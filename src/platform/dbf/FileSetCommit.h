@@ -22,12 +22,19 @@ class FileSetCommit
 public:
     struct File
     {
-        QString source;     // a complete file, anywhere (moved or copied from there)
+        QString source;     // a complete file, anywhere (moved or copied from there); empty:
+                            // the folder's file of that name goes, in the same unit
         QString targetName; // its name in the folder
     };
 
+    // A table's .dbf, .dbt and .mdx are replaced as a set: the folder's index of a table that
+    // comes without one is removed (and the new table's index flag cleared, so that its tags are
+    // built again), as is the memo file of a table that no longer has memo fields.
+    //
     // Raises DbfError (naming the file and cause, "the disk is full" among them) when the files
-    // cannot be put in place; the folder is then as it was.
+    // cannot be put in place; the folder is then as it was. A memo table that comes without its
+    // .dbt, and a .dbt or .mdx that comes without its table while the folder has that table, are
+    // refused so: they would show one table's rows with another's memos or keys.
     static void commit(const QString &folder, const QList<File> &files);
 
     // Finishes a commit another process left unfinished and removes work folders nobody uses.

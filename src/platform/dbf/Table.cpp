@@ -133,6 +133,13 @@ void Table::Impl::dropRowsPastCount()
     const qint64 size = dbf.size();
     if (size <= end || (size == end + 1 && dbf.readAt(end, 1) == "\x1a"))
         return;
+    // Posts are counted one at a time under the write lock, so a post cut off leaves at most one
+    // row past the count. More is a count damaged too low: those rows are someone's accounts, so
+    // they stay, and a pack refuses rather than drop them without a word.
+    if (size - end > qint64(recordLen) + 1) {
+        rowsPastCount = quint32((size - end) / recordLen);
+        return;
+    }
     try {
         dbf.truncate(end);
         dbf.writeAt(end, QByteArray("\x1a"));
@@ -255,9 +262,11 @@ void Table::Impl::setRow(quint32 r, const char *p)
             row = QByteArray(recordLen, Qt::Uninitialized);
         std::memcpy(row.data(), p, size_t(recordLen));
         dbf.checkMapped();
-        // Every row starts with its deletion flag; anything else read in place is the zeros past
-        // the end of a file cut short inside its last page.
-        if (p[0] != ' ' && p[0] != '*' && headerLen + qint64(r) * recordLen > dbf.size())
+        // Every row starts with its deletion flag; anything else read in place, or NULs inside
+        // the row, may be the zeros past the end of a file cut short inside its last page: a row
+        // that is not whole is an error, never a row made of part of it.
+        if (((p[0] != ' ' && p[0] != '*') || std::memchr(p, 0, size_t(recordLen)))
+            && headerLen + qint64(r) * recordLen > dbf.size())
             fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(r));
     } else {
         rowHold.clear();
@@ -613,12 +622,16 @@ void Table::open(const QString &path, bool exclusive)
         m.state = State::Browse;
         m.moveFirst();
     } catch (...) {
+        // Nothing of the failed open may stay behind: rows read ahead (possibly in place from a
+        // mapping that goes with the file), tags or counts would be taken for the next table's.
         m.memo.close();
         m.mdx.close();
         m.dbf.close();
-        m.state = State::Inactive;
-        m.hasMdx = false;
-        m.tags.clear();
+        Table *master = m.master;
+        const QString masterField = m.masterField;
+        d = std::make_unique<Impl>();
+        d->master = master;
+        d->masterField = masterField;
         throw;
     }
 }

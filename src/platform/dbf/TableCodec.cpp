@@ -58,6 +58,26 @@ QByteArray encodeText(const QString &s)
     return out;
 }
 
+// The first character the tables' code page has no byte for (it would be stored as "?"), or an
+// empty string when every character has one.
+QString firstUnencodable(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80 || (c >= 0xa0 && c <= 0xff))
+            continue;
+        bool found = false;
+        for (int k = 0; k < 32 && !found; ++k)
+            found = kCp1252High[k] == c && !(c >= 0x80 && c < 0xa0);
+        if (found)
+            continue;
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            return s.mid(i, 2);
+        return s.mid(i, 1);
+    }
+    return QString();
+}
+
 qsizetype trimmedLength(const char *p, qsizetype n)
 {
     // Wide text fields are mostly blank: skip blanks eight at a time.
@@ -157,9 +177,11 @@ quint32 Table::Impl::memoBlock(const char *p, int f)
                 ok = false;
         } else if ((c == ' ' || c == '\0') && !digits) {
             continue;
-        } else if (c == ' ' || c == '\0') {
+        } else if (c == ' ') {
+            // Blanks only after the digits: NULs there are the zeros past the end of a file cut
+            // inside the row, and the digits before them only the start of another block number.
             for (int k = i; k < len; ++k)
-                ok = ok && (d[k] == ' ' || d[k] == '\0');
+                ok = ok && d[k] == ' ';
             break;
         } else {
             ok = false;
@@ -278,6 +300,17 @@ QByteArray &Table::Impl::writable(int)
     return buf;
 }
 
+// Text the tables' code page cannot hold is refused, naming the field and the character, rather
+// than stored with a "?" in its place: what was typed would be changed without a word.
+void Table::Impl::refuseUnencodable(const FieldDef &def, const QString &text)
+{
+    const QString bad = firstUnencodable(text);
+    if (!bad.isEmpty())
+        fail(QStringLiteral("field %1 cannot hold the character \"%2\" (U+%3): the tables have no such character")
+                 .arg(def.name, bad)
+                 .arg(bad.toUcs4().value(0), 4, 16, QLatin1Char('0')));
+}
+
 void Table::Impl::writeField(int f, const QVariant &value)
 {
     QByteArray &target = writable(f);
@@ -290,6 +323,8 @@ void Table::Impl::writeField(int f, const QVariant &value)
                       || (value.typeId() == QMetaType::QDate && !value.toDate().isValid());
     switch (def.type) {
     case FieldType::Character: {
+        if (!null && state != State::SetKey)
+            refuseUnencodable(def, value.toString());
         QByteArray b = null ? QByteArray() : encodeText(value.toString());
         std::memset(d, ' ', size_t(n));
         std::memcpy(d, b.constData(), size_t(qMin<qsizetype>(n, b.size())));
@@ -299,6 +334,8 @@ void Table::Impl::writeField(int f, const QVariant &value)
         if (state == State::SetKey)
             fail(QStringLiteral("memo field %1 cannot be part of a key").arg(def.name));
         QByteArray b;
+        if (!null && value.typeId() != QMetaType::QByteArray)
+            refuseUnencodable(def, value.toString());
         if (!null)
             b = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : encodeText(value.toString());
         pendingMemo.insert(f, b);

@@ -75,6 +75,7 @@ void finishPack(PosixFile &table, const PackFiles &files)
         memo.writeAt(0, image);
         memo.truncate(image.size());
         memo.sync();
+        reachStep("pack-memo-copied");
     }
     PosixFile source;
     source.open(files.newTable, false);
@@ -121,6 +122,11 @@ void Table::pack()
     m.requireOpen();
     if (!m.exclusive)
         m.fail(QStringLiteral("the table must be opened exclusively to pack it"));
+    if (m.rowsPastCount)
+        m.fail(QStringLiteral("the file holds %1 rows past the %2 its header counts (the count is damaged); the table "
+                              "was not packed, which would lose them")
+                   .arg(m.rowsPastCount)
+                   .arg(m.knownCount));
     cancel();
     QList<QByteArray> kept;
     QList<QByteArray> memos; // bodies in the order they will be written

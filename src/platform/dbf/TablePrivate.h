@@ -230,6 +230,7 @@ struct Table::Impl
 
     void loadLayout();
     void dropRowsPastCount();
+    quint32 rowsPastCount = 0; // whole rows past a count damaged too low (kept; no pack)
     void attachIndex(bool mustExist);
     void loadTagDefs(const QList<TagDef> &list);
     void sync();
@@ -269,6 +270,7 @@ struct Table::Impl
     bool moveNext();
     bool movePrior();
     void writeField(int f, const QVariant &value);
+    void refuseUnencodable(const FieldDef &def, const QString &text);
     QByteArray &writable(int f);
     QByteArray searchKey(const QVariantList &values, bool exact) const;
     struct KeySearch

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -55,45 +54,135 @@ FileStamp stampOf(const QString &path)
     return s;
 }
 
-// Holds an open-file-description lock on "<file>.lock" beside the settings file.
-// The lock belongs to this open handle only and goes away with the process, so a
-// crashed workstation never leaves the file locked.
+QString systemError(int code)
+{
+    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Holds an open-file-description lock on the settings file itself, so that no lock file is left
+// beside it. A writer replaces the file by a rename, so a lock taken on a file that was replaced
+// meanwhile guards nothing: the lock is taken again on the file now in its place. The lock
+// belongs to this open handle only and goes away with the process, so a crashed workstation
+// never leaves the file locked.
 class LockFile
 {
 public:
     explicit LockFile(const QString &iniPath)
     {
-        const QString lockPath = iniPath + QStringLiteral(".lock");
-        mFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (mFd < 0)
-            throw IniError(QStringLiteral("Unable to lock the settings file %1: %2")
-                               .arg(iniPath, QString::fromLocal8Bit(std::strerror(errno))));
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
+        const QByteArray local = QFile::encodeName(iniPath);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(gLockTimeoutMs);
-        while (::fcntl(mFd, F_OFD_SETLK, &fl) != 0) {
-            const int err = errno;
-            if ((err != EAGAIN && err != EACCES && err != EINTR)
-                || std::chrono::steady_clock::now() >= deadline) {
-                ::close(mFd);
-                throw IniError(
-                    err == EAGAIN || err == EACCES
-                        ? QStringLiteral("The settings file %1 stays locked by another workstation.").arg(iniPath)
-                        : QStringLiteral("Unable to lock the settings file %1: %2")
-                              .arg(iniPath, QString::fromLocal8Bit(std::strerror(err))));
+        for (;;) {
+            struct stat before;
+            mCreated = ::stat(local.constData(), &before) != 0;
+            mFd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (mFd < 0)
+                throw IniError(QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(errno)));
+            struct flock fl;
+            std::memset(&fl, 0, sizeof fl);
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            int err = 0;
+            while (::fcntl(mFd, F_OFD_SETLK, &fl) != 0) {
+                err = errno;
+                if ((err != EAGAIN && err != EACCES && err != EINTR) || std::chrono::steady_clock::now() >= deadline)
+                    break;
+                err = 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (err) {
+                ::close(mFd);
+                mFd = -1;
+                throw IniError(err == EAGAIN || err == EACCES
+                                   ? QStringLiteral("The settings file %1 stays locked by another workstation.").arg(iniPath)
+                                   : QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(err)));
+            }
+            struct stat held, now;
+            if (::fstat(mFd, &held) == 0 && ::stat(local.constData(), &now) == 0 && held.st_dev == now.st_dev
+                && held.st_ino == now.st_ino) {
+                mPath = local;
+                return;
+            }
+            ::close(mFd); // replaced by another writer meanwhile: lock the new file
+            mFd = -1;
         }
     }
-    ~LockFile() { ::close(mFd); }
+    // A file made only to be locked goes again when nothing was written into it, so that a
+    // failed or empty change leaves no file where there was none.
+    ~LockFile()
+    {
+        struct stat st;
+        if (mCreated && !mWritten && ::fstat(mFd, &st) == 0 && st.st_size == 0)
+            ::unlink(mPath.constData());
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    void written() { mWritten = true; }
     LockFile(const LockFile &) = delete;
     LockFile &operator=(const LockFile &) = delete;
 
 private:
     int mFd = -1;
+    QByteArray mPath;
+    bool mCreated = false;
+    bool mWritten = false;
 };
+
+// Writes the whole file under a temporary name beside it and puts it in place by a rename once
+// every byte is on disk, so that a full disk or a crash leaves the old file as it was. Raises
+// IniError naming the file and the cause.
+// keepAside: the complete file is left under its temporary name, which is returned, for the caller
+// to put in place.
+QString writeWhole(const QString &path, const std::string &bytes, bool keepAside = false)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new-XXXXXX"));
+    const int fd = ::mkstemp(tmp.data());
+    auto failed = [&](int code) {
+        return IniError(QStringLiteral("Unable to write to the settings file %1: %2. The file was left as it was.")
+                            .arg(path, systemError(code)));
+    };
+    if (fd < 0)
+        throw failed(errno);
+    int error = 0;
+    struct stat old;
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &old) == 0 ? (old.st_mode & 07777) : [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    if (::fchmod(fd, mode) != 0)
+        error = errno;
+    size_t done = 0;
+    while (!error && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && !keepAside && ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(tmp.constData());
+        throw failed(error);
+    }
+    if (keepAside)
+        return QFile::decodeName(tmp);
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return path;
+}
 
 QString decodeText(QByteArray bytes)
 {
@@ -150,6 +239,7 @@ struct IniFile::Private
     FileStamp stamp;
     bool batch = false; // inside update(): the lock is held, write once at the end
     bool dirty = false;
+    QString readProblem; // why a file that is there could not be read; empty when it read
 
     // Reads the file into memory. strict: a file that exists but cannot be read is an
     // error (a writer must not replace it with only its own keys).
@@ -157,18 +247,28 @@ struct IniFile::Private
     {
         ini.Reset();
         ini.SetSpaces(false);
+        readProblem.clear();
         stamp = stampOf(path);
         if (!stamp.exists)
             return;
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo(path).isFile())
+            readProblem = QStringLiteral("Unable to read the settings file %1: it is not a file.").arg(path);
+        else if (!f.open(QIODevice::ReadOnly))
+            readProblem = QStringLiteral("Unable to read the settings file %1: %2").arg(path, f.errorString());
+        if (!readProblem.isEmpty()) {
             if (strict)
-                throw IniError(QStringLiteral("Unable to read the settings file %1: %2").arg(path, f.errorString()));
+                throw IniError(readProblem);
             return;
         }
-        const QByteArray utf8 = decodeText(f.readAll()).toUtf8();
-        if (ini.LoadData(utf8.constData(), size_t(utf8.size())) < 0 && strict)
-            throw IniError(QStringLiteral("Unable to read the settings file %1.").arg(path));
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            readProblem = QStringLiteral("Unable to read the settings file %1: %2").arg(path, f.errorString());
+        const QByteArray utf8 = decodeText(bytes).toUtf8();
+        if (readProblem.isEmpty() && ini.LoadData(utf8.constData(), size_t(utf8.size())) < 0)
+            readProblem = QStringLiteral("Unable to read the settings file %1.").arg(path);
+        if (!readProblem.isEmpty() && strict)
+            throw IniError(readProblem);
     }
 
     void refreshIfChanged()
@@ -182,10 +282,7 @@ struct IniFile::Private
         std::string out;
         if (ini.Save(out, false) < 0)
             throw IniError(QStringLiteral("Unable to write to the settings file %1.").arg(path));
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(out.data(), qint64(out.size())) != qint64(out.size())
-            || !f.commit())
-            throw IniError(QStringLiteral("Unable to write to the settings file %1: %2").arg(path, f.errorString()));
+        writeWhole(path, out);
         stamp = stampOf(path);
         dirty = false;
     }
@@ -202,6 +299,7 @@ struct IniFile::Private
         load(true);
         fn(ini);
         save();
+        lock.written();
     }
 
     void makeFolder() const
@@ -237,6 +335,12 @@ IniFile::~IniFile() = default;
 QString IniFile::fileName() const
 {
     return d->path;
+}
+
+QString IniFile::readProblem() const
+{
+    d->refreshIfChanged();
+    return d->readProblem;
 }
 
 void IniFile::setLockTimeoutMs(int ms)
@@ -366,8 +470,34 @@ void IniFile::update(const QString &path, const std::function<void(IniFile &)> &
     file.d->load(true);
     file.d->batch = true;
     change(file);
-    if (file.d->dirty)
+    if (file.d->dirty) {
         file.d->save();
+        lock.written();
+    }
+}
+
+void IniFile::updateWith(const QString &path, const std::function<void(IniFile &)> &change,
+                         const std::function<void(const QString &)> &putInPlace)
+{
+    IniFile file(path);
+    file.d->makeFolder();
+    LockFile lock(path);
+    file.d->load(true);
+    file.d->batch = true;
+    change(file);
+    if (!file.d->dirty)
+        return;
+    std::string out;
+    if (file.d->ini.Save(out, false) < 0)
+        throw IniError(QStringLiteral("Unable to write to the settings file %1.").arg(path));
+    const QString changed = writeWhole(path, out, true);
+    try {
+        putInPlace(changed);
+    } catch (...) {
+        QFile::remove(changed);
+        throw;
+    }
+    lock.written();
 }
 
 } // namespace ini

@@ -14,8 +14,9 @@ namespace ini {
 // and is created, with its folder, by the first write. Text is written as UTF-8; a
 // file in Latin-1 (from older installations) is read as such.
 //
-// Write failures throw IniError. Reads never throw: an unreadable file gives the
-// defaults, as the office's settings always have.
+// Write failures throw IniError; a failed write (a full disk among them) leaves the file as it
+// was. Reads never throw: an unreadable file gives the defaults, as the office's settings always
+// have, and readProblem() says why.
 class IniFile
 {
 public:
@@ -25,6 +26,10 @@ public:
     IniFile &operator=(const IniFile &) = delete;
 
     QString fileName() const;
+    // Empty when the file reads, or is not there; else why a file that is there cannot be read,
+    // naming it. The reads then give their defaults, so a step that must not act on a guess
+    // (a one-time conversion, say) checks this first.
+    QString readProblem() const;
 
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = QString()) const;
@@ -53,6 +58,13 @@ public:
     // (the data folder's shared settings, the wizards' settings files). Nothing is
     // written when change() throws.
     static void update(const QString &path, const std::function<void(IniFile &)> &change);
+
+    // As update(), but the changed file is written whole under a temporary name beside the file
+    // and handed to putInPlace(), which moves it over the file as part of a larger change made as
+    // one unit (a data folder update). The file stays locked meanwhile; the temporary file is
+    // removed when putInPlace() throws. Nothing is handed over when nothing changed.
+    static void updateWith(const QString &path, const std::function<void(IniFile &)> &change,
+                           const std::function<void(const QString &changedFile)> &putInPlace);
 
     // How long a writer waits for another workstation's lock before giving up.
     static void setLockTimeoutMs(int ms);

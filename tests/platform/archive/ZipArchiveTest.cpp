@@ -387,6 +387,80 @@ TEST(ArchiveReader, EveryAesStrengthIsRead)
     }
 }
 
+// AES entries as 7-Zip writes them (no checksum, vouched for by their authentication code),
+// compressed: read whole when sound; one byte changed anywhere in the stored data is refused as
+// damage, never read as a different file.
+TEST(ArchiveReader, AnAesEntryChangedByOneByteIsRefused)
+{
+    const struct
+    {
+        const char *label;
+        zip_int32_t compression;
+        qint64 flipAt; // offset into the entry's encrypted data
+    } cases[] = {
+        {"deflated, start", ZIP_CM_DEFLATE, 0},
+        {"deflated, middle", ZIP_CM_DEFLATE, 3000},
+        {"deflated, last byte", ZIP_CM_DEFLATE, -1},
+    };
+    const QByteArray content = noise(70000, 12) + QByteArray(30000, 'c');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        qmktest::TempFolder folder;
+        const QString zip = folder.file("aes.zip");
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(za, nullptr);
+        zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+        const zip_int64_t idx = zip_file_add(za, "Carriers.dbf", src, 0);
+        ASSERT_GE(idx, 0);
+        ASSERT_EQ(zip_set_file_compression(za, zip_uint64_t(idx), c.compression, 0), 0);
+        ASSERT_EQ(zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256, "Office pass 9"), 0);
+        ASSERT_EQ(zip_close(za), 0);
+        dropChecksums(zip);
+        {
+            ZipReader sound(zip, "Office pass 9");
+            EXPECT_EQ(entryContent(sound, "Carriers.dbf"), content);
+        }
+        // The local header (30 bytes, the name, the AES extra field), then salt and verifier.
+        QByteArray bytes = readFile(zip);
+        const qint64 nameLength = quint8(bytes[26]) | (quint8(bytes[27]) << 8);
+        const qint64 extraLength = quint8(bytes[28]) | (quint8(bytes[29]) << 8);
+        const qint64 dataStart = 30 + nameLength + extraLength + 16 + 2;
+        const qint64 dataLength = bytes.indexOf("PK\x01\x02") - 10 - dataStart; // less the 10-byte code
+        ASSERT_GT(dataLength, 0);
+        bytes[dataStart + (c.flipAt < 0 ? dataLength - 1 : c.flipAt)] ^= 0x01;
+        writeFile(zip, bytes);
+        ZipReader reader(zip, "Office pass 9");
+        EXPECT_EQ(kindOfFailure([&] {
+                      QBuffer sink;
+                      sink.open(QIODevice::WriteOnly);
+                      reader.extract(reader.entries().first(), sink);
+                  }),
+                  ArchiveError::Kind::Damaged);
+    }
+}
+
+// An entry that unpacks to more than its directory declares is refused before more is written.
+TEST(ArchiveReader, AnEntryLargerThanItDeclaresIsRefused)
+{
+    qmktest::TempFolder folder;
+    const QString zip = folder.file("big.zip");
+    makeZip(zip, {{"Carriers.dbf", QByteArray(2000000, 'z')}});
+    // The declared size, in the local header and the central directory, made 1,000 bytes.
+    QByteArray bytes = readFile(zip);
+    const QByteArray small("\xe8\x03\x00\x00", 4);
+    bytes.replace(22, 4, small);
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    bytes.replace(central + 24, 4, small);
+    writeFile(zip, bytes);
+    ZipReader reader(zip, QString());
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    EXPECT_EQ(kindOfFailure([&] { reader.extract(reader.entries().first(), sink); }), ArchiveError::Kind::Damaged);
+    EXPECT_LE(sink.size(), 1000);
+}
+
 // An archive whose files would not fit is refused before the folder changes, with a message that
 // says so; staging never happens in the target folder.
 TEST(ArchiveStaging, WhatWouldNotFitIsRefusedAndStagingStaysOutOfTheTarget)

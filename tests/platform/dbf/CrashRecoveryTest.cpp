@@ -267,6 +267,34 @@ TEST(CrashRecovery, ARowPastTheCountGoesAtTheNextExclusiveOpen)
     EXPECT_EQ(f.readAll().right(1), "\x1a");
 }
 
+// A header count damaged too low leaves many whole rows past it: they are no cut-off post, so
+// neither the exclusive open nor a pack drops them; the pack says why it refuses.
+TEST(CrashRecovery, RowsPastACountDamagedTooLowAreKeptAndThePackRefuses)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("T.dbf");
+    createEveryTypeTable(path, [](Table &t) {
+        for (int i = 0; i < 10; ++i)
+            appendRow(t, QString("r%1").arg(i), i, QString("memo %1").arg(i));
+    });
+    const qint64 size = QFileInfo(path).size();
+    patchBytes(path, 4, QByteArray("\x04\x00\x00\x00", 4));
+    Table alone;
+    alone.open(path, true);
+    try {
+        alone.pack();
+        FAIL() << "packed";
+    } catch (const DbfError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("6 rows past the 4")) << e.what();
+    }
+    alone.close();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    patchBytes(path, 4, QByteArray("\x0a\x00\x00\x00", 4)); // the count repaired
+    Table t;
+    t.open(path);
+    EXPECT_EQ(names(t).size(), 10);
+}
+
 // A memo pointer into the middle of a dBASE IV memo is damage: the bytes there belong to another
 // memo and must not be shown as this one.
 TEST(CrashRecovery, APointerIntoTheMiddleOfADbase4MemoIsAnError)

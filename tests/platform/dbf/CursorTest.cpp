@@ -41,7 +41,6 @@ TEST_F(CursorTest, TypedValuesRoundTripThroughTheFile)
         {"NAME", QString::fromUtf8("Zoë €uro"), QString::fromUtf8("Zoë €uro")},
         {"NAME", QString("a name far longer than twenty"), QString("a name far longer th")},
         {"NAME", QString("   "), QVariant()},
-        {"NAME", QString::fromUtf8("日本"), QString("??")},
         {"AMOUNT", 1234.5, 1234.5},
         {"AMOUNT", -0.004, 0.0},
         {"AMOUNT", QVariant(), QVariant()},

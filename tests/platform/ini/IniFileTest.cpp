@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <csignal>
+#include <functional>
 
 #include <climits>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ini::IniError;
@@ -177,7 +183,8 @@ TEST_F(IniFileTest, UpdateWritesOnceAndNothingWhenTheChangeFails)
 TEST_F(IniFileTest, WriterGivesUpWhenAnotherWorkstationHoldsTheLock)
 {
     writeBytes(path, "[S]\nk=1\n");
-    const int fd = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT, 0666);
+    // Writers lock the settings file itself: no lock file is left beside it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR, 0666);
     ASSERT_GE(fd, 0);
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -192,6 +199,71 @@ TEST_F(IniFileTest, WriterGivesUpWhenAnotherWorkstationHoldsTheLock)
     f.writeString("S", "k", "2");
     IniFile::setLockTimeoutMs(15000);
     EXPECT_EQ(IniFile(path).readString("S", "k"), "2");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"QMK.INI"});
+}
+
+// A disk that fills while the file is written (here a file-size limit, in a child process) and a
+// write into a folder that cannot take the file: the old file stays as it was, every key in it,
+// the error says why, and no partial file is left beside it.
+TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    const QByteArray before = "[Settings]\nConvertedToV2=1\n\n[Update]\nArchivePassword=secret\n";
+    writeBytes(path, before);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{200, 200};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        for (const bool batch : {false, true}) {
+            try {
+                if (batch)
+                    IniFile::update(path, [](IniFile &f) { f.writeString("Status", "Note", QString(4000, 'x')); });
+                else
+                    IniFile(path).writeString("Status", "Note", QString(4000, 'x'));
+                code = 2; // reported success
+            } catch (const IniError &e) {
+                if (!std::strstr(e.what(), "disk is full") || !std::strstr(e.what(), "QMK.INI"))
+                    code = 3;
+            }
+        }
+        ::_exit(code == 1 ? 0 : code);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(fileBytes(path), before.toStdString());
+    EXPECT_EQ(IniFile(path).readString("Update", "ArchivePassword"), "secret");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"QMK.INI"});
+}
+
+// A file that is there but cannot be read is told apart from a missing one, so that no step acts
+// on the defaults as if they were the settings.
+TEST_F(IniFileTest, AFileThatCannotBeReadSaysSo)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> arrange;
+        bool problem;
+    } cases[] = {
+        {"missing", [](const QString &) {}, false},
+        {"readable", [](const QString &p) { writeBytes(p, "[Settings]\nConvertedToV2=1\n"); }, false},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmktest::TempFolder here;
+        const QString file = here.file("qmkglobal.ini");
+        c.arrange(file);
+        const QString problem = IniFile(file).readProblem();
+        EXPECT_EQ(!problem.isEmpty(), c.problem) << problem.toStdString();
+        if (c.problem) {
+            EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
+            EXPECT_THROW(IniFile(file).writeBool("Settings", "ConvertedToV2", true), IniError);
+        }
+    }
 }
 
 TEST_F(IniFileTest, WriteFailureNamesTheFile)
