@@ -25,6 +25,10 @@ bool isOrContains(const QWidget *outer, const QWidget *w)
     return outer && w && (outer == w || outer->isAncestorOf(w));
 }
 
+// The dialogs the session's end has ended: their exec() returns only once the session's end has
+// given the control back, and the code waiting there goes on with its window.
+QList<QPointer<QWidget>> endedDialogs;
+
 // Ends one modal window: the recorded dialog through its own force-close handling, any other
 // dialog as Cancel (a message box then answers as when closed without a button), any other
 // window by closing it.
@@ -32,6 +36,8 @@ void endOne(QWidget *w)
 {
     if (!isModalWindow(w))
         return;
+    endedDialogs.removeAll(nullptr);
+    endedDialogs << w;
     if (w == appState().ActiveDialogHandle.data()) {
         ForceCloseEvent event;
         QCoreApplication::sendEvent(w, &event);
@@ -130,12 +136,15 @@ bool DialogRunner::endingAll() { return watch != nullptr; }
 
 bool DialogRunner::dialogRunning()
 {
-    // exec() marks its dialog modal for as long as it runs, hidden or not, and takes the mark off
-    // when it returns; a dialog made modal for good keeps it until it is gone.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isModal() && (w->isVisible() || qobject_cast<QDialog *>(w)))
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (isModalWindow(w))
             return true;
-    }
+    // exec() marks its dialog modal for as long as it runs and takes the mark off when it returns
+    // (a dialog made modal for good keeps it until it is gone, which for a dialog on the stack is
+    // when the code under it returns).
+    for (const QPointer<QWidget> &w : std::as_const(endedDialogs))
+        if (w && w->isModal())
+            return true;
     return false;
 }
 

@@ -36,8 +36,9 @@ public:
     static bool endingAll();
 
     // True while a dialog's own event loop may still be running further down the stack: a modal
-    // dialog on screen, or one that has ended whose exec() has not returned yet. A window must not
-    // be destroyed then, since the code waiting in that exec() still uses it (and a dialog it owns).
+    // dialog on screen, or one the session's end has ended whose exec() has not returned yet. A
+    // window must not be destroyed then: the code waiting in that exec() still uses it (and a
+    // dialog it owns).
     static bool dialogRunning();
 };
 
