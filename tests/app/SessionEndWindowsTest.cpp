@@ -83,7 +83,7 @@ void typeInto(QWidget *dialog, const QString &editName, const QString &text)
 struct WindowDialogCase
 {
     const char *name;
-    const char *action;      // the main window's command that opens the window
+    const char *action;      // the main window's command that opens the window ("group:" and a group's name)
     const char *window;      // the window's object name
     const char *command;     // the window's command that opens its dialog
     // Called for each modal window as it shows (the warning aside): does what the user did, and
@@ -216,7 +216,13 @@ protected:
 TEST_P(SessionEndUnderAWindowsDialog, LogsOutWithoutAQuestionAndAddsNoRow)
 {
     const WindowDialogCase &c = GetParam();
-    form->action(QString::fromLatin1(c.action))->trigger();
+    if (QString::fromLatin1(c.action).startsWith(QLatin1String("group:"))) {
+        const QString group = QString::fromLatin1(c.action).mid(6);
+        qmk::appState().setCurrentGroupName(group);
+        form->OpenAccountGroup(group);
+    } else {
+        form->action(QString::fromLatin1(c.action))->trigger();
+    }
     QWidget *window = form->findChild<QWidget *>(QString::fromLatin1(c.window));
     ASSERT_NE(window, nullptr) << c.window;
     const QString before = rowCounts(folder);
@@ -291,6 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
                          [](QWidget *) { return true; }, "TFrmNewGroup"},
         WindowDialogCase{"AccountGroupsProperties", "AccountGroups1", "FrmAccountGroups", "BtnPropertiesClick",
                          [](QWidget *) { return true; }, "TFrmGroupProperties"},
+        WindowDialogCase{"AccountNew", "group:Working", "FrmAccounts", "NewAccount1Click",
+                         [](QWidget *d) {
+                             typeInto(d, QStringLiteral("EdNumber"), QStringLiteral("A-900"));
+                             typeInto(d, QStringLiteral("EdName"), QStringLiteral("Half Typed"));
+                             return true;
+                         },
+                         "TFrmNewAccount"},
         // The save dialog of the export, a real file dialog.
         WindowDialogCase{"AuditTrailExport", "ViewAuditTrailLog1", "FrmAuditTrail", "ExportAuditTrail1Click",
                          [](QWidget *d) {
