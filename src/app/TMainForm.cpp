@@ -62,6 +62,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -82,6 +83,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <utility>
 
 namespace app {
 
@@ -156,11 +159,10 @@ TMainForm::TMainForm(QWidget *parent)
     statusBar()->addWidget(mDatePanel);
     statusBar()->addWidget(mUserPanel, 1);
 
-    connect(mMdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
-        mergeChildMenus(sub);
-        UpdateMenuItems();
-        updateAccountButtons();
-    });
+    connect(mMdi, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
+    mFrameReaper = new QTimer(this);
+    mFrameReaper->setInterval(50);
+    connect(mFrameReaper, &QTimer::timeout, this, &TMainForm::destroyClosedFrames);
 
     Placement1 = new qmk::TQMKPlace(this);
     Placement1->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
@@ -181,6 +183,8 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    if (qmk::DialogRunner::endingAll())
+        qmk::DialogRunner::setEndingAll(false);
     // The MDI area outlives this part of the window while it is taken down; its last signals
     // must not reach it.
     disconnect(mMdi, nullptr, this, nullptr);
@@ -419,11 +423,38 @@ void TMainForm::childWindowClosed(QWidget *child)
     updateAccountButtons();
 }
 
+void TMainForm::subWindowActivated(QMdiSubWindow *sub)
+{
+    // The MDI area reports no active window as well when the program as a whole loses the focus;
+    // the window that was active stays the current one then, and nothing changes for it.
+    if (!sub) {
+        QMdiSubWindow *current = mMdi->currentSubWindow();
+        if (current && !qmk::MdiChildFrame::isClosedWindow(current) && mMdi->subWindowList().contains(current))
+            return;
+    }
+    mergeChildMenus(sub);
+    UpdateMenuItems();
+    updateAccountButtons();
+}
+
+void TMainForm::destroyClosedFrames()
+{
+    if (qmk::DialogRunner::dialogRunning())
+        return;
+    mFrameReaper->stop();
+    const auto frames = std::exchange(mClosedFrames, {});
+    for (const QPointer<QMdiSubWindow> &frame : frames)
+        delete frame.data();
+}
+
 bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which)
 {
     // Last to first, as the windows were opened; each closes by the one close path, so its tables
     // are closed when this returns. A window that refuses (input it cannot post) stays open.
     bool all = true;
+    // A window's code may be waiting in a dialog's event loop further down the stack (a dialog of
+    // its own, a message box, the letter editor): the window is then kept until that returns.
+    const bool keep = qmk::DialogRunner::dialogRunning();
     QList<QPointer<QMdiSubWindow>> subs;
     for (QMdiSubWindow *sub : openChildFrames())
         subs << sub;
@@ -433,15 +464,40 @@ bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &wh
             continue;
         if (which && !(sub->widget() && which(sub->widget())))
             continue;
+        QPointer<QWidget> child = sub->widget();
+        if (keep) {
+            // Closing would otherwise schedule the frame's and the window's deletion, which any
+            // event loop (a pause, the next dialog) could carry out under the waiting code.
+            sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            if (child)
+                child->setAttribute(Qt::WA_DeleteOnClose, false);
+        }
         if (!sub->close()) {
+            if (keep && sub) {
+                sub->setAttribute(Qt::WA_DeleteOnClose, true);
+                if (child)
+                    child->setAttribute(Qt::WA_DeleteOnClose, true);
+            }
             all = false;
             continue;
         }
-        // Nothing of the closed window runs now, so it goes at once, and the tables it keeps
-        // with it: the backup, restore or group that follows finds them free. Under a modal
-        // dialog a child's own code may be waiting further down; there it goes when that returns.
-        if (sub && !QApplication::activeModalWidget())
+        if (!sub)
+            continue;
+        if (keep) {
+            // Out of the MDI area's window list as if gone; still its child, so it goes with the
+            // main window at the latest.
+            sub->hide();
+            if (QWidget *area = sub->parentWidget()) {
+                QChildEvent removed(QEvent::ChildRemoved, sub);
+                QCoreApplication::sendEvent(area, &removed);
+            }
+            mClosedFrames << sub;
+            mFrameReaper->start();
+        } else {
+            // Nothing of the closed window runs now, so it goes at once, and the tables it keeps
+            // with it: the backup, restore or group that follows finds them free.
             delete sub.data();
+        }
     }
     return all;
 }
@@ -929,6 +985,7 @@ void TMainForm::Timer1Timer()
     mWarningOpen = true;
     {
         qmk::TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
+        mWarning = &warning;
         result = warning.exec();
     }
     mWarningOpen = false;
@@ -942,16 +999,23 @@ void TMainForm::EndSession(int mode)
         return;
     {
         ui::BusyCursor busy;
-        // Only a dialog still on screen is asked to end: one that is gone, or hidden and kept
-        // for later, must not act on it.
-        qmk::DialogRunner::forceCloseActive();
+        // Every dialog ends first, without a question: the one opened from the menus as it says
+        // itself (only when still on screen), every other one, whoever opened it, as Cancel. What
+        // shows while the windows close (a question of a window's close handling) ends the same
+        // way, and so does a dialog the code under an ended one opens once it resumes. The
+        // warning that runs the session's end stays.
+        qmk::DialogRunner::setEndingAll(true, mWarning);
+        qmk::DialogRunner::endAll(mWarning);
         QApplication::processEvents();
         closeChildWindows();
         qmk::DelayMs(mEndSessionDelayMs);
         QApplication::processEvents();
+        qmk::DialogRunner::endAll(mWarning);
     }
-    if (mode == 2)
+    if (mode == 2) {
+        qmk::DialogRunner::setEndingAll(false);
         return;
+    }
     // The program ends without the main window's close handling: nothing is saved, no backup is
     // offered, and the session row is left for the next start's tidy.
     mTerminateRequested = true;

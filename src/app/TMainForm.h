@@ -171,6 +171,7 @@ private:
     accounts::TFrmAccounts *activeAccountWindow() const;
     void mergeChildMenus(QMdiSubWindow *active);
     void childWindowClosed(QWidget *child);
+    void subWindowActivated(QMdiSubWindow *sub);
 
     QMdiArea *mMdi = nullptr;
     QSplitter *mSplitter = nullptr;
@@ -206,6 +207,12 @@ private:
     int mEndSessionDelayMs = 1000;
     bool mWarningOpen = false;
     bool mTerminateRequested = false;
+    QPointer<QWidget> mWarning;
+    // Frames closed while a dialog's event loop was still running further down the stack: they
+    // are destroyed once no dialog runs any more (the code waiting in that loop still uses them).
+    QList<QPointer<QMdiSubWindow>> mClosedFrames;
+    QTimer *mFrameReaper = nullptr;
+    void destroyClosedFrames();
 };
 
 } // namespace app

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
+
 class QDialog;
+class QWidget;
 
 namespace qmk {
 
@@ -8,6 +11,11 @@ namespace qmk {
 // recorded as the active dialog (AppState::ActiveDialogHandle) before it shows, so that the
 // session's end can reach it. Each such dialog handles the ForceCloseEvent (core/ForceClose.h)
 // itself and ends as its own window says: as Cancel, as OK, or closed without questions.
+//
+// The session's end also reaches every other modal window of the program, whoever opened it (a
+// window's own dialogs, message boxes, file dialogs, the letter editor, dialogs opened from
+// dialogs): they end as Cancel. Their event loops return only once the session's end gives the
+// control back, so a window under such a dialog is not destroyed before then (dialogRunning()).
 class DialogRunner
 {
 public:
@@ -16,6 +24,22 @@ public:
     // The session's end: asks the recorded dialog to end at once when it is still on screen. A
     // dialog that is gone, or hidden and kept for later, is left alone. True when one was asked.
     static bool forceCloseActive();
+
+    // Ends every modal window on screen but `keep`: the recorded dialog as it says itself, every
+    // other one as Cancel (a message box gives the answer that changes nothing), open menus close.
+    // A dialog that opens another while it ends is ended as well.
+    static void endAll(const QWidget *keep = nullptr);
+    // While on, every modal window that shows (a question asked by a window's close handling, a
+    // dialog opened by code that resumes after its own dialog ended) is ended as Cancel at once,
+    // but `keep`. For the session's end, until the program has ended.
+    static void setEndingAll(bool on, const QWidget *keep = nullptr);
+    static bool endingAll();
+
+    // True while a dialog's own event loop may still be running further down the stack: a modal
+    // dialog on screen, or one the session's end has ended whose exec() has not returned yet. A
+    // window must not be destroyed then: the code waiting in that exec() still uses it (and a
+    // dialog it owns).
+    static bool dialogRunning();
 };
 
 } // namespace qmk

@@ -342,12 +342,40 @@ void TFrmOptions::BtnOKClick()
     done(QDialog::Accepted);
 }
 
+bool TFrmOptions::listHasHole(dbf::Table &table) const
+{
+    const QString prefix = &table == &TblStatTypes        ? QStringLiteral("STATTYPE")
+                           : &table == &TblPriorityLevels ? QStringLiteral("LEVEL")
+                                                          : QString();
+    return !prefix.isEmpty() && !qmk::OptionsCheck::namesAfterBlank(slotValues(table, prefix)).isEmpty();
+}
+
 void TFrmOptions::WMForceClose()
 {
-    if (CheckLists())
-        postAll();
-    else
-        cancelAll();
+    // Nobody is there to answer: each table is saved when it passes its check, and left as it was
+    // stored otherwise; a failure is not shown, and the dialog ends whatever happened.
+    for (dbf::Table *t : {&TblConfig, &TblStatTypes, &TblPriorityLevels}) {
+        if (!t->isOpen())
+            continue;
+        const bool editing = t->state() == dbf::Table::State::Edit || t->state() == dbf::Table::State::Append;
+        try {
+            if (!listHasHole(*t)) {
+                if (editing)
+                    qmk::SharedTables::postAndFlush(*t);
+                continue;
+            }
+            if (editing)
+                t->cancel();
+            restoreTouched(*t, mSnapshots.value(t));
+        } catch (const std::exception &) {
+            try {
+                if (t->state() == dbf::Table::State::Edit || t->state() == dbf::Table::State::Append)
+                    t->cancel();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    mTouched.clear();
     mClosing = true;
     done(QDialog::Accepted);
 }

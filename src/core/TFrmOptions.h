@@ -37,7 +37,8 @@ public slots:
     void BtnOKClick();
     void BtnCancelClick();
     void BtnHeaderFooterClick();
-    // The program is being closed: as OK, but the dialog closes whether or not the checks pass.
+    // The session's end: as OK without a question or a message. What passes its check is saved;
+    // a list with a blank in the middle stays as it was stored; the dialog closes in any case.
     void WMForceClose();
     void reject() override;
 
@@ -69,6 +70,7 @@ private:
     bool postAll();
     void cancelAll();
     QStringList slotValues(dbf::Table &table, const QString &prefix) const;
+    bool listHasHole(dbf::Table &table) const;
     static Snapshot snapshotOf(const dbf::Table &table);
     void restoreTouched(dbf::Table &table, const Snapshot &snapshot);
 

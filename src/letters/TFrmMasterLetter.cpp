@@ -1,5 +1,7 @@
 #include "letters/TFrmMasterLetter.h"
 
+#include "core/DialogRunner.h"
+
 #include "core/WorkstationSettings.h"
 #include "letters/TFrmAdminLetter.h"
 
@@ -401,17 +403,28 @@ void TFrmMasterLetter::BtnNewLetterClick()
             mLBLetters->addItem(name);
             QCoreApplication::processEvents();
             const auto found = mLBLetters->findItems(name, Qt::MatchExactly);
-            if (!found.isEmpty()) {
-                mLBLetters->setCurrentItem(found.last());
-                LBLettersClick();
-                BtnEditLetterClick();
+            if (found.isEmpty())
+                return;
+            mLBLetters->setCurrentItem(found.last());
+            LBLettersClick();
+            if (!LetterLibrary::editRefusal(currentLetterIsDefault(), LetterLibrary::MaintainerMode).isEmpty()) {
+                BtnEditLetterClick(); // says why it cannot be edited
+                return;
+            }
+            const bool saved = openEditor(qmk::EditorMode::MasterLetter);
+            // The session ended while the new letter was open in the editor: nobody wrote it, and
+            // an empty letter would stay in the library under the name typed.
+            if (!saved && qmk::DialogRunner::endingAll() && mLibrary.hasLetter() &&
+                mLibrary.TblLetters.text(QStringLiteral("LETTERNAME")) == name) {
+                mLibrary.removeLetter();
+                FillLetters();
             }
             return;
         }
     });
 }
 
-void TFrmMasterLetter::openEditor(qmk::EditorMode mode)
+bool TFrmMasterLetter::openEditor(qmk::EditorMode mode)
 {
     qmk::EditorRequest request;
     request.mode = mode;
@@ -430,6 +443,7 @@ void TFrmMasterLetter::openEditor(qmk::EditorMode mode)
     if (result.saved)
         letters.flush();
     UpdateButtons();
+    return result.saved;
 }
 
 void TFrmMasterLetter::BtnEditLetterClick()

@@ -59,7 +59,8 @@ private:
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Asks for a new category or subcategory until the identifier is free or the user gives up.
     void newEntry(LetterLibrary::Level level);
-    void openEditor(qmk::EditorMode mode);
+    // True when the editor saved the letter.
+    bool openEditor(qmk::EditorMode mode);
     bool currentLetterIsDefault() const;
     // Runs a command; a table error (such as a row another workstation holds) is shown, not lost.
     void guarded(const std::function<void()> &command);

@@ -168,12 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"ExportData1", "TFrmExport", QDialog::Rejected, nullptr, nullptr},
         EndingCase{"ImportData1", "TFrmImport", QDialog::Rejected, nullptr, nullptr}));
 
-// Options forced to close while the lists are not valid: the warnings show, nothing is saved, and
-// the dialog still closes.
-TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleSaveNothingAtTheSessionsEnd)
+// Options forced to close while a list is not valid: nothing is asked, the name typed is saved,
+// the list stays as it was stored, and the dialog closes.
+TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleAskNothingAtTheSessionsEnd)
 {
     start();
-    const QString before = storedConfigName(folder);
+    dbf::Table stored;
+    stored.open(folder + QStringLiteral("stattype.dbf"));
+    stored.first();
+    const QString firstBefore = stored.text(QStringLiteral("STATTYPE1"));
+    stored.close();
     QTimer poll;
     bool done = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -182,6 +186,8 @@ TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleSaveNothingAtTheSessionsEnd)
             return;
         done = true;
         auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
+        name->setFocus();
+        name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Changed"));
         auto *first = dlg->findChild<QLineEdit *>(QStringLiteral("EdSTATTYPE1"));
         first->selectAll();
@@ -192,10 +198,11 @@ TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleSaveNothingAtTheSessionsEnd)
     form->action(QStringLiteral("SystemConfiguration1"))->trigger();
     poll.stop();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(storedConfigName(folder), before);
-    EXPECT_FALSE(dialogs.messageTexts().isEmpty());
-    for (const QString &text : dialogs.messageTexts())
-        EXPECT_EQ(text, QStringLiteral("No blank status types should appear in the middle of the list."));
+    EXPECT_EQ(storedConfigName(folder), QStringLiteral("Changed"));
+    stored.open(folder + QStringLiteral("stattype.dbf"));
+    stored.first();
+    EXPECT_EQ(stored.text(QStringLiteral("STATTYPE1")), firstBefore);
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << qPrintable(dialogs.messageTexts().join(QLatin1Char('|')));
 }
 
 } // namespace

@@ -222,7 +222,8 @@ TEST_F(OptionsDialog, ForcedCloseSavesValidListsAndDropsInvalidOnes)
         dlg.WMForceClose();
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
-        EXPECT_EQ(mDialogs.messageTexts().size(), valid ? 0 : 1);
+        // Nobody is there to answer at a forced close: a list with a hole is dropped without a word.
+        EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << qPrintable(mDialogs.messageTexts().join(QLatin1Char('|')));
         dbf::Table t;
         t.open(mDir.file("stattype.dbf"));
         t.first();

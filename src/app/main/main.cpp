@@ -1,9 +1,7 @@
+#include "app/ProgramServices.h"
 #include "app/TMainForm.h"
-#include "accounts/CarrierPropsInstall.h"
 #include "app/TSplashForm.h"
 #include "core/AppState.h"
-#include "letters/EditorInstall.h"
-#include "letters/LetterSelectionInstall.h"
 #include "platform/ui/Application.h"
 
 #include <memory>
@@ -14,10 +12,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setOrganizationName(QStringLiteral("Quillmark"));
 
-    // The letter editor and the letter selection serve the windows of every layer.
-    letters::installEditor();
-    letters::installLetterSelection();
-    accounts::installCarrierProps();
+    app::installProgramServices();
 
     auto splash = std::make_unique<app::TSplashForm>();
     splash->show();
