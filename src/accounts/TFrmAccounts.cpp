@@ -58,6 +58,7 @@
 #include <QSplitter>
 #include <QTextEdit>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -609,8 +610,10 @@ QWidget *TFrmAccounts::buildStatusTab()
     useTableView(mUserBox, 0);
     layout->addWidget(box);
 
-    layout->addWidget(new QLabel(QStringLiteral("Status Note:")));
+    auto *noteLabel = new QLabel(QStringLiteral("Status Note:"));
+    layout->addWidget(noteLabel);
     auto *note = new QPlainTextEdit;
+    noteLabel->setBuddy(note);
     note->setObjectName(QStringLiteral("MemoSTATNOTE"));
     note->setTabChangesFocus(true);
     mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
@@ -628,6 +631,7 @@ QWidget *TFrmAccounts::buildMiscTab()
     auto addField = [&](const QString &field, QWidget *widget) {
         auto *caption = new QLabel;
         caption->setObjectName(QStringLiteral("Lbl") + field);
+        caption->setBuddy(widget); // messages about the field name it by its caption
         grid->addWidget(caption, row, 0);
         grid->addWidget(widget, row, 1);
         ++row;
@@ -985,6 +989,8 @@ bool TFrmAccounts::EnsureAccountEditing()
             ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
+    // The row was read again under its lock: what another workstation saved meanwhile shows.
+    mAccountBinding->catchUp();
     return true;
 }
 
@@ -1009,6 +1015,7 @@ bool TFrmAccounts::EnsureFieldsEditing()
             ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
+    mFieldsBinding->catchUp();
     return true;
 }
 
@@ -1049,13 +1056,19 @@ bool TFrmAccounts::PostPendingEdits()
 {
     if (mTableOpenFailed)
         return true;
-    // A change typed but not yet left still counts as pending.
-    mAccountBinding->commit();
-    mFieldsBinding->commit();
-    const bool lettersOrNotes = isEditing(TblLetters) || isEditing(TblNotes);
+    // A change typed but not yet left still counts as pending: a field being typed in holds its
+    // row in edit state, and posting the row takes in its binding's fields first.
+    // A letter or note row that the note dialog or the letter editor is working on belongs to
+    // that dialog: it posts or cancels the row when it closes. Posting it underneath (when the
+    // window loses the focus to another program, say) would release its lock and leave the
+    // dialog with a row it can no longer save.
+    const bool detailsFree = mDetailCommands == 0;
+    const bool lettersOrNotes = detailsFree && (isEditing(TblLetters) || isEditing(TblNotes));
     bool ok = postAccount();
-    ok = postDetail(TblLetters) && ok;
-    ok = postDetail(TblNotes) && ok;
+    if (detailsFree) {
+        ok = postDetail(TblLetters) && ok;
+        ok = postDetail(TblNotes) && ok;
+    }
     ok = postDetail(TblFields) && ok;
     if (mLettersModel && ok && lettersOrNotes) {
         mLettersModel->refresh();
@@ -1250,9 +1263,18 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
     if (added.outcome != qmk::CarrierOnTheFly::Outcome::Added) {
         // The text is refused: the list is emptied and keeps the focus, and the details of the
         // carrier it showed go with it, so the screen never shows a carrier the list does not.
+        // The account follows the screen: the policy's carrier is emptied too, or, when another
+        // workstation holds the account, the list shows the carrier still stored.
+        const bool editing = EnsureAccountEditing();
+        if (editing)
+            TblAccount.setText(field, QString());
         {
             const QSignalBlocker block(box);
-            box->setEditText(QString());
+            box->setEditText(editing ? QString() : TblAccount.text(field));
+        }
+        if (!editing) {
+            ShowPolicyCarrierInfo(policy);
+            return;
         }
         mCarrierPhone[policy - 1]->clear();
         mCarrierFax[policy - 1]->clear();
@@ -1441,7 +1463,13 @@ void TFrmAccounts::runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, 
 {
     if (!TblAccount.isOpen() || !PostPendingEdits())
         return;
-    if (command(TblAccount, detail, this))
+    bool changed = false;
+    {
+        ++mDetailCommands;
+        const auto done = qScopeGuard([this] { --mDetailCommands; });
+        changed = command(TblAccount, detail, this);
+    }
+    if (changed)
         PostPendingEdits();
     refreshDetails();
 }

@@ -170,8 +170,9 @@ TEST_F(QueueFilterWindowTest, ColumnsAreWideEnoughForTheirTitlesAndValues)
         EXPECT_GE(w.DBGrid1->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString();
         for (int r = 0; r < w.model()->rowCount(); ++r) {
             const QString text = w.model()->index(r, c).data().toString();
-            if (c == 2 || c == 5) // money and dates: their whole format must show
+            if (c == 2 || c == 5) { // money and dates: their whole format must show
                 EXPECT_GE(w.DBGrid1->columnWidth(c), values.horizontalAdvance(text) + 8) << text.toStdString();
+            }
         }
     }
     EXPECT_TRUE(column(w, 2).contains("$4,825.75"));
