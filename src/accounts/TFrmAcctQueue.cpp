@@ -1,6 +1,7 @@
 #include "accounts/TFrmAcctQueue.h"
 
 #include "core/AppState.h"
+#include "core/DateBox.h"
 #include "core/DateFormat.h"
 #include "core/GroupFiles.h"
 #include "core/QmkPaths.h"
@@ -15,7 +16,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHash>
@@ -175,10 +175,9 @@ void TFrmAcctQueue::buildFilters(QWidget *page)
     auto *grid = new QGridLayout(page);
     int row = 0;
     grid->addWidget(new QLabel(QStringLiteral("Show accounts with follow-up dates before"), page), row, 0);
-    DateFUDate = new QDateEdit(page);
+    DateFUDate = new qmk::DateBox(page);
     DateFUDate->setObjectName(QStringLiteral("DateFUDate"));
-    DateFUDate->setCalendarPopup(true);
-    DateFUDate->setDisplayFormat(qmk::DateFormat::shortFormat());
+    DateFUDate->setCaption(QStringLiteral("Follow-up Date"));
     grid->addWidget(DateFUDate, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Show accounts with balances over "), page), row, 0);
     EdBalance = new QLineEdit(QStringLiteral("$0.00"), page);
@@ -310,8 +309,15 @@ void TFrmAcctQueue::SetwwFilter()
 
 void TFrmAcctQueue::PageControl1Change(int index)
 {
-    if (index == 0)
-        SetwwFilter();
+    if (index != 0)
+        return;
+    // A filter date that cannot be read keeps the user on the filters, at the date.
+    if (!DateFUDate->date().isValid()) {
+        PageControl1->setCurrentIndex(1);
+        DateFUDate->check();
+        return;
+    }
+    SetwwFilter();
 }
 
 void TFrmAcctQueue::rowChanged()

@@ -13,6 +13,7 @@
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
 #include "core/Clock.h"
+#include "core/DateBox.h"
 #include "core/DateFormat.h"
 #include "core/EditorGateway.h"
 #include "core/MergeEngine.h"
@@ -35,7 +36,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,7 +404,9 @@ TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
         auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("12/14/2026"));
         // What the user types is read in the same format.
-        EXPECT_EQ(notes->EdDate->displayFormat(), QStringLiteral("M/d/yyyy"));
+        notes->EdDate->selectAll();
+        QTest::keyClicks(notes->EdDate, QStringLiteral("3/5/2026"));
+        EXPECT_EQ(notes->EdDate->date(), QDate(2026, 3, 5));
         notes->EdDate->setDate(QDate(2026, 3, 5));
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("3/5/2026"));
         QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Typed date"));
@@ -704,6 +706,67 @@ TEST_F(AccountWindowDialogsTest, RefusedCarrierLeavesThePolicyEmptyInTheStoredAc
         t.setText(QStringLiteral("POLICY3CAR"), QStringLiteral("BCBS"));
         t.post();
     }
+}
+
+// Dates are typed into the note dialog as they come: with or without separators, in the
+// workstation's order; Tab goes on to the next box; what is no date is refused at OK, naming the
+// box, and the dialog stays open on it.
+TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *format;
+        const char *typed;
+        QDate stored;     // null: refused
+        const char *message;
+    } cases[] = {
+        {"separators, short month", "MM/dd/yyyy", "2/28/2026", QDate(2026, 2, 28), ""},
+        {"separators, two digits", "MM/dd/yyyy", "02/28/2026", QDate(2026, 2, 28), ""},
+        {"no separators", "MM/dd/yyyy", "12162026", QDate(2026, 12, 16), ""},
+        {"no separators, short year", "M/d/yyyy", "022826", QDate(2026, 2, 28), ""},
+        {"day first", "dd.MM.yyyy", "28.2.2026", QDate(2026, 2, 28), ""},
+        {"no such day", "MM/dd/yyyy", "2/30/2026", QDate(), "'2/30/2026' is not a valid date for Note Date."},
+        {"letters", "MM/dd/yyyy", "next week", QDate(), "'next week' is not a valid date for Note Date."},
+        {"empty", "MM/dd/yyyy", "", QDate(), "Please type a date in Note Date (as 12/31/2026)."},
+    };
+    qmk::Clock::setToday(QDate(2026, 12, 14));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmk::DateFormat::setShortFormat(QString::fromLatin1(c.format));
+        dialogs.clear();
+        open(QStringLiteral("A200"));
+        bool stayedOpen = false;
+        const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
+            notes->show();
+            QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Dated"));
+            // Tab from the description into the date, type over it, Tab on to the note text.
+            notes->EdNoteDesc->setFocus();
+            QTest::keyClick(notes->EdNoteDesc, Qt::Key_Tab);
+            notes->EdDate->selectAll();
+            notes->EdDate->del();
+            QTest::keyClicks(notes->EdDate, QString::fromLatin1(c.typed));
+            QTest::keyClick(notes->EdDate, Qt::Key_Tab);
+            notes->BtnOK->click();
+            stayedOpen = notes->isVisible();
+            if (stayedOpen) {
+                EXPECT_EQ(notes->EdDate->text(), QString::fromLatin1(c.typed)); // kept to put right
+                notes->BtnCancel->click();
+            }
+        });
+        trigger(QStringLiteral("NewNote1"));
+        EXPECT_EQ(stayedOpen, !c.stored.isValid());
+        EXPECT_EQ(dialogs.messageTexts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A200"), QStringLiteral("DATE")).toDate(),
+                  c.stored);
+        window.reset();
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Notes.dbf"));
+        for (t.first(); !t.eof(); t.first())
+            t.deleteRecord();
+    }
+    qmk::DateFormat::setShortFormat(QString());
 }
 
 } // namespace
