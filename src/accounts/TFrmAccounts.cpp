@@ -182,14 +182,14 @@ void TFrmAccounts::FormCreate()
         ui::dialogs().confirm(QStringLiteral("The necessary data files for this group are missing.  You should "
                                              "delete this group and add a new one."),
                               ui::Buttons::Ok);
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     try {
         qmk::RepairGroupTables(mGroup, TblAccount, TblNotes, TblFields, TblLetters);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     qmk::LoadStatusTypes(mStatusList, true);
@@ -198,7 +198,7 @@ void TFrmAccounts::FormCreate()
     loadCodeList(mPriorityBox, mPriorityList);
 
     if (!openTables()) {
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     qmk::appState().TableOpenFailed = false;
@@ -219,6 +219,25 @@ void TFrmAccounts::FormCreate()
     TblAccount.first();
     TblAccountAfterScroll();
     emit toolbarCommandsEnabled(true);
+}
+
+void TFrmAccounts::openFailed()
+{
+    mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+    // A group that could not be opened is no current group for the commands that work on the
+    // current one (batch letters, say): that becomes a group whose window is open, or none.
+    if (qmk::appState().CurrentGroupName != mGroup)
+        return;
+    QString other;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<TFrmAccounts *> windows = top->findChildren<TFrmAccounts *>();
+        if (auto *self = qobject_cast<TFrmAccounts *>(top))
+            windows << self;
+        for (TFrmAccounts *w : windows)
+            if (w != this && !w->mTableOpenFailed && other.isEmpty())
+                other = w->mGroup;
+    }
+    qmk::appState().CurrentGroupName = other;
 }
 
 // The letters and notes grids show the account's rows; the selected row is the cursor's.

@@ -128,6 +128,7 @@ protected:
 private:
     void FormCreate();
     bool openTables();
+    void openFailed();
     void setUpDetailGrids();
     // Layout: the window's widgets, each part in its own function.
     void buildWidgets();

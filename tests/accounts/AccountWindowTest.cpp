@@ -584,4 +584,24 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
     }
 }
 
+// A group that fails to open does not stay the current group: commands on the current group
+// then work on a group whose window is open, or on none.
+TEST_F(AccountWindowTest, AGroupThatFailsToOpenIsNotLeftCurrent)
+{
+    for (const bool anotherOpen : {false, true}) {
+        SCOPED_TRACE(anotherOpen ? "another group's window open" : "no other window");
+        qmk::appState().CurrentGroupName = QStringLiteral("Working");
+        std::unique_ptr<TFrmAccounts> working;
+        if (anotherOpen) {
+            working = std::make_unique<TFrmAccounts>();
+            ASSERT_FALSE(working->tableOpenFailed());
+        }
+        qmk::appState().CurrentGroupName = QStringLiteral("Broken");
+        TFrmAccounts broken;
+        EXPECT_TRUE(broken.tableOpenFailed());
+        EXPECT_EQ(qmk::appState().CurrentGroupName, anotherOpen ? QStringLiteral("Working") : QString());
+    }
+    qmk::appState().CurrentGroupName = QStringLiteral("Working");
+}
+
 } // namespace
