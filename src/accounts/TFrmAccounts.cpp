@@ -52,6 +52,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QScrollArea>
@@ -221,6 +222,37 @@ void TFrmAccounts::FormCreate()
     emit toolbarCommandsEnabled(true);
 }
 
+QList<QWidget *> TFrmAccounts::pageFields(QWidget *page) const
+{
+    QList<QWidget *> fields;
+    if (!page)
+        return fields;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy())
+            fields << w;
+    return fields;
+}
+
+bool TFrmAccounts::focusNextPrevChild(bool next)
+{
+    // Tab goes round the fields of the page on screen: past the last it comes back to the first
+    // rather than on to the search box, where stray typing would move to another account.
+    QWidget *page = mPages ? mPages->currentWidget() : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (page && focus && page->isAncestorOf(focus)) {
+        const QList<QWidget *> fields = pageFields(page);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields[i] != focus && !fields[i]->isAncestorOf(focus))
+                continue;
+            const qsizetype n = fields.size();
+            fields[(i + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 void TFrmAccounts::openFailed()
 {
     mTableOpenFailed = qmk::appState().TableOpenFailed = true;
@@ -342,6 +374,17 @@ void TFrmAccounts::buildWidgets()
     mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
     mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
     layout->addWidget(mPages, 1);
+    // A page chosen with the mouse is one to type in: its first field takes the focus, so keys
+    // meant for it never reach the search box or the sort order.
+    connect(mPages->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        QTimer::singleShot(0, this, [this, index] {
+            if (mPages->currentIndex() != index)
+                return;
+            const QList<QWidget *> fields = pageFields(mPages->currentWidget());
+            if (!fields.isEmpty())
+                fields.first()->setFocus(Qt::TabFocusReason);
+        });
+    });
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     auto popup = [this](const QPoint &) {

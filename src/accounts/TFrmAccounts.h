@@ -124,11 +124,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormCreate();
     bool openTables();
     void openFailed();
+    // The fields of a page that Tab stops at, in Tab order.
+    QList<QWidget *> pageFields(QWidget *page) const;
     void setUpDetailGrids();
     // Layout: the window's widgets, each part in its own function.
     void buildWidgets();

@@ -29,6 +29,8 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -243,6 +245,55 @@ TEST_F(AccountFocus, ALetterTypedWhileAnotherProgramHadTheFocusIsStored)
     QTextDocument doc;
     richtext::Memo::load(t.memoBytes(QStringLiteral("LETTER")), &doc);
     EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("Typed meanwhile"))) << doc.toPlainText().toStdString();
+}
+
+// Tab goes round the fields of the page on screen and never on to the search box; a page chosen
+// with the mouse puts the focus on its first field.
+TEST_F(AccountFocus, TabStaysOnThePageAndAClickedPageFocusesItsFirstField)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("EdSearch"));
+    if (!search)
+        search = window->findChildren<QLineEdit *>().value(0);
+    window->activateWindow();
+    for (int i = 0; i < 200 && !window->isActiveWindow(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(window->isActiveWindow());
+    const struct Case
+    {
+        const char *name;
+        int page;
+        const char *first; // the page's first field
+        const char *last;  // and its last
+    } cases[] = {
+        {"Patient Info", 0, "EdPATNAME", "EdATTENDPHY"},
+        {"Status", 4, "CmbSTATTYPE", "MemoSTATNOTE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pages->setCurrentIndex(c.page == 0 ? 1 : 0);
+        search->setFocus();
+        QTest::qWait(50);
+        QTabBar *bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.page).center());
+        for (int i = 0; i < 200 && QApplication::focusWidget() == search; ++i)
+            QTest::qWait(10);
+        QWidget *first = window->findChild<QWidget *>(QString::fromLatin1(c.first));
+        QWidget *last = window->findChild<QWidget *>(QString::fromLatin1(c.last));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        last->setFocus();
+        QTest::qWait(20);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), last);
+    }
 }
 
 } // namespace
