@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -222,16 +223,27 @@ void TFrmAcctQueue::fillLists()
     for (const auto &e : entriesOf(shared.TblUsers, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"),
                                    QStringLiteral("EMPNAME")))
         CbUsers->addItem(e.first, e.second);
-    // Carriers in name order, so that a name several carriers share selects the first of them.
-    for (const auto &e :
-         entriesOf(shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"), QStringLiteral("NAME")))
-        CbCarriers->addItem(e.first, e.second);
+    fillCarriers();
     CbStatus->addItems(mStatusNames);
     CbStatus->setCurrentIndex(mStatusNames.isEmpty() ? -1 : 0);
     CbPriority->addItems(mPriorityNames);
     for (const auto &e : entriesOf(shared.TblDenialTypes, QStringLiteral("DENIALDESC"), QStringLiteral("DENIALNO"),
                                    QStringLiteral("DENIALNO")))
         LupDenial->addItem(e.first, e.second.toInt());
+}
+
+void TFrmAcctQueue::fillCarriers()
+{
+    // Carriers in name order, so that a name several carriers share selects the first of them.
+    // Filled afresh each time the filters show, so a carrier added or renamed meanwhile (here or
+    // at another workstation) is there; the one chosen stays chosen.
+    const QString chosen = CbCarriers->currentIndex() >= 0 ? CbCarriers->currentData().toString() : QString();
+    const QSignalBlocker block(CbCarriers);
+    CbCarriers->clear();
+    for (const auto &e : entriesOf(qmk::SharedTables::instance().TblCarriers, QStringLiteral("NAME"),
+                                   QStringLiteral("CARRIER"), QStringLiteral("NAME")))
+        CbCarriers->addItem(e.first, e.second);
+    CbCarriers->setCurrentIndex(chosen.isEmpty() ? (CbCarriers->count() ? 0 : -1) : CbCarriers->findData(chosen));
 }
 
 QueueChoices TFrmAcctQueue::choices() const
@@ -309,6 +321,8 @@ void TFrmAcctQueue::SetwwFilter()
 
 void TFrmAcctQueue::PageControl1Change(int index)
 {
+    if (index == 1)
+        fillCarriers();
     if (index != 0)
         return;
     // A filter date that cannot be read keeps the user on the filters, at the date.

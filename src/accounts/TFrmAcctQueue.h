@@ -75,6 +75,7 @@ protected:
 private:
     void buildFilters(QWidget *page);
     void fillLists();
+    void fillCarriers();
     void rowChanged();
 
     dbf::TableModel *mModel = nullptr;

@@ -231,4 +231,30 @@ TEST_F(QueueFilterWindowTest, TypedFilterDatesApplyOrAreRefusedNamingTheBox)
     }
 }
 
+// A carrier added at another workstation after the queue opened can be chosen as its filter, and
+// the carrier already chosen stays chosen.
+TEST_F(QueueFilterWindowTest, TheCarrierFilterListsCarriersAddedWhileTheQueueIsOpen)
+{
+    const auto addCarrier = [&](const char *key, const char *name) {
+        dbf::Table other;
+        other.open(folder.file("Carriers.dbf"));
+        other.append();
+        other.setText("CARRIER", key);
+        other.setText("NAME", name);
+        other.post();
+    };
+    addCarrier("BCBS", "Blue Plan");
+    accounts::TFrmAcctQueue w;
+    w.show();
+    w.PageControl1->setCurrentIndex(1);
+    ASSERT_EQ(w.CbCarriers->findText("Blue Plan"), 0);
+    w.CbCarriers->setCurrentIndex(0);
+    const QString chosen = w.CbCarriers->currentData().toString();
+    w.PageControl1->setCurrentIndex(0);
+    addCarrier("ADDED", "Added Later Mutual"); // before Blue Plan in name order
+    w.PageControl1->setCurrentIndex(1);
+    EXPECT_GE(w.CbCarriers->findText("Added Later Mutual"), 0);
+    EXPECT_EQ(w.CbCarriers->currentData().toString(), chosen);
+}
+
 } // namespace
