@@ -3,13 +3,18 @@
 #include "core/DateFormat.h"
 #include "core/TextRoutines.h"
 #include "platform/dbf/Table.h"
+#include "platform/richtext/RtfCharset.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextCursor>
 
 namespace accounts {
 
@@ -36,7 +41,7 @@ AccountFieldBinding::AccountFieldBinding(dbf::Table *table, EditStarter starter,
 
 void AccountFieldBinding::add(Kind kind, QWidget *widget, const QString &field)
 {
-    mBindings.append({kind, widget, field.toUpper(), false});
+    mBindings.append({kind, widget, field.toUpper(), false, QVariant()});
 }
 
 int AccountFieldBinding::indexOf(const QString &field) const
@@ -93,14 +98,109 @@ void AccountFieldBinding::userChanged(int index)
 {
     if (mLoading)
         return;
-    Binding &b = mBindings[index];
-    if (b.dirty)
+    if (mBindings[index].dirty)
         return;
-    if (!mStarter || !mStarter()) {
+    const bool wasBrowsing = mTable->state() == dbf::Table::State::Browse;
+    // The field typed in is left as it is while the others catch up, so it can be compared below.
+    mTyping = index;
+    const bool started = mStarter && mStarter();
+    if (started && wasBrowsing)
+        catchUp();
+    mTyping = -1;
+    Binding &b = mBindings[index];
+    if (!started) {
         show(b);
         return;
     }
+    if (mTable->value(b.field) != b.shown) {
+        // Typing on would write this workstation's stale text over what was saved elsewhere.
+        show(b);
+        ui::dialogs().warning(QStringLiteral("This account was changed at another workstation since it was shown. "
+                                             "The screen now shows the saved account; please make your change again."));
+        return;
+    }
     b.dirty = true;
+}
+
+void AccountFieldBinding::catchUp()
+{
+    if (!mTable->isOpen() || mTable->state() == dbf::Table::State::Inactive)
+        return;
+    for (int i = 0; i < mBindings.size(); ++i) {
+        Binding &b = mBindings[i];
+        if (i != mTyping && !b.dirty && mTable->value(b.field) != b.shown)
+            show(b);
+    }
+}
+
+int AccountFieldBinding::unstorableAt(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != u'\t' && richtext::RtfCharset::toCp1252(c) < 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString AccountFieldBinding::unstorableMessage(const QString &caption, const QString &text, int at)
+{
+    // A character outside the basic plane is one character to the user, two code units here.
+    const QString shown = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
+    return QStringLiteral("%1 cannot hold the character \u201c%2\u201d (U+%3). Please type it another way.")
+        .arg(caption, shown, QStringLiteral("%1").arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+QString AccountFieldBinding::captionOf(const Binding &b) const
+{
+    auto clean = [](QString t) { return t.remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed(); };
+    QString label;
+    for (QWidget *w = b.widget->parentWidget(); w && label.isEmpty(); w = w->parentWidget()) {
+        if (auto *form = qobject_cast<QFormLayout *>(w->layout()))
+            if (auto *l = qobject_cast<QLabel *>(form->labelForField(b.widget)))
+                label = clean(l->text());
+        if (label.isEmpty())
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->buddy() == b.widget)
+                    label = clean(l->text());
+        if (w->isWindow())
+            break;
+    }
+    if (label.isEmpty())
+        return b.field;
+    // "Name" and "Phone" read more than once in the window: the group they sit in tells them apart.
+    int same = 0;
+    for (QLabel *l : b.widget->window()->findChildren<QLabel *>())
+        same += clean(l->text()).compare(label, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    if (same < 2)
+        return label;
+    for (QWidget *w = b.widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            const QString title = clean(group->title());
+            if (!title.isEmpty() && !label.startsWith(title, Qt::CaseInsensitive))
+                return title + QLatin1Char(' ') + label;
+            break;
+        }
+    return label;
+}
+
+bool AccountFieldBinding::refuse(Binding &b, const QString &message, int at, int length)
+{
+    // What was typed stays, so the user can put it right; the field keeps the focus.
+    ui::dialogs().error(message);
+    if (auto *line = qobject_cast<QLineEdit *>(b.widget)) {
+        if (at >= 0)
+            line->setSelection(at, length);
+        else
+            line->selectAll();
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(b.widget); memo && at >= 0) {
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(at);
+        cursor.setPosition(at + length, QTextCursor::KeepAnchor);
+        memo->setTextCursor(cursor);
+    }
+    b.widget->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool AccountFieldBinding::commitOne(Binding &b)
@@ -110,15 +210,12 @@ bool AccountFieldBinding::commitOne(Binding &b)
     const auto type = typeOf(*mTable, b.field);
     switch (b.kind) {
     case Kind::Line: {
-        const QString text = static_cast<QLineEdit *>(b.widget)->text().trimmed();
+        const QString raw = static_cast<QLineEdit *>(b.widget)->text();
+        const QString text = raw.trimmed();
         if (type == dbf::FieldType::Date) {
             const QDate date = text.isEmpty() ? QDate() : qmk::DateFormat::parseDate(text);
-            if (!text.isEmpty() && !date.isValid()) {
-                b.dirty = false;
-                ui::dialogs().error(QStringLiteral("'%1' is not a valid date.").arg(text));
-                show(b);
-                return false;
-            }
+            if (!text.isEmpty() && !date.isValid())
+                return refuse(b, QStringLiteral("'%1' is not a valid date for %2.").arg(text, captionOf(b)));
             mTable->setDate(b.field, date);
         } else if (type == dbf::FieldType::Numeric) {
             if (text.isEmpty()) {
@@ -128,22 +225,24 @@ bool AccountFieldBinding::commitOne(Binding &b)
                 const double value = qmk::ParseAmount(text).toDouble(&ok);
                 const bool looksNumeric = text.contains(QRegularExpression(QStringLiteral("[0-9]")))
                     && !text.contains(QRegularExpression(QStringLiteral("[^0-9$,.()\\- ]")));
-                if (!ok || !looksNumeric) {
-                    b.dirty = false;
-                    ui::dialogs().error(QStringLiteral("'%1' is not a valid number.").arg(text));
-                    show(b);
-                    return false;
-                }
+                if (!ok || !looksNumeric)
+                    return refuse(b, QStringLiteral("'%1' is not a valid number for %2.").arg(text, captionOf(b)));
                 mTable->setNumber(b.field, value);
             }
         } else {
-            mTable->setText(b.field, static_cast<QLineEdit *>(b.widget)->text());
+            if (const int at = unstorableAt(raw); at >= 0)
+                return refuse(b, unstorableMessage(captionOf(b), raw, at), at, raw[at].isHighSurrogate() ? 2 : 1);
+            mTable->setText(b.field, raw);
         }
         break;
     }
-    case Kind::Memo:
-        mTable->setMemo(b.field, static_cast<QPlainTextEdit *>(b.widget)->toPlainText());
+    case Kind::Memo: {
+        const QString text = static_cast<QPlainTextEdit *>(b.widget)->toPlainText();
+        if (const int at = unstorableAt(text); at >= 0)
+            return refuse(b, unstorableMessage(captionOf(b), text, at), at, text[at].isHighSurrogate() ? 2 : 1);
+        mTable->setMemo(b.field, text);
         break;
+    }
     case Kind::Check:
         mTable->setBoolean(b.field, static_cast<QCheckBox *>(b.widget)->isChecked());
         break;
@@ -160,6 +259,7 @@ bool AccountFieldBinding::commitOne(Binding &b)
     }
     }
     b.dirty = false;
+    b.shown = mTable->value(b.field);
     return true;
 }
 
@@ -179,6 +279,7 @@ void AccountFieldBinding::show(Binding &b)
     const bool hasRow = mTable->isOpen()
         && (mTable->state() == dbf::Table::State::Edit || mTable->state() == dbf::Table::State::Append
             || !mTable->isEmpty());
+    b.shown = hasRow ? mTable->value(b.field) : QVariant();
     const auto type = typeOf(*mTable, b.field);
     switch (b.kind) {
     case Kind::Line: {

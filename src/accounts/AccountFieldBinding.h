@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 #include <functional>
@@ -22,6 +23,12 @@ namespace accounts {
 // user types goes into the cursor's edit buffer. The first change puts the row into edit state
 // through the starter (which takes the record lock and may refuse, say when another workstation
 // holds the row); a refused change is taken back in the widget. Posting stays with the owner.
+//
+// The screen may be older than the row: another workstation can save the account while this one
+// only shows it. Taking the lock reads the row again, so when an edit starts every field saved
+// elsewhere since it was shown is brought onto the screen; when that is the very field the user
+// is typing in, the keystroke is taken back and the user is told, rather than written over the
+// other workstation's text. Only fields changed here are written into the buffer.
 class AccountFieldBinding : public QObject
 {
     Q_OBJECT
@@ -46,9 +53,20 @@ public:
     void load();
     // Shows one field again.
     void loadField(const QString &field);
-    // Writes every changed widget into the edit buffer. False when a value could not be
-    // read (a bad date or amount): the user was told and the field shows the stored value.
+    // After the row was read again under its lock: shows afresh every field that changed since it
+    // was shown, except those the user has changed here. The owner calls it whenever it starts
+    // an edit itself.
+    void catchUp();
+    // Writes every changed widget into the edit buffer. False when a value cannot be stored (a
+    // bad date or amount, a character the tables' code page has no byte for): the user was told
+    // which field and why, the typed text stays for the user to put right, and the field has
+    // the focus.
     bool commit();
+
+    // Where the text holds its first character the tables cannot store (-1: none), and the
+    // message that refuses it, naming the field by its caption.
+    static int unstorableAt(const QString &text);
+    static QString unstorableMessage(const QString &caption, const QString &text, int at);
 
 signals:
     // The user left a field (or pressed Enter in it) after its value went into the buffer.
@@ -62,11 +80,14 @@ private:
         QWidget *widget;
         QString field;
         bool dirty = false;
+        QVariant shown; // the stored value the widget was last loaded with or committed
     };
 
     void add(Kind kind, QWidget *widget, const QString &field);
     void userChanged(int index);
     bool commitOne(Binding &b);
+    bool refuse(Binding &b, const QString &message, int at = -1, int length = 0);
+    QString captionOf(const Binding &b) const;
     void show(Binding &b);
     int indexOf(const QString &field) const;
 
@@ -74,6 +95,7 @@ private:
     EditStarter mStarter;
     QVector<Binding> mBindings;
     bool mLoading = false;
+    int mTyping = -1; // the binding whose first change is starting an edit
 };
 
 } // namespace accounts

@@ -52,12 +52,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -181,14 +183,14 @@ void TFrmAccounts::FormCreate()
         ui::dialogs().confirm(QStringLiteral("The necessary data files for this group are missing.  You should "
                                              "delete this group and add a new one."),
                               ui::Buttons::Ok);
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     try {
         qmk::RepairGroupTables(mGroup, TblAccount, TblNotes, TblFields, TblLetters);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     qmk::LoadStatusTypes(mStatusList, true);
@@ -197,7 +199,7 @@ void TFrmAccounts::FormCreate()
     loadCodeList(mPriorityBox, mPriorityList);
 
     if (!openTables()) {
-        mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+        openFailed();
         return;
     }
     qmk::appState().TableOpenFailed = false;
@@ -218,6 +220,56 @@ void TFrmAccounts::FormCreate()
     TblAccount.first();
     TblAccountAfterScroll();
     emit toolbarCommandsEnabled(true);
+}
+
+QList<QWidget *> TFrmAccounts::pageFields(QWidget *page) const
+{
+    QList<QWidget *> fields;
+    if (!page)
+        return fields;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy())
+            fields << w;
+    return fields;
+}
+
+bool TFrmAccounts::focusNextPrevChild(bool next)
+{
+    // Tab goes round the fields of the page on screen: past the last it comes back to the first
+    // rather than on to the search box, where stray typing would move to another account.
+    QWidget *page = mPages ? mPages->currentWidget() : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (page && focus && page->isAncestorOf(focus)) {
+        const QList<QWidget *> fields = pageFields(page);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (fields[i] != focus && !fields[i]->isAncestorOf(focus))
+                continue;
+            const qsizetype n = fields.size();
+            fields[(i + (next ? 1 : n - 1)) % n]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TFrmAccounts::openFailed()
+{
+    mTableOpenFailed = qmk::appState().TableOpenFailed = true;
+    // A group that could not be opened is no current group for the commands that work on the
+    // current one (batch letters, say): that becomes a group whose window is open, or none.
+    if (qmk::appState().CurrentGroupName != mGroup)
+        return;
+    QString other;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QList<TFrmAccounts *> windows = top->findChildren<TFrmAccounts *>();
+        if (auto *self = qobject_cast<TFrmAccounts *>(top))
+            windows << self;
+        for (TFrmAccounts *w : windows)
+            if (w != this && !w->mTableOpenFailed && other.isEmpty())
+                other = w->mGroup;
+    }
+    qmk::appState().CurrentGroupName = other;
 }
 
 // The letters and notes grids show the account's rows; the selected row is the cursor's.
@@ -322,6 +374,17 @@ void TFrmAccounts::buildWidgets()
     mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
     mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
     layout->addWidget(mPages, 1);
+    // A page chosen with the mouse is one to type in: its first field takes the focus, so keys
+    // meant for it never reach the search box or the sort order.
+    connect(mPages->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        QTimer::singleShot(0, this, [this, index] {
+            if (mPages->currentIndex() != index)
+                return;
+            const QList<QWidget *> fields = pageFields(mPages->currentWidget());
+            if (!fields.isEmpty())
+                fields.first()->setFocus(Qt::TabFocusReason);
+        });
+    });
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     auto popup = [this](const QPoint &) {
@@ -609,8 +672,10 @@ QWidget *TFrmAccounts::buildStatusTab()
     useTableView(mUserBox, 0);
     layout->addWidget(box);
 
-    layout->addWidget(new QLabel(QStringLiteral("Status Note:")));
+    auto *noteLabel = new QLabel(QStringLiteral("Status Note:"));
+    layout->addWidget(noteLabel);
     auto *note = new QPlainTextEdit;
+    noteLabel->setBuddy(note);
     note->setObjectName(QStringLiteral("MemoSTATNOTE"));
     note->setTabChangesFocus(true);
     mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
@@ -628,6 +693,7 @@ QWidget *TFrmAccounts::buildMiscTab()
     auto addField = [&](const QString &field, QWidget *widget) {
         auto *caption = new QLabel;
         caption->setObjectName(QStringLiteral("Lbl") + field);
+        caption->setBuddy(widget); // messages about the field name it by its caption
         grid->addWidget(caption, row, 0);
         grid->addWidget(widget, row, 1);
         ++row;
@@ -985,6 +1051,8 @@ bool TFrmAccounts::EnsureAccountEditing()
             ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
+    // The row was read again under its lock: what another workstation saved meanwhile shows.
+    mAccountBinding->catchUp();
     return true;
 }
 
@@ -1009,6 +1077,7 @@ bool TFrmAccounts::EnsureFieldsEditing()
             ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
+    mFieldsBinding->catchUp();
     return true;
 }
 
@@ -1049,13 +1118,19 @@ bool TFrmAccounts::PostPendingEdits()
 {
     if (mTableOpenFailed)
         return true;
-    // A change typed but not yet left still counts as pending.
-    mAccountBinding->commit();
-    mFieldsBinding->commit();
-    const bool lettersOrNotes = isEditing(TblLetters) || isEditing(TblNotes);
+    // A change typed but not yet left still counts as pending: a field being typed in holds its
+    // row in edit state, and posting the row takes in its binding's fields first.
+    // A letter or note row that the note dialog or the letter editor is working on belongs to
+    // that dialog: it posts or cancels the row when it closes. Posting it underneath (when the
+    // window loses the focus to another program, say) would release its lock and leave the
+    // dialog with a row it can no longer save.
+    const bool detailsFree = mDetailCommands == 0;
+    const bool lettersOrNotes = detailsFree && (isEditing(TblLetters) || isEditing(TblNotes));
     bool ok = postAccount();
-    ok = postDetail(TblLetters) && ok;
-    ok = postDetail(TblNotes) && ok;
+    if (detailsFree) {
+        ok = postDetail(TblLetters) && ok;
+        ok = postDetail(TblNotes) && ok;
+    }
     ok = postDetail(TblFields) && ok;
     if (mLettersModel && ok && lettersOrNotes) {
         mLettersModel->refresh();
@@ -1250,9 +1325,18 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
     if (added.outcome != qmk::CarrierOnTheFly::Outcome::Added) {
         // The text is refused: the list is emptied and keeps the focus, and the details of the
         // carrier it showed go with it, so the screen never shows a carrier the list does not.
+        // The account follows the screen: the policy's carrier is emptied too, or, when another
+        // workstation holds the account, the list shows the carrier still stored.
+        const bool editing = EnsureAccountEditing();
+        if (editing)
+            TblAccount.setText(field, QString());
         {
             const QSignalBlocker block(box);
-            box->setEditText(QString());
+            box->setEditText(editing ? QString() : TblAccount.text(field));
+        }
+        if (!editing) {
+            ShowPolicyCarrierInfo(policy);
+            return;
         }
         mCarrierPhone[policy - 1]->clear();
         mCarrierFax[policy - 1]->clear();
@@ -1441,7 +1525,13 @@ void TFrmAccounts::runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, 
 {
     if (!TblAccount.isOpen() || !PostPendingEdits())
         return;
-    if (command(TblAccount, detail, this))
+    bool changed = false;
+    {
+        ++mDetailCommands;
+        const auto done = qScopeGuard([this] { --mDetailCommands; });
+        changed = command(TblAccount, detail, this);
+    }
+    if (changed)
         PostPendingEdits();
     refreshDetails();
 }

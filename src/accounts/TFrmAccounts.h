@@ -59,7 +59,8 @@ public:
     QMenu *editMenu() const { return mEditMenu; }
     QMenu *accountsMenu() const { return mAccountsMenu; }
 
-    // Saves the account, then its letters, notes and user fields, whichever is being changed.
+    // Saves the account, then its letters, notes and user fields, whichever is being changed;
+    // a letter or note that the note dialog or the letter editor has open is left to it.
     // False when a save failed (the user was told; the row stays in edit state).
     bool PostPendingEdits();
     // Puts the account into edit state (taking its record lock); false, after a message, when
@@ -123,10 +124,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormCreate();
     bool openTables();
+    void openFailed();
+    // The fields of a page that Tab stops at, in Tab order.
+    QList<QWidget *> pageFields(QWidget *page) const;
     void setUpDetailGrids();
     // Layout: the window's widgets, each part in its own function.
     void buildWidgets();
@@ -169,6 +174,8 @@ private:
     QStringList mPriorityList;
     qmk::FieldSnapshot mFieldSnapshot;
     AccountViewRecord mViewRecord;
+    // Letter and note commands running: their dialog owns the letter or note row meanwhile.
+    int mDetailCommands = 0;
     bool CreatingLetter = false;
     bool PrintingLetter = false;
 

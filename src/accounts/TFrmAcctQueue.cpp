@@ -1,6 +1,7 @@
 #include "accounts/TFrmAcctQueue.h"
 
 #include "core/AppState.h"
+#include "core/DateBox.h"
 #include "core/DateFormat.h"
 #include "core/GroupFiles.h"
 #include "core/QmkPaths.h"
@@ -15,7 +16,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHash>
@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -175,10 +176,9 @@ void TFrmAcctQueue::buildFilters(QWidget *page)
     auto *grid = new QGridLayout(page);
     int row = 0;
     grid->addWidget(new QLabel(QStringLiteral("Show accounts with follow-up dates before"), page), row, 0);
-    DateFUDate = new QDateEdit(page);
+    DateFUDate = new qmk::DateBox(page);
     DateFUDate->setObjectName(QStringLiteral("DateFUDate"));
-    DateFUDate->setCalendarPopup(true);
-    DateFUDate->setDisplayFormat(qmk::DateFormat::shortFormat());
+    DateFUDate->setCaption(QStringLiteral("Follow-up Date"));
     grid->addWidget(DateFUDate, row++, 1);
     grid->addWidget(new QLabel(QStringLiteral("Show accounts with balances over "), page), row, 0);
     EdBalance = new QLineEdit(QStringLiteral("$0.00"), page);
@@ -223,16 +223,27 @@ void TFrmAcctQueue::fillLists()
     for (const auto &e : entriesOf(shared.TblUsers, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"),
                                    QStringLiteral("EMPNAME")))
         CbUsers->addItem(e.first, e.second);
-    // Carriers in name order, so that a name several carriers share selects the first of them.
-    for (const auto &e :
-         entriesOf(shared.TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"), QStringLiteral("NAME")))
-        CbCarriers->addItem(e.first, e.second);
+    fillCarriers();
     CbStatus->addItems(mStatusNames);
     CbStatus->setCurrentIndex(mStatusNames.isEmpty() ? -1 : 0);
     CbPriority->addItems(mPriorityNames);
     for (const auto &e : entriesOf(shared.TblDenialTypes, QStringLiteral("DENIALDESC"), QStringLiteral("DENIALNO"),
                                    QStringLiteral("DENIALNO")))
         LupDenial->addItem(e.first, e.second.toInt());
+}
+
+void TFrmAcctQueue::fillCarriers()
+{
+    // Carriers in name order, so that a name several carriers share selects the first of them.
+    // Filled afresh each time the filters show, so a carrier added or renamed meanwhile (here or
+    // at another workstation) is there; the one chosen stays chosen.
+    const QString chosen = CbCarriers->currentIndex() >= 0 ? CbCarriers->currentData().toString() : QString();
+    const QSignalBlocker block(CbCarriers);
+    CbCarriers->clear();
+    for (const auto &e : entriesOf(qmk::SharedTables::instance().TblCarriers, QStringLiteral("NAME"),
+                                   QStringLiteral("CARRIER"), QStringLiteral("NAME")))
+        CbCarriers->addItem(e.first, e.second);
+    CbCarriers->setCurrentIndex(chosen.isEmpty() ? (CbCarriers->count() ? 0 : -1) : CbCarriers->findData(chosen));
 }
 
 QueueChoices TFrmAcctQueue::choices() const
@@ -310,8 +321,17 @@ void TFrmAcctQueue::SetwwFilter()
 
 void TFrmAcctQueue::PageControl1Change(int index)
 {
-    if (index == 0)
-        SetwwFilter();
+    if (index == 1)
+        fillCarriers();
+    if (index != 0)
+        return;
+    // A filter date that cannot be read keeps the user on the filters, at the date.
+    if (!DateFUDate->date().isValid()) {
+        PageControl1->setCurrentIndex(1);
+        DateFUDate->check();
+        return;
+    }
+    SetwwFilter();
 }
 
 void TFrmAcctQueue::rowChanged()

@@ -7,12 +7,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QTableView;
 namespace qmk {
+class DateBox;
 class TQMKPlace;
 }
 
@@ -36,7 +36,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QTableView *DBGrid1 = nullptr;
     QCheckBox *CkBxDisplayQueue = nullptr;
-    QDateEdit *DateFUDate = nullptr;
+    qmk::DateBox *DateFUDate = nullptr;
     QLineEdit *EdBalance = nullptr;
     QRadioButton *RbAllUsers = nullptr, *RbOnlyUser = nullptr;
     QComboBox *CbUsers = nullptr;
@@ -75,6 +75,7 @@ protected:
 private:
     void buildFilters(QWidget *page);
     void fillLists();
+    void fillCarriers();
     void rowChanged();
 
     dbf::TableModel *mModel = nullptr;

@@ -1,6 +1,8 @@
 #include "accounts/TFrmNotes.h"
 
+#include "accounts/AccountFieldBinding.h"
 #include "core/Clock.h"
+#include "core/DateBox.h"
 #include "core/DateFormat.h"
 #include "core/QmkPaths.h"
 #include "core/TQMKPlace.h"
@@ -8,8 +10,8 @@
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/RtfError.h"
+#include "platform/ui/Dialogs.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -32,11 +34,10 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     EdNoteDesc = new QLineEdit(this);
     EdNoteDesc->setObjectName(QStringLiteral("EdNoteDesc"));
     EdNoteDesc->setMaxLength(NoteDescLength);
-    EdDate = new QDateEdit(this);
-    EdDate->setObjectName(QStringLiteral("EdDate"));
-    EdDate->setCalendarPopup(true);
     // The note's date reads and is typed like every other date of the program.
-    EdDate->setDisplayFormat(qmk::DateFormat::shortFormat());
+    EdDate = new qmk::DateBox(this);
+    EdDate->setObjectName(QStringLiteral("EdDate"));
+    EdDate->setCaption(QStringLiteral("Note Date"));
     EdNote = new QTextEdit(this);
     EdNote->setObjectName(QStringLiteral("EdNote"));
     EdNote->setAcceptRichText(true);
@@ -92,7 +93,16 @@ void TFrmNotes::showEvent(QShowEvent *event)
 
 void TFrmNotes::BtnOKClick()
 {
-    mNotes.setText(QStringLiteral("NOTEDESC"), EdNoteDesc->text().left(NoteDescLength));
+    if (!EdDate->check())
+        return;
+    const QString desc = EdNoteDesc->text().left(NoteDescLength);
+    if (const int at = AccountFieldBinding::unstorableAt(desc); at >= 0) {
+        ui::dialogs().error(AccountFieldBinding::unstorableMessage(QStringLiteral("Note Description"), desc, at));
+        EdNoteDesc->setFocus(Qt::OtherFocusReason);
+        EdNoteDesc->setSelection(at, desc[at].isHighSurrogate() ? 2 : 1);
+        return;
+    }
+    mNotes.setText(QStringLiteral("NOTEDESC"), desc);
     mNotes.setDate(QStringLiteral("DATE"), EdDate->date());
     if (EdNote->document()->isEmpty())
         mNotes.setNull(QStringLiteral("NOTE"));

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -11,6 +10,7 @@ namespace dbf {
 class Table;
 }
 namespace qmk {
+class DateBox;
 class TQMKPlace;
 }
 
@@ -18,7 +18,8 @@ namespace accounts {
 
 // "Account Note": edits the description, date and rich text of the note row the
 // notes cursor stands on (in append or edit state). OK writes the fields into the
-// row; the opener posts or cancels it.
+// row; the opener posts or cancels it. OK refuses a date it cannot read and a description
+// the notes table cannot store, naming the box; the dialog then stays open.
 class TFrmNotes : public QDialog
 {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
     ~TFrmNotes() override;
 
     QLineEdit *EdNoteDesc = nullptr;
-    QDateEdit *EdDate = nullptr;
+    qmk::DateBox *EdDate = nullptr;
     QTextEdit *EdNote = nullptr;
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;

@@ -163,6 +163,26 @@ QDate DateFormat::parseDate(const QString &text)
     if (!current.isEmpty())
         parts << current;
 
+    // Digits typed without separators are split by the format's order: two for the day and
+    // the month, the rest (two or four, or none at all) for the year.
+    if (parts.size() == 1) {
+        const QString digits = parts.takeFirst();
+        const int yearDigits = digits.size() - 4;
+        if (yearDigits != 0 && yearDigits != 2 && yearDigits != 4)
+            return QDate();
+        qsizetype at = 0;
+        for (const QChar f : order) {
+            if (f == QLatin1Char('y')) {
+                if (yearDigits)
+                    parts << digits.mid(at, yearDigits);
+                at += yearDigits;
+            } else {
+                parts << digits.mid(at, 2);
+                at += 2;
+            }
+        }
+    }
+
     int day = 0, month = 0, year = Clock::today().year();
     if (parts.size() == 2)
         order.remove(QLatin1Char('y'));

@@ -28,7 +28,9 @@ public:
     static QString formatDate(const QDate &date);
     // A typed or imported date in the short format's order of day, month and year.
     // Day and month take one or two digits, the year one, two or four; any blanks
-    // and punctuation separate them; without a year the current year is meant.
+    // and punctuation separate them; without a year the current year is meant. Digits
+    // typed without separators take two each for the day and month and two or four (or
+    // none) for the year, in the format's order: "12162026" is 12/16/2026 in M/d/yyyy.
     // An invalid QDate when the text is no such date.
     static QDate parseDate(const QString &text);
     // The full year for a year typed with one or two digits.

@@ -13,6 +13,7 @@
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
 #include "core/Clock.h"
+#include "core/DateBox.h"
 #include "core/DateFormat.h"
 #include "core/EditorGateway.h"
 #include "core/MergeEngine.h"
@@ -21,6 +22,8 @@
 #include "core/TFrmStatus.h"
 #include "core/TableRoutines.h"
 #include "letters/EditorInstall.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/TFrmEditor.h"
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/richtext/Memo.h"
@@ -33,7 +36,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -383,8 +385,9 @@ TEST_F(AccountWindowDialogsTest, KeysInTheNoteTextOpenTheNoteExceptScrollingAndS
         QTest::keyClick(text, c.key, c.modifiers);
         QTest::qWait(c.opens ? 0 : 60); // room for a dialog that should not come
         EXPECT_EQ(opened, c.opens);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(shownDate, qmk::DateFormat::formatDate(QDate(2026, 3, 15)));
+        }
         EXPECT_EQ(window->TblNotes.state(), dbf::Table::State::Browse);
     }
     // Closing the dialogs with Cancel kept the note as it was.
@@ -401,7 +404,9 @@ TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
         auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("12/14/2026"));
         // What the user types is read in the same format.
-        EXPECT_EQ(notes->EdDate->displayFormat(), QStringLiteral("M/d/yyyy"));
+        notes->EdDate->selectAll();
+        QTest::keyClicks(notes->EdDate, QStringLiteral("3/5/2026"));
+        EXPECT_EQ(notes->EdDate->date(), QDate(2026, 3, 5));
         notes->EdDate->setDate(QDate(2026, 3, 5));
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("3/5/2026"));
         QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Typed date"));
@@ -542,6 +547,226 @@ TEST_F(AccountWindowDialogsTest, EveryDeliveredLetterPrintedQueuesThePlansAddres
                                     QStringLiteral("PO Box 77\nSuite 4\nDenver, CO 80201"), true}));
     }
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// The main window tells the account window it is no longer active whenever the focus goes
+// elsewhere, another program included, which can happen while the note dialog or the letter
+// editor is open on a row of the account. That row stays the dialog's: locked, unposted, and
+// saved or dropped only by the dialog's own OK or Cancel.
+TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToItsDialog)
+{
+    // Each case starts from one note and one letter of the account.
+    auto seed = [&] {
+        for (const char *file : {"Working_Notes.dbf", "Working_Letters.dbf"}) {
+            dbf::Table t;
+            t.open(folder + QLatin1String(file));
+            for (t.first(); !t.eof(); t.first())
+                t.deleteRecord();
+        }
+        dbf::Table notes;
+        notes.open(folder + QStringLiteral("Working_Notes.dbf"));
+        notes.append();
+        notes.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        notes.setDate(QStringLiteral("DATE"), QDate(2026, 3, 15));
+        notes.setText(QStringLiteral("NOTEDESC"), QStringLiteral("Called the plan"));
+        notes.setMemo(QStringLiteral("NOTE"), QStringLiteral("Spoke to Mary."));
+        notes.post();
+        dbf::Table letters;
+        letters.open(folder + QStringLiteral("Working_Letters.dbf"));
+        letters.append();
+        letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
+        letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
+        letters.setMemoBytes(QStringLiteral("LETTER"),
+                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
+        letters.post();
+    };
+    const struct Case
+    {
+        const char *name;
+        const char *action;
+        bool keep;              // OK (save) or Cancel
+        const char *noteDescs;  // the account's notes afterwards, or nullptr for a letter case
+    } cases[] = {
+        {"new note kept", "NewNote1", true, "Called the plan|Typed away"},
+        {"new note cancelled", "NewNote1", false, "Called the plan"},
+        {"note changed", "EditNote1", true, "Called the planTyped away"},
+        {"note change cancelled", "EditNote1", false, "Called the plan"},
+        {"letter saved", "EditLetter1", true, nullptr},
+    };
+    auto storedNotes = [&] {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Notes.dbf"));
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            if (t.text(QStringLiteral("ACTNUMBER")) == QStringLiteral("A100"))
+                out << t.text(QStringLiteral("NOTEDESC"));
+        return out.join('|');
+    };
+    auto storedLetter = [&] {
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Letters.dbf"));
+        t.first();
+        QTextDocument doc;
+        richtext::Memo::load(t.memoBytes(QStringLiteral("LETTER")), &doc);
+        return doc.toPlainText();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        seed();
+        open(QStringLiteral("A100"));
+        bool acted = false;
+        // Types into the dialog, loses the focus and gets it back, then closes the dialog.
+        auto act = [&](dbf::Table &row, QWidget *typeInto, const std::function<void()> &finish) {
+            acted = true;
+            QTest::keyClicks(typeInto, QStringLiteral("Typed away"));
+            ASSERT_NE(row.state(), dbf::Table::State::Browse);
+            window->FormDeactivate();
+            // Still the dialog's row: unposted, and locked against other workstations.
+            EXPECT_NE(row.state(), dbf::Table::State::Browse);
+            if (row.state() == dbf::Table::State::Edit) {
+                dbf::Table other;
+                other.open(row.path());
+                ASSERT_TRUE(other.gotoBookmark(row.bookmark()));
+                EXPECT_TRUE(other.isRecordLocked());
+            }
+            window->FormActivate();
+            finish();
+        };
+        std::unique_ptr<QTimer> watch;
+        if (c.noteDescs) {
+            watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+                auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
+                notes->EdNoteDesc->setCursorPosition(notes->EdNoteDesc->text().size());
+                act(window->TblNotes, notes->EdNoteDesc, [&] { (c.keep ? notes->BtnOK : notes->BtnCancel)->click(); });
+            });
+        } else {
+            watch = whenModal(QStringLiteral("FrmEditor"), [&](QDialog *d) {
+                auto *editor = qobject_cast<letters::TFrmEditor *>(d);
+                ASSERT_NE(editor, nullptr);
+                QTextEdit *text = editor->textEdit();
+                text->moveCursor(QTextCursor::End);
+                act(window->TblLetters, text, [&] {
+                    QAction *save = d->findChild<QAction *>(QStringLiteral("FileSaveItem"));
+                    ASSERT_NE(save, nullptr);
+                    save->trigger();
+                });
+            });
+        }
+        trigger(QString::fromLatin1(c.action));
+        EXPECT_TRUE(acted);
+        EXPECT_EQ(window->TblNotes.state(), dbf::Table::State::Browse);
+        EXPECT_EQ(window->TblLetters.state(), dbf::Table::State::Browse);
+        if (c.noteDescs)
+            EXPECT_EQ(storedNotes(), QString::fromLatin1(c.noteDescs));
+        else
+            EXPECT_TRUE(storedLetter().contains(QStringLiteral("Typed away"))) << storedLetter().toStdString();
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+        window.reset();
+    }
+}
+
+// A carrier name the user declines to add is not kept behind the emptied list: the account's
+// policy carrier is emptied with it and stays so when the user comes back to the account.
+TEST_F(AccountWindowDialogsTest, RefusedCarrierLeavesThePolicyEmptyInTheStoredAccount)
+{
+    const struct Case
+    {
+        const char *name;
+        ui::Answer answer;
+    } cases[] = {
+        {"not added", ui::Answer::No},
+        {"properties cancelled", ui::Answer::Yes},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        open(QStringLiteral("A100")); // policy 3 is Blue Plan
+        dialogs.pushAnswer(c.answer);
+        const auto watch = whenModal(QStringLiteral("FrmCarrierProps"),
+                                     [](QDialog *d) { qobject_cast<accounts::TFrmCarrierProps *>(d)->Button2->click(); });
+        auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("Prairie Mutual"));
+        emit box->lineEdit()->editingFinished();
+        EXPECT_TRUE(box->currentText().isEmpty());
+        trigger(QStringLiteral("NavNext"));
+        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("POLICY3CAR")),
+                  QVariant());
+        window->ProcessGridClick(QStringLiteral("A100"));
+        EXPECT_TRUE(box->currentText().isEmpty()) << box->currentText().toStdString();
+        EXPECT_TRUE(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text().isEmpty());
+        window.reset();
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Accounts.dbf"));
+        t.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        ASSERT_TRUE(t.findKey({QStringLiteral("A100")}));
+        t.edit();
+        t.setText(QStringLiteral("POLICY3CAR"), QStringLiteral("BCBS"));
+        t.post();
+    }
+}
+
+// Dates are typed into the note dialog as they come: with or without separators, in the
+// workstation's order; Tab goes on to the next box; what is no date is refused at OK, naming the
+// box, and the dialog stays open on it.
+TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *format;
+        const char *typed;
+        QDate stored;     // null: refused
+        const char *message;
+    } cases[] = {
+        {"separators, short month", "MM/dd/yyyy", "2/28/2026", QDate(2026, 2, 28), ""},
+        {"separators, two digits", "MM/dd/yyyy", "02/28/2026", QDate(2026, 2, 28), ""},
+        {"no separators", "MM/dd/yyyy", "12162026", QDate(2026, 12, 16), ""},
+        {"no separators, short year", "M/d/yyyy", "022826", QDate(2026, 2, 28), ""},
+        {"day first", "dd.MM.yyyy", "28.2.2026", QDate(2026, 2, 28), ""},
+        {"no such day", "MM/dd/yyyy", "2/30/2026", QDate(), "'2/30/2026' is not a valid date for Note Date."},
+        {"letters", "MM/dd/yyyy", "next week", QDate(), "'next week' is not a valid date for Note Date."},
+        {"empty", "MM/dd/yyyy", "", QDate(), "Please type a date in Note Date (as 12/31/2026)."},
+    };
+    qmk::Clock::setToday(QDate(2026, 12, 14));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmk::DateFormat::setShortFormat(QString::fromLatin1(c.format));
+        dialogs.clear();
+        open(QStringLiteral("A200"));
+        bool stayedOpen = false;
+        const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
+            notes->show();
+            QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Dated"));
+            // Tab from the description into the date, type over it, Tab on to the note text.
+            notes->EdNoteDesc->setFocus();
+            QTest::keyClick(notes->EdNoteDesc, Qt::Key_Tab);
+            notes->EdDate->selectAll();
+            notes->EdDate->del();
+            QTest::keyClicks(notes->EdDate, QString::fromLatin1(c.typed));
+            QTest::keyClick(notes->EdDate, Qt::Key_Tab);
+            notes->BtnOK->click();
+            stayedOpen = notes->isVisible();
+            if (stayedOpen) {
+                EXPECT_EQ(notes->EdDate->text(), QString::fromLatin1(c.typed)); // kept to put right
+                notes->BtnCancel->click();
+            }
+        });
+        trigger(QStringLiteral("NewNote1"));
+        EXPECT_EQ(stayedOpen, !c.stored.isValid());
+        EXPECT_EQ(dialogs.messageTexts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A200"), QStringLiteral("DATE")).toDate(),
+                  c.stored);
+        window.reset();
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Notes.dbf"));
+        for (t.first(); !t.eof(); t.first())
+            t.deleteRecord();
+    }
+    qmk::DateFormat::setShortFormat(QString());
 }
 
 } // namespace

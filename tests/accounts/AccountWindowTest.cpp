@@ -2,6 +2,7 @@
 #include "accounts/TFrmAccounts.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
+#include "core/DateFormat.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/TableModel.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -90,8 +92,22 @@ protected:
     {
         auto *edit = child<QLineEdit>(name);
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        typeKeys(edit, text);
         emit edit->editingFinished();
+    }
+
+    // Key presses for each character, those beyond ASCII too (as a keyboard layout sends them).
+    static void typeKeys(QWidget *widget, const QString &text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text[i].isHighSurrogate() ? 2 : 1;
+            const QString ch = text.mid(i, n);
+            if (ch[0].unicode() < 128)
+                QTest::keyClick(widget, ch[0].toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, ch, Qt::NoModifier);
+            i += n - 1;
+        }
     }
 
     QStringList auditEntries(const QString &kind)
@@ -394,6 +410,198 @@ TEST_F(AccountWindowTest, AuditTrailRecordsChangesAndViews)
     goTo(QStringLiteral("0000000000"));
     window->TimerViewTimer();
     EXPECT_EQ(auditEntries(QStringLiteral("Record Viewed")).size(), 1);
+}
+
+// Two workstations on one account: the other saves while this window only shows the account.
+// Whatever this window then changes, the other's saved text stays, and the screen shows it.
+TEST_F(AccountWindowTest, AnotherWorkstationsSavedFieldsSurviveThisWindowsChanges)
+{
+    const QString typist = QCoreApplication::applicationDirPath() + QStringLiteral("/accwin_typist/accwin_typist");
+    ASSERT_TRUE(QFile::exists(typist)) << typist.toStdString();
+    const QString table = folder + QStringLiteral("Working_Accounts.dbf");
+    {
+        dbf::Table t;
+        t.open(table);
+        t.setCurrentTag(QStringLiteral("ACTNUMBER"));
+        ASSERT_TRUE(t.findKey({QStringLiteral("A100")}));
+        t.edit();
+        t.setMemo(QStringLiteral("STATNOTE"), QStringLiteral("Appeal sent."));
+        t.post();
+    }
+    const struct Case
+    {
+        const char *name;
+        const char *otherField; // what the other workstation types (at a note's end) and saves
+        const char *otherTyped;
+        const char *firstHere;  // a line this window changes first ("" for none)
+        int messages;           // this window's "changed at another workstation"
+        const char *note;       // STATNOTE stored at the end
+        QDate followUp;         // FUDATE stored at the end
+    } cases[] = {
+        {"another field changed here first", "STATNOTE", " Plan called back.", "01/15/2027", 0,
+         "Appeal sent. Plan called back. Resubmitted.", QDate(2027, 1, 15)},
+        {"the same field typed in here", "STATNOTE", " Plan called back.", "", 1,
+         "Appeal sent. Plan called back. Resubmitted.", QDate(2026, 4, 1)},
+        {"a field only the other changed", "FUDATE", "04/17/2026", "", 0, "Appeal sent. Resubmitted.", QDate(2026, 4, 17)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        {
+            dbf::Table t;
+            t.open(table);
+            t.setCurrentTag(QStringLiteral("ACTNUMBER"));
+            ASSERT_TRUE(t.findKey({QStringLiteral("A100")}));
+            t.edit();
+            t.setMemo(QStringLiteral("STATNOTE"), QStringLiteral("Appeal sent."));
+            t.setDate(QStringLiteral("FUDATE"), QDate(2026, 4, 1));
+            t.post();
+        }
+        open();
+        goTo(QStringLiteral("A100"));
+        auto *note = child<QPlainTextEdit>(QStringLiteral("MemoSTATNOTE"));
+        auto *followUp = child<QLineEdit>(QStringLiteral("EdFUDATE"));
+        ASSERT_EQ(note->toPlainText(), QStringLiteral("Appeal sent."));
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessEnvironment(env);
+        other.start(typist, {table, QStringLiteral("A100"), QString::fromLatin1(c.otherField),
+                             QString::fromLatin1(c.otherTyped)});
+        ASSERT_TRUE(other.waitForFinished(20000));
+        ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("saved"))
+            << other.readAllStandardError().toStdString();
+        // This window still shows the account as it was.
+        EXPECT_EQ(note->toPlainText(), QStringLiteral("Appeal sent."));
+
+        if (*c.firstHere) {
+            type(QStringLiteral("EdFUDATE"), QString::fromLatin1(c.firstHere));
+            ASSERT_TRUE(window->PostPendingEdits());
+        }
+        note->setFocus();
+        note->moveCursor(QTextCursor::End);
+        QTest::keyClick(note, Qt::Key_Space);
+        ASSERT_EQ(dialogs.messageTexts().size(), c.messages) << dialogs.messageTexts().join('\n').toStdString();
+        if (c.messages) {
+            EXPECT_TRUE(dialogs.messageTexts()[0].contains(QStringLiteral("another workstation")));
+            // The keystroke was taken back and the saved note shown; the user types again.
+            ASSERT_EQ(note->toPlainText(), QStringLiteral("Appeal sent. Plan called back."));
+            note->moveCursor(QTextCursor::End);
+            QTest::keyClick(note, Qt::Key_Space);
+        }
+        QTest::keyClicks(note, QStringLiteral("Resubmitted."));
+        // The other workstation's date is on the screen before anything is saved here.
+        EXPECT_EQ(followUp->text(), qmk::DateFormat::formatDate(c.followUp));
+        trigger(QStringLiteral("NavNext"));
+        window.reset();
+        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATNOTE")).toString(),
+                  QString::fromLatin1(c.note));
+        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("FUDATE")).toDate(),
+                  c.followUp);
+    }
+}
+
+// What a field cannot store is refused at the field: the message names the field (and the
+// character), the typed text stays for the user to put right, the focus stays, and the account is
+// not left with the old value quietly kept. Text the tables can hold goes through untouched.
+TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *widget;
+        const char *field;
+        const char *table;
+        QString typed;
+        QString message; // empty: stored as typed
+        QVariant storedAfter;
+    } cases[] = {
+        {"a name with a Czech letter", "EdPATNAME", "PATNAME", "Working_Accounts.dbf", QStringLiteral("Antonín Dvořák"),
+         QStringLiteral("Patient Name cannot hold the character \u201cř\u201d (U+0159). Please type it another way."),
+         QVariant()},
+        {"a status note with a check mark", "MemoSTATNOTE", "STATNOTE", "Working_Accounts.dbf",
+         QStringLiteral("Paid \u2713"),
+         QStringLiteral("Status Note cannot hold the character \u201c\u2713\u201d (U+2713). Please type it another way."),
+         QVariant()},
+        {"a user field with an emoji", "EdSTRING1", "STRING1", "Working_Fields.dbf", QStringLiteral("Call \U0001F4DE"),
+         QStringLiteral("Claim Number cannot hold the character \u201c\U0001F4DE\u201d (U+1F4DE). Please type it another way."),
+         QVariant()},
+        {"a bad amount", "EdTOTALCHGS", "TOTALCHGS", "Working_Accounts.dbf", QStringLiteral("12x"),
+         QStringLiteral("'12x' is not a valid number for Total Charges."), 900.0},
+        {"a bad date", "EdFUDATE", "FUDATE", "Working_Accounts.dbf", QStringLiteral("2/30/2026"),
+         QStringLiteral("'2/30/2026' is not a valid date for Follow-up Date."), QDate(2026, 4, 1)},
+        {"Western European text", "EdPATNAME", "PATNAME", "Working_Accounts.dbf",
+         QStringLiteral("Zoë Müller – “Dr.” €"), QString(), QStringLiteral("Zoë Müller – “Dr.” €")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        open();
+        window->show();
+        window->activateWindow();
+        goTo(QStringLiteral("A100"));
+        const QString widgetName = QString::fromLatin1(c.widget);
+        const QVariant before = stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
+        QWidget *box = child<QWidget>(widgetName);
+        if (auto *page = window->findChild<QTabWidget *>())
+            for (int i = 0; i < page->count(); ++i)
+                if (page->widget(i)->isAncestorOf(box))
+                    page->setCurrentIndex(i);
+        box->setFocus();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(box)) {
+            memo->selectAll();
+            typeKeys(memo, c.typed);
+        } else {
+            auto *line = static_cast<QLineEdit *>(box);
+            line->selectAll();
+            typeKeys(line, c.typed);
+        }
+        // Tab: the focus goes on, and a line then takes what was typed.
+        box->nextInFocusChain()->setFocus();
+        if (auto *line = qobject_cast<QLineEdit *>(box))
+            emit line->editingFinished();
+        trigger(QStringLiteral("NavNext"));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+            EXPECT_NE(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+        } else {
+            ASSERT_FALSE(dialogs.messageTexts().isEmpty());
+            EXPECT_EQ(dialogs.messageTexts()[0], c.message);
+            // Refused, and the window stays on the account with the typed text in the field.
+            EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+            const QString shown = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box)->text()
+                                                                  : qobject_cast<QPlainTextEdit *>(box)->toPlainText();
+            EXPECT_EQ(shown, c.typed);
+            EXPECT_EQ(window->focusWidget(), box);
+        }
+        window.reset();
+        const QVariant after = stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
+        EXPECT_EQ(after, c.message.isEmpty() ? c.storedAfter : before);
+        if (c.storedAfter.isValid() && !c.message.isEmpty()) {
+            EXPECT_EQ(after, c.storedAfter);
+        }
+    }
+}
+
+// A group that fails to open does not stay the current group: commands on the current group
+// then work on a group whose window is open, or on none.
+TEST_F(AccountWindowTest, AGroupThatFailsToOpenIsNotLeftCurrent)
+{
+    for (const bool anotherOpen : {false, true}) {
+        SCOPED_TRACE(anotherOpen ? "another group's window open" : "no other window");
+        qmk::appState().CurrentGroupName = QStringLiteral("Working");
+        std::unique_ptr<TFrmAccounts> working;
+        if (anotherOpen) {
+            working = std::make_unique<TFrmAccounts>();
+            ASSERT_FALSE(working->tableOpenFailed());
+        }
+        qmk::appState().CurrentGroupName = QStringLiteral("Broken");
+        TFrmAccounts broken;
+        EXPECT_TRUE(broken.tableOpenFailed());
+        EXPECT_EQ(qmk::appState().CurrentGroupName, anotherOpen ? QStringLiteral("Working") : QString());
+    }
+    qmk::appState().CurrentGroupName = QStringLiteral("Working");
 }
 
 } // namespace

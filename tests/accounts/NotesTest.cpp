@@ -13,7 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include "core/DateBox.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextDocument>

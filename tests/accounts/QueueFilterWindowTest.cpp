@@ -13,7 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/DateBox.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -170,11 +170,91 @@ TEST_F(QueueFilterWindowTest, ColumnsAreWideEnoughForTheirTitlesAndValues)
         EXPECT_GE(w.DBGrid1->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString();
         for (int r = 0; r < w.model()->rowCount(); ++r) {
             const QString text = w.model()->index(r, c).data().toString();
-            if (c == 2 || c == 5) // money and dates: their whole format must show
+            if (c == 2 || c == 5) { // money and dates: their whole format must show
                 EXPECT_GE(w.DBGrid1->columnWidth(c), values.horizontalAdvance(text) + 8) << text.toStdString();
+            }
         }
     }
     EXPECT_TRUE(column(w, 2).contains("$4,825.75"));
+}
+
+// The follow-up date filter takes a date typed as it comes; one it cannot read keeps the user on
+// the filters, at the date, with a message naming it.
+TEST_F(QueueFilterWindowTest, TypedFilterDatesApplyOrAreRefusedNamingTheBox)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *typed;
+        QDate date; // null: refused
+    } cases[] = {
+        {"with separators", "3/31/2026", QDate(2026, 3, 31)},
+        {"without separators", "03312026", QDate(2026, 3, 31)},
+        {"short year", "033126", QDate(2026, 3, 31)},
+        {"no such day", "2/30/2026", QDate()},
+        {"empty", "", QDate()},
+    };
+    accounts::TFrmAcctQueue w;
+    w.show();
+    w.PageControl1->setCurrentIndex(1);
+    w.RbOnlyStatus->setChecked(true);
+    w.CbStatus->setCurrentIndex(2);
+    w.DateFUDate->setDate(QDate(2026, 3, 31));
+    w.PageControl1->setCurrentIndex(0);
+    const QStringList expected = column(w, 1);
+    ASSERT_EQ(expected, QStringList{"Zed"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        // From a date before every follow-up, so the typed date shows only once it applies.
+        w.PageControl1->setCurrentIndex(1);
+        w.DateFUDate->setDate(QDate(2000, 1, 1));
+        w.PageControl1->setCurrentIndex(0);
+        ASSERT_EQ(w.PageControl1->currentIndex(), 0);
+        ASSERT_NE(column(w, 1), expected);
+        w.PageControl1->setCurrentIndex(1);
+        w.DateFUDate->selectAll();
+        w.DateFUDate->del();
+        QTest::keyClicks(w.DateFUDate, QString::fromLatin1(c.typed));
+        w.PageControl1->setCurrentIndex(0);
+        if (c.date.isValid()) {
+            EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+            EXPECT_EQ(w.DateFUDate->date(), c.date);
+            EXPECT_EQ(column(w, 1), expected);
+        } else {
+            EXPECT_EQ(w.PageControl1->currentIndex(), 1);
+            ASSERT_EQ(dialogs.messageTexts().size(), 1);
+            EXPECT_TRUE(dialogs.messageTexts()[0].contains("Follow-up Date")) << dialogs.messageTexts()[0].toStdString();
+            EXPECT_EQ(w.DateFUDate->text(), QString::fromLatin1(c.typed));
+        }
+    }
+}
+
+// A carrier added at another workstation after the queue opened can be chosen as its filter, and
+// the carrier already chosen stays chosen.
+TEST_F(QueueFilterWindowTest, TheCarrierFilterListsCarriersAddedWhileTheQueueIsOpen)
+{
+    const auto addCarrier = [&](const char *key, const char *name) {
+        dbf::Table other;
+        other.open(folder.file("Carriers.dbf"));
+        other.append();
+        other.setText("CARRIER", key);
+        other.setText("NAME", name);
+        other.post();
+    };
+    addCarrier("BCBS", "Blue Plan");
+    accounts::TFrmAcctQueue w;
+    w.show();
+    w.PageControl1->setCurrentIndex(1);
+    ASSERT_EQ(w.CbCarriers->findText("Blue Plan"), 0);
+    w.CbCarriers->setCurrentIndex(0);
+    const QString chosen = w.CbCarriers->currentData().toString();
+    w.PageControl1->setCurrentIndex(0);
+    addCarrier("ADDED", "Added Later Mutual"); // before Blue Plan in name order
+    w.PageControl1->setCurrentIndex(1);
+    EXPECT_GE(w.CbCarriers->findText("Added Later Mutual"), 0);
+    EXPECT_EQ(w.CbCarriers->currentData().toString(), chosen);
 }
 
 } // namespace

@@ -69,7 +69,18 @@ TEST_F(DateFormatTest, ParsesTypedDatesInTheWorkstationsOrder)
         {"MM/dd/yyyy", "12/14/2026/1", QDate()},
         {"MM/dd/yyyy", "12/14/2026x", QDate()},
         {"MM/dd/yyyy", "Dec 14 2026", QDate()},
-        {"MM/dd/yyyy", "12142026", QDate()},
+        // Digits without separators, as typed into a date box: two for day and month.
+        {"MM/dd/yyyy", "12142026", QDate(2026, 12, 14)},
+        {"M/d/yyyy", "02282026", QDate(2026, 2, 28)},
+        {"MM/dd/yyyy", "022826", QDate(2026, 2, 28)},
+        {"MM/dd/yyyy", "0704", QDate(2026, 7, 4)},
+        {"dd.MM.yyyy", "14122026", QDate(2026, 12, 14)},
+        {"yyyy-MM-dd", "20261214", QDate(2026, 12, 14)},
+        {"MM/dd/yyyy", "2282026", QDate()},
+        {"MM/dd/yyyy", "12142026 1", QDate()},
+        {"MM/dd/yyyy", "121420266", QDate()},
+        {"MM/dd/yyyy", "13142026", QDate()},
+        {"MM/dd/yyyy", "02302026", QDate()},
     };
     for (const auto &c : cases) {
         DateFormat::setShortFormat(c.format);

@@ -1,0 +1,299 @@
+// The account window on a real X display while the note dialog or the letter editor is open and
+// the whole program loses the focus to another program's window: what was typed is stored.
+
+#include "accounts/TFrmAccounts.h"
+#include "accounts/TFrmNotes.h"
+#include "app/TMainForm.h"
+#include "core/AppState.h"
+#include "core/EditorGateway.h"
+#include "core/LetterComposer.h"
+#include "core/SharedTables.h"
+#include "core/TFrmLogin.h"
+#include "letters/EditorInstall.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/TFrmEditor.h"
+#include "platform/dbf/Table.h"
+#include "platform/ini/IniFile.h"
+#include "platform/richtext/Memo.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "support/InstalledDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class AccountFocus : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "these tests need an X display with a window manager: run them through scripts/test";
+        qmk::appState().reset();
+        qmk::SharedTables::instance().closeAll();
+        folder = data.path() + QStringLiteral("Data/");
+        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
+        ini::IniFile ini(qmkIni.path());
+        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
+        seed();
+        letters::installEditor(); // as the program does at start
+    }
+    void TearDown() override
+    {
+        qmk::EditorGateway::setOpener({});
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished(5000);
+        }
+        form.reset();
+        qmk::SharedTables::instance().closeAll();
+    }
+
+    // One account with a note and a letter, the first of the group "Working".
+    void seed()
+    {
+        dbf::Table accounts;
+        accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+        accounts.append();
+        accounts.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Adams, Ann"));
+        accounts.post();
+        dbf::Table fields;
+        fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        fields.post();
+        dbf::Table notes;
+        notes.open(folder + QStringLiteral("Working_Notes.dbf"));
+        notes.append();
+        notes.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        notes.setDate(QStringLiteral("DATE"), QDate(2026, 3, 15));
+        notes.setText(QStringLiteral("NOTEDESC"), QStringLiteral("Called the plan"));
+        notes.post();
+        dbf::Table letters;
+        letters.open(folder + QStringLiteral("Working_Letters.dbf"));
+        letters.append();
+        letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
+        letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
+        letters.setMemoBytes(QStringLiteral("LETTER"),
+                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
+        letters.post();
+    }
+
+    void start()
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
+            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
+                dlg->EdPassword->setText(QStringLiteral("x"));
+                dlg->BtnOk->click();
+                timer->deleteLater();
+            }
+        });
+        timer->start();
+        form = std::make_unique<app::TMainForm>();
+        form->FormCreate();
+        form->show();
+        for (int i = 0; i < 500 && !signedIn(); ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(signedIn());
+        QTest::qWait(100);
+        QTreeWidgetItem *root = form->groupRoot();
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == QStringLiteral("Working"))
+                form->groupTree()->setCurrentItem(root->child(i));
+        form->OpenSelectedGroup1Click();
+        QTest::qWait(100);
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<accounts::TFrmAccounts *>(sub->widget()))
+                window = w;
+        ASSERT_NE(window, nullptr);
+        window->ProcessGridClick(QStringLiteral("A100"));
+        ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+    }
+
+    bool signedIn() const
+    {
+        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        return panel && panel->text().startsWith(QStringLiteral("User: "));
+    }
+
+    // Another program's window takes the focus; the program gets it back once it has gone.
+    void loseTheFocusAndComeBack(QDialog *dialog)
+    {
+        other.start(QStringLiteral("xmessage"), {QStringLiteral("-center"), QStringLiteral("Another program")});
+        ASSERT_TRUE(other.waitForStarted(5000));
+        for (int i = 0; i < 500 && QApplication::activeWindow(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr) << "the other program never took the focus";
+        QTest::qWait(100);
+        other.kill();
+        other.waitForFinished(5000);
+        dialog->activateWindow();
+        for (int i = 0; i < 500 && QApplication::activeWindow() != dialog; ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(QApplication::activeWindow(), dialog);
+    }
+
+    // Runs the command; once its dialog shows, act() works it.
+    void whenModal(const QString &objectName, const QString &action, std::function<void(QDialog *)> act)
+    {
+        bool acted = false;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dlg && dlg->objectName() == objectName && dlg->isActiveWindow()) {
+                timer.stop();
+                acted = true;
+                act(dlg);
+            }
+        });
+        timer.start();
+        QAction *command = window->findChild<QAction *>(action);
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled()) << action.toStdString();
+        command->trigger();
+        EXPECT_TRUE(acted);
+    }
+
+    qmktest::TempFolder data;
+    qmktest::TempIni qmkIni;
+    ui::ScriptedDialogs dialogs;
+    QString folder;
+    std::unique_ptr<app::TMainForm> form;
+    accounts::TFrmAccounts *window = nullptr;
+    QProcess other;
+};
+
+TEST_F(AccountFocus, ANoteTypedWhileAnotherProgramHadTheFocusIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct Case
+    {
+        const char *name;
+        const char *action;
+        const char *stored; // the account's note descriptions afterwards
+    } cases[] = {
+        {"note changed", "EditNote1", "Called the plan, again"},
+        {"new note", "NewNote1", "Called the plan, again|Typed meanwhile"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        whenModal(QStringLiteral("FrmNotes"), QString::fromLatin1(c.action), [&](QDialog *d) {
+            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
+            notes->EdNoteDesc->setFocus();
+            notes->EdNoteDesc->end(false);
+            QTest::keyClicks(notes->EdNoteDesc, notes->EdNoteDesc->text().isEmpty() ? QStringLiteral("Typed meanwhile")
+                                                                                    : QStringLiteral(", again"));
+            loseTheFocusAndComeBack(d);
+            notes->BtnOK->click();
+        });
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+        dbf::Table t;
+        t.open(folder + QStringLiteral("Working_Notes.dbf"));
+        QStringList descs;
+        for (t.first(); !t.eof(); t.next())
+            descs << t.text(QStringLiteral("NOTEDESC"));
+        descs.sort();
+        EXPECT_EQ(descs.join('|'), QString::fromLatin1(c.stored));
+    }
+}
+
+TEST_F(AccountFocus, ALetterTypedWhileAnotherProgramHadTheFocusIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    whenModal(QStringLiteral("FrmEditor"), QStringLiteral("EditLetter1"), [&](QDialog *d) {
+        auto *editor = qobject_cast<letters::TFrmEditor *>(d);
+        QTextEdit *text = editor->textEdit();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        QTest::keyClicks(text, QStringLiteral("Typed meanwhile"));
+        loseTheFocusAndComeBack(d);
+        QAction *save = d->findChild<QAction *>(QStringLiteral("FileSaveItem"));
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+    });
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+    dbf::Table t;
+    t.open(folder + QStringLiteral("Working_Letters.dbf"));
+    t.first();
+    QTextDocument doc;
+    richtext::Memo::load(t.memoBytes(QStringLiteral("LETTER")), &doc);
+    EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("Typed meanwhile"))) << doc.toPlainText().toStdString();
+}
+
+// Tab goes round the fields of the page on screen and never on to the search box; a page chosen
+// with the mouse puts the focus on its first field.
+TEST_F(AccountFocus, TabStaysOnThePageAndAClickedPageFocusesItsFirstField)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    auto *search = window->findChild<QLineEdit *>(QStringLiteral("EdSearch"));
+    if (!search)
+        search = window->findChildren<QLineEdit *>().value(0);
+    window->activateWindow();
+    for (int i = 0; i < 200 && !window->isActiveWindow(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(window->isActiveWindow());
+    const struct Case
+    {
+        const char *name;
+        int page;
+        const char *first; // the page's first field
+        const char *last;  // and its last
+    } cases[] = {
+        {"Patient Info", 0, "EdPATNAME", "EdATTENDPHY"},
+        {"Status", 4, "CmbSTATTYPE", "MemoSTATNOTE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pages->setCurrentIndex(c.page == 0 ? 1 : 0);
+        search->setFocus();
+        QTest::qWait(50);
+        QTabBar *bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.page).center());
+        for (int i = 0; i < 200 && QApplication::focusWidget() == search; ++i)
+            QTest::qWait(10);
+        QWidget *first = window->findChild<QWidget *>(QString::fromLatin1(c.first));
+        QWidget *last = window->findChild<QWidget *>(QString::fromLatin1(c.last));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        last->setFocus();
+        QTest::qWait(20);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::qWait(20);
+        EXPECT_EQ(QApplication::focusWidget(), last);
+    }
+}
+
+} // namespace
