@@ -1277,7 +1277,7 @@ void TFrmAccounts::ShowPolicyCarrierInfo(int n)
             continue;
         mCarrierPhone[p - 1]->setText(TblCarriers.text(QStringLiteral("PHONE")));
         mCarrierFax[p - 1]->setText(TblCarriers.text(QStringLiteral("FAX")));
-        mCarrierAddress[p - 1]->setText(TblCarriers.memo(QStringLiteral("ADDRESS")));
+        mCarrierAddress[p - 1]->setText(TblCarriers.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 

@@ -6,8 +6,10 @@
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RecordGrid.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -68,6 +70,13 @@ TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accountTable, const QStringList &stat
     mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mGrid->verticalHeader()->hide();
+    // Each column as wide as the values it holds, and never narrower than its title.
+    const QString widestDate = qmk::DateFormat::formatDate(QDate(2028, 12, 28));
+    const struct { int characters; QString widest; } widths[] = {
+        {10, {}}, {24, {}}, {12, {}}, {4, {}}, {12, qmk::DateFormat::formatMoney(999999999.99)},
+        {10, widestDate}, {20, {}}, {10, widestDate}, {20, {}}};
+    for (int c = 0; c < mModel->columnCount() && c < int(std::size(widths)); ++c)
+        ui::fitColumn(mGrid, c, widths[c].characters, widths[c].widest);
     layout->addWidget(mGrid, 1);
     connect(mGrid, &QTableView::doubleClicked, this, &TFrmAcctLookup::accept);
 

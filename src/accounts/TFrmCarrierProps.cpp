@@ -29,6 +29,12 @@ TFrmCarrierProps::TFrmCarrierProps(QWidget *parent) : QDialog(parent)
     Edit1 = lineEdit(this, "Edit1", 80);
     Edit1->setReadOnly(true);
     Edit1->setBackgroundRole(QPalette::Button);
+    {
+        // A read-only box paints its base colour: the key shows on the button face instead.
+        QPalette face = Edit1->palette();
+        face.setColor(QPalette::Base, face.color(QPalette::Button));
+        Edit1->setPalette(face);
+    }
     Edit1->setFocusPolicy(Qt::NoFocus);
     Edit2 = lineEdit(this, "Edit2", 80);
     MemoPol1 = new QPlainTextEdit(this);
@@ -79,7 +85,7 @@ void TFrmCarrierProps::bind(const dbf::Table &carrier, bool withContact)
     EdContact->setEnabled(withContact);
     Edit1->setText(carrier.text(QStringLiteral("CARRIER")));
     Edit2->setText(carrier.text(QStringLiteral("NAME")));
-    MemoPol1->setPlainText(carrier.memo(QStringLiteral("ADDRESS")));
+    MemoPol1->setPlainText(carrier.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EdContact->setText(withContact ? carrier.text(QStringLiteral("MISC5")) : QString());
     EdPolicy1Ph->setText(carrier.text(QStringLiteral("PHONE")));
     EdPolicy1Fax->setText(carrier.text(QStringLiteral("FAX")));
@@ -90,7 +96,8 @@ void TFrmCarrierProps::bind(const dbf::Table &carrier, bool withContact)
 void TFrmCarrierProps::store(dbf::Table &carrier) const
 {
     carrier.setText(QStringLiteral("NAME"), Edit2->text());
-    carrier.setMemo(QStringLiteral("ADDRESS"), MemoPol1->toPlainText());
+    // Addresses are kept with CR LF line ends, as every other memo of the tables.
+    carrier.setMemo(QStringLiteral("ADDRESS"), MemoPol1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     if (mWithContact)
         carrier.setText(QStringLiteral("MISC5"), EdContact->text());
     carrier.setText(QStringLiteral("PHONE"), EdPolicy1Ph->text());

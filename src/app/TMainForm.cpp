@@ -22,6 +22,7 @@
 #include "core/InactivityMonitor.h"
 #include "core/InternetShortcut.h"
 #include "core/MdiChildFrame.h"
+#include "platform/ui/WindowRules.h"
 #include "core/MenuAccess.h"
 #include "core/ProgramFiles.h"
 #include "core/ProgramLifecycle.h"
@@ -145,7 +146,7 @@ TMainForm::TMainForm(QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     mHintPanel = new QLabel(this);
     mHintPanel->setObjectName(QStringLiteral("StatusPanel0"));
-    mHintPanel->setFixedWidth(300);
+    mHintPanel->setFixedWidth(ui::hintPanelWidth(this, mHintPanel, 300));
     mDatePanel = new QLabel(this);
     mDatePanel->setObjectName(QStringLiteral("StatusPanel1"));
     mDatePanel->setMinimumWidth(100);
@@ -813,7 +814,7 @@ void TMainForm::LabelsEnvelopes1Click()
 }
 
 void TMainForm::WindowCascadeItemClick() { mMdi->cascadeSubWindows(); }
-void TMainForm::WindowTileItemClick() { mMdi->tileSubWindows(); }
+void TMainForm::WindowTileItemClick() { qmk::MdiChildFrame::tile(mMdi); }
 
 void TMainForm::WindowArrangeItemClick()
 {

@@ -236,6 +236,7 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
             ASSERT_TRUE(carriers.findKey({key}));
             EXPECT_EQ(carriers.text(QStringLiteral("NAME")), QString::fromLatin1(c.typed));
             EXPECT_EQ(carriers.text(QStringLiteral("PHONE")), QStringLiteral("555-7777"));
+            EXPECT_EQ(carriers.memo(QStringLiteral("ADDRESS")), QStringLiteral("9 Elm St\r\nSuite 2\r\nBoston, MA 02101"));
             EXPECT_EQ(box->currentText(), key);
             EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text(), QStringLiteral("555-7777"));
             EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Fax"))->text(), QStringLiteral("555-8888"));

@@ -232,7 +232,7 @@ TEST_F(CarriersWindowTest, PropertiesEditTheCurrentCarrierFromButtonAndEnterKey)
     t.open(folder.file("Carriers.dbf"));
     t.setCurrentTag("CARRIER");
     ASSERT_TRUE(t.findKey({"Blue"}));
-    EXPECT_EQ(t.memo("ADDRESS"), "PO Box 1\nChicago");
+    EXPECT_EQ(t.memo("ADDRESS"), "PO Box 1\r\nChicago"); // stored with CR LF as every memo
 }
 
 TEST_F(CarriersWindowTest, PropertiesOfACarrierBeingEditedElsewhereAreRefused)

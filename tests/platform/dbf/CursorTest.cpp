@@ -280,3 +280,77 @@ TEST(OpenErrors, MissingTableNamesTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// isEmpty stops at the first row it can show; it must agree with a whole count in every order,
+// range and filter, and see what another cursor added or deleted.
+struct EmptinessCase
+{
+    const char *name;
+    QStringList rows;       // appended in this order; a name starting with "-" is deleted after
+    const char *tag;        // "" for record order
+    const char *range;      // nullptr for none
+    const char *filter;     // nullptr for none
+    bool expected;
+};
+
+class Emptiness : public ::testing::TestWithParam<EmptinessCase>
+{
+};
+
+TEST_P(Emptiness, AgreesWithTheCount)
+{
+    const EmptinessCase &c = GetParam();
+    qmktest::TempFolder folder;
+    const QString path = folder.file("People.dbf");
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}});
+    Table t;
+    t.open(path);
+    for (const QString &row : c.rows)
+        appendRow(t, row.startsWith('-') ? row.mid(1) : row, 1);
+    for (t.first(); !t.eof();) {
+        if (c.rows.contains("-" + t.text("NAME")))
+            t.deleteRecord();
+        else
+            t.next();
+    }
+    t.setCurrentTag(QString::fromLatin1(c.tag));
+    if (c.range)
+        t.setRange({QString::fromLatin1(c.range)});
+    if (c.filter) {
+        t.setFilter(QString::fromLatin1(c.filter));
+        t.setFiltered(true);
+    }
+    EXPECT_EQ(t.isEmpty(), c.expected);
+    EXPECT_EQ(t.isEmpty(), t.recordCount() == 0);
+
+    // Another workstation's add shows; its delete of the last row it can show empties the view.
+    Table other;
+    other.open(path);
+    appendRow(other, "zed", 1);
+    EXPECT_EQ(t.isEmpty(), t.recordCount() == 0);
+    if (!c.range && !c.filter) {
+        EXPECT_FALSE(t.isEmpty());
+    }
+    for (int i = 0; i < 10 && (other.first(), !other.eof()); ++i)
+        other.deleteRecord();
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Emptiness,
+    ::testing::Values(EmptinessCase{"NoRows", {}, "", nullptr, nullptr, true},
+                      EmptinessCase{"RecordOrder", {"a", "b"}, "", nullptr, nullptr, false},
+                      EmptinessCase{"OnlyDeletedRows", {"-a", "-b"}, "", nullptr, nullptr, true},
+                      EmptinessCase{"DeletedRowsFirst", {"-a", "-b", "c"}, "", nullptr, nullptr, false},
+                      EmptinessCase{"TagOrder", {"b", "a"}, "NAME", nullptr, nullptr, false},
+                      EmptinessCase{"RangeWithoutRows", {"a", "b"}, "NAME", "x", nullptr, true},
+                      EmptinessCase{"RangeWithARow", {"a", "b"}, "NAME", "b", nullptr, false},
+                      EmptinessCase{"FilterWithoutRows", {"a", "b"}, "", nullptr, "NAME = 'x'", true},
+                      EmptinessCase{"FilterMatchingTheLastRow", {"a", "b"}, "", nullptr, "NAME = 'b'", false},
+                      EmptinessCase{"FilterInTagOrder", {"b", "a"}, "NAME", nullptr, "NAME = 'b'", false}),
+    [](const ::testing::TestParamInfo<EmptinessCase> &info) { return std::string(info.param.name); });
+
+} // namespace
