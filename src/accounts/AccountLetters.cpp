@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/AuditTrail.h"
 #include "core/Clock.h"
+#include "core/DialogRunner.h"
 #include "core/EditorGateway.h"
 #include "core/GroupFiles.h"
 #include "core/LetterSelection.h"
@@ -113,7 +114,28 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
     request.caption = QStringLiteral("Letter: ") + letterName;
     request.parent = parent;
     request.merge = merge;
+    const QString lettersPath = letters.path();
+    const dbf::Bookmark opened = letters.bookmark();
+    const int sessionEndsBefore = qmk::DialogRunner::sessionEnds();
     const qmk::EditorResult result = qmk::EditorGateway::open(request);
+
+    // The session ended while a new letter was open and nobody kept it: the row made for it goes
+    // again, so the account is left with no letter its user never saved. The window's own tables
+    // may be closed by now, so the row is reached through a cursor of its own.
+    if (how == OpenMode::Creating && !result.saved && qmk::DialogRunner::sessionEnds() != sessionEndsBefore) {
+        try {
+            dbf::Table made;
+            made.open(lettersPath);
+            if (made.gotoBookmark(opened) && made.text(ACTNUMBER) == accountNumber
+                && made.text(QStringLiteral("LETTERNAME")) == letterName) {
+                made.deleteRecord();
+                made.flush();
+            }
+        } catch (const dbf::DbfError &) {
+            // Nobody is asked at the session's end: the letter stays as it was made.
+        }
+        return false;
+    }
 
     const int kind = how == OpenMode::Creating   ? qmk::AuditTrail::NewLetterAdded
                      : how == OpenMode::Printing ? qmk::AuditTrail::LetterReprinted

@@ -1531,6 +1531,10 @@ void TFrmAccounts::runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, 
         const auto done = qScopeGuard([this] { --mDetailCommands; });
         changed = command(TblAccount, detail, this);
     }
+    // The session's end may have closed the window while its command waited in a dialog: its
+    // tables are closed then, and nothing of it is to be shown again.
+    if (!TblAccount.isOpen())
+        return;
     if (changed)
         PostPendingEdits();
     refreshDetails();

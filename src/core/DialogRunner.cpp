@@ -71,6 +71,8 @@ protected:
 };
 
 EndingWatch *watch = nullptr;
+// How many times a session's end has started ending dialogs in this run of the program.
+int sessionEndCount = 0;
 
 } // namespace
 
@@ -128,11 +130,14 @@ void DialogRunner::setEndingAll(bool on, const QWidget *keep)
     if (!watch) {
         watch = new EndingWatch;
         qApp->installEventFilter(watch);
+        ++sessionEndCount;
     }
     watch->keep = keep;
 }
 
 bool DialogRunner::endingAll() { return watch != nullptr; }
+
+int DialogRunner::sessionEnds() { return sessionEndCount; }
 
 bool DialogRunner::dialogRunning()
 {

@@ -34,6 +34,9 @@ public:
     // but `keep`. For the session's end, until the program has ended.
     static void setEndingAll(bool on, const QWidget *keep = nullptr);
     static bool endingAll();
+    // Counts the session ends that have begun: code that waited in a dialog compares it with the
+    // count from before, to learn that a session's end passed while it waited, however long ago.
+    static int sessionEnds();
 
     // True while a dialog's own event loop may still be running further down the stack: a modal
     // dialog on screen, or one the session's end has ended whose exec() has not returned yet. A

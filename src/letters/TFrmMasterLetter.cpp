@@ -411,10 +411,11 @@ void TFrmMasterLetter::BtnNewLetterClick()
                 BtnEditLetterClick(); // says why it cannot be edited
                 return;
             }
+            const int sessionEndsBefore = qmk::DialogRunner::sessionEnds();
             const bool saved = openEditor(qmk::EditorMode::MasterLetter);
             // The session ended while the new letter was open in the editor: nobody wrote it, and
             // an empty letter would stay in the library under the name typed.
-            if (!saved && qmk::DialogRunner::endingAll() && mLibrary.hasLetter() &&
+            if (!saved && qmk::DialogRunner::sessionEnds() != sessionEndsBefore && mLibrary.hasLetter() &&
                 mLibrary.TblLetters.text(QStringLiteral("LETTERNAME")) == name) {
                 mLibrary.removeLetter();
                 FillLetters();

@@ -7,6 +7,7 @@
 #include "core/LetterSelection.h"
 #include "core/TFrmInactiveMsg.h"
 #include "core/TFrmLogin.h"
+#include "letters/TFrmSelectLetter.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -304,6 +306,21 @@ INSTANTIATE_TEST_SUITE_P(
                              return true;
                          },
                          "TFrmNewAccount"},
+        // The account's new letter: a blank letter chosen, then its editor open with text typed.
+        WindowDialogCase{"AccountLetterWithEditor", "group:Working", "FrmAccounts", "NewLetter1Click",
+                         [](QWidget *d) {
+                             if (auto *select = qobject_cast<letters::TFrmSelectLetter *>(d)) {
+                                 select->CkBxBlank->setChecked(true);
+                                 select->EdLetterDesc->setText(QStringLiteral("Left At Logout"));
+                                 QMetaObject::invokeMethod(select, [select] { select->BtnOK->click(); },
+                                                           Qt::QueuedConnection);
+                                 return false;
+                             }
+                             if (auto *text = d->findChild<QTextEdit *>())
+                                 QTest::keyClicks(text, QStringLiteral("Half a letter"));
+                             return true;
+                         },
+                         "TFrmEditor"},
         // The save dialog of the export, a real file dialog.
         WindowDialogCase{"AuditTrailExport", "ViewAuditTrailLog1", "FrmAuditTrail", "ExportAuditTrail1Click",
                          [](QWidget *d) {

@@ -16,6 +16,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -43,20 +44,12 @@
 
 namespace {
 
-class AccountFocus : public ::testing::Test
+class AccountFocus : public qmktest::DesktopWorkstation
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "these tests need an X display with a window manager: run them through scripts/test";
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = data.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile ini(qmkIni.path());
-        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
+        ASSERT_NO_FATAL_FAILURE(qmktest::DesktopWorkstation::SetUp());
         seed();
         letters::installEditor(); // as the program does at start
     }
@@ -67,8 +60,7 @@ protected:
             other.kill();
             other.waitForFinished(5000);
         }
-        form.reset();
-        qmk::SharedTables::instance().closeAll();
+        qmktest::DesktopWorkstation::TearDown();
     }
 
     // One account with a note and a letter, the first of the group "Working".
@@ -105,41 +97,15 @@ protected:
 
     void start()
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                dlg->EdPassword->setText(QStringLiteral("x"));
-                dlg->BtnOk->click();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-        form = std::make_unique<app::TMainForm>();
-        form->FormCreate();
-        form->show();
-        for (int i = 0; i < 500 && !signedIn(); ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(signedIn());
+        ASSERT_NO_FATAL_FAILURE(signIn());
         QTest::qWait(100);
-        QTreeWidgetItem *root = form->groupRoot();
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == QStringLiteral("Working"))
-                form->groupTree()->setCurrentItem(root->child(i));
-        form->OpenSelectedGroup1Click();
-        QTest::qWait(100);
+        openGroup(QStringLiteral("Working"));
         for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
             if (auto *w = qobject_cast<accounts::TFrmAccounts *>(sub->widget()))
                 window = w;
         ASSERT_NE(window, nullptr);
         window->ProcessGridClick(QStringLiteral("A100"));
         ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
-    }
-
-    bool signedIn() const
-    {
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
-        return panel && panel->text().startsWith(QStringLiteral("User: "));
     }
 
     // Another program's window takes the focus; the program gets it back once it has gone.
@@ -181,11 +147,7 @@ protected:
         EXPECT_TRUE(acted);
     }
 
-    qmktest::TempFolder data;
-    qmktest::TempIni qmkIni;
     ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<app::TMainForm> form;
     accounts::TFrmAccounts *window = nullptr;
     QProcess other;
 };

@@ -17,6 +17,7 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reports/TPreviewForm.h"
+#include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -46,72 +47,13 @@ namespace {
 
 // A workstation on the real display: its own QMK.INI and data folder, the scripted dialogs, and
 // the main window as the program makes it, signed in as the administrator.
-class Desktop : public ::testing::Test
+class Desktop : public qmktest::DesktopWorkstation
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "these tests need an X display with a window manager: run them through scripts/test";
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = data.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile ini(qmkIni.path());
-        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        qmk::SharedTables::instance().closeAll();
-    }
-
     void start()
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                dlg->EdPassword->setText(QStringLiteral("x"));
-                dlg->BtnOk->click();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-        form = std::make_unique<app::TMainForm>();
-        form->FormCreate();
-        form->show();
-        for (int i = 0; i < 500 && !signedIn(); ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(signedIn());
+        ASSERT_NO_FATAL_FAILURE(signIn());
         QTest::qWait(100);
-    }
-
-    bool signedIn() const
-    {
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
-        return panel && panel->text().startsWith(QStringLiteral("User: "));
-    }
-
-    void openGroup(const QString &name)
-    {
-        QTreeWidgetItem *root = form->groupRoot();
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == name)
-                form->groupTree()->setCurrentItem(root->child(i));
-        form->OpenSelectedGroup1Click();
-        QTest::qWait(100);
-    }
-
-    // The open frames holding a window of this name.
-    QList<QMdiSubWindow *> frames(const QString &name) const
-    {
-        QList<QMdiSubWindow *> found;
-        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
-            if (sub->widget() && sub->widget()->objectName() == name)
-                found << sub;
-        return found;
     }
 
     // What the Window menu lists when it opens.
@@ -133,11 +75,7 @@ protected:
         return ini::IniFile(qmkIni.path()).readString(QStringLiteral("Screens"), entry);
     }
 
-    qmktest::TempFolder data;
-    qmktest::TempIni qmkIni;
     ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<app::TMainForm> form;
 };
 
 const QStringList kGroupTables{"Working_Accounts.dbf", "Working_Notes.dbf", "Working_Letters.dbf",
@@ -243,9 +181,10 @@ TEST_F(Desktop, EveryChildClosesWithItsFrameAndLeavesTheWindowMenu)
         EXPECT_TRUE(frames(name).isEmpty()) << "no empty frame stays behind";
         EXPECT_FALSE(windowMenu().contains(title));
         EXPECT_TRUE(frames("FrmAcctQueue").isEmpty()) << "the queue closes with its group window";
-        if (c.tablesAtReturn)
+        if (c.tablesAtReturn) {
             for (const QString &t : c.tables)
                 EXPECT_FALSE(tableOpen(t)) << t.toStdString();
+        }
         // A window closed by its own button cannot be taken down under its own feet: it goes, with
         // whatever tables it still holds, as soon as the click's handling is over.
         QTest::qWait(0);

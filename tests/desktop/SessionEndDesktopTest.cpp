@@ -15,6 +15,7 @@
 #include "core/TFrmLogin.h"
 #include "core/TFrmUserProps.h"
 #include "platform/ini/IniFile.h"
+#include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -42,30 +43,21 @@ const QDateTime kStart(QDate(2026, 5, 4), QTime(9, 0, 0));
 
 // A workstation on the real display with the program's own services and dialogs, signed in as
 // the administrator.
-class SessionOnDesktop : public ::testing::Test
+class SessionOnDesktop : public qmktest::DesktopWorkstation
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "these tests need an X display with a window manager: run them through scripts/test";
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = data.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        ini::IniFile ini(qmkIni.path());
-        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
-        ini.writeString(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), QStringLiteral("0"));
+        ASSERT_NO_FATAL_FAILURE(qmktest::DesktopWorkstation::SetUp());
+        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"),
+                                                QStringLiteral("0"));
         qmk::Clock::setNow(kStart);
     }
     void TearDown() override
     {
-        if (form) {
+        if (form)
             qmk::appState().TableOpenFailed = true; // nothing of the test window to save
-            form.reset();
-        }
-        qmk::SharedTables::instance().closeAll();
+        qmktest::DesktopWorkstation::TearDown();
         qmk::Clock::reset();
         qmk::EditorGateway::setOpener({});
         qmk::LetterSelection::setChooser({});
@@ -76,29 +68,8 @@ protected:
     void start()
     {
         app::installProgramServices();
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                dlg->EdPassword->setText(QStringLiteral("x"));
-                dlg->BtnOk->click();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-        form = std::make_unique<app::TMainForm>();
-        form->FormCreate();
-        form->show();
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
-        for (int i = 0; i < 500 && !panel->text().startsWith(QStringLiteral("User: ")); ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(panel->text().startsWith(QStringLiteral("User: ")));
+        ASSERT_NO_FATAL_FAILURE(signIn());
     }
-
-    qmktest::TempFolder data;
-    qmktest::TempIni qmkIni;
-    QString folder;
-    std::unique_ptr<app::TMainForm> form;
 };
 
 // Users > Properties open when the workstation is left alone: the warning counts down over the

@@ -15,6 +15,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/WindowRules.h"
 #include "reports/TFrmPrint.h"
+#include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -60,54 +61,26 @@ QList<uint> motifHints(const QWidget *window)
     return values;
 }
 
-class WindowsOnScreen : public ::testing::Test
+class WindowsOnScreen : public qmktest::DesktopWorkstation
 {
 public:
     void SetUp() override
     {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
-            << "these tests need an X display with a window manager: run them through scripts/test";
         ui::installWindowRules(*qApp);
-        qmk::appState().reset();
-        qmk::SharedTables::instance().closeAll();
-        folder = data.path() + QStringLiteral("Data/");
-        ASSERT_TRUE(qmktest::copyInstalledDataFolder(folder));
-        writeSettings();
-    }
-    void writeSettings()
-    {
-        ini::IniFile ini(qmkIni.path());
-        ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
-        ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
+        qmktest::DesktopWorkstation::SetUp();
     }
     void TearDown() override
     {
         if (form)
             form->FileExitClick();
-        form.reset();
-        qmk::SharedTables::instance().closeAll();
+        qmktest::DesktopWorkstation::TearDown();
     }
 
     // The main window as the program makes it, signed in as the administrator, with its normal
     // rectangle of the given size (the whole screen when maximised).
     void start(QSize size)
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                dlg->EdPassword->setText(QStringLiteral("x"));
-                dlg->BtnOk->click();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-        form = std::make_unique<app::TMainForm>();
-        form->FormCreate();
-        form->show();
-        for (int i = 0; i < 500 && !signedIn(); ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(signedIn());
+        ASSERT_NO_FATAL_FAILURE(signIn());
         if (form->isMaximized())
             form->showNormal();
         QTest::qWait(100);
@@ -121,35 +94,13 @@ public:
         QTest::qWait(300);
     }
 
-    bool signedIn() const
-    {
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
-        return panel && panel->text().startsWith(QStringLiteral("User: "));
-    }
-
-    void openGroup(const QString &name)
-    {
-        QTreeWidgetItem *root = form->groupRoot();
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == name)
-                form->groupTree()->setCurrentItem(root->child(i));
-        form->OpenSelectedGroup1Click();
-        QTest::qWait(100);
-    }
-
     QMdiSubWindow *frame(const QString &name) const
     {
-        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
-            if (sub->widget() && sub->widget()->objectName() == name)
-                return sub;
-        return nullptr;
+        const QList<QMdiSubWindow *> found = frames(name);
+        return found.isEmpty() ? nullptr : found.constFirst();
     }
 
-    qmktest::TempFolder data;
-    qmktest::TempIni qmkIni;
     ui::ScriptedDialogs dialogs;
-    QString folder;
-    std::unique_ptr<app::TMainForm> form;
 };
 
 // Every child window opened with no saved placement, on a small and a large main window: its frame

@@ -1,0 +1,91 @@
+#include "DesktopWorkstation.h"
+
+#include "core/AppState.h"
+#include "core/SharedTables.h"
+#include "core/TFrmLogin.h"
+#include "platform/ini/IniFile.h"
+#include "support/InstalledDataFolder.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace qmktest {
+
+void DesktopWorkstation::SetUp()
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "these tests need an X display with a window manager: run them through scripts/test";
+    qmk::appState().reset();
+    qmk::SharedTables::instance().closeAll();
+    folder = data.path() + QStringLiteral("Data/");
+    ASSERT_TRUE(copyInstalledDataFolder(folder));
+    writeSettings();
+}
+
+void DesktopWorkstation::TearDown()
+{
+    form.reset();
+    qmk::SharedTables::instance().closeAll();
+}
+
+void DesktopWorkstation::writeSettings()
+{
+    ini::IniFile ini(qmkIni.path());
+    ini.writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
+    ini.writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
+}
+
+void DesktopWorkstation::signIn()
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
+        if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
+            dlg->EdPassword->setText(QStringLiteral("x"));
+            dlg->BtnOk->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    form = std::make_unique<app::TMainForm>();
+    form->FormCreate();
+    form->show();
+    for (int i = 0; i < 500 && !signedIn(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(signedIn());
+}
+
+bool DesktopWorkstation::signedIn() const
+{
+    auto *panel = form ? form->findChild<QLabel *>(QStringLiteral("StatusPanel2")) : nullptr;
+    return panel && panel->text().startsWith(QStringLiteral("User: "));
+}
+
+void DesktopWorkstation::openGroup(const QString &name)
+{
+    QTreeWidgetItem *root = form->groupRoot();
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == name)
+            form->groupTree()->setCurrentItem(root->child(i));
+    form->OpenSelectedGroup1Click();
+    QTest::qWait(100);
+}
+
+QList<QMdiSubWindow *> DesktopWorkstation::frames(const QString &name) const
+{
+    QList<QMdiSubWindow *> found;
+    for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+        if (sub->widget() && sub->widget()->objectName() == name)
+            found << sub;
+    return found;
+}
+
+} // namespace qmktest
