@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "core/DateFormat.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,11 +21,11 @@ TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
     RbPriorTo->setObjectName(QStringLiteral("RbPriorTo"));
     RbPriorTo->setChecked(true);
     // Opens on today: nothing of today goes unless the day is moved on purpose.
-    DtpPriorTo = new QDateEdit(qmk::CurrentDate());
+    // Typed in the workstation's short date, as every other date of the program.
+    DtpPriorTo = new DateBox;
     DtpPriorTo->setObjectName(QStringLiteral("DtpPriorTo"));
-    DtpPriorTo->setCalendarPopup(true);
-    // The workstation's short date, as every other date of the program.
-    DtpPriorTo->setDisplayFormat(qmk::DateFormat::shortFormat());
+    DtpPriorTo->setCaption(QStringLiteral("Delete All Audit Trail Records Prior to"));
+    DtpPriorTo->setDate(qmk::CurrentDate());
     connect(RbAll, &QRadioButton::toggled, this, &TFrmDeleteAuditTrail::updateDateEnabled);
     connect(RbPriorTo, &QRadioButton::toggled, this, &TFrmDeleteAuditTrail::updateDateEnabled);
 
@@ -35,7 +34,12 @@ TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        // A date that cannot be read is refused here, naming the box, before anything goes.
+        if (RbPriorTo->isChecked() && !DtpPriorTo->check())
+            return;
+        accept();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *prior = new QHBoxLayout;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/DateBox.h"
+
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
 class QRadioButton;
 
 namespace qmk {
@@ -23,7 +24,7 @@ private:
 
     QRadioButton *RbAll = nullptr;
     QRadioButton *RbPriorTo = nullptr;
-    QDateEdit *DtpPriorTo = nullptr;
+    DateBox *DtpPriorTo = nullptr;
 };
 
 } // namespace qmk

@@ -19,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -49,11 +48,11 @@ QRadioButton *radio(QWidget *parent, const char *name, const QString &caption)
     return ui::named(new QRadioButton(caption, parent), name);
 }
 
-QDateEdit *datePicker(QWidget *parent, const char *name)
+// A date typed in the workstation's short format; messages name it by its box and end.
+qmk::DateBox *datePicker(QWidget *parent, const char *name, const QString &caption)
 {
-    auto *d = ui::named(new QDateEdit(parent), name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(qmk::DateFormat::shortFormat());
+    auto *d = ui::named(new qmk::DateBox(parent), name);
+    d->setCaption(caption);
     return d;
 }
 
@@ -149,14 +148,15 @@ QWidget *upDown(QWidget *parent, const char *name, TFrmAnalysisReport *window,
 
 // A date box: "Include All Dates", "Include Date Range of:" with From and To pickers.
 QGroupBox *dateBox(QWidget *parent, const QString &caption, QRadioButton *&all, const char *allName,
-                   QRadioButton *&range, const char *rangeName, QDateEdit *&from, const char *fromName,
-                   QDateEdit *&to, const char *toName)
+                   QRadioButton *&range, const char *rangeName, qmk::DateBox *&from, const char *fromName,
+                   qmk::DateBox *&to, const char *toName)
 {
     auto *box = new QGroupBox(caption, parent);
     all = radio(box, allName, QStringLiteral("Include All Dates"));
     range = radio(box, rangeName, QStringLiteral("Include Date Range of:"));
-    from = datePicker(box, fromName);
-    to = datePicker(box, toName);
+    const QString named = caption.endsWith(QLatin1Char(':')) ? caption.chopped(1) : caption;
+    from = datePicker(box, fromName, named + QStringLiteral(" From"));
+    to = datePicker(box, toName, named + QStringLiteral(" To"));
     auto *grid = new QGridLayout(box);
     grid->addWidget(all, 0, 0, 1, 4);
     grid->addWidget(range, 1, 0, 1, 4);
@@ -489,7 +489,7 @@ void TFrmAnalysisReport::FormShow()
         return;
     }
     const QDate today = qmk::Clock::today();
-    for (QDateEdit *d : {DtFollowup1, DtFollowup2, DtNote1, DtNote2, DtTreat1, DtTreat2})
+    for (qmk::DateBox *d : {DtFollowup1, DtFollowup2, DtNote1, DtNote2, DtTreat1, DtTreat2})
         d->setDate(today);
     ClickFollowupDates();
     ClickLastNoteDate();
@@ -676,6 +676,17 @@ void TFrmAnalysisReport::runReport(bool preview)
     }
     if (!CheckFilterChoices() || !CheckColumnsFit())
         return;
+    // A date range that is chosen must hold dates that can be read; each box says so itself.
+    const struct
+    {
+        QRadioButton *range;
+        qmk::DateBox *from, *to;
+    } ranges[] = {{RdFollowupRange, DtFollowup1, DtFollowup2},
+                  {RdNoteRange, DtNote1, DtNote2},
+                  {RdTreatRange, DtTreat1, DtTreat2}};
+    for (const auto &r : ranges)
+        if (r.range->isChecked() && (!r.from->check() || !r.to->check()))
+            return;
     if (preview && !ReportFileNames::checkReportFile())
         return;
     VrnReportFiler.setFileName(reportFileName());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DateBox.h"
+
 #include "platform/dbf/Table.h"
 #include "platform/reportkit/ReportCanvas.h"
 
@@ -10,7 +12,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QPrinter;
@@ -58,11 +59,11 @@ public:
     QLineEdit *EdSubHead = nullptr;
     QListWidget *LbColumns = nullptr;
     QRadioButton *RdFollowupAll = nullptr, *RdFollowupRange = nullptr;
-    QDateEdit *DtFollowup1 = nullptr, *DtFollowup2 = nullptr;
+    qmk::DateBox *DtFollowup1 = nullptr, *DtFollowup2 = nullptr;
     QRadioButton *RdNoteAll = nullptr, *RdNoteRange = nullptr;
-    QDateEdit *DtNote1 = nullptr, *DtNote2 = nullptr;
+    qmk::DateBox *DtNote1 = nullptr, *DtNote2 = nullptr;
     QRadioButton *RdTreatAll = nullptr, *RdTreatRange = nullptr;
-    QDateEdit *DtTreat1 = nullptr, *DtTreat2 = nullptr;
+    qmk::DateBox *DtTreat1 = nullptr, *DtTreat2 = nullptr;
     QRadioButton *RdPriorityAll = nullptr, *RdPriorityFilter = nullptr;
     QComboBox *CmBxPLevel = nullptr;
     QListWidget *LbTypes = nullptr;

@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -143,9 +145,20 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
     ASSERT_EQ(v->model()->rowCount(), 3);
     whenModal([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Delete Audit Trail Records");
-        auto *date = dialog->findChild<QDateEdit *>("DtpPriorTo");
+        auto *date = dialog->findChild<QLineEdit *>("DtpPriorTo");
         EXPECT_TRUE(date->isEnabled());
-        date->setDate(QDate(2026, 2, 28));
+        EXPECT_EQ(date->text(), qmk::DateFormat::formatDate(QDate(2026, 3, 2))); // today
+        // What cannot be read is refused, naming the box, and the dialog stays.
+        date->selectAll();
+        QTest::keyClicks(date, "2/30/2026");
+        click(dialog, "BtnOK");
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_FALSE(mDialogs.messageTexts().isEmpty());
+        EXPECT_TRUE(mDialogs.messageTexts().last().contains("Delete All Audit Trail Records Prior to"))
+            << mDialogs.messageTexts().last().toStdString();
+        // Typed without separators, as the user types it.
+        date->selectAll();
+        QTest::keyClicks(date, qmk::DateFormat::formatDate(QDate(2026, 2, 28)).remove(QRegularExpression("[^0-9]")));
         click(dialog, "BtnOK");
     });
     v->findChild<QAction *>("DeleteAuditTrailRecords1")->trigger();
@@ -154,7 +167,7 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
     // Cancel deletes nothing, whatever was chosen.
     whenModal([&](QWidget *dialog) {
         dialog->findChild<QRadioButton *>("RbAll")->setChecked(true);
-        EXPECT_FALSE(dialog->findChild<QDateEdit *>("DtpPriorTo")->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QLineEdit *>("DtpPriorTo")->isEnabled());
         click(dialog, "BtnCancel");
     });
     v->findChild<QAction *>("DeleteAuditTrailRecords1")->trigger();

@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -190,7 +190,7 @@ TEST_F(AnalysisReportWindowTest, OpensWithItsFirstChoices)
     EXPECT_TRUE(w.CmBxPLevel->isEnabled());
     EXPECT_TRUE(w.LupDenial->currentText().isEmpty());
 
-    for (QDateEdit *d : {w.DtFollowup1, w.DtFollowup2, w.DtNote1, w.DtNote2, w.DtTreat1, w.DtTreat2}) {
+    for (qmk::DateBox *d : {w.DtFollowup1, w.DtFollowup2, w.DtNote1, w.DtNote2, w.DtTreat1, w.DtTreat2}) {
         EXPECT_EQ(d->date(), QDate(2026, 6, 1));
         EXPECT_FALSE(d->isEnabled());
     }
@@ -438,6 +438,38 @@ TEST_F(AnalysisReportWindowTest, PrintAsksForThePrinterFirst)
     EXPECT_FALSE(handovers[1].printerEngine);
     EXPECT_TRUE(handovers[1].preview);
     EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Print).size(), 2u);
+}
+
+// A chosen date range takes its dates as typed, with or without separators; one it cannot read
+// stops the report with a message naming the box, and nothing is run.
+TEST_F(AnalysisReportWindowTest, ChosenDateRangesAreTypedOrRefusedNamingTheBox)
+{
+    TFrmAnalysisReport &w = open();
+    w.RdFollowupRange->click();
+    const auto typed = [](qmk::DateBox *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    typed(w.DtFollowup1, QStringLiteral("13/45/2026"));
+    dialogs.clear();
+    w.BtnPreview->click();
+    EXPECT_TRUE(handovers.empty());
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].contains("Range of Follow-up Dates From"))
+        << dialogs.messageTexts()[0].toStdString();
+
+    // An unreadable date in a range that is no longer chosen stops nothing.
+    w.RdTreatRange->click();
+    typed(w.DtTreat2, QStringLiteral("not a date"));
+    w.RdTreatAll->click();
+    typed(w.DtFollowup1, qmk::DateFormat::formatDate(QDate(2026, 4, 1)).remove(QRegularExpression("[^0-9]")));
+    typed(w.DtFollowup2, qmk::DateFormat::formatDate(QDate(2026, 4, 30)));
+    dialogs.clear();
+    w.BtnPreview->click();
+    ASSERT_EQ(handovers.size(), 1u) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_EQ(handovers[0].followFrom, QDate(2026, 4, 1));
+    EXPECT_EQ(handovers[0].followTo, QDate(2026, 4, 30));
 }
 
 TEST_F(AnalysisReportWindowTest, HandsTheChoicesToTheRunner)
