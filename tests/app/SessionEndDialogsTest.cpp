@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/InstalledWorkstation.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -50,15 +51,10 @@ protected:
 
     void start()
     {
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *login = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                login->EdPassword->setText(QStringLiteral("x"));
-                login->BtnOk->click();
-                timer->deleteLater();
-            }
+        qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+            login->EdPassword->setText(QStringLiteral("x"));
+            login->BtnOk->click();
         });
-        timer->start(10);
         form = std::make_unique<app::TMainForm>();
         form->setInactivityTimings(30000, 1000, 0);
         form->FormCreate();

@@ -12,6 +12,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "support/InstalledWorkstation.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -106,15 +107,10 @@ protected:
         ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
                                                 QStringLiteral("46000"));
         // The sign-in answers itself; everything after it is real.
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-            if (auto *login = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-                login->EdPassword->setText(QStringLiteral("x"));
-                login->BtnOk->click();
-                timer->deleteLater();
-            }
+        qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+            login->EdPassword->setText(QStringLiteral("x"));
+            login->BtnOk->click();
         });
-        timer->start(10);
         app::installProgramServices();
         qmk::Clock::setNow(kStart);
         form = std::make_unique<app::TMainForm>();

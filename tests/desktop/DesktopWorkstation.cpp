@@ -5,6 +5,7 @@
 #include "core/TFrmLogin.h"
 #include "platform/ini/IniFile.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 
 namespace qmktest {
@@ -45,16 +45,10 @@ void DesktopWorkstation::writeSettings()
 
 void DesktopWorkstation::signIn()
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer]() {
-        if (auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget())) {
-            dlg->EdPassword->setText(QStringLiteral("x"));
-            dlg->BtnOk->click();
-            timer->deleteLater();
-        }
+    qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+        login->EdPassword->setText(QStringLiteral("x"));
+        login->BtnOk->click();
     });
-    timer->start();
     form = std::make_unique<app::TMainForm>();
     form->FormCreate();
     form->show();

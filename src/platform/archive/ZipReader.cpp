@@ -196,14 +196,12 @@ qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &rea
 
 } // namespace
 
-// Reads part of an entry through a window, which the library reads without comparing checksums
-// (the data is still decrypted, its password checked and its compressed stream checked).
-qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
-                               const std::function<bool(qint64)> &chunk)
+zip_source *ZipReader::openSource(const ZipEntry &entry, unsigned flags, qint64 start, qint64 length) const
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    zip_source_t *src = zip_source_zip(mZip->za, mZip->za, zip_uint64_t(entry.index), 0, zip_uint64_t(start), length);
+    zip_source_t *src = zip_source_zip(mZip->za, mZip->za, zip_uint64_t(entry.index), zip_flags_t(flags),
+                                       zip_uint64_t(start), length);
 #pragma GCC diagnostic pop
     if (!src)
         throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
@@ -212,13 +210,25 @@ qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 lengt
         zip_source_free(src);
         throw readError(entry, code);
     }
+    return src;
+}
+
+void ZipReader::closeSource(zip_source *src)
+{
     // Closing keeps errno, by which callers tell a full disk.
-    const auto release = qScopeGuard([src] {
-        const int saved = errno;
-        zip_source_close(src);
-        zip_source_free(src);
-        errno = saved;
-    });
+    const int saved = errno;
+    zip_source_close(src);
+    zip_source_free(src);
+    errno = saved;
+}
+
+// Reads part of an entry through a window, which the library reads without comparing checksums
+// (the data is still decrypted, its password checked and its compressed stream checked).
+qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
+                               const std::function<bool(qint64)> &chunk)
+{
+    zip_source_t *src = openSource(entry, 0, start, length);
+    const auto release = qScopeGuard([src] { closeSource(src); });
     return copyEntryData([src](char *data, zip_uint64_t size) { return zip_source_read(src, data, size); },
                          [&] { return readError(entry, zip_error_code_zip(zip_source_error(src))); }, entry.name,
                          mPath, out, written, chunk, entry.size);
@@ -235,21 +245,8 @@ void ZipReader::verifyAuthentication(const ZipEntry &entry)
     if (zip_stat_index(mZip->za, zip_uint64_t(entry.index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD)
         || st.comp_method == ZIP_CM_STORE)
         return;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    zip_source_t *src = zip_source_zip(mZip->za, mZip->za, zip_uint64_t(entry.index), ZIP_FL_COMPRESSED, 0, -1);
-#pragma GCC diagnostic pop
-    if (!src)
-        throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
-    if (zip_source_open(src) < 0) {
-        const int code = zip_error_code_zip(zip_source_error(src));
-        zip_source_free(src);
-        throw readError(entry, code);
-    }
-    const auto release = qScopeGuard([src] {
-        zip_source_close(src);
-        zip_source_free(src);
-    });
+    zip_source_t *src = openSource(entry, ZIP_FL_COMPRESSED, 0, -1);
+    const auto release = qScopeGuard([src] { closeSource(src); });
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const zip_int64_t n = zip_source_read(src, buffer.data(), zip_uint64_t(buffer.size()));

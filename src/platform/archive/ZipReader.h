@@ -8,6 +8,7 @@
 #include <functional>
 
 class QIODevice;
+struct zip_source;
 
 namespace archive {
 
@@ -45,6 +46,9 @@ public:
 
 private:
     ArchiveError readError(const ZipEntry &entry, int code) const;
+    // The entry's data from start on (length -1: to its end), opened; closeSource() ends it.
+    zip_source *openSource(const ZipEntry &entry, unsigned flags, qint64 start, qint64 length) const;
+    static void closeSource(zip_source *src);
     // Decrypts an AES entry's stored data to its end, which checks its authentication code;
     // raises ArchiveError (Damaged) when the code does not match.
     void verifyAuthentication(const ZipEntry &entry);
