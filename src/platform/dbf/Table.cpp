@@ -757,6 +757,15 @@ bool Table::isEmpty() const
     return recordCount() == 0;
 }
 
+quint64 Table::changeStamp() const
+{
+    Impl &m = *d;
+    if (m.state == State::Inactive)
+        return 0;
+    m.sync();
+    return (quint64(m.knownGen) << 32) | m.knownCount;
+}
+
 int Table::recordCount() const
 {
     Impl &m = *d;

@@ -62,6 +62,10 @@ public:
     bool bof() const; // moved before the first row, or no rows
     bool isEmpty() const;
     int recordCount() const; // visible rows in the current range and filter
+    // Differs from the value last returned whenever the table's rows changed since (a post, an
+    // append, a delete or a pack, by any cursor or workstation). A window showing a list drawn
+    // from the table compares it to know when the list must be filled again.
+    quint64 changeStamp() const;
     quint32 recNo() const;   // record number of the current row, 0 when none
     Bookmark bookmark() const;
     // Moves to the row; false (cursor stays) when it is deleted, or outside the range or filter.

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace dbf;
@@ -352,5 +354,42 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptinessCase{"FilterMatchingTheLastRow", {"a", "b"}, "", nullptr, "NAME = 'b'", false},
                       EmptinessCase{"FilterInTagOrder", {"b", "a"}, "NAME", nullptr, "NAME = 'b'", false}),
     [](const ::testing::TestParamInfo<EmptinessCase> &info) { return std::string(info.param.name); });
+
+// A list drawn from a table knows it must be filled again when any cursor, here or at another
+// workstation, changed a row: each kind of change gives a new stamp, and no change keeps it.
+TEST(Table, ChangeStampMovesWithEveryKindOfChange)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("People.dbf");
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}});
+    Table shown;
+    shown.open(path);
+    Table other;
+    other.open(path);
+    quint64 stamp = shown.changeStamp();
+    EXPECT_EQ(shown.changeStamp(), stamp) << "nothing changed";
+
+    const std::vector<std::pair<const char *, std::function<void()>>> changes{
+        {"append", [&] { appendRow(other, "ann", 1); }},
+        {"edit", [&] {
+             other.first();
+             other.edit();
+             other.setText("NAME", "anne");
+             other.post();
+         }},
+        {"delete", [&] {
+             other.first();
+             other.deleteRecord();
+         }},
+        {"own append", [&] { appendRow(shown, "bob", 1); }},
+    };
+    for (const auto &[what, change] : changes) {
+        change();
+        const quint64 now = shown.changeStamp();
+        EXPECT_NE(now, stamp) << what;
+        EXPECT_EQ(shown.changeStamp(), now) << what << ": no further change";
+        stamp = now;
+    }
+}
 
 } // namespace
