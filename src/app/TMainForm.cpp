@@ -6,6 +6,14 @@
 #include "accounts/TFrmAcctQueue.h"
 #include "accounts/TFrmCarriers.h"
 #include "accounts/TFrmDenialTypes.h"
+#include "admin/TFrmAuditTrail.h"
+#include "admin/TFrmBackup.h"
+#include "admin/TFrmGovtInfo.h"
+#include "admin/TFrmInactiveMsg.h"
+#include "admin/TFrmLogin.h"
+#include "admin/TFrmOptions.h"
+#include "admin/TFrmSecurity.h"
+#include "admin/TFrmUsers.h"
 #include "app/HelpPages.h"
 #include "app/TFrmAbout.h"
 #include "app/TFrmWelcome.h"
@@ -30,14 +38,6 @@
 #include "core/SessionTable.h"
 #include "core/SharedTables.h"
 #include "core/StartupMaintenance.h"
-#include "core/TFrmAuditTrail.h"
-#include "core/TFrmBackup.h"
-#include "core/TFrmGovtInfo.h"
-#include "core/TFrmInactiveMsg.h"
-#include "core/TFrmLogin.h"
-#include "core/TFrmOptions.h"
-#include "core/TFrmSecurity.h"
-#include "core/TFrmUsers.h"
 #include "core/TFrmOpenFile.h"
 #include "core/TQMKPlace.h"
 #include "core/TableRoutines.h"
@@ -676,7 +676,7 @@ void TMainForm::BackupRestore1Click()
         closeChildWindows();
     }
     // The dialog closes the shared tables around its work and opens them again.
-    qmk::TFrmBackup::execute(this, true);
+    admin::TFrmBackup::execute(this, true);
 }
 void TMainForm::ImportData1Click()
 {
@@ -721,8 +721,8 @@ void TMainForm::RepairDatabaseFiles1Click()
 void TMainForm::MaintainUsers1Click()
 {
     showSingleInstance(QStringLiteral("FrmUsers"), QString(), [this]() -> QWidget * {
-        auto *w = new qmk::TFrmUsers;
-        connect(w, &qmk::TFrmUsers::signedInUserChanged, this, [this]() {
+        auto *w = new admin::TFrmUsers;
+        connect(w, &admin::TFrmUsers::signedInUserChanged, this, [this]() {
             setAdministratorMenuEnabled(qmk::appState().CurrentUserLevel == 10);
             setUserPanel(qmk::appState().CurrentUserName);
         });
@@ -732,17 +732,17 @@ void TMainForm::MaintainUsers1Click()
 
 void TMainForm::MaintainMenuSecurity1Click()
 {
-    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new qmk::TFrmSecurity; });
+    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new admin::TFrmSecurity; });
 }
 void TMainForm::ViewAuditTrailLog1Click()
 {
-    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new qmk::TFrmAuditTrail; });
+    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new admin::TFrmAuditTrail; });
 }
 void TMainForm::SystemConfiguration1Click()
 {
     if (!CheckMenuAccess(QStringLiteral("1")))
         return;
-    qmk::TFrmOptions options(this);
+    admin::TFrmOptions options(this);
     qmk::DialogRunner::exec(options);
 }
 void TMainForm::FileExitClick() { close(); }
@@ -769,7 +769,7 @@ void TMainForm::DenialTypes1Click()
 
 void TMainForm::SpdBtnGovtClick()
 {
-    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new qmk::TFrmGovtInfo; });
+    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new admin::TFrmGovtInfo; });
 }
 void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
 void TMainForm::ProcessBatchLetters1Click()
@@ -985,7 +985,7 @@ void TMainForm::Timer1Timer()
     int result = QDialog::Rejected;
     mWarningOpen = true;
     {
-        qmk::TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
+        admin::TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
         mWarning = &warning;
         result = warning.exec();
     }
@@ -1040,7 +1040,7 @@ void TMainForm::FormShow()
     }
 
     {
-        qmk::TFrmLogin login(this);
+        admin::TFrmLogin login(this);
         if (login.exec() != QDialog::Accepted) {
             st.TableOpenFailed = true;
             close();
@@ -1171,7 +1171,7 @@ void TMainForm::FormClose()
         mToolbarCheck->isChecked(), mGroupSelectorCheck->isChecked(), openGroups);
     qmk::ProgramLifecycle::closeSharedTables();
     closeChildWindows();
-    qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { qmk::TFrmBackup::execute(this, false); });
+    qmk::ProgramLifecycle::offerBackup(lastBackup, [this] { admin::TFrmBackup::execute(this, false); });
     qmk::ProgramLifecycle::closeAuditTrail();
 }
 

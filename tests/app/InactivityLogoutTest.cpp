@@ -1,3 +1,4 @@
+#include "admin/TFrmInactiveMsg.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
@@ -5,7 +6,6 @@
 #include "core/ForceClose.h"
 #include "core/InactivityMonitor.h"
 #include "core/SharedTables.h"
-#include "core/TFrmInactiveMsg.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -64,20 +64,20 @@ private:
     QStringList &mLog;
 };
 
-qmk::TFrmInactiveMsg *shownWarning()
+admin::TFrmInactiveMsg *shownWarning()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(w); warning && warning->isVisible())
+        if (auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(w); warning && warning->isVisible())
             return warning;
     return nullptr;
 }
 
 // Presses a button of the warning as soon as it is in the wanted state.
-void pressWhenShown(const std::function<QPushButton *(qmk::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
+void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
 {
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, button, seen]() {
-        qmk::TFrmInactiveMsg *warning = shownWarning();
+        admin::TFrmInactiveMsg *warning = shownWarning();
         if (!warning)
             return;
         QPushButton *b = button(warning);
@@ -135,7 +135,7 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog;
     QStringList seen;
-    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
+    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
                    &seen);
     goIdle(16);
     // The check runs inside the dialog's own loop, as it does while any dialog is open.
@@ -161,7 +161,7 @@ TEST_F(InactivityLogout, StayActiveCountsAgainFromTheMomentTheWarningOpened)
     EXPECT_EQ(nullptr, shownWarning());
 
     goIdle(16);
-    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnStayActive; });
+    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnStayActive; });
     form.Timer1Timer();
 
     EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
@@ -178,7 +178,7 @@ TEST_F(InactivityLogout, TerminateEndsTheProgramOnce)
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog; // recorded but no longer on screen
     goIdle(20);
-    pressWhenShown([](qmk::TFrmInactiveMsg *w) { return w->BtnTerminate; });
+    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnTerminate; });
     form.Timer1Timer();
 
     EXPECT_EQ((QStringList{"closed Second", "closed First", "terminate"}), log);

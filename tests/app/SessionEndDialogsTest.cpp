@@ -1,8 +1,8 @@
+#include "admin/TFrmLogin.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
-#include "core/TFrmLogin.h"
 #include "core/TFrmOpenFile.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -51,7 +51,7 @@ protected:
 
     void start()
     {
-        qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+        qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
             login->EdPassword->setText(QStringLiteral("x"));
             login->BtnOk->click();
         });

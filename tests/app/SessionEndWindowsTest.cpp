@@ -1,3 +1,5 @@
+#include "admin/TFrmInactiveMsg.h"
+#include "admin/TFrmLogin.h"
 #include "app/ProgramServices.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
@@ -5,8 +7,6 @@
 #include "core/Clock.h"
 #include "core/EditorGateway.h"
 #include "core/LetterSelection.h"
-#include "core/TFrmInactiveMsg.h"
-#include "core/TFrmLogin.h"
 #include "letters/TFrmSelectLetter.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -107,7 +107,7 @@ protected:
         ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
                                                 QStringLiteral("46000"));
         // The sign-in answers itself; everything after it is real.
-        qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+        qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
             login->EdPassword->setText(QStringLiteral("x"));
             login->BtnOk->click();
         });
@@ -157,7 +157,7 @@ protected:
         QTimer acknowledge;
         QObject::connect(&acknowledge, &QTimer::timeout, [&] {
             // The countdown's end leaves "Ok": the user acknowledges the logout.
-            auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(QApplication::activeModalWidget());
+            auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(QApplication::activeModalWidget());
             if (warning && warning->BtnTerminate->text() == QLatin1String("Ok") &&
                 warning->BtnStayActive->isHidden()) {
                 warningTexts << warning->Label4->text();
@@ -168,7 +168,7 @@ protected:
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == last || qobject_cast<qmk::TFrmInactiveMsg *>(modal))
+            if (!modal || modal == last || qobject_cast<admin::TFrmInactiveMsg *>(modal))
                 return;
             last = modal;
             modalsSeen << QString::fromLatin1(modal->metaObject()->className());
@@ -267,7 +267,7 @@ TEST_F(SessionEndUnderAWindowsDialog, OptionsWithABlankMidListEndWithoutAMessage
                     QTest::keyClick(first, Qt::Key_Delete);
                     return true;
                 });
-    EXPECT_EQ(modalsSeen, QStringList{QStringLiteral("qmk::TFrmOptions")});
+    EXPECT_EQ(modalsSeen, QStringList{QStringLiteral("admin::TFrmOptions")});
     EXPECT_NO_FATAL_FAILURE(expectLoggedOut());
     EXPECT_EQ(configName(folder), QStringLiteral("Harbour Clinic"));
     EXPECT_EQ(statusTypes(folder), typesBefore);

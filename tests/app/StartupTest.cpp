@@ -1,10 +1,10 @@
+#include "admin/TFrmLogin.h"
 #include "app/TFrmWelcome.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
-#include "core/TFrmLogin.h"
 #include "core/TFrmOpenFile.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/ProductionIndex.h"
@@ -64,7 +64,7 @@ protected:
         auto *timer = new QTimer(qApp);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, timer, [timer, passwords, cancelAfter, this]() mutable {
-            auto *dlg = qobject_cast<qmk::TFrmLogin *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<admin::TFrmLogin *>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
             if (passwords.isEmpty()) {
@@ -355,7 +355,7 @@ TEST_F(Workstation, YesToTheBackupQuestionOpensTheBackupWindow)
     poll.start(20);
     form->close();
     poll.stop();
-    EXPECT_EQ(seen, QStringLiteral("qmk::TFrmBackup"));
+    EXPECT_EQ(seen, QStringLiteral("admin::TFrmBackup"));
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
 }
 
@@ -505,7 +505,7 @@ TEST_P(MainCommands, OpenTheirWindow)
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *dlg = QApplication::activeModalWidget();
-            if (!dlg || dlg->inherits("qmk::TFrmLogin") || !seen.isEmpty())
+            if (!dlg || dlg->inherits("admin::TFrmLogin") || !seen.isEmpty())
                 return;
             seen = QString::fromLatin1(dlg->metaObject()->className());
             recorded = qmk::appState().ActiveDialogHandle == dlg;

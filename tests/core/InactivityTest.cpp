@@ -1,6 +1,6 @@
+#include "admin/TFrmInactiveMsg.h"
 #include "core/Clock.h"
 #include "core/InactivityMonitor.h"
-#include "core/TFrmInactiveMsg.h"
 #include "support/QtPrinters.h"
 
 #include <QDialog>
@@ -90,7 +90,7 @@ class InactiveMsgTest : public ::testing::Test
 {
 protected:
     QList<int> modes;
-    qmk::TFrmInactiveMsg dialog{nullptr, [this](int mode) { modes << mode; }, 60000};
+    admin::TFrmInactiveMsg dialog{nullptr, [this](int mode) { modes << mode; }, 60000};
 };
 
 TEST_F(InactiveMsgTest, CountsDownThenEndsTheSessionAndWaitsForOk)
@@ -136,7 +136,7 @@ TEST_F(InactiveMsgTest, ButtonsEndTheWarningAsTheySay)
     EXPECT_FALSE(dialog.Timer1->isActive());
     EXPECT_TRUE(modes.isEmpty());
 
-    qmk::TFrmInactiveMsg other(nullptr, [this](int mode) { modes << mode; }, 60000);
+    admin::TFrmInactiveMsg other(nullptr, [this](int mode) { modes << mode; }, 60000);
     other.show();
     other.BtnTerminate->click();
     EXPECT_EQ(QList<int>{1}, modes);

@@ -1,5 +1,5 @@
-#include "core/TFrmAuditTrailSettings.h"
-#include "core/TFrmExportGrid.h"
+#include "admin/TFrmAuditTrailSettings.h"
+#include "admin/TFrmExportGrid.h"
 
 #include "support/TestSupport.h"
 
@@ -64,9 +64,9 @@ TEST_P(DialogFoot, OkAndCancelFollowTheFields)
 
 INSTANTIATE_TEST_SUITE_P(
     CoreDialogs, DialogFoot,
-    ::testing::Values(FootCase{"AuditTrailSettings", [] { return std::make_unique<qmk::TFrmAuditTrailSettings>(); },
+    ::testing::Values(FootCase{"AuditTrailSettings", [] { return std::make_unique<admin::TFrmAuditTrailSettings>(); },
                                "CbDisable"},
-                      FootCase{"ExportGrid", [] { return std::make_unique<qmk::TFrmExportGrid>(); }, "RbText"}),
+                      FootCase{"ExportGrid", [] { return std::make_unique<admin::TFrmExportGrid>(); }, "RbText"}),
     [](const auto &info) { return std::string(info.param.dialog); });
 
 } // namespace

@@ -3,12 +3,12 @@
 
 #include "accounts/TFrmAccounts.h"
 #include "accounts/TFrmNotes.h"
+#include "admin/TFrmLogin.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/EditorGateway.h"
 #include "core/LetterComposer.h"
 #include "core/SharedTables.h"
-#include "core/TFrmLogin.h"
 #include "letters/EditorInstall.h"
 #include "letters/EditorTextEdit.h"
 #include "letters/TFrmEditor.h"

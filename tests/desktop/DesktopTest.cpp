@@ -4,14 +4,14 @@
 #include "accounts/TFrmAccountGroups.h"
 #include "accounts/TFrmCarriers.h"
 #include "accounts/TFrmDenialTypes.h"
+#include "admin/TFrmAuditTrail.h"
+#include "admin/TFrmBackup.h"
+#include "admin/TFrmLogin.h"
+#include "admin/TFrmSecurity.h"
+#include "admin/TFrmUsers.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/SharedTables.h"
-#include "core/TFrmBackup.h"
-#include "core/TFrmAuditTrail.h"
-#include "core/TFrmLogin.h"
-#include "core/TFrmSecurity.h"
-#include "core/TFrmUsers.h"
 #include "platform/dbf/TableHold.h"
 #include "platform/ini/IniFile.h"
 #include "platform/reportkit/ReportCanvas.h"
@@ -211,10 +211,10 @@ TEST_F(Desktop, ChildWithoutSavedPlacementOpensAtTheSizeItGaveItself)
     } cases[] = {
         {"FrmCarriers", [](app::TMainForm &f) { f.InsuranceCarriers1Click(); }, [] { return new accounts::TFrmCarriers; }},
         {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); }, [] { return new accounts::TFrmDenialTypes; }},
-        {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, [] { return new qmk::TFrmUsers; }},
-        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, [] { return new qmk::TFrmSecurity; }},
+        {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, [] { return new admin::TFrmUsers; }},
+        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, [] { return new admin::TFrmSecurity; }},
         {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); }, [] { return new accounts::TFrmAccountGroups; }},
-        {"FrmAuditTrail", [](app::TMainForm &f) { f.ViewAuditTrailLog1Click(); }, [] { return new qmk::TFrmAuditTrail; }},
+        {"FrmAuditTrail", [](app::TMainForm &f) { f.ViewAuditTrailLog1Click(); }, [] { return new admin::TFrmAuditTrail; }},
     };
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -257,7 +257,7 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
     bool ran = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
-        auto *dlg = qobject_cast<qmk::TFrmBackup *>(QApplication::activeModalWidget());
+        auto *dlg = qobject_cast<admin::TFrmBackup *>(QApplication::activeModalWidget());
         if (!dlg || ran)
             return;
         ran = true;

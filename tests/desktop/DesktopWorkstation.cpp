@@ -1,8 +1,8 @@
 #include "DesktopWorkstation.h"
 
+#include "admin/TFrmLogin.h"
 #include "core/AppState.h"
 #include "core/SharedTables.h"
-#include "core/TFrmLogin.h"
 #include "platform/ini/IniFile.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
@@ -45,7 +45,7 @@ void DesktopWorkstation::writeSettings()
 
 void DesktopWorkstation::signIn()
 {
-    qmktest::whenModal<qmk::TFrmLogin>([](qmk::TFrmLogin *login) {
+    qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
         login->EdPassword->setText(QStringLiteral("x"));
         login->BtnOk->click();
     });

@@ -3,6 +3,9 @@
 // which the offscreen platform cannot show.
 
 #include "accounts/TFrmAccounts.h"
+#include "admin/TFrmInactiveMsg.h"
+#include "admin/TFrmLogin.h"
+#include "admin/TFrmUserProps.h"
 #include "app/ProgramServices.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
@@ -11,9 +14,6 @@
 #include "core/EditorGateway.h"
 #include "core/LetterSelection.h"
 #include "core/SharedTables.h"
-#include "core/TFrmInactiveMsg.h"
-#include "core/TFrmLogin.h"
-#include "core/TFrmUserProps.h"
 #include "platform/ini/IniFile.h"
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
@@ -89,11 +89,11 @@ TEST_F(SessionOnDesktop, TheLogoutOverUsersPropertiesEndsTheProgramNormally)
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (qobject_cast<qmk::TFrmUserProps *>(modal) && !propertiesSeen) {
+        if (qobject_cast<admin::TFrmUserProps *>(modal) && !propertiesSeen) {
             propertiesSeen = true;
             qmk::Clock::setNow(kStart.addSecs(5 * 60)); // nobody touches the workstation any more
         }
-        auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(modal);
+        auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
         if (warning && warning->BtnTerminate->text() == QLatin1String("Ok") && !okPressed) {
             okPressed = true;
             warning->BtnTerminate->click();

@@ -3,14 +3,14 @@
 // dialogs have the frame they are meant to have and open where they are meant to, and the welcome
 // window's links light up under the mouse.
 
+#include "admin/TFrmDeleteAuditTrail.h"
+#include "admin/TFrmLogin.h"
 #include "app/TFrmAbout.h"
 #include "app/TFrmWelcome.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/MdiChildFrame.h"
 #include "core/SharedTables.h"
-#include "core/TFrmDeleteAuditTrail.h"
-#include "core/TFrmLogin.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/WindowRules.h"
@@ -169,8 +169,8 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         bool centredOnScreen;
     } cases[] = {
         {"About", [](QWidget *p) { return new app::TFrmAbout(p); }, true},
-        {"Sign-in", [](QWidget *p) { return new qmk::TFrmLogin(p); }, true},
-        {"Delete audit trail records", [](QWidget *p) { return new qmk::TFrmDeleteAuditTrail(p); }, false},
+        {"Sign-in", [](QWidget *p) { return new admin::TFrmLogin(p); }, true},
+        {"Delete audit trail records", [](QWidget *p) { return new admin::TFrmDeleteAuditTrail(p); }, false},
         {"Print report", [](QWidget *p) { return new reports::TFrmPrint(p); }, false},
     };
     QFont titleFont = QApplication::font();
