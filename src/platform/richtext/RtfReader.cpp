@@ -210,8 +210,8 @@ public:
 
     // Reads the whole text into paragraphs, tables, fonts, colours and pictures.
     void run();
-    // Puts what run() read into the document, replacing its content. Changes nothing of the
-    // parser's own, so that one reading can fill any number of documents.
+    // Puts what run() read into the document, replacing its content. Leaves what run() read as
+    // it was, so that one reading can fill any number of documents.
     void build(QTextDocument *document);
 
 private:
