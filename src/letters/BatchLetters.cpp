@@ -380,57 +380,35 @@ bool BatchLetters::newPatientNumbersUnique()
     return true;
 }
 
-int BatchLetters::copyPatients()
+int BatchLetters::patientCount()
 {
-    const QByteArray templ = templateText();
-    int count = 0;
-    mSourceRows.clear();
-    for (TblBatch.first(); !TblBatch.eof(); TblBatch.next()) {
-        CopyPatRecord(TblBatchTemp, TblBatch);
-        TblBatchTemp.setBoolean(MISCBOOL, false);
-        TblBatchTemp.setMemoBytes(STATNOTE, templ);
-        TblBatchTemp.post();
-        mSourceRows.insert(TblBatchTemp.bookmark(), TblBatch.bookmark());
-        ++count;
-    }
-    if (TblPatients.isOpen()) {
-        for (TblPatients.first(); !TblPatients.eof(); TblPatients.next()) {
-            if (!TblPatients.boolean(MISCBOOL))
-                continue;
-            CopyPatRecord(TblBatchTemp, TblPatients);
-            TblBatchTemp.setBoolean(MISCBOOL, true);
-            TblBatchTemp.setMemoBytes(STATNOTE, templ);
-            TblBatchTemp.post();
-            mSourceRows.insert(TblBatchTemp.bookmark(), TblPatients.bookmark());
-            ++count;
-        }
-    }
-    TblBatchTemp.flush();
+    int count = TblBatch.recordCount();
+    if (TblPatients.isOpen())
+        for (TblPatients.first(); !TblPatients.eof(); TblPatients.next())
+            if (TblPatients.boolean(MISCBOOL))
+                ++count;
     return count;
 }
 
-void BatchLetters::mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows)
+void BatchLetters::addMergedLetter(dbf::Table &patient, bool existing, const richtext::Memo::Prepared &composed)
 {
     qmk::SharedTables &shared = qmk::SharedTables::instance();
-    // The values come from the patient's whole row, as a letter for one account takes them;
-    // the work table carries only the fields a new account gets.
-    dbf::Table &own = TblBatchTemp.boolean(MISCBOOL) ? accountRows : newPatientRows;
-    const auto source = mSourceRows.constFind(TblBatchTemp.bookmark());
-    dbf::Table &values = source != mSourceRows.cend() && own.isOpen() && own.gotoBookmark(*source) ? own : TblBatchTemp;
-    // The group's user fields of this patient only; a patient without a row has none.
-    TblFields.setRange({TblBatchTemp.text(ACTNUMBER)});
-    TblFields.first();
-    // An engine of its own for each letter: no value of the patient before can reach this one.
-    qmk::MergeEngine engine;
-    engine.SetLetterPolicy(LetterPolicy);
-    engine.LoadKeywordValues(values, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
-
-    QTextDocument document;
-    richtext::Memo::load(composed, &document);
-    engine.MergeDocument(&document);
-
-    TblBatchTemp.edit();
+    CopyPatRecord(TblBatchTemp, patient);
     try {
+        TblBatchTemp.setBoolean(MISCBOOL, existing);
+        // The group's user fields of this patient only; a patient without a row has none.
+        TblFields.setRange({TblBatchTemp.text(ACTNUMBER)});
+        TblFields.first();
+        // The values come from the patient's whole row, as a letter for one account takes them;
+        // the work table carries only the fields a new account gets. An engine of its own for
+        // each letter: no value of the patient before can reach this one.
+        qmk::MergeEngine engine;
+        engine.SetLetterPolicy(LetterPolicy);
+        engine.LoadKeywordValues(patient, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
+
+        QTextDocument document;
+        composed.load(&document);
+        engine.MergeDocument(&document);
         TblBatchTemp.setMemoBytes(STATNOTE, richtext::Memo::save(&document));
         TblBatchTemp.post();
     } catch (...) {
@@ -457,7 +435,7 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
         return GenerateResult::Stopped;
     if (!keepGoing(progress, 2, 5))
         return GenerateResult::Stopped;
-    const int count = copyPatients();
+    const int count = patientCount();
     if (!keepGoing(progress, 4, 5))
         return GenerateResult::Stopped;
     if (count == 0)
@@ -467,19 +445,27 @@ BatchLetters::GenerateResult BatchLetters::generate(const Progress &progress)
     // the first letter needs its provider.
     LoadLetterSettings();
     // Every letter of the batch starts as the same composed text, read back as a stored letter
-    // is read when it is opened for one account.
-    const QByteArray composed = qmk::LetterComposer::composeRtf(mLayout, templateText());
-    dbf::Table accountRows;
-    if (TblPatients.isOpen())
-        accountRows.open(TblPatients.path());
-    dbf::Table newPatientRows;
-    newPatientRows.open(TblBatch.path());
+    // is read when it is opened for one account. It is read once: each letter's document is
+    // filled from that one reading.
+    const richtext::Memo::Prepared composed(qmk::LetterComposer::composeRtf(mLayout, templateText()));
+    // Each patient's row goes into "BatchTemp" once, with its letter merged: the new patients
+    // first, then the ticked accounts of the group.
     const int maximum = 5 + count;
     int done = 0;
-    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        mergeCurrentRow(composed, accountRows, newPatientRows);
-        if (!keepGoing(progress, 4 + ++done, maximum))
+    const auto step = [&] { return keepGoing(progress, std::min(4 + ++done, maximum - 1), maximum); };
+    for (TblBatch.first(); !TblBatch.eof(); TblBatch.next()) {
+        addMergedLetter(TblBatch, false, composed);
+        if (!step())
             return GenerateResult::Stopped;
+    }
+    if (TblPatients.isOpen()) {
+        for (TblPatients.first(); !TblPatients.eof(); TblPatients.next()) {
+            if (!TblPatients.boolean(MISCBOOL))
+                continue;
+            addMergedLetter(TblPatients, true, composed);
+            if (!step())
+                return GenerateResult::Stopped;
+        }
     }
     TblBatchTemp.flush();
     TblFields.cancelRange();

@@ -2,10 +2,10 @@
 
 #include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
 
 #include <QByteArray>
 #include <QDate>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -167,8 +167,8 @@ private:
     bool isGroupAccount(const QString &number, const QString &name);
     bool hasDuplicateNewPatient();
     bool newPatientNumbersUnique();
-    int copyPatients();
-    void mergeCurrentRow(const QByteArray &composed, dbf::Table &accountRows, dbf::Table &newPatientRows);
+    int patientCount();
+    void addMergedLetter(dbf::Table &patient, bool existing, const richtext::Memo::Prepared &composed);
     void markFiled(int stage);
     void flushFiled();
     bool hasFiledLetter(const QString &account);
@@ -178,8 +178,6 @@ private:
     bool readFinalizeRecord();
 
     qmk::LetterLayout mLayout;
-    // Each "BatchTemp" row's patient: its row in the group's accounts or in "batch".
-    QHash<dbf::Bookmark, dbf::Bookmark> mSourceRows;
     bool mFinalizeStarted = false;
     bool mFinalizeComplete = false;
     QDate mFinalizeDate; // the date every letter of the batch is filed with

@@ -82,4 +82,22 @@ void Memo::insert(QTextCursor &cursor, const QByteArray &memo)
     cursor.insertFragment(QTextDocumentFragment(&source));
 }
 
+Memo::Prepared::Prepared(const QByteArray &memo)
+{
+    if (RtfReader::looksLikeRtf(memo))
+        mRtf = std::make_unique<const RtfReader::Parsed>(memo);
+    else
+        mPlain = memo;
+}
+
+Memo::Prepared::~Prepared() = default;
+
+void Memo::Prepared::load(QTextDocument *document) const
+{
+    if (mRtf)
+        mRtf->fill(document);
+    else
+        Memo::load(mPlain, document);
+}
+
 } // namespace richtext

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/richtext/RtfReader.h"
+
 #include <QByteArray>
+
+#include <memory>
 
 class QTextCursor;
 class QTextDocument;
@@ -23,6 +27,24 @@ public:
     // master letter or footer joined into one letter). The page set-up of the
     // cursor's document is left as it is.
     static void insert(QTextCursor &cursor, const QByteArray &memo);
+
+    // A memo read once for many documents (the letters of a batch all start as the same
+    // text): each load() gives the document Memo::load gives. Throws RtfError as it does.
+    class Prepared;
+};
+
+class Memo::Prepared
+{
+public:
+    explicit Prepared(const QByteArray &memo);
+    ~Prepared();
+    Prepared(const Prepared &) = delete;
+    Prepared &operator=(const Prepared &) = delete;
+    void load(QTextDocument *document) const;
+
+private:
+    QByteArray mPlain;                     // a memo that is not RTF, loaded as it stands
+    std::unique_ptr<const RtfReader::Parsed> mRtf;
 };
 
 inline void loadMemo(const QByteArray &memo, QTextDocument *document) { Memo::load(memo, document); }

@@ -206,18 +206,19 @@ QString charsetCodec(int charset, int ansiCodePage)
 class Parser
 {
 public:
-    Parser(const QByteArray &data, QTextDocument *document)
-        : mData(data), mDoc(document)
-    {
-    }
+    explicit Parser(const QByteArray &data) : mData(data) {}
 
+    // Reads the whole text into paragraphs, tables, fonts, colours and pictures.
     void run();
+    // Puts what run() read into the document, replacing its content. Leaves what run() read as
+    // it was, so that one reading can fill any number of documents.
+    void build(QTextDocument *document);
 
 private:
     // tokenizer
     const QByteArray &mData;
     qsizetype mPos = 0;
-    QTextDocument *mDoc;
+    QTextDocument *mDoc = nullptr; // the document being built
 
     // state
     QList<State> mStack;
@@ -274,7 +275,6 @@ private:
     int currentFont() const { return mState.ch.font >= 0 ? mState.ch.font : mDefaultFont; }
     bool textDest() const { return mState.dest == Dest::Text; }
 
-    void build();
     QTextCharFormat charFormat(const Run &run) const;
     QTextBlockFormat blockFormat(const Para &para) const;
     void insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para);
@@ -399,7 +399,6 @@ void Parser::run()
         popGroup();
     if (!mPara.runs.isEmpty() || mPara.pageBreakBefore)
         endParagraph(Item::Paragraph);
-    build();
 }
 
 void Parser::pushGroup()
@@ -1110,8 +1109,9 @@ void Parser::insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para)
     }
 }
 
-void Parser::build()
+void Parser::build(QTextDocument *document)
 {
+    mDoc = document;
     mDoc->clear();
     mDoc->setDocumentMargin(0);
     mPage.applyTo(mDoc);
@@ -1269,8 +1269,29 @@ void RtfReader::read(const QByteArray &rtf, QTextDocument *document)
 {
     if (!looksLikeRtf(rtf))
         throw RtfError(QStringLiteral("The text is not in Rich Text Format."));
-    Parser parser(rtf, document);
+    Parser parser(rtf);
     parser.run();
+    parser.build(document);
 }
+
+struct RtfReader::Parsed::Impl
+{
+    explicit Impl(const QByteArray &rtf) : data(rtf), parser(data) {}
+    const QByteArray data; // the parser reads it in place
+    Parser parser;
+};
+
+RtfReader::Parsed::Parsed(const QByteArray &rtf)
+{
+    if (!looksLikeRtf(rtf))
+        throw RtfError(QStringLiteral("The text is not in Rich Text Format."));
+    auto impl = std::make_unique<Impl>(rtf);
+    impl->parser.run();
+    d = std::move(impl);
+}
+
+RtfReader::Parsed::~Parsed() = default;
+
+void RtfReader::Parsed::fill(QTextDocument *document) const { d->parser.build(document); }
 
 } // namespace richtext

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 class QTextDocument;
 
 namespace richtext {
@@ -21,6 +23,25 @@ public:
     static void read(const QByteArray &rtf, QTextDocument *document);
     // True when the data starts like RTF ("{\rtf", leading blanks allowed).
     static bool looksLikeRtf(const QByteArray &data);
+
+    // RTF read once and put into many documents, as a batch of letters that all start as the
+    // same text needs it: each fill() gives the document read() would give, without reading
+    // the text again.
+    class Parsed
+    {
+    public:
+        // Throws RtfError as read() does.
+        explicit Parsed(const QByteArray &rtf);
+        ~Parsed();
+        Parsed(const Parsed &) = delete;
+        Parsed &operator=(const Parsed &) = delete;
+        // Replaces the document's content.
+        void fill(QTextDocument *document) const;
+
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> d;
+    };
 
     static constexpr int kMaxGroupDepth = 256;
 };
