@@ -1,9 +1,8 @@
 #include "accounts/AccountFieldBinding.h"
 
+#include "accounts/RowEditState.h"
 #include "core/DateFormat.h"
-#include "core/TextRoutines.h"
 #include "platform/dbf/Table.h"
-#include "platform/richtext/RtfCharset.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace accounts {
@@ -34,14 +32,23 @@ int decimalsOf(const dbf::Table &t, const QString &field)
 
 } // namespace
 
-AccountFieldBinding::AccountFieldBinding(dbf::Table *table, EditStarter starter, QObject *parent)
-    : QObject(parent), mTable(table), mStarter(std::move(starter))
+AccountFieldBinding::AccountFieldBinding(RowEditState *state, EditStarter starter, QObject *parent)
+    : QObject(parent), mState(state), mTable(&state->table()), mStarter(std::move(starter))
 {
 }
 
+AccountFieldBinding::AccountFieldBinding(dbf::Table *table, EditStarter starter, QObject *parent)
+    : QObject(parent), mOwnState(std::make_unique<RowEditState>(table)), mState(mOwnState.get()), mTable(table),
+      mStarter(std::move(starter))
+{
+}
+
+AccountFieldBinding::~AccountFieldBinding() = default;
+
 void AccountFieldBinding::add(Kind kind, QWidget *widget, const QString &field)
 {
-    mBindings.append({kind, widget, field.toUpper(), false, QVariant()});
+    mBindings.append({kind, widget, field.toUpper()});
+    mState->track(field);
 }
 
 int AccountFieldBinding::indexOf(const QString &field) const
@@ -59,7 +66,7 @@ void AccountFieldBinding::bindLine(QLineEdit *edit, const QString &field)
     connect(edit, &QLineEdit::textEdited, this, [this, index] { userChanged(index); });
     connect(edit, &QLineEdit::editingFinished, this, [this, index] {
         Binding &b = mBindings[index];
-        if (b.dirty && !commitOne(b))
+        if (!commitOne(b))
             return;
         emit fieldLeft(b.field);
     });
@@ -78,8 +85,7 @@ void AccountFieldBinding::bindCheck(QCheckBox *box, const QString &field)
     add(Kind::Check, box, field);
     connect(box, &QCheckBox::clicked, this, [this, index] {
         userChanged(index);
-        if (mBindings[index].dirty)
-            commitOne(mBindings[index]);
+        commitOne(mBindings[index]);
     });
 }
 
@@ -89,8 +95,7 @@ void AccountFieldBinding::bindCombo(QComboBox *box, const QString &field)
     add(Kind::Combo, box, field);
     connect(box, &QComboBox::activated, this, [this, index] {
         userChanged(index);
-        if (mBindings[index].dirty)
-            commitOne(mBindings[index]);
+        commitOne(mBindings[index]);
     });
 }
 
@@ -98,7 +103,7 @@ void AccountFieldBinding::userChanged(int index)
 {
     if (mLoading)
         return;
-    if (mBindings[index].dirty)
+    if (mState->changedHere(mBindings[index].field))
         return;
     const bool wasBrowsing = mTable->state() == dbf::Table::State::Browse;
     // The field typed in is left as it is while the others catch up, so it can be compared below.
@@ -112,43 +117,19 @@ void AccountFieldBinding::userChanged(int index)
         show(b);
         return;
     }
-    if (mTable->value(b.field) != b.shown) {
+    if (!mState->takeKeystroke(b.field)) {
         // Typing on would write this workstation's stale text over what was saved elsewhere.
         show(b);
         ui::dialogs().warning(QStringLiteral("This account was changed at another workstation since it was shown. "
                                              "The screen now shows the saved account; please make your change again."));
-        return;
     }
-    b.dirty = true;
 }
 
 void AccountFieldBinding::catchUp()
 {
-    if (!mTable->isOpen() || mTable->state() == dbf::Table::State::Inactive)
-        return;
-    for (int i = 0; i < mBindings.size(); ++i) {
-        Binding &b = mBindings[i];
-        if (i != mTyping && !b.dirty && mTable->value(b.field) != b.shown)
-            show(b);
-    }
-}
-
-int AccountFieldBinding::unstorableAt(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\n' && c != u'\r' && c != u'\t' && richtext::RtfCharset::toCp1252(c) < 0)
-            return int(i);
-    }
-    return -1;
-}
-
-QString AccountFieldBinding::unstorableMessage(const QString &caption, const QString &text, int at)
-{
-    // A character outside the basic plane is one character to the user, two code units here.
-    const QString shown = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
-    return QStringLiteral("%1 cannot hold the character \u201c%2\u201d (U+%3). Please type it another way.")
-        .arg(caption, shown, QStringLiteral("%1").arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0')).toUpper());
+    const QString typing = mTyping >= 0 ? mBindings[mTyping].field : QString();
+    for (const QString &field : mState->changedElsewhere(typing))
+        loadField(field);
 }
 
 QString AccountFieldBinding::captionOf(const Binding &b) const
@@ -205,61 +186,27 @@ bool AccountFieldBinding::refuse(Binding &b, const QString &message, int at, int
 
 bool AccountFieldBinding::commitOne(Binding &b)
 {
-    if (!b.dirty)
+    if (!mState->changedHere(b.field))
         return true;
-    const auto type = typeOf(*mTable, b.field);
+    RowEditState::Refusal refusal;
     switch (b.kind) {
-    case Kind::Line: {
-        const QString raw = static_cast<QLineEdit *>(b.widget)->text();
-        const QString text = raw.trimmed();
-        if (type == dbf::FieldType::Date) {
-            const QDate date = text.isEmpty() ? QDate() : qmk::DateFormat::parseDate(text);
-            if (!text.isEmpty() && !date.isValid())
-                return refuse(b, QStringLiteral("'%1' is not a valid date for %2.").arg(text, captionOf(b)));
-            mTable->setDate(b.field, date);
-        } else if (type == dbf::FieldType::Numeric) {
-            if (text.isEmpty()) {
-                mTable->setNull(b.field);
-            } else {
-                bool ok = false;
-                const double value = qmk::ParseAmount(text).toDouble(&ok);
-                const bool looksNumeric = text.contains(QRegularExpression(QStringLiteral("[0-9]")))
-                    && !text.contains(QRegularExpression(QStringLiteral("[^0-9$,.()\\- ]")));
-                if (!ok || !looksNumeric)
-                    return refuse(b, QStringLiteral("'%1' is not a valid number for %2.").arg(text, captionOf(b)));
-                mTable->setNumber(b.field, value);
-            }
-        } else {
-            if (const int at = unstorableAt(raw); at >= 0)
-                return refuse(b, unstorableMessage(captionOf(b), raw, at), at, raw[at].isHighSurrogate() ? 2 : 1);
-            mTable->setText(b.field, raw);
-        }
+    case Kind::Line:
+        refusal = mState->storeText(b.field, static_cast<QLineEdit *>(b.widget)->text(), captionOf(b));
         break;
-    }
-    case Kind::Memo: {
-        const QString text = static_cast<QPlainTextEdit *>(b.widget)->toPlainText();
-        if (const int at = unstorableAt(text); at >= 0)
-            return refuse(b, unstorableMessage(captionOf(b), text, at), at, text[at].isHighSurrogate() ? 2 : 1);
-        mTable->setMemo(b.field, text);
+    case Kind::Memo:
+        refusal = mState->storeMemo(b.field, static_cast<QPlainTextEdit *>(b.widget)->toPlainText(), captionOf(b));
         break;
-    }
     case Kind::Check:
-        mTable->setBoolean(b.field, static_cast<QCheckBox *>(b.widget)->isChecked());
+        mState->storeBoolean(b.field, static_cast<QCheckBox *>(b.widget)->isChecked());
         break;
     case Kind::Combo: {
         auto *box = static_cast<QComboBox *>(b.widget);
-        const QVariant data = box->currentIndex() < 0 ? QVariant() : box->currentData();
-        if (!data.isValid() || data.toString().isEmpty())
-            mTable->setNull(b.field);
-        else if (type == dbf::FieldType::Numeric)
-            mTable->setInteger(b.field, data.toInt());
-        else
-            mTable->setText(b.field, data.toString());
+        mState->storeChoice(b.field, box->currentIndex() < 0 ? QVariant() : box->currentData());
         break;
     }
     }
-    b.dirty = false;
-    b.shown = mTable->value(b.field);
+    if (refusal.refused())
+        return refuse(b, refusal.message, refusal.at, refusal.length);
     return true;
 }
 
@@ -275,11 +222,10 @@ void AccountFieldBinding::show(Binding &b)
 {
     const bool wasLoading = mLoading;
     mLoading = true;
-    b.dirty = false;
+    mState->shown(b.field);
     const bool hasRow = mTable->isOpen()
         && (mTable->state() == dbf::Table::State::Edit || mTable->state() == dbf::Table::State::Append
             || !mTable->isEmpty());
-    b.shown = hasRow ? mTable->value(b.field) : QVariant();
     const auto type = typeOf(*mTable, b.field);
     switch (b.kind) {
     case Kind::Line: {

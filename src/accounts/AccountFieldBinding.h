@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,16 +20,18 @@ class Table;
 
 namespace accounts {
 
+class RowEditState;
+
 // Ties editing widgets to the fields of one cursor: load() shows the current row, and what the
 // user types goes into the cursor's edit buffer. The first change puts the row into edit state
 // through the starter (which takes the record lock and may refuse, say when another workstation
 // holds the row); a refused change is taken back in the widget. Posting stays with the owner.
 //
-// The screen may be older than the row: another workstation can save the account while this one
-// only shows it. Taking the lock reads the row again, so when an edit starts every field saved
-// elsewhere since it was shown is brought onto the screen; when that is the very field the user
-// is typing in, the keystroke is taken back and the user is told, rather than written over the
-// other workstation's text. Only fields changed here are written into the buffer.
+// What a field holds, when a keystroke may apply and how typed text is stored are the row's
+// edit state (RowEditState); this class only shows it in the widgets and tells the user. When
+// an edit starts, every field saved elsewhere since it was shown is brought onto the screen;
+// when that is the very field the user is typing in, the keystroke is taken back and the user
+// is told, rather than written over the other workstation's text.
 class AccountFieldBinding : public QObject
 {
     Q_OBJECT
@@ -37,7 +40,11 @@ public:
     // Puts the cursor into edit (or append) state; false when the row cannot be edited now.
     using EditStarter = std::function<bool()>;
 
+    // Binds to the row's edit state, which the owner keeps to start edits and save.
+    AccountFieldBinding(RowEditState *state, EditStarter starter, QObject *parent = nullptr);
+    // Binds to a cursor with an edit state of its own.
     AccountFieldBinding(dbf::Table *table, EditStarter starter, QObject *parent = nullptr);
+    ~AccountFieldBinding() override;
 
     // Character, numeric and date fields.
     void bindLine(QLineEdit *edit, const QString &field);
@@ -63,11 +70,6 @@ public:
     // the focus.
     bool commit();
 
-    // Where the text holds its first character the tables cannot store (-1: none), and the
-    // message that refuses it, naming the field by its caption.
-    static int unstorableAt(const QString &text);
-    static QString unstorableMessage(const QString &caption, const QString &text, int at);
-
 signals:
     // The user left a field (or pressed Enter in it) after its value went into the buffer.
     void fieldLeft(const QString &field);
@@ -79,8 +81,6 @@ private:
         Kind kind;
         QWidget *widget;
         QString field;
-        bool dirty = false;
-        QVariant shown; // the stored value the widget was last loaded with or committed
     };
 
     void add(Kind kind, QWidget *widget, const QString &field);
@@ -91,6 +91,8 @@ private:
     void show(Binding &b);
     int indexOf(const QString &field) const;
 
+    std::unique_ptr<RowEditState> mOwnState;
+    RowEditState *mState;
     dbf::Table *mTable;
     EditStarter mStarter;
     QVector<Binding> mBindings;

@@ -18,6 +18,8 @@
 #include "accounts/AccountLists.h"
 #include "accounts/AccountSearchKeys.h"
 #include "accounts/AccountViewRecord.h"
+#include "accounts/RefillingCombo.h"
+#include "accounts/RowEditState.h"
 #include "accounts/TFrmAcctLookup.h"
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
@@ -80,29 +82,13 @@ bool isEditing(const dbf::Table &t)
     return t.isOpen() && (t.state() == dbf::Table::State::Edit || t.state() == dbf::Table::State::Append);
 }
 
-// A list that fills itself again each time it drops down, so names changed meanwhile show.
-class RefillingCombo : public QComboBox
+// Shows a carrier key (or what was typed) in a policy's box, with the list's entry for it as the
+// current one: a list dropped down and closed again must not bring another carrier's key into
+// the box.
+void showCarrier(QComboBox *box, const QString &text)
 {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override
-    {
-        if (beforePopup)
-            beforePopup();
-        QComboBox::showPopup();
-    }
-};
-
-// A list over several columns of a table: the drop-down shows them all, the box shows one.
-void useTableView(QComboBox *box, int shownColumn)
-{
-    auto *view = new QTableView(box);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    box->setView(view);
-    box->setModelColumn(shownColumn);
+    box->setCurrentIndex(text.isEmpty() ? -1 : box->findText(text, Qt::MatchFixedString));
+    box->setEditText(text);
 }
 
 QString fileOf(const QString &group, const QString &suffix)
@@ -110,18 +96,11 @@ QString fileOf(const QString &group, const QString &suffix)
     return group + suffix;
 }
 
-QLineEdit *lineFor(const QString &field, int maxLength = 0)
-{
-    auto *e = new QLineEdit;
-    e->setObjectName(QStringLiteral("Ed") + field);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
-
 } // namespace
 
-TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
+TFrmAccounts::TFrmAccounts(QWidget *parent)
+    : QWidget(parent), mDenialWatch(qmk::SharedTables::instance().TblDenialTypes),
+      mUserWatch(qmk::SharedTables::instance().TblUsers)
 {
     setProperty("helpContext", 1047);
     setObjectName(QStringLiteral("FrmAccounts"));
@@ -133,6 +112,16 @@ TFrmAccounts::TFrmAccounts(QWidget *parent) : QWidget(parent)
     mPlacement = new qmk::TQMKPlace(this);
     mPlacement->setObjectName(QStringLiteral("Placement1"));
     buildMenus();
+    mAccountEdit = std::make_unique<RowEditState>(&TblAccount);
+    // Accounts from older imports may have no row of custom fields yet: the first change makes it.
+    mFieldsEdit = std::make_unique<RowEditState>(&TblFields, [this](dbf::Table &fields) {
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), TblAccount.text(QStringLiteral("ACTNUMBER")));
+        return true;
+    });
+    mAccountBinding = new AccountFieldBinding(mAccountEdit.get(), [this] { return EnsureAccountEditing(); }, this);
+    mFieldsBinding = new AccountFieldBinding(mFieldsEdit.get(), [this] { return EnsureFieldsEditing(); }, this);
+    connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
     buildWidgets();
     FormCreate();
 }
@@ -218,6 +207,7 @@ void TFrmAccounts::FormCreate()
     }
     CmBxIndexChange(position);
     TblAccount.first();
+    mMaking = false;
     TblAccountAfterScroll();
     emit toolbarCommandsEnabled(true);
 }
@@ -353,488 +343,6 @@ bool TFrmAccounts::openTables()
 }
 
 // ----------------------------------------------------------------------------------------------
-// Widgets
-
-void TFrmAccounts::buildWidgets()
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(buildToolBar());
-    layout->addLayout(buildAccountHeader());
-
-    mAccountBinding = new AccountFieldBinding(&TblAccount, [this] { return EnsureAccountEditing(); }, this);
-    mFieldsBinding = new AccountFieldBinding(&TblFields, [this] { return EnsureFieldsEditing(); }, this);
-    connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
-
-    mPages = new QTabWidget;
-    mPages->setObjectName(QStringLiteral("PageControl1"));
-    mPages->addTab(buildPatientTab(), QStringLiteral("Patient Info"));
-    mPages->addTab(buildInsuranceTab(), QStringLiteral("Insurance Info"));
-    mPages->addTab(buildLettersTab(), QStringLiteral("Letters"));
-    mPages->addTab(buildNotesTab(), QStringLiteral("Notes"));
-    mPages->addTab(buildStatusTab(), QStringLiteral("Status"));
-    mPages->addTab(buildMiscTab(), QStringLiteral("Misc. Fields"));
-    layout->addWidget(mPages, 1);
-    // A page chosen with the mouse is one to type in: its first field takes the focus, so keys
-    // meant for it never reach the search box or the sort order.
-    connect(mPages->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
-        QTimer::singleShot(0, this, [this, index] {
-            if (mPages->currentIndex() != index)
-                return;
-            const QList<QWidget *> fields = pageFields(mPages->currentWidget());
-            if (!fields.isEmpty())
-                fields.first()->setFocus(Qt::TabFocusReason);
-        });
-    });
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    auto popup = [this](const QPoint &) {
-        updateMenuState(false);
-        mPopupMenu->popup(QCursor::pos());
-    };
-    connect(this, &QWidget::customContextMenuRequested, this, popup);
-    connect(mLettersGrid, &QWidget::customContextMenuRequested, this, popup);
-    connect(mNotesGrid, &QWidget::customContextMenuRequested, this, popup);
-}
-
-// The navigator, Find, the search box and the sort order.
-QToolBar *TFrmAccounts::buildToolBar()
-{
-    auto *tools = new QToolBar(this);
-    tools->setObjectName(QStringLiteral("ToolBar1"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        std::function<void()> move;
-    } nav[] = {
-        {"NavFirst", "First", [this] { TblAccount.first(); }},
-        {"NavPrior", "Prior", [this] { TblAccount.prior(); }},
-        {"NavNext", "Next", [this] {
-             TblAccount.next();
-             if (TblAccount.eof())
-                 TblAccount.last();
-         }},
-        {"NavLast", "Last", [this] { TblAccount.last(); }},
-    };
-    for (const auto &n : nav) {
-        QAction *a = tools->addAction(QString::fromLatin1(n.caption));
-        a->setObjectName(QString::fromLatin1(n.name));
-        auto move = n.move;
-        connect(a, &QAction::triggered, this, [this, move] {
-            mSearch->clear();
-            moveAccount(move);
-        });
-    }
-    QAction *find = tools->addAction(QStringLiteral("Find"));
-    find->setObjectName(QStringLiteral("SBFindAccount"));
-    find->setToolTip(QStringLiteral("Locate a Patient Account"));
-    connect(find, &QAction::triggered, this, &TFrmAccounts::ListAccounts2Click);
-    tools->addWidget(new QLabel(QStringLiteral("Search For:")));
-    mSearch = new QLineEdit;
-    mSearch->setObjectName(QStringLiteral("EdSearch"));
-    tools->addWidget(mSearch);
-    connect(mSearch, &QLineEdit::textEdited, this, &TFrmAccounts::EdSearchChange);
-    tools->addWidget(new QLabel(QStringLiteral("Sort by:")));
-    mSortBox = new QComboBox;
-    mSortBox->setObjectName(QStringLiteral("CmBxIndex"));
-    mSortBox->addItems(AccountLists::sortCaptions());
-    tools->addWidget(mSortBox);
-    connect(mSortBox, &QComboBox::currentIndexChanged, this, &TFrmAccounts::CmBxIndexChange);
-    return tools;
-}
-
-QFormLayout *TFrmAccounts::buildAccountHeader()
-{
-    auto *head = new QFormLayout;
-    mActName = new QLabel;
-    mActName->setObjectName(QStringLiteral("LblACTNAME"));
-    mActNumber = new QLabel;
-    mActNumber->setObjectName(QStringLiteral("LblACTNUMBER"));
-    head->addRow(QStringLiteral("Account Name"), mActName);
-    head->addRow(QStringLiteral("Account Number:"), mActNumber);
-    return head;
-}
-
-namespace {
-
-QTableView *detailGrid(const QString &name, const QString &toolTip)
-{
-    auto *grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->setToolTip(toolTip);
-    return grid;
-}
-
-} // namespace
-
-QWidget *TFrmAccounts::buildLettersTab()
-{
-    mLettersGrid = detailGrid(QStringLiteral("DBGridLetters"), QStringLiteral("Double Click Letter to Edit or Print"));
-    connect(mLettersGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditLetter1Click);
-    return mLettersGrid;
-}
-
-// The notes: the grid, and under it the current note's text, read-only; a key typed or a
-// double-click in the text opens the note for editing.
-QWidget *TFrmAccounts::buildNotesTab()
-{
-    mNotesGrid = detailGrid(QStringLiteral("DBGridNotes"), QStringLiteral("Double Click Note to Edit"));
-    connect(mNotesGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditNote1Click);
-    auto *notesPage = new QSplitter(Qt::Vertical);
-    notesPage->setObjectName(QStringLiteral("NotesPage"));
-    notesPage->addWidget(mNotesGrid);
-    mNoteText = new QTextEdit;
-    mNoteText->setObjectName(QStringLiteral("DBRichEditNote"));
-    mNoteText->setReadOnly(true);
-    mNoteText->setTabChangesFocus(true);
-    mNoteText->installEventFilter(this);
-    mNoteText->viewport()->installEventFilter(this);
-    notesPage->addWidget(mNoteText);
-    notesPage->setStretchFactor(0, 1);
-    notesPage->setStretchFactor(1, 2);
-    return notesPage;
-}
-
-QWidget *TFrmAccounts::buildPatientTab()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-
-    auto *patient = new QGroupBox(QStringLiteral("&Patient:"));
-    auto *pf = new QFormLayout(patient);
-    QLineEdit *name = lineFor(QStringLiteral("PATNAME"), 60);
-    auto *address = new QPlainTextEdit;
-    address->setObjectName(QStringLiteral("MemoPATADDRESS"));
-    address->setTabChangesFocus(true); // Tab goes on to the phone, as in every other window
-    address->setFixedHeight(4 * address->fontMetrics().lineSpacing() + 12);
-    QLineEdit *phone = lineFor(QStringLiteral("PATPHONE"), 15);
-    pf->addRow(QStringLiteral("Name:"), name);
-    pf->addRow(QStringLiteral("Address:"), address);
-    pf->addRow(QStringLiteral("Phone:"), phone);
-    mAccountBinding->bindLine(name, QStringLiteral("PATNAME"));
-    mAccountBinding->bindMemo(address, QStringLiteral("PATADDRESS"));
-    mAccountBinding->bindLine(phone, QStringLiteral("PATPHONE"));
-    layout->addWidget(patient);
-
-    auto *resp = new QGroupBox(QStringLiteral("&Responsible Party/Insured:"));
-    auto *rf = new QFormLayout(resp);
-    QLineEdit *respName = lineFor(QStringLiteral("RESPPARTY"), 60);
-    QLineEdit *respPhone = lineFor(QStringLiteral("RESPPHONE"), 15);
-    rf->addRow(QStringLiteral("Name:"), respName);
-    rf->addRow(QStringLiteral("Phone:"), respPhone);
-    mAccountBinding->bindLine(respName, QStringLiteral("RESPPARTY"));
-    mAccountBinding->bindLine(respPhone, QStringLiteral("RESPPHONE"));
-    layout->addWidget(resp);
-
-    auto *medical = new QGroupBox(QStringLiteral("&Medical Information:"));
-    auto *mf = new QFormLayout(medical);
-    const struct
-    {
-        const char *caption;
-        const char *field;
-        int length;
-    } rows[] = {
-        {"Total Charges:", "TOTALCHGS", 0},       {"Admission Date:", "ADMITDATE", 0},
-        {"Discharge Date:", "DISCGDATE", 0},      {"Procedure Codes:", "PROCCODE", 50},
-        {"Discharge Diagnosis:", "DISCGDIAG", 50}, {"Attending Physician:", "ATTENDPHY", 60},
-    };
-    for (const auto &r : rows) {
-        QLineEdit *e = lineFor(QString::fromLatin1(r.field), r.length);
-        mf->addRow(QString::fromLatin1(r.caption), e);
-        mAccountBinding->bindLine(e, QString::fromLatin1(r.field));
-    }
-    layout->addWidget(medical);
-    layout->addStretch();
-    return page;
-}
-
-QWidget *TFrmAccounts::buildInsuranceTab()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    for (int n = 1; n <= 3; ++n) {
-        const QString p = QStringLiteral("POLICY%1").arg(n);
-        auto *box = new QGroupBox(QStringLiteral("Insurance Policy &%1:").arg(n));
-        box->setObjectName(QStringLiteral("GBPolicy%1").arg(n));
-        auto *f = new QFormLayout(box);
-        QLineEdit *number = lineFor(p, 80);
-        f->addRow(QStringLiteral("Policy #:"), number);
-        mAccountBinding->bindLine(number, p);
-
-        auto *carrier = new QComboBox;
-        carrier->setObjectName(QStringLiteral("Cmb") + p + QStringLiteral("CAR"));
-        carrier->setEditable(true);
-        carrier->setInsertPolicy(QComboBox::NoInsert);
-        carrier->lineEdit()->setMaxLength(80);
-        useTableView(carrier, 1);
-        mCarrierBoxes[n - 1] = carrier;
-        f->addRow(QStringLiteral("Carrier:"), carrier);
-        connect(carrier, &QComboBox::activated, this, [this, n] { carrierEntered(n); });
-        connect(carrier->lineEdit(), &QLineEdit::editingFinished, this, [this, n] { carrierEntered(n); });
-
-        auto display = [&](const QString &caption, const QString &what) {
-            auto *l = new QLabel;
-            l->setObjectName(QStringLiteral("LblPolicy%1%2").arg(n).arg(what));
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            f->addRow(caption, l);
-            return l;
-        };
-        mCarrierPhone[n - 1] = display(QStringLiteral("Phone:"), QStringLiteral("Phone"));
-        mCarrierFax[n - 1] = display(QStringLiteral("Fax:"), QStringLiteral("Fax"));
-        mCarrierAddress[n - 1] = display(QStringLiteral("Address:"), QStringLiteral("Address"));
-        // A carrier's address has up to three lines; each one always shows.
-        mCarrierAddress[n - 1]->setMinimumHeight(3 * mCarrierAddress[n - 1]->fontMetrics().lineSpacing() + 4);
-        mCarrierAddress[n - 1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-        const struct
-        {
-            const char *caption;
-            const char *suffix;
-            int length;
-        } rows[] = {{"Employer:", "EMP", 60}, {"Effective Date:", "EFF", 0}, {"Claim Filing Date:", "DAT", 0}};
-        for (const auto &r : rows) {
-            QLineEdit *e = lineFor(p + QString::fromLatin1(r.suffix), r.length);
-            f->addRow(QString::fromLatin1(r.caption), e);
-            mAccountBinding->bindLine(e, p + QString::fromLatin1(r.suffix));
-        }
-        if (n == 2) {
-            QLineEdit *insured = lineFor(QStringLiteral("MISC3"), 50);
-            f->addRow(QStringLiteral("Insured:"), insured);
-            mAccountBinding->bindLine(insured, QStringLiteral("MISC3"));
-        }
-        layout->addWidget(box);
-    }
-    layout->addStretch();
-    // The three policies are taller than a small window: the tab scrolls rather than squeezing
-    // the carrier details.
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    return scroll;
-}
-
-QWidget *TFrmAccounts::buildStatusTab()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *box = new QGroupBox(QStringLiteral("Status "));
-    auto *f = new QFormLayout(box);
-
-    auto *status = new RefillingCombo;
-    status->beforePopup = [this, status] {
-        qmk::LoadStatusTypes(mStatusList, true);
-        loadCodeList(status, mStatusList);
-        mAccountBinding->loadField(QStringLiteral("STATTYPE"));
-    };
-    mStatusBox = status;
-    auto *priority = new RefillingCombo;
-    priority->beforePopup = [this, priority] {
-        qmk::LoadPriorityLevels(mPriorityList, true);
-        loadCodeList(priority, mPriorityList);
-        mAccountBinding->loadField(QStringLiteral("PRIORITY"));
-    };
-    mPriorityBox = priority;
-    auto *denial = new RefillingCombo;
-    denial->beforePopup = [this] { loadDenialList(); };
-    mDenialBox = denial;
-    auto *user = new RefillingCombo;
-    user->beforePopup = [this] { loadUserList(); };
-    mUserBox = user;
-    QLineEdit *fudate = lineFor(QStringLiteral("FUDATE"));
-    QLineEdit *placedate = lineFor(QStringLiteral("PLACEDATE"));
-
-    const struct
-    {
-        const char *caption;
-        QWidget *widget;
-        const char *field;
-    } rows[] = {
-        {"Account Status", status, "STATTYPE"},     {"Priority Level:", priority, "PRIORITY"},
-        {"Denial Type:", denial, "DENIALTYPE"},     {"Follow-up Date", fudate, "FUDATE"},
-        {"Assigned To", user, "USER"},              {"Placement Date", placedate, "PLACEDATE"},
-    };
-    for (const auto &r : rows) {
-        const QString field = QString::fromLatin1(r.field);
-        f->addRow(QString::fromLatin1(r.caption), r.widget);
-        if (auto *combo = qobject_cast<QComboBox *>(r.widget)) {
-            combo->setObjectName(QStringLiteral("Cmb") + field);
-            mAccountBinding->bindCombo(combo, field);
-        } else {
-            mAccountBinding->bindLine(static_cast<QLineEdit *>(r.widget), field);
-        }
-    }
-    useTableView(mUserBox, 0);
-    layout->addWidget(box);
-
-    auto *noteLabel = new QLabel(QStringLiteral("Status Note:"));
-    layout->addWidget(noteLabel);
-    auto *note = new QPlainTextEdit;
-    noteLabel->setBuddy(note);
-    note->setObjectName(QStringLiteral("MemoSTATNOTE"));
-    note->setTabChangesFocus(true);
-    mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
-    layout->addWidget(note, 1);
-    return page;
-}
-
-QWidget *TFrmAccounts::buildMiscTab()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *custom = new QGroupBox(QStringLiteral("Custom Fields:"));
-    auto *grid = new QGridLayout(custom);
-    int row = 0;
-    auto addField = [&](const QString &field, QWidget *widget) {
-        auto *caption = new QLabel;
-        caption->setObjectName(QStringLiteral("Lbl") + field);
-        caption->setBuddy(widget); // messages about the field name it by its caption
-        grid->addWidget(caption, row, 0);
-        grid->addWidget(widget, row, 1);
-        ++row;
-    };
-    for (int n = 1; n <= 5; ++n) {
-        const QString f = QStringLiteral("STRING%1").arg(n);
-        QLineEdit *e = lineFor(f, 50);
-        addField(f, e);
-        mFieldsBinding->bindLine(e, f);
-    }
-    for (int n = 1; n <= 5; ++n) {
-        const QString f = QStringLiteral("BOOL%1").arg(n);
-        auto *c = new QCheckBox;
-        c->setObjectName(QStringLiteral("Chk") + f);
-        addField(f, c);
-        mFieldsBinding->bindCheck(c, f);
-    }
-    for (int n = 1; n <= 3; ++n) {
-        const QString f = QStringLiteral("LONG%1").arg(n);
-        QLineEdit *e = lineFor(f, 100);
-        addField(f, e);
-        mFieldsBinding->bindLine(e, f);
-    }
-    for (int n = 1; n <= 5; ++n) {
-        const QString f = QStringLiteral("NUM%1").arg(n);
-        QLineEdit *e = lineFor(f);
-        addField(f, e);
-        mFieldsBinding->bindLine(e, f);
-    }
-    layout->addWidget(custom);
-
-    auto *recovery = new QGroupBox(QStringLiteral("Recovery Summary:"));
-    auto *rf = new QFormLayout(recovery);
-    QLineEdit *amount = lineFor(QStringLiteral("MISCNUM1"));
-    QLineEdit *date = lineFor(QStringLiteral("MISCDATE"));
-    rf->addRow(QStringLiteral("Amount Recovered:"), amount);
-    rf->addRow(QStringLiteral("Date Recovered:"), date);
-    mAccountBinding->bindLine(amount, QStringLiteral("MISCNUM1"));
-    mAccountBinding->bindLine(date, QStringLiteral("MISCDATE"));
-    layout->addWidget(recovery);
-    layout->addStretch();
-    return page;
-}
-
-void TFrmAccounts::buildMenus()
-{
-    mEditMenu = new QMenu(QStringLiteral("&Edit"), this);
-    mEditMenu->setObjectName(QStringLiteral("Edit1"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-        QKeySequence key;
-        void (*act)(QWidget *);
-    } edits[] = {
-        {"Cut1", "Cu&t", QKeySequence::Cut, [](QWidget *w) { QMetaObject::invokeMethod(w, "cut"); }},
-        {"Copy1", "&Copy", QKeySequence::Copy, [](QWidget *w) { QMetaObject::invokeMethod(w, "copy"); }},
-        {"Paste1", "&Paste", QKeySequence::Paste, [](QWidget *w) { QMetaObject::invokeMethod(w, "paste"); }},
-    };
-    for (const auto &e : edits) {
-        QAction *a = mEditMenu->addAction(QString::fromLatin1(e.caption));
-        a->setObjectName(QString::fromLatin1(e.name));
-        a->setShortcut(e.key);
-        auto act = e.act;
-        connect(a, &QAction::triggered, this, [act] {
-            if (QWidget *w = QApplication::focusWidget())
-                act(w);
-        });
-    }
-
-    mAccountsMenu = new QMenu(QStringLiteral("&Accounts"), this);
-    mAccountsMenu->setObjectName(QStringLiteral("Accounts1"));
-    mPopupMenu = new QMenu(this);
-    mPopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    using Slot = void (TFrmAccounts::*)();
-    const struct
-    {
-        const char *name;
-        const char *popupName;
-        const char *caption;
-        const char *popupCaption;
-        const char *hint;
-        Slot slot;
-        int kind; // 1 letter item, 2 note item, 3 queue item
-        bool separatorAfter;
-    } items[] = {
-        {"NewAccount1", "NewAccount2", "&New Account...", nullptr, "Create a new patient account",
-         &TFrmAccounts::NewAccount1Click, 0, false},
-        {"DeleteAccount1", "DeleteAccount2", "&Delete Account", nullptr, "Delete patient account",
-         &TFrmAccounts::DeleteAccount1Click, 0, false},
-        {"ListAccounts2", "ListAccounts1", "&Find Account...", nullptr, "Search for a patient's account",
-         &TFrmAccounts::ListAccounts2Click, 0, false},
-        {"MoveAccount1", "MoveAccount2", "&Move Account...", nullptr, "Move patient account to another group",
-         &TFrmAccounts::MoveAccount1Click, 0, true},
-        {"NewLetter1", "NewLetter2", "Ne&w Letter...", nullptr, "Create a new letter for this patient",
-         &TFrmAccounts::NewLetter1Click, 0, false},
-        {"EditLetter1", "EditLetter2", "Edit &Letter", "Edit &Letter...", "Edit the selected patient letter",
-         &TFrmAccounts::EditLetter1Click, 1, false},
-        {"PrintLetter1", "PrintLetter2", "&Print Letter...", nullptr, nullptr, &TFrmAccounts::PrintLetter1Click, 1,
-         false},
-        {"DeleteLetter1", "DeleteLetter2", "Delete Letter", nullptr, "Delete the selected patient letter",
-         &TFrmAccounts::DeleteLetter1Click, 1, true},
-        {"NewNote1", "NewNote2", "New N&ote...", nullptr, "Create a new note for this patient",
-         &TFrmAccounts::NewNote1Click, 0, false},
-        {"EditNote1", "EditNote2", "&Edit Note...", nullptr, "Edit the selected patient note",
-         &TFrmAccounts::EditNote1Click, 2, false},
-        {"DeleteNote1", "DeleteNote2", "Delete Note", nullptr, "Delete the selected patient note",
-         &TFrmAccounts::DeleteNote1Click, 2, true},
-        {"AddLabeltoPrintQueue1", "AddLabeltoPrintQueue2", "Add Label to Print Queue...", nullptr, nullptr,
-         &TFrmAccounts::AddLabeltoPrintQueue1Click, 0, true},
-        {"ShowAccountQueue1", "ShowAccountQueue2", "Show Account Queue", nullptr, nullptr,
-         &TFrmAccounts::ShowAccountQueue1Click, 3, false},
-    };
-    for (const auto &it : items) {
-        for (int popup = 0; popup < 2; ++popup) {
-            QMenu *menu = popup ? mPopupMenu : mAccountsMenu;
-            const char *caption = popup && it.popupCaption ? it.popupCaption : it.caption;
-            QAction *a = menu->addAction(QString::fromLatin1(caption));
-            a->setObjectName(QString::fromLatin1(popup ? it.popupName : it.name));
-            if (it.hint)
-                a->setStatusTip(QString::fromLatin1(it.hint));
-            connect(a, &QAction::triggered, this, it.slot);
-            if (it.kind == 1)
-                mLetterItems << a;
-            else if (it.kind == 2)
-                mNoteItems << a;
-            else if (it.kind == 3)
-                mShowQueueItems << a;
-            if (it.separatorAfter)
-                menu->addSeparator();
-        }
-    }
-    connect(mAccountsMenu, &QMenu::aboutToShow, this, [this] { updateMenuState(true); });
-}
-
-QList<QMenu *> TFrmAccounts::mergedMenus() const
-{
-    return {mEditMenu, mAccountsMenu};
-}
-
-// ----------------------------------------------------------------------------------------------
 // Lists
 
 namespace {
@@ -857,36 +365,54 @@ void TFrmAccounts::loadCodeList(QComboBox *box, const QStringList &entries)
     box->setCurrentIndex(-1);
 }
 
+void TFrmAccounts::refreshLists()
+{
+    if (mTableOpenFailed)
+        return;
+    if (mCarrierWatch.changed()) {
+        loadCarrierLists();
+        ShowPolicyCarrierInfo(4); // a carrier's phone or address may have changed too
+    }
+    if (mDenialWatch.changed())
+        loadDenialList();
+    if (mUserWatch.changed())
+        loadUserList();
+}
+
 void TFrmAccounts::loadCarrierLists()
 {
+    mCarrierWatch.drawn();
     QList<QStringList> rows;
     try {
         rows = AccountListLoader::carrierRows(TblCarriers);
     } catch (const dbf::DbfError &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
-    for (QComboBox *box : mCarrierBoxes) {
-        const QSignalBlocker block(box);
-        const QString text = box->currentText();
-        auto *model = new QStandardItemModel(0, 5, box);
-        model->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"),
-                                          QStringLiteral("User Field 1"), QStringLiteral("User Field 2"),
-                                          QStringLiteral("PHONE")});
-        for (const QStringList &r : rows) {
-            QList<QStandardItem *> items;
-            for (const QString &v : r)
-                items << new QStandardItem(v);
-            items[1]->setData(r[1], Qt::UserRole);
-            model->appendRow(items);
-        }
-        box->setModel(model); // the list's previous model goes with it
-        box->setModelColumn(1);
-        box->setEditText(text);
+    // The three lists share the rows: what each box shows (the stored key, or what is being
+    // typed) stays while they are filled again.
+    std::array<QString, 3> texts;
+    std::array<bool, 3> blocked{};
+    for (int i = 0; i < 3; ++i) {
+        texts[i] = mCarrierBoxes[i]->currentText();
+        blocked[i] = mCarrierBoxes[i]->blockSignals(true);
+    }
+    mCarrierModel->setRowCount(0);
+    for (const QStringList &r : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &v : r)
+            items << new QStandardItem(v);
+        items[1]->setData(r[1], Qt::UserRole);
+        mCarrierModel->appendRow(items);
+    }
+    for (int i = 0; i < 3; ++i) {
+        showCarrier(mCarrierBoxes[i], texts[i]);
+        mCarrierBoxes[i]->blockSignals(blocked[i]);
     }
 }
 
 void TFrmAccounts::loadUserList()
 {
+    mUserWatch.drawn();
     const QString keep = mUserBox->currentData().toString();
     auto *model = new QStandardItemModel(0, 2, mUserBox);
     model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
@@ -900,18 +426,19 @@ void TFrmAccounts::loadUserList()
     mUserBox->setModel(model);
     mUserBox->setModelColumn(0);
     mUserBox->setCurrentIndex(mUserBox->findData(keep));
-    if (TblAccount.isOpen())
+    if (TblAccount.isOpen() && !mMaking) // the first account shows every field once the window is made
         mAccountBinding->loadField(QStringLiteral("USER"));
 }
 
 void TFrmAccounts::loadDenialList()
 {
+    mDenialWatch.drawn();
     const QSignalBlocker block(mDenialBox);
     mDenialBox->clear();
     fillChoices(mDenialBox, AccountListLoader::denialChoices(qmk::SharedTables::instance().TblDenialTypes,
                                                              qmk::appState().DataFolder
                                                                  + QStringLiteral("DenialTypes.dbf")));
-    if (TblAccount.isOpen())
+    if (TblAccount.isOpen() && !mMaking) // the first account shows every field once the window is made
         mAccountBinding->loadField(QStringLiteral("DENIALTYPE"));
 }
 
@@ -949,7 +476,7 @@ void TFrmAccounts::TblAccountAfterScroll()
     mFieldSnapshot = hasRow ? qmk::FieldSnapshot::of(TblAccount) : qmk::FieldSnapshot();
     mAccountBinding->load();
     for (int n = 1; n <= 3; ++n)
-        mCarrierBoxes[n - 1]->setEditText(hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
+        showCarrier(mCarrierBoxes[n - 1], hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
     refreshDetails();
     mLoading = false;
     if (hasRow && AccountViewRecord::counts(TblAccount.text(QStringLiteral("ACTNAME"))) && !mTimerView->isActive())
@@ -1035,63 +562,49 @@ bool TFrmAccounts::opensNote(const QKeyEvent &key)
     return !(mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier);
 }
 
-bool TFrmAccounts::EnsureAccountEditing()
+bool TFrmAccounts::startEditing(RowEditState &row, AccountFieldBinding *binding, const QString &heldMessage)
 {
-    if (isEditing(TblAccount))
+    QString reason;
+    switch (row.start(&reason)) {
+    case RowEditState::Start::AlreadyEditing:
         return true;
-    if (!TblAccount.isOpen() || TblAccount.isEmpty())
+    case RowEditState::Start::Started:
+        // The row was read again under its lock: what another workstation saved meanwhile shows.
+        binding->catchUp();
+        return true;
+    case RowEditState::Start::NoRow:
         return false;
-    try {
-        TblAccount.edit();
-    } catch (const dbf::DbfError &e) {
-        // Only a lock held elsewhere is "another workstation"; any other fault says what it is.
-        if (e.isLockConflict())
-            ui::dialogs().warning(kLockedMessage);
-        else
-            ui::dialogs().error(QString::fromUtf8(e.what()));
+    case RowEditState::Start::HeldElsewhere:
+        ui::dialogs().warning(heldMessage);
+        return false;
+    case RowEditState::Start::Failed:
+        ui::dialogs().error(reason);
         return false;
     }
-    // The row was read again under its lock: what another workstation saved meanwhile shows.
-    mAccountBinding->catchUp();
-    return true;
+    return false;
+}
+
+bool TFrmAccounts::EnsureAccountEditing()
+{
+    return startEditing(*mAccountEdit, mAccountBinding, kLockedMessage);
 }
 
 bool TFrmAccounts::EnsureFieldsEditing()
 {
-    if (isEditing(TblFields))
-        return true;
-    if (!TblFields.isOpen() || !TblAccount.isOpen() || TblAccount.isEmpty())
+    if (!mFieldsEdit->isEditing() && (!TblAccount.isOpen() || TblAccount.isEmpty()))
         return false;
-    try {
-        if (TblFields.isEmpty()) {
-            // Accounts from older imports may have no row of user fields yet.
-            TblFields.append();
-            TblFields.setText(QStringLiteral("ACTNUMBER"), TblAccount.text(QStringLiteral("ACTNUMBER")));
-        } else {
-            TblFields.edit();
-        }
-    } catch (const dbf::DbfError &e) {
-        if (e.isLockConflict())
-            ui::dialogs().warning(kFieldsLockedMessage);
-        else
-            ui::dialogs().error(QString::fromUtf8(e.what()));
-        return false;
-    }
-    mFieldsBinding->catchUp();
-    return true;
+    return startEditing(*mFieldsEdit, mFieldsBinding, kFieldsLockedMessage);
 }
 
 bool TFrmAccounts::postAccount()
 {
-    if (!isEditing(TblAccount))
+    if (!mAccountEdit->isEditing())
         return true;
     if (!mAccountBinding->commit())
         return false;
-    try {
-        TblAccount.post();
-        TblAccount.flush();
-    } catch (const dbf::DbfError &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
+    QString reason;
+    if (!mAccountEdit->post(&reason)) {
+        ui::dialogs().error(reason);
         return false;
     }
     WriteAuditTrail(qmk::AuditTrail::RecordChanged, TblAccount.text(QStringLiteral("ACTNUMBER")));
@@ -1100,15 +613,13 @@ bool TFrmAccounts::postAccount()
 
 bool TFrmAccounts::postDetail(dbf::Table &table)
 {
-    if (!isEditing(table))
-        return true;
-    if (&table == &TblFields && !mFieldsBinding->commit())
+    if (&table == &TblFields && mFieldsEdit->isEditing() && !mFieldsBinding->commit())
         return false;
-    try {
-        table.post();
-        table.flush();
-    } catch (const dbf::DbfError &e) {
-        ui::dialogs().error(QString::fromUtf8(e.what()));
+    RowEditState plain(&table); // letters and notes: their dialogs did the editing
+    RowEditState &row = &table == &TblFields ? *mFieldsEdit : plain;
+    QString reason;
+    if (!row.post(&reason)) {
+        ui::dialogs().error(reason);
         return false;
     }
     return true;
@@ -1310,7 +821,7 @@ void TFrmAccounts::carrierEntered(int policy)
     }
     if (!EnsureAccountEditing()) {
         const QSignalBlocker block(box);
-        box->setEditText(TblAccount.text(field));
+        showCarrier(box, TblAccount.text(field));
         return;
     }
     TblAccount.setText(field, typed);
@@ -1332,7 +843,7 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
             TblAccount.setText(field, QString());
         {
             const QSignalBlocker block(box);
-            box->setEditText(editing ? QString() : TblAccount.text(field));
+            showCarrier(box, editing ? QString() : TblAccount.text(field));
         }
         if (!editing) {
             ShowPolicyCarrierInfo(policy);
@@ -1347,13 +858,13 @@ void TFrmAccounts::Carrier1NotInList(int policy, const QString &typed)
     loadCarrierLists();
     if (!EnsureAccountEditing()) {
         const QSignalBlocker block(box);
-        box->setEditText(TblAccount.text(field));
+        showCarrier(box, TblAccount.text(field));
         return;
     }
     TblAccount.setText(field, added.key);
     {
         const QSignalBlocker block(box);
-        box->setEditText(added.key);
+        showCarrier(box, added.key);
     }
     ShowPolicyCarrierInfo(policy);
 }
@@ -1382,8 +893,6 @@ void TFrmAccounts::updateMenuState(bool post)
             a->setEnabled(note);
 }
 
-// The account, letter, note and label commands are added with their dialogs; until then each
-// only checks the user's access where the command is guarded.
 void TFrmAccounts::NewAccount1Click()
 {
     if (!TblAccount.isOpen() || !PostPendingEdits())
@@ -1660,8 +1169,11 @@ void TFrmAccounts::saveSettings()
 
 void TFrmAccounts::FormActivate()
 {
-    if (!mTableOpenFailed)
-        emit toolbarCommandsEnabled(true);
+    if (mTableOpenFailed)
+        return;
+    emit toolbarCommandsEnabled(true);
+    // Carriers, denial types and users may have been changed in another window meanwhile.
+    refreshLists();
 }
 
 void TFrmAccounts::FormDeactivate()

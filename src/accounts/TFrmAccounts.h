@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/AccountViewRecord.h"
+#include "accounts/TableWatch.h"
 #include "core/AuditTrail.h"
 #include "platform/dbf/Table.h"
 
@@ -9,12 +10,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QStandardItemModel;
 class QMenu;
 class QKeyEvent;
 class QTabWidget;
@@ -33,6 +36,7 @@ class TableModel;
 namespace accounts {
 
 class AccountFieldBinding;
+class RowEditState;
 
 // The window in which the office works the accounts of one group (window name "FrmAccounts",
 // caption the group name): one account at a time on six tabs, eight sort orders, a find dialog,
@@ -144,6 +148,8 @@ private:
     QWidget *buildLettersTab();
     QWidget *buildNotesTab();
     QWidget *buildMiscTab();
+    // Fills again the lists whose table changed since they were drawn.
+    void refreshLists();
     void loadCarrierLists();
     void loadUserList();
     void loadDenialList();
@@ -154,6 +160,8 @@ private:
     void EdSearchChange(const QString &text);
     void fieldLeft(const QString &field);
     bool EnsureFieldsEditing();
+    // Starts an edit of the row (see EnsureAccountEditing), telling the user why it cannot.
+    bool startEditing(RowEditState &row, AccountFieldBinding *binding, const QString &heldMessage);
     bool postAccount();
     bool postDetail(dbf::Table &table);
     void carrierEntered(int policy);
@@ -168,6 +176,7 @@ private:
 
     bool mTableOpenFailed = false;
     bool mLoading = false;
+    bool mMaking = true; // until the first account is shown
     bool mSettingsSaved = false;
     QString mGroup;
     QStringList mStatusList;
@@ -179,6 +188,16 @@ private:
     bool CreatingLetter = false;
     bool PrintingLetter = false;
 
+    // The lists drawn from the carriers, denial types and users: other windows and workstations
+    // change those tables while this window stays open.
+    TableWatch mCarrierWatch{TblCarriers};
+    TableWatch mDenialWatch;
+    TableWatch mUserWatch;
+    QStandardItemModel *mCarrierModel = nullptr; // one list for the three policies
+
+    // The account's and its custom fields' edit and save rules; the bindings show them.
+    std::unique_ptr<RowEditState> mAccountEdit;
+    std::unique_ptr<RowEditState> mFieldsEdit;
     AccountFieldBinding *mAccountBinding = nullptr;
     AccountFieldBinding *mFieldsBinding = nullptr;
     dbf::TableModel *mLettersModel = nullptr;

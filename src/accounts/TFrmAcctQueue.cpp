@@ -1,5 +1,7 @@
 #include "accounts/TFrmAcctQueue.h"
 
+#include "accounts/RefillingCombo.h"
+
 #include "core/AppState.h"
 #include "core/DateBox.h"
 #include "core/DateFormat.h"
@@ -70,7 +72,7 @@ QRadioButton *radio(QWidget *parent, const char *name, const QString &caption)
 
 QComboBox *combo(QWidget *parent, const char *name)
 {
-    auto *c = new QComboBox(parent);
+    auto *c = new RefillingCombo(parent);
     c->setObjectName(QLatin1String(name));
     return c;
 }
@@ -82,7 +84,10 @@ void select(QComboBox *c, const QString &text)
 
 } // namespace
 
-TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
+TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
+    : QWidget(parent), mUserWatch(qmk::SharedTables::instance().TblUsers),
+      mCarrierWatch(qmk::SharedTables::instance().TblCarriers),
+      mDenialWatch(qmk::SharedTables::instance().TblDenialTypes)
 {
     setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctQueue"));
@@ -124,28 +129,20 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent) : QWidget(parent)
         return;
     TblAccount.setCurrentTag(QStringLiteral("ACTNAME"));
 
-    // Names are looked up once: the queue shows the users and denial types of this session.
-    QHash<QString, QString> users, denials;
-    auto &shared = qmk::SharedTables::instance();
-    for (const auto &e : entriesOf(shared.TblUsers, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"), QString()))
-        users.insert(e.second, e.first);
-    for (const auto &e :
-         entriesOf(shared.TblDenialTypes, QStringLiteral("DENIALDESC"), QStringLiteral("DENIALNO"), QString()))
-        denials.insert(e.second, e.first);
     mModel = new dbf::TableModel(&TblAccount, this);
     mModel->addField(QStringLiteral("ACTNUMBER"), QStringLiteral("Account Number"));
     mModel->addField(QStringLiteral("ACTNAME"), QStringLiteral("Account Name"));
     const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
     mModel->setFormatter(charges, [](const QVariant &v) { return qmk::DateFormat::formatMoney(v.toDouble()); });
     mModel->addLookup(QStringLiteral("Denial Type"), QStringLiteral("DENIALTYPE"),
-                      [denials](const QVariant &key) -> QVariant { return denials.value(QString::number(key.toInt())); });
+                      [this](const QVariant &key) -> QVariant { return mDenialNames.value(QString::number(key.toInt())); });
     mModel->addCalculated(QStringLiteral("Priority Level"), [this](const dbf::Table &row) {
         return nameAt(mPriorityNames, row.integer(QStringLiteral("PRIORITY")));
     });
     const int fu = mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date"));
     mModel->setFormatter(fu, [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); });
     mModel->addLookup(QStringLiteral("User"), QStringLiteral("USER"),
-                      [users](const QVariant &key) -> QVariant { return users.value(key.toString().trimmed()); });
+                      [this](const QVariant &key) -> QVariant { return mUserNames.value(key.toString().trimmed()); });
     mModel->addCalculated(QStringLiteral("Account Status"), [this](const dbf::Table &row) {
         return nameAt(mStatusNames, row.integer(QStringLiteral("STATTYPE")));
     });
@@ -219,31 +216,71 @@ void TFrmAcctQueue::buildFilters(QWidget *page)
 
 void TFrmAcctQueue::fillLists()
 {
-    auto &shared = qmk::SharedTables::instance();
-    for (const auto &e : entriesOf(shared.TblUsers, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"),
-                                   QStringLiteral("EMPNAME")))
-        CbUsers->addItem(e.first, e.second);
+    for (QComboBox *list : {CbUsers, CbCarriers, LupDenial})
+        static_cast<RefillingCombo *>(list)->beforePopup = [this] { refreshLists(); };
+    fillUsers();
     fillCarriers();
     CbStatus->addItems(mStatusNames);
     CbStatus->setCurrentIndex(mStatusNames.isEmpty() ? -1 : 0);
     CbPriority->addItems(mPriorityNames);
-    for (const auto &e : entriesOf(shared.TblDenialTypes, QStringLiteral("DENIALDESC"), QStringLiteral("DENIALNO"),
-                                   QStringLiteral("DENIALNO")))
-        LupDenial->addItem(e.first, e.second.toInt());
+    fillDenials();
+}
+
+void TFrmAcctQueue::refreshLists()
+{
+    if (mUserWatch.changed())
+        fillUsers();
+    if (mCarrierWatch.changed())
+        fillCarriers();
+    if (mDenialWatch.changed())
+        fillDenials();
+}
+
+namespace {
+
+// Fills a list again; the entry chosen (by its value) stays chosen, or the first when none was.
+void refill(QComboBox *list, const QList<QPair<QString, QString>> &entries, bool numericValues)
+{
+    const QVariant chosen = list->currentIndex() >= 0 ? list->currentData() : QVariant();
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const auto &e : entries)
+        list->addItem(e.first, numericValues ? QVariant(e.second.toInt()) : QVariant(e.second));
+    list->setCurrentIndex(!chosen.isValid() ? (list->count() ? 0 : -1) : list->findData(chosen));
+}
+
+} // namespace
+
+void TFrmAcctQueue::fillUsers()
+{
+    mUserWatch.drawn();
+    auto &users = qmk::SharedTables::instance().TblUsers;
+    const auto entries = entriesOf(users, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"), QStringLiteral("EMPNAME"));
+    mUserNames.clear();
+    for (const auto &e : entries)
+        mUserNames.insert(e.second, e.first);
+    refill(CbUsers, entries, false);
 }
 
 void TFrmAcctQueue::fillCarriers()
 {
     // Carriers in name order, so that a name several carriers share selects the first of them.
-    // Filled afresh each time the filters show, so a carrier added or renamed meanwhile (here or
-    // at another workstation) is there; the one chosen stays chosen.
-    const QString chosen = CbCarriers->currentIndex() >= 0 ? CbCarriers->currentData().toString() : QString();
-    const QSignalBlocker block(CbCarriers);
-    CbCarriers->clear();
-    for (const auto &e : entriesOf(qmk::SharedTables::instance().TblCarriers, QStringLiteral("NAME"),
-                                   QStringLiteral("CARRIER"), QStringLiteral("NAME")))
-        CbCarriers->addItem(e.first, e.second);
-    CbCarriers->setCurrentIndex(chosen.isEmpty() ? (CbCarriers->count() ? 0 : -1) : CbCarriers->findData(chosen));
+    mCarrierWatch.drawn();
+    refill(CbCarriers,
+           entriesOf(qmk::SharedTables::instance().TblCarriers, QStringLiteral("NAME"), QStringLiteral("CARRIER"),
+                     QStringLiteral("NAME")),
+           false);
+}
+
+void TFrmAcctQueue::fillDenials()
+{
+    mDenialWatch.drawn();
+    const auto entries = entriesOf(qmk::SharedTables::instance().TblDenialTypes, QStringLiteral("DENIALDESC"),
+                                   QStringLiteral("DENIALNO"), QStringLiteral("DENIALNO"));
+    mDenialNames.clear();
+    for (const auto &e : entries)
+        mDenialNames.insert(e.second, e.first);
+    refill(LupDenial, entries, true);
 }
 
 QueueChoices TFrmAcctQueue::choices() const
@@ -312,6 +349,7 @@ void TFrmAcctQueue::SetwwFilter()
     if (mOpenFailed)
         return;
     ui::BusyCursor busy;
+    refreshLists();
     QueueFilter::apply(TblAccount, choices());
     TblAccount.first();
     mModel->refresh();
@@ -322,7 +360,7 @@ void TFrmAcctQueue::SetwwFilter()
 void TFrmAcctQueue::PageControl1Change(int index)
 {
     if (index == 1)
-        fillCarriers();
+        refreshLists();
     if (index != 0)
         return;
     // A filter date that cannot be read keeps the user on the filters, at the date.
@@ -332,6 +370,13 @@ void TFrmAcctQueue::PageControl1Change(int index)
         return;
     }
     SetwwFilter();
+    // Filtering again starts the queue at its first account; that row is highlighted and the
+    // account window follows it. Left without a current row, the grid would show no account (or
+    // one of its own at the next focus) while the window kept the account of the old queue.
+    const int row = mModel->rowOfCursor();
+    if (row >= 0)
+        DBGrid1->selectionModel()->setCurrentIndex(mModel->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFrmAcctQueue::rowChanged()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "accounts/QueueFilter.h"
+#include "accounts/TableWatch.h"
 #include "platform/dbf/Table.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QCheckBox;
@@ -75,10 +77,20 @@ protected:
 private:
     void buildFilters(QWidget *page);
     void fillLists();
+    // Fills again each list (and the names the grid shows) whose table changed since it was
+    // drawn: users, carriers and denial types change in other windows while the queue is open.
+    void refreshLists();
+    void fillUsers();
     void fillCarriers();
+    void fillDenials();
     void rowChanged();
 
     dbf::TableModel *mModel = nullptr;
+    TableWatch mUserWatch;
+    TableWatch mCarrierWatch;
+    TableWatch mDenialWatch;
+    QHash<QString, QString> mUserNames;   // EMPMSNUM -> name, for the User column
+    QHash<QString, QString> mDenialNames; // DENIALNO -> description, for the Denial Type column
     QStringList mStatusNames;
     QStringList mPriorityNames;
     bool mOpenFailed = false;

@@ -1,6 +1,6 @@
 #include "accounts/TFrmNotes.h"
 
-#include "accounts/AccountFieldBinding.h"
+#include "accounts/RowEditState.h"
 #include "core/Clock.h"
 #include "core/DateBox.h"
 #include "core/DateFormat.h"
@@ -96,8 +96,8 @@ void TFrmNotes::BtnOKClick()
     if (!EdDate->check())
         return;
     const QString desc = EdNoteDesc->text().left(NoteDescLength);
-    if (const int at = AccountFieldBinding::unstorableAt(desc); at >= 0) {
-        ui::dialogs().error(AccountFieldBinding::unstorableMessage(QStringLiteral("Note Description"), desc, at));
+    if (const int at = RowEditState::unstorableAt(desc); at >= 0) {
+        ui::dialogs().error(RowEditState::unstorableMessage(QStringLiteral("Note Description"), desc, at));
         EdNoteDesc->setFocus(Qt::OtherFocusReason);
         EdNoteDesc->setSelection(at, desc[at].isHighSurrogate() ? 2 : 1);
         return;

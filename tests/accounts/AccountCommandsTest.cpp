@@ -7,6 +7,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 #include "AccountWindowFixture.h"
 
@@ -39,9 +40,7 @@ protected:
     // Fills the new-account dialog when it shows.
     void answerNewAccount(const QString &name, const QString &number, bool copy = false)
     {
-        QTimer::singleShot(20, [=]() {
-            auto *dlg = qobject_cast<accounts::TFrmNewAccount *>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
+        qmktest::whenModal<accounts::TFrmNewAccount>([=](accounts::TFrmNewAccount *dlg) {
             dlg->EdName->setText(name);
             dlg->EdNumber->setText(number);
             dlg->CkBxCopyData->setChecked(copy);
@@ -81,10 +80,11 @@ TEST_F(AccountCommandsTest, NewAccountGetsItsDefaultsAndADuplicateNumberIsRefuse
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("USER")), QStringLiteral("000"));
 
     // The same number again: refused, and the dialog comes back (cancelled here).
-    answerNewAccount(QStringLiteral("Someone Else"), QStringLiteral("D100"));
-    QTimer::singleShot(400, []() {
-        if (auto *dlg = qobject_cast<accounts::TFrmNewAccount *>(QApplication::activeModalWidget()))
-            dlg->reject();
+    qmktest::whenModal<accounts::TFrmNewAccount>([](accounts::TFrmNewAccount *dlg) {
+        dlg->EdName->setText(QStringLiteral("Someone Else"));
+        dlg->EdNumber->setText(QStringLiteral("D100"));
+        dlg->Button1Click();
+        qmktest::whenModal<accounts::TFrmNewAccount>([](accounts::TFrmNewAccount *again) { again->reject(); });
     });
     window->NewAccount1Click();
     EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral(
@@ -119,9 +119,7 @@ TEST_F(AccountCommandsTest, MovedAccountTakesItsNotesAndDeletedAccountLeavesNoth
     ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("D100"));
 
     // Move to "Resolved": the picker's row is chosen, then the question is answered Yes.
-    QTimer::singleShot(20, []() {
-        auto *picker = qobject_cast<qmk::TFrmOpenFile *>(QApplication::activeModalWidget());
-        ASSERT_NE(picker, nullptr);
+    qmktest::whenModal<qmk::TFrmOpenFile>([](qmk::TFrmOpenFile *picker) {
         for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
             const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
             if (i.data().toString() == QLatin1String("Resolved"))

@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/InstalledDataFolder.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -403,23 +404,14 @@ protected:
         window->DBGrid1->setCurrentIndex(window->DBGrid1->model()->index(row, 0));
     }
     // Runs the handler on the next modal dialog, then closes it if the handler did not.
-    // The poll ends with the dialog, or when the test deletes the timer.
-    QTimer *onModal(std::function<void(QWidget *)> handler)
+    void onModal(std::function<void(QWidget *)> handler)
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, handler]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            timer->deleteLater();
-            timer->stop();
-            handler(modal);
-            if (auto *d = qobject_cast<QDialog *>(modal); d && d->isVisible())
-                d->reject();
-        });
-        timer->start();
-        return timer;
+        qmktest::whenModalMatches([](QWidget *) { return true; },
+                                  [handler](QWidget *modal) {
+                                      handler(modal);
+                                      if (auto *d = qobject_cast<QDialog *>(modal); d && d->isVisible())
+                                          d->reject();
+                                  });
     }
     std::unique_ptr<dbf::Table> groupRow(const QString &name)
     {
@@ -611,8 +603,18 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
     for (QPushButton *button : {window->BtnNew, window->BtnDelete, window->BtnProperties}) {
         SCOPED_TRACE(button->objectName().toStdString());
         dialogs.clear();
+        // A watch of this case's own, ended with it, so it never meets a later case's dialog.
         bool dialogShown = false;
-        QPointer<QTimer> watch = onModal([&](QWidget *) { dialogShown = true; });
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                if (auto *d = qobject_cast<QDialog *>(modal))
+                    d->reject();
+            }
+        });
+        watch.start();
         selectGroup(QStringLiteral("Claims"));
         button->click();
         QTest::qWait(30);
@@ -620,7 +622,6 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
         EXPECT_EQ(dialogs.messageTexts(), QStringList{kRefused});
         EXPECT_EQ(folderFiles(), filesBefore);
         EXPECT_EQ(rowNames().size(), 3);
-        delete watch.data();
     }
 }
 

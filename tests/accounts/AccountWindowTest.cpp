@@ -8,6 +8,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "AccountWindowFixture.h"
@@ -297,12 +298,8 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
 {
     open();
     bool sawDialog = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *lookup = qobject_cast<accounts::TFrmAcctLookup *>(QApplication::activeModalWidget());
-        if (!lookup)
-            return;
-        poll.stop();
+    const QString accountsFile = folder + QStringLiteral("Working_Accounts.dbf");
+    qmktest::whenModal<accounts::TFrmAcctLookup>([&sawDialog, accountsFile](accounts::TFrmAcctLookup *lookup) {
         sawDialog = true;
         EXPECT_EQ(lookup->windowTitle(), QStringLiteral("Patient Account Lookup"));
         auto *sort = lookup->findChild<QComboBox *>(QStringLiteral("CmBxIndex"));
@@ -311,7 +308,7 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
         auto *grid = lookup->findChild<QTableView *>(QStringLiteral("DBGrid1"));
         const int row = lookup->model()->rowOf([&] {
             dbf::Table t;
-            t.open(folder + QStringLiteral("Working_Accounts.dbf"));
+            t.open(accountsFile);
             t.setCurrentTag(QStringLiteral("ACTNUMBER"));
             t.findKey({QStringLiteral("A500")});
             return t.bookmark();
@@ -320,7 +317,6 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
         grid->setCurrentIndex(lookup->model()->index(row, 0));
         lookup->accept();
     });
-    poll.start(20);
     trigger(QStringLiteral("ListAccounts2"));
     EXPECT_TRUE(sawDialog);
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A500"));

@@ -1,0 +1,221 @@
+#include "accounts/RowEditState.h"
+
+#include "core/DateFormat.h"
+#include "core/TextRoutines.h"
+#include "platform/dbf/DbfError.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/RtfCharset.h"
+
+#include <QRegularExpression>
+
+namespace accounts {
+
+namespace {
+
+dbf::FieldType typeOf(const dbf::Table &t, const QString &field)
+{
+    const int i = t.fieldIndex(field);
+    return i < 0 ? dbf::FieldType::Character : t.fields().at(i).type;
+}
+
+} // namespace
+
+RowEditState::RowEditState(dbf::Table *table, std::function<bool(dbf::Table &)> makeRow)
+    : mTable(table), mMakeRow(std::move(makeRow))
+{
+}
+
+bool RowEditState::isEditing() const
+{
+    return mTable->isOpen()
+        && (mTable->state() == dbf::Table::State::Edit || mTable->state() == dbf::Table::State::Append);
+}
+
+bool RowEditState::hasRow() const
+{
+    return isEditing() || (mTable->isOpen() && !mTable->isEmpty());
+}
+
+RowEditState::Start RowEditState::start(QString *reason)
+{
+    if (isEditing())
+        return Start::AlreadyEditing;
+    if (!mTable->isOpen())
+        return Start::NoRow;
+    try {
+        if (mTable->isEmpty()) {
+            if (!mMakeRow || !mMakeRow(*mTable))
+                return Start::NoRow;
+        } else {
+            mTable->edit();
+        }
+    } catch (const dbf::DbfError &e) {
+        // Only a lock held elsewhere is "another workstation"; any other fault says what it is.
+        if (e.isLockConflict())
+            return Start::HeldElsewhere;
+        if (reason)
+            *reason = QString::fromUtf8(e.what());
+        return Start::Failed;
+    }
+    return Start::Started;
+}
+
+void RowEditState::track(const QString &field)
+{
+    const QString key = field.toUpper();
+    if (!mFields.contains(key))
+        mOrder << key;
+    mFields.insert(key, FieldState{});
+}
+
+void RowEditState::shown(const QString &field)
+{
+    FieldState &f = mFields[field.toUpper()];
+    f.changedHere = false;
+    f.shown = hasRow() ? mTable->value(field) : QVariant();
+}
+
+void RowEditState::stored(const QString &field)
+{
+    FieldState &f = mFields[field.toUpper()];
+    f.changedHere = false;
+    f.shown = mTable->value(field);
+}
+
+bool RowEditState::changedHere(const QString &field) const
+{
+    return mFields.value(field.toUpper()).changedHere;
+}
+
+bool RowEditState::takeKeystroke(const QString &field)
+{
+    FieldState &f = mFields[field.toUpper()];
+    if (f.changedHere)
+        return true;
+    if (mTable->value(field) != f.shown)
+        return false;
+    f.changedHere = true;
+    return true;
+}
+
+QStringList RowEditState::changedElsewhere(const QString &except) const
+{
+    QStringList changed;
+    if (!mTable->isOpen() || mTable->state() == dbf::Table::State::Inactive)
+        return changed;
+    for (const QString &field : mOrder) {
+        const FieldState &f = mFields[field];
+        if (field.compare(except, Qt::CaseInsensitive) != 0 && !f.changedHere && mTable->value(field) != f.shown)
+            changed << field;
+    }
+    return changed;
+}
+
+RowEditState::Refusal RowEditState::refuse(const QString &message, int at, int length) const
+{
+    return Refusal{message, at, length};
+}
+
+RowEditState::Refusal RowEditState::storeText(const QString &field, const QString &typed, const QString &caption)
+{
+    const QString text = typed.trimmed();
+    switch (typeOf(*mTable, field)) {
+    case dbf::FieldType::Date: {
+        const QDate date = text.isEmpty() ? QDate() : qmk::DateFormat::parseDate(text);
+        if (!text.isEmpty() && !date.isValid())
+            return refuse(QStringLiteral("'%1' is not a valid date for %2.").arg(text, caption));
+        mTable->setDate(field, date);
+        break;
+    }
+    case dbf::FieldType::Numeric:
+        if (text.isEmpty()) {
+            mTable->setNull(field);
+        } else {
+            bool ok = false;
+            const double value = qmk::ParseAmount(text).toDouble(&ok);
+            const bool looksNumeric = text.contains(QRegularExpression(QStringLiteral("[0-9]")))
+                && !text.contains(QRegularExpression(QStringLiteral("[^0-9$,.()\\- ]")));
+            if (!ok || !looksNumeric)
+                return refuse(QStringLiteral("'%1' is not a valid number for %2.").arg(text, caption));
+            mTable->setNumber(field, value);
+        }
+        break;
+    default:
+        if (const int at = unstorableAt(typed); at >= 0)
+            return refuse(unstorableMessage(caption, typed, at), at, typed[at].isHighSurrogate() ? 2 : 1);
+        mTable->setText(field, typed);
+        break;
+    }
+    stored(field);
+    return {};
+}
+
+RowEditState::Refusal RowEditState::storeMemo(const QString &field, const QString &text, const QString &caption)
+{
+    if (const int at = unstorableAt(text); at >= 0)
+        return refuse(unstorableMessage(caption, text, at), at, text[at].isHighSurrogate() ? 2 : 1);
+    mTable->setMemo(field, text);
+    stored(field);
+    return {};
+}
+
+void RowEditState::storeBoolean(const QString &field, bool value)
+{
+    mTable->setBoolean(field, value);
+    stored(field);
+}
+
+void RowEditState::storeChoice(const QString &field, const QVariant &data)
+{
+    if (!data.isValid() || data.toString().isEmpty())
+        mTable->setNull(field);
+    else if (typeOf(*mTable, field) == dbf::FieldType::Numeric)
+        mTable->setInteger(field, data.toInt());
+    else
+        mTable->setText(field, data.toString());
+    stored(field);
+}
+
+bool RowEditState::post(QString *reason)
+{
+    if (!isEditing())
+        return true;
+    try {
+        mTable->post();
+        mTable->flush();
+    } catch (const dbf::DbfError &e) {
+        if (reason)
+            *reason = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+void RowEditState::cancel()
+{
+    if (isEditing())
+        mTable->cancel();
+    for (const QString &field : std::as_const(mOrder))
+        shown(field);
+}
+
+int RowEditState::unstorableAt(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != u'\t' && richtext::RtfCharset::toCp1252(c) < 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QString RowEditState::unstorableMessage(const QString &caption, const QString &text, int at)
+{
+    // A character outside the basic plane is one character to the user, two code units here.
+    const QString shown = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
+    return QStringLiteral("%1 cannot hold the character \u201c%2\u201d (U+%3). Please type it another way.")
+        .arg(caption, shown,
+             QStringLiteral("%1").arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+} // namespace accounts
