@@ -459,11 +459,6 @@ void convertConfig(dbf::Table &config, Progress &progress)
 
 } // namespace
 
-QString Conversions::flagKey(int conversion)
-{
-    return conversionFlag(conversion).keyName();
-}
-
 bool Conversions::isDone(int conversion)
 {
     return conversionFlag(conversion).read(ini::IniFile(dataFile(GlobalSettings::fileName())));

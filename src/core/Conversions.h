@@ -37,8 +37,7 @@ public:
     // and adds the option "14" (denial types) to Menu.dbf.
     static bool ConvertToV5(dbf::Table &groups, dbf::Table &menu, QWidget *parent = nullptr);
 
-    // The qmkglobal.ini keys of the three conversions.
-    static QString flagKey(int conversion);  // 2, 25 or 5
+    // True when qmkglobal.ini records conversion 2, 25 or 5 as done.
     static bool isDone(int conversion);
     // The folder the replaced tables are copied into (made when missing): DataFolder + "Backup/",
     // or the existing folder of that name in another case.

@@ -219,6 +219,26 @@ TEST_F(BackupFolder, RestoreRefusesWhatItCannotTrust)
     EXPECT_FALSE(QFileInfo::exists(away.file("evil.dbf")));
 }
 
+// A backup whose tables were packed by 7-Zip with AES (no checksums, only authentication codes),
+// with one byte changed in the encrypted rows of a table: the table still reads as a sound table
+// with other contents, so only its authentication code tells. The restore refuses it and the data
+// folder stays as it was.
+TEST_F(BackupFolder, ARestoreRefusesASevenZipTableChangedByOneByte)
+{
+    const QByteArray table = fileBytes(data.file("DenialTypes.dbf"));
+    ASSERT_GT(table.size(), 600);
+    const QString zip = away.file("7zip.zip");
+    archivetest::makeSevenZipAes(zip, "DenialTypes.dbf", table, "Office pass 9", false);
+    archivetest::flipEncryptedByte(zip, table.size() - 40); // inside the last row
+    const auto before = archivetest::folderState(data.path());
+    const BackupRestore::Result r = BackupRestore::restore(zip, "Office pass 9", data.path(), {});
+    EXPECT_EQ(r.outcome, BackupRestore::Outcome::Failed);
+    EXPECT_TRUE(r.message.startsWith("The backup was not restored.")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("DenialTypes.dbf in ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("authentication code does not match its contents")) << r.message.toStdString();
+    EXPECT_EQ(archivetest::folderState(data.path()), before);
+}
+
 TEST_F(BackupFolder, RestoreWaitsForTablesOpenElsewhere)
 {
     const QString zip = away.file("b.zip");

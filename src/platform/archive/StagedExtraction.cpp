@@ -160,15 +160,19 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     // was left by a process that died, and the next start clears it (clearStaleStaging).
     if (mOwner >= 0)
         ::close(mOwner);
-    mOwner = ::open(QFile::encodeName(staging->filePath(QStringLiteral(".owner"))).constData(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (mOwner >= 0) {
-        struct flock fl;
-        std::memset(&fl, 0, sizeof fl);
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        ::fcntl(mOwner, F_OFD_SETLK, &fl);
-    }
+    // It is locked before it takes its name: another start that found it unlocked, even for a
+    // moment, would remove the folder under this stage.
+    const QString ownerNew = staging->filePath(QStringLiteral(".owner-new"));
+    mOwner = ::open(QFile::encodeName(ownerNew).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (mOwner < 0 || ::fcntl(mOwner, F_OFD_SETLK, &fl) != 0
+        || !renameFile(ownerNew, staging->filePath(QStringLiteral(".owner"))))
+        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1: %2.")
+                                                       .arg(QDir::toNativeSeparators(stagingRoot()),
+                                                            QString::fromLocal8Bit(std::strerror(errno))));
 
     ZipProgress p;
     p.filesTotal = int(chosen.size());

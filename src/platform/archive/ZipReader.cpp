@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMessageAuthenticationCode>
 #include <QScopeGuard>
 
 #include <zip.h>
 
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 namespace archive {
@@ -234,34 +236,120 @@ qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 lengt
                          mPath, out, written, chunk, entry.size);
 }
 
+namespace {
+
+// The AES form of WinZip, which 7-Zip writes too: the stored data is a salt (8, 12 or 16 bytes
+// for 128, 192 or 256-bit keys), a 2-byte password verifier, the encrypted data and a 10-byte
+// authentication code (HMAC-SHA1 of the encrypted data). The keys and the verifier come from the
+// password and the salt, by PBKDF2-HMAC-SHA1 with 1000 rounds.
+constexpr qint64 kAesVerifierSize = 2;
+constexpr qint64 kAesCodeSize = 10;
+constexpr int kAesRounds = 1000;
+
+// The key length in bytes of an AES method; 0 for any other.
+int aesKeyLength(zip_uint16_t method)
+{
+    switch (method) {
+    case ZIP_EM_AES_128: return 16;
+    case ZIP_EM_AES_192: return 24;
+    case ZIP_EM_AES_256: return 32;
+    default: return 0;
+    }
+}
+
+// PBKDF2 (RFC 8018) with HMAC-SHA1: `length` bytes of key material from a password and a salt.
+QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int length)
+{
+    QByteArray out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
+    for (quint32 block = 1; out.size() < length; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.reset();
+        mac.addData(salt);
+        mac.addData(index, 4);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int round = 1; round < kAesRounds; ++round) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype i = 0; i < t.size(); ++i)
+                t[i] = char(t[i] ^ u[i]);
+        }
+        out += t;
+    }
+    return out.left(length);
+}
+
+} // namespace
+
 void ZipReader::verifyAuthentication(const ZipEntry &entry)
 {
-    // The decryption checks the code once it is asked for more after the last byte. A compressed
-    // entry is read as its stored data, which its decompression would stop short of.
-    // TODO(stored entries): the library adds its checksum comparison to every whole read of a
-    // stored entry and stops a window before the end, so their code is not checked yet.
+    // Checked here from the stored bytes, whatever the entry's compression and checksum: the
+    // library checks the code only when a read decrypts to the very end, which a window over a
+    // checksum-free entry never does, and a stored entry cannot be read whole without the
+    // checksum comparison that such an entry fails.
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(mZip->za, zip_uint64_t(entry.index), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD)
-        || st.comp_method == ZIP_CM_STORE)
+    if (zip_stat_index(mZip->za, zip_uint64_t(entry.index), 0, &st) != 0)
+        throw errorFor(mPath, zip_error_code_zip(zip_get_error(mZip->za)), entry.name);
+    const int keyLength = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? aesKeyLength(st.encryption_method) : 0;
+    if (keyLength == 0)
         return;
-    zip_source_t *src = openSource(entry, ZIP_FL_COMPRESSED, 0, -1);
+    if (mZip->password.isEmpty())
+        throw errorFor(mPath, ZIP_ER_NOPASSWD, entry.name);
+    const qint64 saltSize = keyLength / 2;
+    const auto damaged = [&] {
+        return ArchiveError(ArchiveError::Kind::Damaged,
+                            QStringLiteral("%1 in %2 is damaged: its authentication code does not match its contents.")
+                                .arg(entry.name, QDir::toNativeSeparators(mPath)));
+    };
+
+    zip_source_t *src = openSource(entry, ZIP_FL_ENCRYPTED, 0, -1);
     const auto release = qScopeGuard([src] { closeSource(src); });
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    QByteArray head;    // salt and verifier
+    QByteArray pending; // the last bytes read: the code, once the data ends
+    std::unique_ptr<QMessageAuthenticationCode> mac;
+    qint64 total = 0;
     for (;;) {
         const zip_int64_t n = zip_source_read(src, buffer.data(), zip_uint64_t(buffer.size()));
-        if (n == 0)
-            return;
         if (n < 0) {
+            // The library compares a stored entry's checksum and size even on this raw read,
+            // against the encrypted bytes, which never match: once all the stored bytes have
+            // come, that comparison is the end of the data, and the code below decides.
             const int code = zip_error_code_zip(zip_source_error(src));
-            if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD)
-                throw errorFor(mPath, code, entry.name);
-            throw ArchiveError(ArchiveError::Kind::Damaged,
-                               QStringLiteral("%1 in %2 is damaged: its authentication code does not match its "
-                                              "contents.")
-                                   .arg(entry.name, QDir::toNativeSeparators(mPath)));
+            if ((code == ZIP_ER_CRC || code == ZIP_ER_INCONS) && (st.valid & ZIP_STAT_COMP_SIZE)
+                && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE
+                && total == qint64(st.comp_size))
+                break;
+            throw readError(entry, code);
+        }
+        if (n == 0)
+            break;
+        total += n;
+        QByteArrayView piece(buffer.constData(), n);
+        if (!mac) {
+            const qint64 need = saltSize + kAesVerifierSize - head.size();
+            head += piece.first(qMin<qint64>(need, piece.size()));
+            piece = piece.sliced(qMin<qint64>(need, piece.size()));
+            if (head.size() < saltSize + kAesVerifierSize)
+                continue;
+            const QByteArray keys =
+                pbkdf2Sha1(mZip->password, head.left(saltSize), int(2 * keyLength + kAesVerifierSize));
+            if (keys.sliced(2 * keyLength) != head.sliced(saltSize))
+                throw errorFor(mPath, ZIP_ER_WRONGPASSWD, entry.name);
+            mac = std::make_unique<QMessageAuthenticationCode>(QCryptographicHash::Sha1,
+                                                               keys.sliced(keyLength, keyLength));
+        }
+        pending += piece;
+        if (pending.size() > kAesCodeSize) {
+            mac->addData(pending.constData(), pending.size() - kAesCodeSize);
+            pending.remove(0, pending.size() - kAesCodeSize);
         }
     }
+    if (!mac || pending.size() != kAesCodeSize || mac->result().left(kAesCodeSize) != pending)
+        throw damaged();
 }
 
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
@@ -269,11 +357,12 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
     // Checked here rather than left to the library, which does not tidy up after refusing a method.
     if (!entry.readable)
         throw errorFor(mPath, ZIP_ER_ENCRNOTSUPP, entry.name);
-    if (entry.aesWithoutChecksum) {
-        // Such an entry is vouched for by its authentication code alone, which the library checks
-        // only when it decrypts the stored data to its end: that is done first, on its own.
+    // An AES entry is vouched for by its authentication code: nothing of it is written before
+    // the code is found to match.
+    if (entry.encrypted)
         verifyAuthentication(entry);
-        // Two windows, since one over the whole entry would compare the checksum after all.
+    if (entry.aesWithoutChecksum) {
+        // Two windows, since one over the whole entry would compare the missing checksum.
         const qint64 written = extractRange(entry, 0, entry.size - 1, out, 0, chunk);
         if (extractRange(entry, entry.size - 1, 1, out, written, chunk) != entry.size)
             throw errorFor(mPath, ZIP_ER_INCONS, entry.name);

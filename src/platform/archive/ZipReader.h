@@ -49,8 +49,8 @@ private:
     // The entry's data from start on (length -1: to its end), opened; closeSource() ends it.
     zip_source *openSource(const ZipEntry &entry, unsigned flags, qint64 start, qint64 length) const;
     static void closeSource(zip_source *src);
-    // Decrypts an AES entry's stored data to its end, which checks its authentication code;
-    // raises ArchiveError (Damaged) when the code does not match.
+    // Checks an AES entry's authentication code against its stored data (nothing for other
+    // entries); raises ArchiveError (Damaged when the code does not match, WrongPassword).
     void verifyAuthentication(const ZipEntry &entry);
     qint64 extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
                         const std::function<bool(qint64)> &chunk);

@@ -348,8 +348,12 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
     const QString journalPath = folder + journalName();
     bool journalPlaced = false;
     try {
-        owner.open(work + QStringLiteral("owner"), true, true);
-        owner.tryLock(0, 1, PosixFile::Lock::Exclusive);
+        // Locked before it takes its name: a recover() elsewhere that found the owner file
+        // unlocked, even for a moment, would take the folder for a dead one and remove it.
+        owner.open(work + QStringLiteral("owner-new"), true, true);
+        if (!owner.tryLock(0, 1, PosixFile::Lock::Exclusive)
+            || !moveFile(work + QStringLiteral("owner-new"), work + QStringLiteral("owner")))
+            throw DbfError(work, QStringLiteral("its owner file cannot be made (%1)").arg(systemError(errno)));
 
         Journal j;
         j.work = QFileInfo(workPath).fileName();

@@ -20,6 +20,7 @@ using archive::ZipInput;
 using archive::ZipProgress;
 using archive::ZipReader;
 using archive::ZipWriter;
+using archivetest::dropChecksums;
 using archivetest::folderState;
 using archivetest::makeZip;
 using archivetest::noise;
@@ -332,18 +333,6 @@ TEST(ArchiveStaging, AFailedCommitPutsBackWhatItReplaced)
     EXPECT_TRUE(QFileInfo(target.file("b.dbf")).isDir());
 }
 
-// Sets the checksum of every entry to zero, as 7-Zip writes AES entries (the AE-2 form, checked
-// by its authentication code instead).
-void dropChecksums(const QString &zip)
-{
-    QByteArray bytes = readFile(zip);
-    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
-        bytes.replace(at + 14, 4, QByteArray(4, '\0'));
-    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
-        bytes.replace(at + 16, 4, QByteArray(4, '\0'));
-    writeFile(zip, bytes);
-}
-
 // Entries protected with every AES strength an archiver may choose (7-Zip and WinZip offer 128,
 // 192 and 256 bits), with or without a checksum, come back with the right password and are
 // refused with a wrong one.
@@ -401,6 +390,8 @@ TEST(ArchiveReader, AnAesEntryChangedByOneByteIsRefused)
         {"deflated, start", ZIP_CM_DEFLATE, 0},
         {"deflated, middle", ZIP_CM_DEFLATE, 3000},
         {"deflated, last byte", ZIP_CM_DEFLATE, -1},
+        {"stored, start", ZIP_CM_STORE, 0},
+        {"stored, last byte", ZIP_CM_STORE, -1},
     };
     const QByteArray content = noise(70000, 12) + QByteArray(30000, 'c');
     for (const auto &c : cases) {
@@ -439,6 +430,91 @@ TEST(ArchiveReader, AnAesEntryChangedByOneByteIsRefused)
                   ArchiveError::Kind::Damaged);
     }
 }
+
+// Archives made by 7-Zip itself (7z a -tzip -p"Office pass 9" -mem=AES256 -mx=0 for stored,
+// -mx=5 for deflated; AES128 likewise): their entries carry no checksum, only the authentication
+// code. Sound, they are read whole; one byte changed in the encrypted data or in the code is
+// refused as damage before a single byte is written.
+struct SevenZipCase
+{
+    const char *name;
+    const char *fixture;
+    enum Damage { None, Data, Code } damage;
+};
+
+void PrintTo(const SevenZipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SevenZipAes : public ::testing::TestWithParam<SevenZipCase>
+{
+};
+
+// The content the fixtures were made from.
+QByteArray sevenZipContent()
+{
+    QByteArray text;
+    for (int i = 0; i < 120; ++i)
+        text += QByteArray("Carrier ") + QByteArray::number(i).rightJustified(4, '0') + "  Blue Plan Mutual  PO Box "
+                + QByteArray::number(1000 + 7 * i) + "  Springfield\r\n";
+    return text;
+}
+
+TEST_P(SevenZipAes, IsReadOnlyWhenItsAuthenticationCodeMatches)
+{
+    const SevenZipCase c = GetParam();
+    qmktest::TempFolder folder;
+    QByteArray bytes = readFile(qmktest::sourcePath(QStringLiteral("tests/platform/archive/aes/%1").arg(c.fixture)));
+    ASSERT_GT(bytes.size(), 100);
+    auto le16 = [&](qsizetype at) { return qint64(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8)); };
+    const qint64 stored = le16(18) | (le16(20) << 16);
+    const qint64 salt = QByteArray(c.fixture).startsWith("aes256") ? 16 : 8;
+    const qint64 dataStart = 30 + le16(26) + le16(28) + salt + 2;
+    const qint64 dataLength = stored - salt - 2 - 10;
+    ASSERT_GT(dataLength, 100);
+    if (c.damage == SevenZipCase::Data)
+        bytes[dataStart + dataLength / 2] ^= 0x20;
+    else if (c.damage == SevenZipCase::Code)
+        bytes[dataStart + dataLength + 9] ^= 0x01;
+    const QString zip = folder.file("backup.zip");
+    writeFile(zip, bytes);
+
+    ZipReader reader(zip, "Office pass 9");
+    ASSERT_EQ(reader.entries().size(), 1);
+    QByteArray out;
+    QBuffer sink(&out);
+    sink.open(QIODevice::WriteOnly);
+    if (c.damage == SevenZipCase::None) {
+        reader.extract(reader.entries().first(), sink);
+        EXPECT_EQ(out, sevenZipContent());
+        return;
+    }
+    try {
+        reader.extract(reader.entries().first(), sink);
+        ADD_FAILURE() << "a damaged entry was read";
+    } catch (const ArchiveError &e) {
+        EXPECT_EQ(e.kind(), ArchiveError::Kind::Damaged);
+        EXPECT_TRUE(e.message().contains("authentication code does not match")) << e.message().toStdString();
+    }
+    EXPECT_EQ(out.size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, SevenZipAes,
+    ::testing::Values(SevenZipCase{"Aes256StoredIntact", "aes256-stored.zip", SevenZipCase::None},
+                      SevenZipCase{"Aes256StoredDataFlipped", "aes256-stored.zip", SevenZipCase::Data},
+                      SevenZipCase{"Aes256StoredCodeFlipped", "aes256-stored.zip", SevenZipCase::Code},
+                      SevenZipCase{"Aes256DeflatedIntact", "aes256-deflated.zip", SevenZipCase::None},
+                      SevenZipCase{"Aes256DeflatedDataFlipped", "aes256-deflated.zip", SevenZipCase::Data},
+                      SevenZipCase{"Aes256DeflatedCodeFlipped", "aes256-deflated.zip", SevenZipCase::Code},
+                      SevenZipCase{"Aes128StoredIntact", "aes128-stored.zip", SevenZipCase::None},
+                      SevenZipCase{"Aes128StoredDataFlipped", "aes128-stored.zip", SevenZipCase::Data},
+                      SevenZipCase{"Aes128StoredCodeFlipped", "aes128-stored.zip", SevenZipCase::Code},
+                      SevenZipCase{"Aes128DeflatedIntact", "aes128-deflated.zip", SevenZipCase::None},
+                      SevenZipCase{"Aes128DeflatedDataFlipped", "aes128-deflated.zip", SevenZipCase::Data},
+                      SevenZipCase{"Aes128DeflatedCodeFlipped", "aes128-deflated.zip", SevenZipCase::Code}),
+    [](const ::testing::TestParamInfo<SevenZipCase> &info) { return std::string(info.param.name); });
 
 // An entry that unpacks to more than its directory declares is refused before more is written.
 TEST(ArchiveReader, AnEntryLargerThanItDeclaresIsRefused)

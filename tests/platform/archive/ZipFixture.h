@@ -56,6 +56,55 @@ inline void makeZip(const QString &path, const QList<RawEntry> &entries, const Q
         throw std::runtime_error(zip_strerror(za));
 }
 
+// Sets the checksum of every entry to zero, as 7-Zip writes AES entries (the AE-2 form, checked
+// by its authentication code instead).
+inline void dropChecksums(const QString &zip)
+{
+    QFile f(zip);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open test archive");
+    QByteArray bytes = f.readAll();
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
+        bytes.replace(at + 14, 4, QByteArray(4, '\0'));
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+        bytes.replace(at + 16, 4, QByteArray(4, '\0'));
+    f.seek(0);
+    f.write(bytes);
+}
+
+// An archive of one AES-256 entry as 7-Zip writes it (no checksum), stored or deflated.
+inline void makeSevenZipAes(const QString &path, const QString &name, const QByteArray &content,
+                            const QString &password, bool deflated)
+{
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za)
+        throw std::runtime_error("cannot create test archive");
+    zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
+    const zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    const QByteArray pw = password.toUtf8();
+    if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0
+        || zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256, pw.constData()) != 0
+        || zip_close(za) != 0)
+        throw std::runtime_error(zip_strerror(za));
+    dropChecksums(path);
+}
+
+// Changes one byte of the encrypted data of an archive's first AES-256 entry, `offset` bytes
+// from the data's start (past the salt and the password verifier).
+inline void flipEncryptedByte(const QString &zip, qint64 offset)
+{
+    QFile f(zip);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open test archive");
+    QByteArray bytes = f.readAll();
+    auto le16 = [&](qsizetype at) { return qint64(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8)); };
+    const qint64 at = 30 + le16(26) + le16(28) + 16 + 2 + offset;
+    bytes[at] = char(bytes[at] ^ 0x01);
+    f.seek(0);
+    f.write(bytes);
+}
+
 inline QMap<QString, QByteArray> folderState(const QString &folder)
 {
     QMap<QString, QByteArray> state;
