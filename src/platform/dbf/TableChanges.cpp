@@ -208,7 +208,10 @@ bool Table::Impl::adoptStoredTag(int t, TagIndex *index)
 // simply computes the tag again next time.
 void Table::Impl::storeTag(int t, const TagIndex &index, quint32 epoch, quint32 log, quint32 count, quint32 gen)
 {
-    if (!hasMdx || mdxDamaged || !mdx.isWritable())
+    // A small table computes its tags faster than it could read them back: its index file stays
+    // as it was.
+    constexpr quint32 kStoreFromRows = 1024;
+    if (!hasMdx || mdxDamaged || !mdx.isWritable() || count < kStoreFromRows)
         return;
     const bool locked = !exclusive;
     if (locked && !dbf.tryLock(kWriteLock, 1, PosixFile::Lock::Exclusive))

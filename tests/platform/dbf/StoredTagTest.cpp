@@ -19,7 +19,7 @@ using namespace dbftest;
 
 namespace {
 
-constexpr int kRows = 200;
+constexpr int kRows = 1500; // enough rows for a table to keep its tag orders
 
 // Rows in a tag's order as "name#recno", so that the order of equal keys shows too.
 QStringList tagOrder(Table &t, const QString &tag)
@@ -69,7 +69,7 @@ void fill(const QString &path)
     Table t;
     t.open(path);
     for (int i = 0; i < kRows; ++i)
-        appendRow(t, QString("n%1").arg((i * 37) % 61, 3, 10, QChar('0')), (i * 13) % 29);
+        appendRow(t, QString("n%1").arg((i * 37) % 613, 3, 10, QChar('0')), (i * 13) % 29);
 }
 
 std::unique_ptr<QProcess> runWorker(const QStringList &args, const QByteArray &logLimit)
