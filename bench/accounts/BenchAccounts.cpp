@@ -87,21 +87,27 @@ bool measure(int count, Timing *timing)
         }
     });
     bool failed = false;
-    timing->open = qmkbench::bestOf(5, [&] {
+    const auto open = [&] {
         accounts::TFrmAccounts window;
         failed = failed || window.tableOpenFailed();
         window.resize(1000, 700);
         window.show();
         window.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(3); // notes grid
         QApplication::processEvents();
-    });
+    };
+    // The first open of a group whose index has no stored tag orders yet (a new group, or the
+    // first open after the index log started over) computes them from the rows and stores them;
+    // every later open, on any workstation, takes them from the index. Shown, not held to a goal.
+    const double first = qmkbench::timed(open);
+    timing->open = qmkbench::bestOf(5, open);
     shared.closeAll();
     if (failed || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_accounts: the group of %d accounts did not open: %s\n", count,
                      qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
         return false;
     }
-    std::printf("# %d accounts: open %.1f ms, scan %.1f ms\n", count, timing->open / 1e6, timing->scan / 1e6);
+    std::printf("# %d accounts: open %.1f ms (first open %.1f ms), scan %.1f ms\n", count, timing->open / 1e6,
+                first / 1e6, timing->scan / 1e6);
     return true;
 }
 

@@ -2,11 +2,14 @@
 
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
+#include "platform/dbf/StepHook.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include <zlib.h>
 
@@ -43,6 +46,83 @@ void appendText(QByteArray &out, const QString &text)
     out.append(char(u.size() & 0xff));
     out.append(char((u.size() >> 8) & 0xff));
     out.append(u);
+}
+
+// The stored tags start past the largest log, so a log append never reaches them.
+constexpr qint64 kTagDirectory = ProductionIndex::HeaderSize + qint64(ProductionIndex::MaxLogEntries) * 4;
+constexpr qint64 kSlotSize = 64;
+constexpr qint64 kTagArea = kTagDirectory + kMaxTags * kSlotSize;
+constexpr char kSlotMagic[4] = {'Q', 'T', 'A', 'G'};
+
+quint64 le64(const char *p)
+{
+    return quint64(le32(p)) | quint64(le32(p + 4)) << 32;
+}
+
+void put32(char *p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xff);
+}
+
+quint32 crc32(const char *data, qint64 size)
+{
+    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(data), size_t(size)));
+}
+
+quint32 definitionCrc(const TagDef &def)
+{
+    return crc32(def.name.toUpper().toUtf8() + '\0' + def.expression.toUtf8());
+}
+
+struct Slot
+{
+    quint32 defCrc = 0;
+    ProductionIndex::StoredTag tag;
+    quint64 offset = 0;
+    quint64 length = 0;
+    quint32 crc = 0;
+};
+
+QByteArray encodeSlot(const Slot &s)
+{
+    QByteArray b(kSlotSize, '\0');
+    char *p = b.data();
+    std::memcpy(p, kSlotMagic, 4);
+    put32(p + 4, s.defCrc);
+    put32(p + 8, s.tag.epoch);
+    put32(p + 12, s.tag.logCount);
+    put32(p + 16, s.tag.recordCount);
+    put32(p + 20, s.tag.changeCounter);
+    put32(p + 24, s.tag.count);
+    put32(p + 28, quint32(s.tag.width));
+    put32(p + 32, quint32(s.offset));
+    put32(p + 36, quint32(s.offset >> 32));
+    put32(p + 40, quint32(s.length));
+    put32(p + 44, quint32(s.length >> 32));
+    put32(p + 48, s.crc);
+    put32(p + 52, crc32(p, 52));
+    return b;
+}
+
+bool decodeSlot(const QByteArray &b, Slot *s)
+{
+    if (b.size() < kSlotSize || std::memcmp(b.constData(), kSlotMagic, 4) != 0)
+        return false;
+    const char *p = b.constData();
+    if (crc32(p, 52) != le32(p + 52))
+        return false;
+    s->defCrc = le32(p + 4);
+    s->tag.epoch = le32(p + 8);
+    s->tag.logCount = le32(p + 12);
+    s->tag.recordCount = le32(p + 16);
+    s->tag.changeCounter = le32(p + 20);
+    s->tag.count = le32(p + 24);
+    s->tag.width = int(le32(p + 28));
+    s->offset = le64(p + 32);
+    s->length = le64(p + 40);
+    s->crc = le32(p + 48);
+    return true;
 }
 
 } // namespace
@@ -132,12 +212,55 @@ void ProductionIndex::create(const QString &mdxPath, const QList<TagDef> &tags, 
 
 void ProductionIndex::open(const QString &mdxPath, bool writable)
 {
+    mWritable = false;
     mFile.open(mdxPath, writable);
+    mWritable = writable;
 }
 
 void ProductionIndex::close()
 {
     mFile.close();
+    mWritable = false;
+}
+
+bool ProductionIndex::readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored) const
+{
+    if (slot < 0 || slot >= kMaxTags)
+        return false;
+    Slot s;
+    if (!decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &s))
+        return false;
+    if (s.defCrc != definitionCrc(def) || s.tag.epoch != epoch || s.offset < quint64(kTagArea)
+        || s.length > quint64(std::numeric_limits<qint32>::max()))
+        return false;
+    QByteArray bytes = mFile.readAt(qint64(s.offset), qint64(s.length));
+    if (quint64(bytes.size()) != s.length || crc32(bytes.constData(), bytes.size()) != s.crc)
+        return false;
+    *stored = s.tag;
+    stored->bytes = std::move(bytes);
+    return true;
+}
+
+void ProductionIndex::writeTag(int slot, const TagDef &def, const StoredTag &stored)
+{
+    if (slot < 0 || slot >= kMaxTags || stored.bytes.isEmpty())
+        return;
+    Slot s;
+    s.defCrc = definitionCrc(def);
+    s.tag = stored;
+    s.length = quint64(stored.bytes.size());
+    s.crc = crc32(stored.bytes.constData(), stored.bytes.size());
+    // The place the tag had before is used again when the new one fits, so that the file does not
+    // grow with every store; otherwise the tag goes at the end.
+    Slot old;
+    if (decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &old) && old.offset >= quint64(kTagArea)
+        && old.length >= s.length)
+        s.offset = old.offset;
+    else
+        s.offset = quint64(std::max(mFile.size(), kTagArea));
+    mFile.writeAt(qint64(s.offset), stored.bytes);
+    reachStep("mdx-tag-bytes-written");
+    mFile.writeAt(kTagDirectory + slot * kSlotSize, encodeSlot(s));
 }
 
 bool ProductionIndex::readHeader(Header *header) const

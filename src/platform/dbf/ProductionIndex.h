@@ -9,10 +9,18 @@
 namespace dbf {
 
 // The production index file (.mdx) of a table, in our own format: a signed header with the tag
-// definitions, then a log of the record numbers changed since the log was last reset. The keys
-// themselves are computed from the table when a cursor first needs a tag, so they always agree
-// with the rows; the log lets cursors of other workstations patch the tags they hold instead of
-// recomputing them. A file without our signature, or with a damaged header, counts as missing.
+// definitions, then a log of the record numbers changed since the log was last reset; the log lets
+// cursors of other workstations patch the tags they hold instead of recomputing them. A file
+// without our signature, or with a damaged header, counts as missing.
+//
+// Past the largest possible log lie the stored tags: a directory of one slot per tag, then the
+// tags themselves (the order and the keys of every row, as a cursor built them), each stamped
+// with the epoch, log count and table counters it was built at. A cursor that opens a tag adopts
+// the stored one and applies only the rows logged or appended since, instead of reading every
+// row. A stored tag is only a shortcut: one that does not check out (damaged, another epoch,
+// counters that do not add up) is ignored and the tag is computed from the rows. A new epoch cuts
+// the file back to its header, which drops the stored tags with the log. Builds that know nothing
+// of stored tags read the header and log as before and never write past the log.
 class ProductionIndex
 {
 public:
@@ -51,12 +59,33 @@ public:
     // Writes a fresh header with the given tags and an empty log.
     void writeHeader(const QList<TagDef> &tags, quint32 epoch);
     void sync();
+    bool isWritable() const { return mWritable; }
+
+    // A stored tag: the tag's bytes (TagIndex::serialize) and the counters it was built at.
+    struct StoredTag
+    {
+        quint32 epoch = 0;
+        quint32 logCount = 0;
+        quint32 recordCount = 0; // the table's record count
+        quint32 changeCounter = 0; // the table's change counter
+        quint32 count = 0; // rows in the tag
+        int width = 0;
+        QByteArray bytes;
+    };
+    // The stored tag of the tag at this place in the header, when it is there, undamaged, and
+    // of this definition and epoch. The caller holds the table's write lock (either kind).
+    bool readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored) const;
+    // Stores a tag; the caller holds the table's write lock exclusively and has checked that the
+    // counters are still the ones it was built at. The tag's bytes are written before its slot,
+    // so a write cut short leaves the slot as it was (or one whose check fails).
+    void writeTag(int slot, const TagDef &def, const StoredTag &stored);
 
 private:
     static QByteArray encodeHeader(const QList<TagDef> &tags, quint32 epoch, quint32 logCount);
     static bool decodeHeader(const QByteArray &bytes, Header *header);
 
     PosixFile mFile;
+    bool mWritable = false;
 };
 
 // Clears the production-index flag (byte 28) of a .dbf, so that the table opens without its

@@ -752,9 +752,54 @@ bool Table::bof() const
     return d->atBof;
 }
 
+// Stops at the first visible row instead of counting them all. The rows are looked at without
+// the cursor's read-ahead, so the current row and its edit buffer stay exactly as they were.
 bool Table::isEmpty() const
 {
-    return recordCount() == 0;
+    Impl &m = *d;
+    if (m.state == State::Inactive)
+        return true;
+    m.sync(); // other workstations' appends and deletes count, as in recordCount
+    m.syncMaster();
+    const bool filtering = m.filtered && m.hasFilter;
+    if (m.cur >= 0) {
+        m.ensureTag(m.cur);
+        int lo, hi;
+        m.rangeBounds(&lo, &hi);
+        if (!filtering)
+            return lo == hi;
+        TagIndex &ix = *m.tags[size_t(m.cur)].index;
+        for (int pos = lo; pos < hi; ++pos) {
+            const QByteArray row = m.readRecordFresh(ix.recnoAt(pos));
+            if (m.visible(row.constData()))
+                return false;
+        }
+        return true;
+    }
+    if (m.visibleCount >= 0)
+        return m.visibleCount == 0;
+    const qint64 window = qMax<qint64>(1, kReadWindow / m.recordLen);
+    QByteArray block;
+    for (quint32 first = 1; first <= m.knownCount; first += quint32(window)) {
+        const quint32 n = quint32(qMin<qint64>(window, m.knownCount - first + 1));
+        const qint64 at = m.headerLen + qint64(first - 1) * m.recordLen;
+        const char *rows = m.dbf.view(at, qint64(n) * m.recordLen);
+        if (!rows) {
+            block.resize(qint64(n) * m.recordLen);
+            if (m.dbf.readInto(at, block.data(), block.size()) != block.size())
+                m.fail(QStringLiteral("record %1 is cut short; the file was truncated").arg(first));
+            rows = block.constData();
+        }
+        bool seen = false;
+        for (quint32 i = 0; i < n && !seen; ++i)
+            seen = m.visible(rows + qint64(i) * m.recordLen);
+        if (rows != block.constData())
+            m.dbf.checkMapped();
+        if (seen)
+            return false;
+    }
+    m.visibleCount = 0;
+    return true;
 }
 
 quint64 Table::changeStamp() const

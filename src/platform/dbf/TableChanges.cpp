@@ -134,6 +134,110 @@ void Table::Impl::applyChanges(const QList<quint32> &recnos)
     }
 }
 
+// Computes a tag from every row of the table. The rows are read in place where the file is
+// mapped, and each key goes straight into the tag's slot, so the build allocates nothing per row.
+void Table::Impl::buildTag(const Tag &tag, TagIndex *index)
+{
+    index->reset(knownCount, tag.expr.keyLength());
+    const auto putRows = [&](const char *rows, quint32 first, quint32 n) {
+        for (quint32 i = 0; i < n; ++i) {
+            const char *p = rows + qint64(i) * recordLen;
+            if (p[0] == '*')
+                continue;
+            index->put(first + i, tag.expr.evaluate([&](int f) {
+                return QByteArray::fromRawData(p + offsets[size_t(f)], defs[f].length);
+            }));
+        }
+    };
+    const qint64 chunkRecords = qMax<qint64>(1, (1 << 20) / recordLen);
+    QByteArray chunk;
+    for (quint32 first = 1; first <= knownCount; first += quint32(chunkRecords)) {
+        const quint32 n = quint32(qMin<qint64>(chunkRecords, knownCount - first + 1));
+        const qint64 at = headerLen + qint64(first - 1) * recordLen;
+        if (const char *mapped = dbf.view(at, qint64(n) * recordLen)) {
+            putRows(mapped, first, n);
+            dbf.checkMapped(); // the file may have been cut short under the mapping
+            continue;
+        }
+        chunk.resize(qint64(n) * recordLen);
+        if (dbf.readInto(at, chunk.data(), chunk.size()) != chunk.size())
+            fail(QStringLiteral("the table is cut short"));
+        putRows(chunk.constData(), first, n);
+    }
+    index->finish();
+}
+
+// Takes the tag stored in the production index when it was built at this epoch and every change
+// since is in the log, and brings it up to date with those rows only. The caller holds the write
+// lock (either kind) and has caught up.
+bool Table::Impl::adoptStoredTag(int t, TagIndex *index)
+{
+    if (!hasMdx || mdxDamaged)
+        return false;
+    const Tag &tag = tags[size_t(t)];
+    ProductionIndex::StoredTag stored;
+    if (!mdx.readTag(t, tag.def, mdxEpoch, &stored))
+        return false;
+    // Every post logs its row and counts itself once; a post that did not log (the table was
+    // opened without its index, or the post was cut short) leaves the two counts apart.
+    if (stored.logCount > logPos || stored.recordCount > knownCount
+        || quint32(knownGen - stored.changeCounter) != logPos - stored.logCount)
+        return false;
+    QList<quint32> recnos;
+    if (!mdx.readLog(stored.logCount, logPos, &recnos))
+        return false;
+    if (!index->adopt(stored.bytes, stored.count, stored.recordCount, stored.width))
+        return false;
+    for (quint32 r = stored.recordCount + 1; r <= knownCount; ++r)
+        recnos.append(r);
+    QSet<quint32> seen;
+    KeyChanges changes;
+    for (quint32 r : recnos) {
+        if (r == 0 || r > knownCount || seen.contains(r))
+            continue;
+        seen.insert(r);
+        const QByteArray bytes = readRecordFresh(r);
+        changes.emplace_back(r, keyOfRecord(tag, bytes.constData()));
+    }
+    index->update(changes);
+    return true;
+}
+
+// Stores a tag just computed, so the next cursor to open it need not read every row. Only when
+// nothing changed since it was built, and never waiting for another workstation: a busy table
+// simply computes the tag again next time.
+void Table::Impl::storeTag(int t, const TagIndex &index, quint32 epoch, quint32 log, quint32 count, quint32 gen)
+{
+    // A small table computes its tags faster than it could read them back: its index file stays
+    // as it was.
+    constexpr quint32 kStoreFromRows = 1024;
+    if (!hasMdx || mdxDamaged || !mdx.isWritable() || count < kStoreFromRows)
+        return;
+    const bool locked = !exclusive;
+    if (locked && !dbf.tryLock(kWriteLock, 1, PosixFile::Lock::Exclusive))
+        return;
+    try {
+        const QByteArray h = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
+        ProductionIndex::Header mh;
+        if (le32(h.constData() + 4) == count && le32(h.constData() + kChangeCounterOffset) == gen
+            && mdx.readCounters(&mh) && mh.epoch == epoch && mh.logCount == log) {
+            ProductionIndex::StoredTag stored;
+            stored.epoch = epoch;
+            stored.logCount = log;
+            stored.recordCount = count;
+            stored.changeCounter = gen;
+            stored.count = quint32(index.size());
+            stored.width = index.width();
+            stored.bytes = index.serialize();
+            mdx.writeTag(t, tags[size_t(t)].def, stored);
+        }
+    } catch (const DbfError &) {
+        // Storing is only a shortcut for later opens; a medium that refuses it costs nothing now.
+    }
+    if (locked)
+        dbf.unlock(kWriteLock, 1);
+}
+
 void Table::Impl::ensureTag(int t)
 {
     if (tags[size_t(t)].index && !mdxDamaged) {
@@ -144,6 +248,8 @@ void Table::Impl::ensureTag(int t)
     const bool locked = !exclusive;
     if (locked)
         dbf.lock(kWriteLock, 1, PosixFile::Lock::Shared);
+    int built = -1;
+    quint32 builtEpoch = 0, builtLog = 0, builtCount = 0, builtGen = 0;
     try {
         if (locked)
             catchUp(); // may read the tag list again (another workstation rewrote the index)
@@ -155,22 +261,15 @@ void Table::Impl::ensureTag(int t)
             fail(QStringLiteral("index tag %1 was removed by another workstation").arg(name));
         Tag &tag = tags[size_t(now)];
         if (!tag.index) {
-            std::vector<TagIndex::Entry> entries;
-            entries.reserve(knownCount);
-            const qint64 chunkRecords = qMax<qint64>(1, (1 << 20) / recordLen);
-            for (quint32 first = 1; first <= knownCount; first += quint32(chunkRecords)) {
-                const quint32 n = quint32(qMin<qint64>(chunkRecords, knownCount - first + 1));
-                const QByteArray chunk = dbf.readExactly(headerLen + qint64(first - 1) * recordLen,
-                                                         qint64(n) * recordLen,
-                                                         QStringLiteral("the table is cut short"));
-                for (quint32 i = 0; i < n; ++i) {
-                    auto key = keyOfRecord(tag, chunk.constData() + qint64(i) * recordLen);
-                    if (key)
-                        entries.push_back({first + i, std::move(*key)});
-                }
-            }
             auto index = std::make_unique<TagIndex>();
-            index->build(std::move(entries), knownCount);
+            if (!adoptStoredTag(now, index.get())) {
+                buildTag(tag, index.get());
+                built = now;
+                builtEpoch = mdxEpoch;
+                builtLog = logPos;
+                builtCount = knownCount;
+                builtGen = knownGen;
+            }
             tag.index = std::move(index);
             cachedPos = -1;
         }
@@ -181,6 +280,8 @@ void Table::Impl::ensureTag(int t)
     }
     if (locked)
         dbf.unlock(kWriteLock, 1);
+    if (built >= 0)
+        storeTag(built, *tags[size_t(built)].index, builtEpoch, builtLog, builtCount, builtGen);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -237,6 +237,9 @@ struct Table::Impl
     void catchUp();
     void dropIndexes();
     void ensureTag(int t);
+    void buildTag(const Tag &tag, TagIndex *index);
+    bool adoptStoredTag(int t, TagIndex *index);
+    void storeTag(int t, const TagIndex &index, quint32 epoch, quint32 log, quint32 count, quint32 gen);
     void applyChanges(const QList<quint32> &recnos);
     std::optional<QByteArray> keyOfRecord(const Tag &tag, const char *rec) const;
     const char *record(quint32 r);

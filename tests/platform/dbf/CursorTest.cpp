@@ -355,6 +355,71 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptinessCase{"FilterInTagOrder", {"b", "a"}, "NAME", nullptr, "NAME = 'b'", false}),
     [](const ::testing::TestParamInfo<EmptinessCase> &info) { return std::string(info.param.name); });
 
+// Asking whether a view has rows leaves the cursor where it was: the current row's fields, an
+// edit under way, and the next row in the current order.
+struct EmptinessKeepsCase
+{
+    const char *name;
+    const char *tag;    // "" for record order
+    const char *filter; // nullptr for none
+    bool editing;
+};
+
+class EmptinessKeeps : public ::testing::TestWithParam<EmptinessKeepsCase>
+{
+};
+
+TEST_P(EmptinessKeeps, TheCurrentRowAndItsEdit)
+{
+    const EmptinessKeepsCase &c = GetParam();
+    qmktest::TempFolder folder;
+    const QString path = folder.file("People.dbf");
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}});
+    Table t;
+    t.open(path);
+    // Enough rows for several read-ahead blocks, the first ones deleted.
+    for (int i = 0; i < 6000; ++i)
+        appendRow(t, QString("p%1").arg(i, 5, 10, QChar('0')), i);
+    for (t.first(); !t.eof() && t.recNo() <= 3;)
+        t.deleteRecord();
+    t.setCurrentTag(QString::fromLatin1(c.tag));
+    if (c.filter) {
+        t.setFilter(QString::fromLatin1(c.filter));
+        t.setFiltered(true);
+    }
+    ASSERT_TRUE(t.gotoBookmark(4321));
+    if (c.editing) {
+        t.edit();
+        t.setText("NAME", "changed");
+    }
+    EXPECT_FALSE(t.isEmpty());
+    EXPECT_EQ(t.recNo(), 4321u);
+    EXPECT_EQ(t.integer("COUNT"), 4320);
+    if (c.editing) {
+        EXPECT_EQ(t.state(), Table::State::Edit);
+        EXPECT_EQ(t.text("NAME"), "changed");
+        t.post();
+        EXPECT_EQ(t.text("NAME"), "changed");
+        Table other;
+        other.open(path);
+        ASSERT_TRUE(other.gotoBookmark(4321));
+        EXPECT_EQ(other.text("NAME"), "changed");
+    } else {
+        EXPECT_EQ(t.text("NAME"), "p04320");
+        t.next();
+        EXPECT_EQ(t.recNo(), 4322u);
+        EXPECT_EQ(t.text("NAME"), "p04321");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptinessKeeps,
+    ::testing::Values(EmptinessKeepsCase{"BrowsingInRecordOrder", "", nullptr, false},
+                      EmptinessKeepsCase{"EditingInRecordOrder", "", nullptr, true},
+                      EmptinessKeepsCase{"BrowsingAFilteredTag", "NAME", "COUNT > '1000'", false},
+                      EmptinessKeepsCase{"EditingAFilteredTag", "NAME", "COUNT > '1000'", true}),
+    [](const ::testing::TestParamInfo<EmptinessKeepsCase> &info) { return std::string(info.param.name); });
+
 // A list drawn from a table knows it must be filled again when any cursor, here or at another
 // workstation, changed a row: each kind of change gives a new stamp, and no change keeps it.
 TEST(Table, ChangeStampMovesWithEveryKindOfChange)

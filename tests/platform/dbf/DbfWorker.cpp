@@ -6,11 +6,18 @@
 //                                               put the files in as one unit, dying (SIGKILL) the
 //                                               n-th time the named step is reached
 //   dbf_worker pack <table> <step> <n>          pack the table alone, dying at the step the same way
+//   dbf_worker churn <table> <how>              append, rename and delete rows of a NAME/COUNT table;
+//                                               how: posts (as usual), noindex (with the table's index
+//                                               flag cleared, set again after), storecut (noindex, then
+//                                               open the NAME tag, dying between the stored tag's bytes
+//                                               and its slot)
 #include "platform/dbf/FileSetCommit.h"
+#include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
@@ -138,6 +145,47 @@ int pack(const QString &path, const QString &step, int n)
     return 0;
 }
 
+int churn(const QString &path, const QString &how)
+{
+    if (how != "posts")
+        dbf::clearMdxFlag(path);
+    {
+        Table t;
+        t.open(path);
+        for (int i = 0; i < 30; ++i) {
+            t.append();
+            t.setText("NAME", QString("n%1").arg((i * 7919) % 53, 3, 10, QChar('0')));
+            t.setInteger("COUNT", (i * 31) % 17);
+            t.post();
+        }
+        // Rename every ninth row and delete every eleventh, spread over the old and the new rows.
+        for (quint32 r = 3; r <= quint32(t.recordCount()); r += 9) {
+            if (!t.gotoBookmark(r))
+                continue;
+            t.edit();
+            t.setText("NAME", QString("m%1").arg(r % 23, 3, 10, QChar('0')));
+            t.post();
+        }
+        for (quint32 r = 5; r <= quint32(t.recordCount()); r += 11)
+            if (t.gotoBookmark(r))
+                t.deleteRecord();
+    }
+    if (how == "posts")
+        return 0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(28) || f.write("\x01", 1) != 1)
+        return 5;
+    f.close();
+    if (how == "storecut") {
+        dieAt("mdx-tag-bytes-written", 1);
+        Table t;
+        t.open(path);
+        t.setCurrentTag("NAME");
+        return 6; // the store should have ended the process
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,6 +201,8 @@ int main(int argc, char **argv)
             return hold(a[2], a[3].toUInt());
         if (a.size() >= 6 && a[1] == "commit")
             return commit(a);
+        if (a.size() == 4 && a[1] == "churn")
+            return churn(a[2], a[3]);
         if (a.size() == 5 && a[1] == "pack")
             return pack(a[2], a[3], a[4].toInt());
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,7 +226,13 @@ TEST_P(EightWorkstations, AppendAndEditAtOnce)
     }
 
     if (QByteArray(GetParam()) == "5") { // the log did start over: it never holds more than five posts
-        EXPECT_LE(QFileInfo(folder.file("G_Notes.mdx")).size(), ProductionIndex::HeaderSize + 5 * 4);
+        // (the file goes on past the log with the stored tag orders: nothing was written to the
+        // log's place past its fifth entry)
+        QFile mdx(folder.file("G_Notes.mdx"));
+        ASSERT_TRUE(mdx.open(QIODevice::ReadOnly));
+        mdx.seek(ProductionIndex::HeaderSize + 5 * 4);
+        const QByteArray rest = mdx.read((qint64(ProductionIndex::MaxLogEntries) - 5) * 4);
+        EXPECT_EQ(rest.count('\0'), rest.size());
     }
 
     int code = 0;

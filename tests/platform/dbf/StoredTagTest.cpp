@@ -1,0 +1,190 @@
+// The order of each tag is kept in the production index, so that opening a tag reads only the rows
+// changed since it was stored. Whatever happened to the table in between, a cursor opening a tag
+// sees exactly the order computed from the rows.
+#include "DbfTestSupport.h"
+
+#include "platform/dbf/Dbf.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace dbf;
+using namespace dbftest;
+
+namespace {
+
+constexpr int kRows = 1500; // enough rows for a table to keep its tag orders
+
+// Rows in a tag's order as "name#recno", so that the order of equal keys shows too.
+QStringList tagOrder(Table &t, const QString &tag)
+{
+    t.setCurrentTag(tag);
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << QString("%1#%2").arg(t.text("NAME")).arg(t.recNo());
+    return out;
+}
+
+QStringList tagOrder(const QString &path, const QString &tag)
+{
+    Table t;
+    t.open(path);
+    return tagOrder(t, tag);
+}
+
+// The order worked out here from the rows: by key, then by record number.
+QStringList computedOrder(const QString &path, const QString &tag)
+{
+    Table t;
+    t.open(path);
+    t.setCurrentTag(QString());
+    struct Row
+    {
+        QString name;
+        int count;
+        quint32 recno;
+    };
+    std::vector<Row> rows;
+    for (t.first(); !t.eof(); t.next())
+        rows.push_back({t.text("NAME"), int(t.integer("COUNT")), t.recNo()});
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        return tag == "NAME" ? a.name < b.name : a.count < b.count;
+    });
+    QStringList out;
+    for (const Row &r : rows)
+        out << QString("%1#%2").arg(r.name).arg(r.recno);
+    return out;
+}
+
+// Names of four characters, many repeated, so ties are common.
+void fill(const QString &path)
+{
+    Table::create(path, everyTypeFields(), {{"NAME", "NAME"}, {"COUNT", "COUNT"}});
+    Table t;
+    t.open(path);
+    for (int i = 0; i < kRows; ++i)
+        appendRow(t, QString("n%1").arg((i * 37) % 613, 3, 10, QChar('0')), (i * 13) % 29);
+}
+
+std::unique_ptr<QProcess> runWorker(const QStringList &args, const QByteArray &logLimit)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!logLimit.isEmpty())
+        env.insert("QMK_DBF_MDX_LOG_LIMIT", QString::fromLatin1(logLimit));
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral(DBF_WORKER), args);
+    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(p->waitForFinished(60000));
+    return p;
+}
+
+void overwrite(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+struct StoredCase
+{
+    const char *name;
+    const char *how;      // what the other process does: dbf_worker churn <table> <how> ("": nothing)
+    const char *logLimit; // the other process's log limit ("" for the usual one)
+    bool damage;          // the stored order is damaged after the other process ran
+};
+
+class StoredTagOrder : public ::testing::TestWithParam<StoredCase>
+{
+};
+
+TEST_P(StoredTagOrder, MatchesTheOrderComputedFromTheRows)
+{
+    const StoredCase &c = GetParam();
+    qmktest::TempFolder folder;
+    const QString path = folder.file("People.dbf");
+    const QString mdx = folder.file("People.mdx");
+    fill(path);
+
+    // This cursor computes the NAME order and stores it; it stays open and follows the changes.
+    Table held;
+    held.open(path);
+    ASSERT_EQ(tagOrder(held, "NAME"), computedOrder(path, "NAME"));
+    const qint64 stored = QFileInfo(mdx).size();
+
+    if (*c.how) {
+        const auto worker = runWorker({"churn", path, c.how}, c.logLimit);
+        if (QByteArray(c.how) == "storecut")
+            EXPECT_EQ(worker->exitStatus(), QProcess::CrashExit);
+        else
+            EXPECT_EQ(worker->exitCode(), 0) << worker->readAllStandardError().toStdString();
+    }
+
+    if (c.damage) {
+        // The NAME order stored first lies at the end of the file: the order (4 bytes a row), then
+        // a slot of a 2-byte length and the 20-byte key for rows 0..kRows. Swap its first two rows
+        // (equal names, so only their record numbers tell).
+        const qint64 order = stored - (qint64(kRows) * 4 + qint64(kRows + 1) * 22);
+        QFile f(mdx);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(f.seek(order));
+        const QByteArray first = f.read(8);
+        f.close();
+        overwrite(mdx, order, first.mid(4, 4) + first.left(4));
+    }
+
+    for (const char *tag : {"NAME", "COUNT"}) {
+        SCOPED_TRACE(tag);
+        const QStringList expected = computedOrder(path, tag);
+        EXPECT_EQ(tagOrder(path, tag), expected) << "a cursor opening the tag";
+        EXPECT_EQ(tagOrder(path, tag), expected) << "the next cursor, after the first stored its order";
+        if (QByteArray(c.how) == "posts" || !*c.how) {
+            EXPECT_EQ(tagOrder(held, tag), expected) << "the cursor that stayed open";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredTagOrder,
+    ::testing::Values(StoredCase{"PostsAndDeletesByAnotherProcess", "posts", "", false},
+                      StoredCase{"AfterTheLogStartedOver", "posts", "8", false},
+                      StoredCase{"AfterPostsWithTheIndexFlagCleared", "noindex", "", false},
+                      StoredCase{"StoreKilledBeforeItsSlot", "storecut", "", false},
+                      StoredCase{"DamagedStoredOrder", "", "", true}),
+    [](const ::testing::TestParamInfo<StoredCase> &info) { return std::string(info.param.name); });
+
+// Opening a stored tag reads only the rows the log names: a row changed behind the engine's back
+// (no log entry, no count) is not read again, which shows the stored order was taken as it stood.
+TEST(Table, OpeningAStoredTagReadsOnlyTheRowsChangedSince)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("People.dbf");
+    fill(path);
+    const QStringList before = tagOrder(path, "NAME");
+    ASSERT_EQ(before, computedOrder(path, "NAME"));
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray h = f.read(12);
+    f.close();
+    const int headerLen = quint8(h[8]) | quint8(h[9]) << 8;
+    const int recordLen = quint8(h[10]) | quint8(h[11]) << 8;
+    overwrite(path, headerLen + qint64(kRows - 1) * recordLen + 1, "a000");
+    const auto recnos = [](const QStringList &order) {
+        QStringList out;
+        for (const QString &row : order)
+            out << row.section('#', 1);
+        return out;
+    };
+    EXPECT_EQ(recnos(tagOrder(path, "NAME")), recnos(before));
+    EXPECT_NE(recnos(computedOrder(path, "NAME")), recnos(before)) << "the row did change";
+}
+
+} // namespace
