@@ -665,7 +665,6 @@ void Table::close()
 }
 
 bool Table::isOpen() const { return d->state != State::Inactive; }
-bool Table::isExclusive() const { return d->exclusive; }
 QString Table::path() const { return d->path; }
 Table::State Table::state() const { return d->state; }
 QList<FieldDef> Table::fields() const { return d->defs; }

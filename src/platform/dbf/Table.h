@@ -43,7 +43,6 @@ public:
     // Cancels a pending edit, makes posted changes durable and closes.
     void close();
     bool isOpen() const;
-    bool isExclusive() const;
     QString path() const; // the file actually opened
     State state() const;
 
