@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -75,20 +76,17 @@ qmk::TFrmInactiveMsg *shownWarning()
 // Presses a button of the warning as soon as it is in the wanted state.
 void pressWhenShown(const std::function<QPushButton *(qmk::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
 {
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, seen]() {
-        qmk::TFrmInactiveMsg *warning = shownWarning();
-        if (!warning)
-            return;
-        QPushButton *b = button(warning);
-        if (!b)
-            return;
-        if (seen)
-            *seen << warning->Label4->text();
-        timer->deleteLater();
-        b->click();
-    });
-    timer->start(5);
+    qmktest::whenModalMatches(
+        [button](QWidget *w) {
+            auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(w);
+            return warning && warning->isVisible() && button(warning);
+        },
+        [button, seen](QWidget *w) {
+            auto *warning = qobject_cast<qmk::TFrmInactiveMsg *>(w);
+            if (seen)
+                *seen << warning->Label4->text();
+            button(warning)->click();
+        });
 }
 
 class InactivityLogout : public ::testing::Test
