@@ -4,7 +4,6 @@
 #include "core/AppState.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -14,20 +13,23 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
 
 // Runs the runner modally; true when a viewer came up (it is closed at once).
 bool runModal(reports::TFrmReport &runner)
 {
-    auto viewer = std::make_shared<bool>(false);
-    qmktest::whenModal<reports::TPreviewForm>([viewer](reports::TPreviewForm *v) {
-        *viewer = true;
-        v->close();
+    bool viewer = false;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        if (auto *v = qobject_cast<reports::TPreviewForm *>(QApplication::activeModalWidget())) {
+            viewer = true;
+            v->close();
+        }
     });
+    timer.start();
     runner.exec();
-    return *viewer;
+    return viewer;
 }
 
 TEST(ReportRunnerTest, AFailedReportFileIsShownAfterTheRunnerClosed)
