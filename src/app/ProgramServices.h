@@ -1,11 +1,20 @@
 #pragma once
 
+#include <functional>
+
 namespace app {
 
 // The services the windows of every layer reach through core's gateways: the letter editor, the
-// letter selection and the carrier dialog for a carrier added on the fly. The program installs
+// letter selection, the carrier dialog for a carrier added on the fly and the help pages. A
+// gateway left uninstalled throws qmk::GatewayMissing when used. The program installs
 // them once at start, before its first window; whatever runs the program's windows (the program
 // itself, a test driving it) installs them through here, so that both run the same wiring.
 void installProgramServices();
+
+// Runs the main window's start-up, which comes before the event loop where nothing else would
+// catch what a step lets out: a failure is shown through the dialog service and the start counts
+// as failed (AppState::TableOpenFailed), so the window closes as for any failed start. False when
+// the start-up threw.
+bool runStartup(const std::function<void()> &startUp);
 
 } // namespace app

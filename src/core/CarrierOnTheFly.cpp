@@ -1,5 +1,6 @@
 #include "core/CarrierOnTheFly.h"
 
+#include "core/GatewayMissing.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/BorrowedCursor.h"
@@ -48,6 +49,9 @@ QString CarrierOnTheFly::NewCarrierKey(dbf::Table &carriers, const QString &type
 
 CarrierOnTheFly::Result CarrierOnTheFly::AddCarrier(dbf::Table &carriers, const QString &typed, QWidget *parent)
 {
+    const PropsDialog &dialog = propsDialog();
+    if (!dialog)
+        throw GatewayMissing(QStringLiteral("CarrierOnTheFly (the carrier properties dialog)"));
     Result result;
     if (ui::dialogs().confirm(QStringLiteral("This insurance carrier is not on file.  Do you want to add it?"),
                               ui::Buttons::YesNo)
@@ -62,8 +66,7 @@ CarrierOnTheFly::Result CarrierOnTheFly::AddCarrier(dbf::Table &carriers, const 
         carriers.append();
         carriers.setText(QStringLiteral("CARRIER"), key);
         carriers.setText(QStringLiteral("NAME"), typed.left(KeyLength));
-        const PropsDialog &dialog = propsDialog();
-        if (dialog && !dialog(carriers, parent)) {
+        if (!dialog(carriers, parent)) {
             carriers.cancel();
             return result;
         }

@@ -15,7 +15,7 @@ namespace qmk {
 // A carrier typed into a policy that is not on file is added on the spot: the account window
 // and the batch patient selection both ask the same question, make the key the same way and
 // show the same carrier properties dialog. The dialog lives in a layer above this one, so the
-// program installs it at start (accounts::installCarrierProps).
+// program installs it at start (app::installProgramServices).
 class CarrierOnTheFly
 {
 public:
@@ -38,8 +38,8 @@ public:
 
     // Asks "This insurance carrier is not on file.  Do you want to add it?"; on Yes appends a
     // carrier with a new key and the typed name, shows its properties, and stores it (flushed,
-    // so other workstations see it) on OK or drops it on Cancel. Without an installed dialog
-    // the carrier is stored with its key and name only. The cursor's index tag is kept.
+    // so other workstations see it) on OK or drops it on Cancel. Without an installed dialog it
+    // throws GatewayMissing before asking anything. The cursor's index tag is kept.
     static Result AddCarrier(dbf::Table &carriers, const QString &typed, QWidget *parent);
 
     // The key of a new carrier: the typed text cut to the key's 80 characters, or, when a

@@ -1,5 +1,7 @@
 #include "core/EditorGateway.h"
 
+#include "core/GatewayMissing.h"
+
 namespace qmk {
 
 namespace {
@@ -23,7 +25,7 @@ bool EditorGateway::isAvailable()
 EditorResult EditorGateway::open(const EditorRequest &request)
 {
     if (!opener())
-        return {};
+        throw GatewayMissing(QStringLiteral("EditorGateway (the letter editor)"));
     return opener()(request);
 }
 

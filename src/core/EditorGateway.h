@@ -54,14 +54,14 @@ struct EditorResult
 
 // The account, options and library windows open the editor through this seam,
 // since the editor lives in a layer they do not use. The program start installs
-// the real editor; tests may install a stand-in.
+// the real editor (app::installProgramServices); tests may install a stand-in.
 class EditorGateway
 {
 public:
     using Opener = std::function<EditorResult(const EditorRequest &)>;
     static void setOpener(Opener opener);
     static bool isAvailable();
-    // Opens the editor modally; without an installed editor nothing happens.
+    // Opens the editor modally; without an installed editor it throws GatewayMissing.
     static EditorResult open(const EditorRequest &request);
 };
 

@@ -20,16 +20,6 @@ QString EngineSettings::path()
     return QFileInfo(QmkPaths::iniFile()).absolutePath() + QStringLiteral("/engine.ini");
 }
 
-QString EngineSettings::localShare()
-{
-    return LocalShare.read(ini::IniFile(path()));
-}
-
-QString EngineSettings::maxFileHandles()
-{
-    return MaxFileHandles.read(ini::IniFile(path()));
-}
-
 void EngineSettings::apply()
 {
     try {

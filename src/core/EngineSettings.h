@@ -14,8 +14,6 @@ public:
     // LOCAL SHARE := "TRUE" unless it is exactly that; MAXFILEHANDLES := "200"
     // when its leading digits read below 100 (missing or no digits count as 0).
     static void apply();
-    static QString localShare();
-    static QString maxFileHandles();
 };
 
 } // namespace qmk

@@ -6,7 +6,9 @@ namespace qmk {
 
 // The private message through which the session's end asks the modal dialog opened from the main
 // window (AppState::ActiveDialogHandle) to end its modal state at once, without questions. The
-// number is the one the program has always used (the first private message number plus 777).
+// number is the offset above QEvent::User the event type asks to be registered under: a fixed
+// offset keeps the type clear of the event types Qt hands out from the top of the user range, and
+// the same in every run, so a trace of events names it the same way.
 constexpr int WM_FORCECLOSE = 1801;
 
 // The event that carries WM_FORCECLOSE to a dialog. A receiving dialog tests an incoming event

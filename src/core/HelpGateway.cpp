@@ -1,5 +1,7 @@
 #include "core/HelpGateway.h"
 
+#include "core/GatewayMissing.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QVariant>
@@ -42,10 +44,13 @@ void HelpGateway::installHelpKey()
 
 void HelpGateway::setOpener(Opener o) { opener() = std::move(o); }
 
+bool HelpGateway::isAvailable() { return static_cast<bool>(opener()); }
+
 void HelpGateway::show(int topic)
 {
-    if (opener())
-        opener()(topic);
+    if (!opener())
+        throw GatewayMissing(QStringLiteral("HelpGateway (the help pages)"));
+    opener()(topic);
 }
 
 int HelpGateway::contextOf(const QWidget *widget)

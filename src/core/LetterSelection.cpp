@@ -1,5 +1,7 @@
 #include "core/LetterSelection.h"
 
+#include "core/GatewayMissing.h"
+
 namespace qmk {
 
 namespace {
@@ -23,7 +25,7 @@ bool LetterSelection::isAvailable()
 LetterChoice LetterSelection::choose(QWidget *parent)
 {
     if (!chooser())
-        return {};
+        throw GatewayMissing(QStringLiteral("LetterSelection (the letter selection dialog)"));
     return chooser()(parent);
 }
 

@@ -24,14 +24,15 @@ struct LetterChoice
 
 // The account window asks for a master letter through this seam, since the
 // selection dialog lives in the letters layer. The program start installs the
-// real dialog; tests may install a stand-in.
+// real dialog (app::installProgramServices); tests may install a stand-in.
 class LetterSelection
 {
 public:
     using Chooser = std::function<LetterChoice(QWidget *parent)>;
     static void setChooser(Chooser chooser);
     static bool isAvailable();
-    // Shows the dialog modally; without an installed dialog the answer is Cancel.
+    // Shows the dialog modally; without an installed dialog it throws GatewayMissing (an answer of
+    // Cancel would pass for the user's own).
     static LetterChoice choose(QWidget *parent);
 };
 

@@ -1,6 +1,7 @@
 #include "core/TableRoutines.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/TableCatalogue.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
@@ -105,13 +106,17 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
         table.open(dataPath(fileName));
         return true;
     } catch (const std::exception &) {
+        // The engine's own message says what is wrong with the file (missing, damaged, held by
+        // another workstation); it goes under the program's line so the office can act on it.
+        const QString cause = ErrorText::current();
         try {
             table.close();
         } catch (const std::exception &) {
             // The open already failed and is reported just below; a table that never opened has
             // nothing left to release.
         }
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName));
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName) + QLatin1Char('\n')
+                                  + cause);
         return false;
     }
 }

@@ -16,7 +16,8 @@ namespace qmk {
 // are found whatever their case.
 
 // Closes the table and opens DataFolder + fileName on it. On failure shows the information box
-// "Unable to open the file: " + DataFolder + fileName and returns false; the table stays closed.
+// "Unable to open the file: " + DataFolder + fileName with the engine's message (naming the file
+// and the cause) on the next line, and returns false; the table stays closed.
 bool OpenDataTable(dbf::Table &table, const QString &fileName);
 // Opens DataFolder + fileName exclusively and packs it. A table another workstation has open is
 // passed over silently (the pack waits for a later start); any other failure is shown as a

@@ -9,18 +9,14 @@ namespace letters {
 
 namespace {
 
-// The account window passes the letter's margins with the request once the request
-// carries them; until then a new letter keeps the margins it came with.
-template <typename Request>
-std::optional<LetterMargins> marginsOf(const Request &request)
+// The margins the account window sends with a new letter; a request without them keeps the
+// margins the letter came with.
+std::optional<LetterMargins> marginsOf(const qmk::EditorRequest &request)
 {
-    if constexpr (requires { request.letterMargins; }) {
-        if (request.letterMargins) {
-            const auto &m = *request.letterMargins;
-            return LetterMargins{m[0], m[1], m[2], m[3]};
-        }
-    }
-    return std::nullopt;
+    if (!request.letterMargins)
+        return std::nullopt;
+    const auto &m = *request.letterMargins;
+    return LetterMargins{m[0], m[1], m[2], m[3]};
 }
 
 } // namespace

@@ -435,11 +435,6 @@ QString TFrmAnalysisReport::reportFileName()
     return ReportFileNames::reportFile();
 }
 
-int TFrmAnalysisReport::BalanceOf(const QString &text)
-{
-    return qmk::TextToInt(qmk::ParseAmount(text));
-}
-
 qint64 TFrmAnalysisReport::BalanceCentsOf(const QString &text)
 {
     const QString amount = qmk::ParseAmount(text);

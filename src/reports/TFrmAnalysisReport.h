@@ -39,8 +39,6 @@ public:
     // The carrier last taken from either carrier box; it outlives the window.
     static QString SelectedCarrierKey;
 
-    // Whole dollars of a balance box's text: "$1,234.56" gives 1234.
-    static int BalanceOf(const QString &text);
     // The amount of a balance box's text in whole cents: "$1,234.56" gives 123456, "-$5" -500.
     static qint64 BalanceCentsOf(const QString &text);
     // A box's text shown again as an amount, "$1,234.56".

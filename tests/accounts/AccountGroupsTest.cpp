@@ -636,7 +636,8 @@ TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNo
     EXPECT_TRUE(alive.isNull()) << "the window closed itself";
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("Unable to open the file: ") + folder + QStringLiteral("AccountGroups.dbf")});
+              QStringList{QStringLiteral("Unable to open the file: ") + folder + QStringLiteral("AccountGroups.dbf\n")
+                          + folder + QStringLiteral("AccountGroups.dbf: the table file does not exist")});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     QFile saved(ini.path());
     EXPECT_FALSE(saved.open(QIODevice::ReadOnly) && saved.readAll().contains("FrmAccountGroups"));

@@ -295,7 +295,8 @@ TEST_F(CarriersWindowTest, AWindowWhoseTableCannotOpenClosesItself)
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.file("Carriers.dbf")});
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.file("Carriers.dbf") + "\n"
+                                                  + folder.file("Carriers.dbf") + ": the table file does not exist"});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return w.isNull(); }));
 }

@@ -1,4 +1,3 @@
-#include "admin/TFrmInactiveMsg.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
@@ -6,10 +5,12 @@
 #include "core/ForceClose.h"
 #include "core/InactivityMonitor.h"
 #include "core/SharedTables.h"
+#include "admin/TFrmInactiveMsg.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -75,20 +76,17 @@ admin::TFrmInactiveMsg *shownWarning()
 // Presses a button of the warning as soon as it is in the wanted state.
 void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
 {
-    auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, seen]() {
-        admin::TFrmInactiveMsg *warning = shownWarning();
-        if (!warning)
-            return;
-        QPushButton *b = button(warning);
-        if (!b)
-            return;
-        if (seen)
-            *seen << warning->Label4->text();
-        timer->deleteLater();
-        b->click();
-    });
-    timer->start(5);
+    qmktest::whenModalMatches(
+        [button](QWidget *w) {
+            auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(w);
+            return warning && warning->isVisible() && button(warning);
+        },
+        [button, seen](QWidget *w) {
+            auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(w);
+            if (seen)
+                *seen << warning->Label4->text();
+            button(warning)->click();
+        });
 }
 
 class InactivityLogout : public ::testing::Test

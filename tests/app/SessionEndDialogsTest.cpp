@@ -7,6 +7,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/CaseName.h"
 #include "support/InstalledWorkstation.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
@@ -94,11 +95,7 @@ TEST_P(SessionEndReachesDialogs, EndsAsItsWindowSays)
     QString seen;
     bool recorded = false;
     int result = -1;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dlg || !seen.isEmpty())
-            return;
+    qmktest::whenModal<QDialog>([&](QDialog *dlg) {
         seen = QString::fromLatin1(dlg->metaObject()->className());
         recorded = qmk::appState().ActiveDialogHandle == dlg;
         QObject::connect(dlg, &QDialog::finished, [&result](int r) { result = r; });
@@ -107,9 +104,7 @@ TEST_P(SessionEndReachesDialogs, EndsAsItsWindowSays)
         // The countdown's end, as the main window runs it.
         form->EndSession(2);
     });
-    poll.start(20);
     form->action(QString::fromLatin1(c.action))->trigger();
-    poll.stop();
     EXPECT_TRUE(seen.endsWith(QString::fromLatin1(c.dialogClass))) << qPrintable(seen);
     EXPECT_TRUE(recorded) << c.action;
     EXPECT_EQ(result, c.result) << c.action;
@@ -162,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"ProcessBatchLetters1", "TFrmBatchLetters", QDialog::Rejected, nullptr, nullptr},
         EndingCase{"LabelsEnvelopes1", "TFrmPrintLabels", QDialog::Rejected, nullptr, nullptr},
         EndingCase{"ExportData1", "TFrmExport", QDialog::Rejected, nullptr, nullptr},
-        EndingCase{"ImportData1", "TFrmImport", QDialog::Rejected, nullptr, nullptr}));
+        EndingCase{"ImportData1", "TFrmImport", QDialog::Rejected, nullptr, nullptr}),
+    qmktest::NamedCases());
 
 // Options forced to close while a list is not valid: nothing is asked, the name typed is saved,
 // the list stays as it was stored, and the dialog closes.
@@ -174,13 +170,7 @@ TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleAskNothingAtTheSessionsEnd)
     stored.first();
     const QString firstBefore = stored.text(QStringLiteral("STATTYPE1"));
     stored.close();
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dlg || done)
-            return;
-        done = true;
+    qmktest::whenModal<QDialog>([&](QDialog *dlg) {
         auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
         name->setFocus();
         name->selectAll();
@@ -190,9 +180,7 @@ TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleAskNothingAtTheSessionsEnd)
         QTest::keyClick(first, Qt::Key_Delete);
         form->EndSession(2);
     });
-    poll.start(20);
     form->action(QStringLiteral("SystemConfiguration1"))->trigger();
-    poll.stop();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(storedConfigName(folder), QStringLiteral("Changed"));
     stored.open(folder + QStringLiteral("stattype.dbf"));

@@ -4,6 +4,7 @@
 #include "platform/dbf/FileResolver.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/CaseName.h"
 #include "support/InstalledWorkstation.h"
 #include "support/TestSupport.h"
 
@@ -70,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                            if (junk.open(QIODevice::WriteOnly))
                                junk.write(QByteArray(40, 'j'));
                        },
-                       true}));
+                       true}),
+    qmktest::NamedCases());
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "admin/TFrmLogin.h"
 #include "app/TFrmWelcome.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
 #include "core/DataFolderMaker.h"
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
+#include "admin/TFrmLogin.h"
 #include "core/TFrmOpenFile.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/ProductionIndex.h"
@@ -12,7 +12,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "../platform/archive/ZipFixture.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -61,23 +63,19 @@ protected:
     // with that password; an empty optional presses Cancel.
     void answerLogin(QStringList passwords, bool cancelAfter = false)
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, passwords, cancelAfter, this]() mutable {
-            auto *dlg = qobject_cast<admin::TFrmLogin *>(QApplication::activeModalWidget());
-            if (!dlg)
-                return;
+        if (passwords.isEmpty() && !cancelAfter)
+            return;
+        qmktest::whenModal<admin::TFrmLogin>([passwords, cancelAfter, this](admin::TFrmLogin *dlg) mutable {
             if (passwords.isEmpty()) {
-                if (cancelAfter)
-                    dlg->BtnCancel->click();
-                timer->deleteLater();
+                dlg->BtnCancel->click();
                 return;
             }
             dlg->EdPassword->setText(passwords.takeFirst());
             dlg->BtnOk->click();
             ++loginPresses;
+            // The same dialog stays up after a refused password; the next answer waits for it.
+            answerLogin(passwords, cancelAfter);
         });
-        timer->start();
     }
 
     // Starts the program: creation, then showing with the sign-in.
@@ -308,7 +306,11 @@ TEST_P(PackCounter, AdvancesAndRestartsAfterThirty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackCounter,
-                         ::testing::Values(PackCase{0, 1}, PackCase{30, 31}, PackCase{31, 0}, PackCase{45, 0}));
+                         ::testing::Values(PackCase{0, 1}, PackCase{30, 31}, PackCase{31, 0}, PackCase{45, 0}),
+                         [](const auto &info) {
+                             return "Stored" + std::to_string(info.param.stored) + "Becomes"
+                                 + std::to_string(info.param.after);
+                         });
 
 TEST_F(Workstation, FifthExitOffersABackupAndResetsTheCounter)
 {
@@ -344,17 +346,11 @@ TEST_F(Workstation, YesToTheBackupQuestionOpensTheBackupWindow)
     ASSERT_TRUE(signedIn(*form));
     dialogs.pushAnswer(ui::Answer::Yes);
     QString seen;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dlg && seen.isEmpty()) {
-            seen = QString::fromLatin1(dlg->metaObject()->className());
-            dlg->reject();
-        }
+    qmktest::whenModal<QDialog>([&seen](QDialog *dlg) {
+        seen = QString::fromLatin1(dlg->metaObject()->className());
+        dlg->reject();
     });
-    poll.start(20);
     form->close();
-    poll.stop();
     EXPECT_EQ(seen, QStringLiteral("admin::TFrmBackup"));
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
 }
@@ -404,8 +400,8 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
     EXPECT_TRUE(form->action("WindowTileItem")->isEnabled());
 
     // The picker: a double click on "Resolved" ends it as OK; the first window closes first.
-    QTimer::singleShot(50, [&]() {
-        auto *picker = qobject_cast<qmk::TFrmOpenFile *>(QApplication::activeModalWidget());
+    qmktest::whenModal<QDialog>([](QDialog *dlg) {
+        auto *picker = qobject_cast<qmk::TFrmOpenFile *>(dlg);
         ASSERT_NE(picker, nullptr);
         const QModelIndex first = picker->DBGrid1->model()->index(0, 0);
         EXPECT_EQ(first.data().toString(), QStringLiteral("Resolved"));
@@ -502,24 +498,19 @@ TEST_P(MainCommands, OpenTheirWindow)
     if (c.modal) {
         QString seen;
         bool recorded = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *dlg = QApplication::activeModalWidget();
-            if (!dlg || dlg->inherits("admin::TFrmLogin") || !seen.isEmpty())
-                return;
-            seen = QString::fromLatin1(dlg->metaObject()->className());
-            recorded = qmk::appState().ActiveDialogHandle == dlg;
-            if (c.recorded)
-                QCoreApplication::postEvent(dlg, new qmk::ForceCloseEvent);
-            else if (auto *d = qobject_cast<QDialog *>(dlg))
-                d->reject();
-        });
-        poll.start(20);
+        qmktest::whenModalMatches([](QWidget *dlg) { return !dlg->inherits("admin::TFrmLogin"); },
+                                  [&seen, &recorded, &c](QWidget *dlg) {
+                                      seen = QString::fromLatin1(dlg->metaObject()->className());
+                                      recorded = qmk::appState().ActiveDialogHandle == dlg;
+                                      if (c.recorded)
+                                          QCoreApplication::postEvent(dlg, new qmk::ForceCloseEvent);
+                                      else if (auto *d = qobject_cast<QDialog *>(dlg))
+                                          d->reject();
+                                  });
         if (auto *key = form->findChild<QShortcut *>(QString::fromLatin1(c.action)))
             emit key->activated();
         else
             form->action(QString::fromLatin1(c.action))->trigger();
-        poll.stop();
         EXPECT_TRUE(seen.endsWith(QString::fromLatin1(c.window))) << qPrintable(seen);
         EXPECT_EQ(recorded, c.recorded);
         EXPECT_TRUE(qmk::SharedTables::instance().TblAccountGroups.isOpen()) << "tables are open again";
@@ -546,4 +537,5 @@ INSTANTIATE_TEST_SUITE_P(Menus, MainCommands,
                                            CommandCase{"FileOpenGroup", "TFrmOpenFile", true},
                                            CommandCase{"HelpAboutItem", "TFrmAbout", true},
                                            CommandCase{"SystemConfiguration1", "TFrmOptions", true},
-                                           CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}));
+                                           CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}),
+    qmktest::NamedCases());

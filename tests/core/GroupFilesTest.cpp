@@ -1,4 +1,5 @@
 #include "core/GroupFiles.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a/b", 80, false}, NameCase{"Caf\xc3\xa9", 40, false},
                       NameCase{"ACCOUNTGROUPS", 80, false}, NameCase{"accountgroups", 80, false},
                       NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, true},
-                      NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, false}));
+                      NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, false}),
+    [](const auto &info) {
+        // The name as typed, cut short where it is long, with its length limit and the verdict.
+        const QString name = QString::fromUtf8(info.param.name);
+        return std::string(info.param.valid ? "Valid" : "Refused") + "_" + qmktest::caseName(name.left(12)) + "_Len"
+            + std::to_string(name.size()) + "_Max" + std::to_string(info.param.maxLength);
+    });
 
 TEST(GroupPath, RefusesNamesThatAreNotGroupNames)
 {

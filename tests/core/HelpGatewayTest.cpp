@@ -1,3 +1,4 @@
+#include "core/GatewayMissing.h"
 #include "core/HelpGateway.h"
 
 #include <QApplication>
@@ -23,12 +24,13 @@ TEST(HelpGateway, ContextComesFromTheNearestWindowThatHasOne)
 
 TEST(HelpGateway, ShowGoesToTheInstalledOpenerOnly)
 {
-    qmk::HelpGateway::show(5); // nothing installed: nothing happens
+    // Nothing installed is a fault of the program's wiring: it is raised, not passed over.
+    EXPECT_THROW(qmk::HelpGateway::show(5), qmk::GatewayMissing);
     QList<int> shown;
     qmk::HelpGateway::setOpener([&](int topic) { shown << topic; });
     qmk::HelpGateway::show(1013);
     qmk::HelpGateway::setOpener({});
-    qmk::HelpGateway::show(7);
+    EXPECT_THROW(qmk::HelpGateway::show(7), qmk::GatewayMissing);
     EXPECT_EQ(shown, QList<int>{1013});
 }
 

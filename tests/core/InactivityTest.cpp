@@ -65,7 +65,14 @@ TEST_F(InactivityClock, KeyAndMouseInputInAnyWindowCountsOtherEventsDoNot)
     } inputs[] = {
         {"key press in a dialog", [&] { QTest::keyClick(edit, Qt::Key_A); }, true},
         {"mouse press on another window", [&] { QTest::mouseClick(&other, Qt::LeftButton); }, true},
-        {"mouse move", [&] { QTest::mouseMove(&other, QPoint(5, 5)); }, true},
+        // A move to where the pointer already is moves nothing (the pointer stays where the last
+        // run left it): of two moves to different points, at least one is a real move.
+        {"mouse move",
+         [&] {
+             QTest::mouseMove(&other, QPoint(5, 5));
+             QTest::mouseMove(&other, QPoint(6, 6));
+         },
+         true},
         {"wheel",
          [&] {
              QWheelEvent wheel(QPointF(3, 3), QPointF(3, 3), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,

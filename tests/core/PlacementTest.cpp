@@ -1,6 +1,7 @@
 #include "core/MdiChildFrame.h"
 #include "core/TQMKPlace.h"
 #include "platform/ini/IniFile.h"
+#include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 struct TextCase
 {
+    const char *name;
     const char *stored;
     std::array<int, 10> fields;
 };
@@ -31,15 +33,16 @@ TEST_P(PlacementText, ReadsFieldsAsStored)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacementText,
     ::testing::Values(
-        TextCase{"0,1,-1,-1,-1,-1,254,130,982,708", {0, 1, -1, -1, -1, -1, 254, 130, 982, 708}},
+        TextCase{"TenFields", "0,1,-1,-1,-1,-1,254,130,982,708", {0, 1, -1, -1, -1, -1, 254, 130, 982, 708}},
         // Only the first 40 characters count: the last field is cut short.
-        TextCase{"2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
+        TextCase{"OnlyFortyCharactersCount", "2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
         // Blanks before a number are skipped; reading stops at the first non-digit.
-        TextCase{" 0, 1,-1,-1,-1,-1, 10x,20,30,40", {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
+        TextCase{"BlanksSkippedReadingStopsAtANonDigit", " 0, 1,-1,-1,-1,-1, 10x,20,30,40", {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
         // A missing "," leaves that field empty and the position where it was,
         // so what is left lands in the tenth field.
-        TextCase{"0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 5}},
-        TextCase{"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
+        TextCase{"MissingCommasLeaveFieldsEmpty", "0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 5}},
+        TextCase{"Empty", "", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+    qmktest::NamedCases());
 
 TEST(PlacementText, WritesTenFieldsCutToForty)
 {

@@ -5,6 +5,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/CaseName.h"
 #include "support/InstalledWorkstation.h"
 #include "support/TestSupport.h"
 
@@ -126,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"users table is junk", [](const QString &f) { junkFile(f + "Users.dbf", 40); }, false,
                    "Unable to open the file: ", "Users.dbf"},
         DamageCase{"groups table cut short", [](const QString &f) { cutFile(f + "AccountGroups.dbf", 20); }, false,
-                   "Unable to open the file: ", "AccountGroups.dbf"}));
+                   "Unable to open the file: ", "AccountGroups.dbf"}),
+    qmktest::NamedCases());
 
 TEST_F(ProgramLifecycleTest, DamagedUpdateIsSetAsideAndTheNextStartIsQuiet)
 {

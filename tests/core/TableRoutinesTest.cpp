@@ -24,6 +24,13 @@
 namespace {
 
 using qmk::appState;
+
+// What the user is told when a data table cannot be opened: the program's line naming the file,
+// then the table engine's own message naming the file and the cause.
+QString cannotOpen(const QString &path, const QString &cause = QStringLiteral("the table file does not exist"))
+{
+    return QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + path + QStringLiteral(": ") + cause;
+}
 using qmk::GroupTable;
 using qmk::TableCatalogue;
 
@@ -113,7 +120,7 @@ TEST_F(DataFolderTest, OpenDataTableReportsTheFullPathOfAMissingTable)
     EXPECT_FALSE(qmk::OpenDataTable(t, "Missing.dbf"));
     EXPECT_FALSE(t.isOpen());
     ASSERT_NE(mDialogs.lastMessage(), nullptr);
-    EXPECT_EQ(mDialogs.lastMessage()->text, "Unable to open the file: " + mDir.path() + "Missing.dbf");
+    EXPECT_EQ(mDialogs.lastMessage()->text, cannotOpen(mDir.path() + "Missing.dbf"));
     EXPECT_EQ(mDialogs.lastMessage()->box, ui::BoxKind::Information);
     EXPECT_EQ(mDialogs.lastMessage()->buttons, ui::Buttons::Ok);
 }
@@ -305,7 +312,8 @@ TEST_F(DataFolderTest, StatusAndPriorityNamesSkipEmptySlots)
         list = QStringList{"stale entry"};
         table.load(list, false);
         EXPECT_TRUE(list.isEmpty());
-        EXPECT_EQ(mDialogs.messageTexts(), QStringList{"Unable to open the file: " + path(table.file)});
+        EXPECT_EQ(mDialogs.messageTexts(),
+                  QStringList{cannotOpen(path(table.file), "not a dBASE table (the file is shorter than a table header)")});
         mDialogs.clear();
     }
 }

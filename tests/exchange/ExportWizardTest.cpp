@@ -10,6 +10,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
@@ -351,18 +352,11 @@ TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
 TEST_F(ExportWizardTest, ExecuteRecordsTheWizardAsTheActiveDialog)
 {
     QString seen;
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            if (modal == qmk::appState().ActiveDialogHandle)
-                seen = modal->objectName();
-            postForceClose(modal);
-        }
+    qmktest::whenModalMatches([](QWidget *) { return true; }, [&seen](QWidget *modal) {
+        if (modal == qmk::appState().ActiveDialogHandle)
+            seen = modal->objectName();
+        postForceClose(modal);
     });
-    timer->start();
     EXPECT_EQ(TFrmExport::execute(nullptr), QDialog::Rejected);
     EXPECT_EQ(seen, "FrmExport");
 }
@@ -379,7 +373,8 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     const std::vector<Case> cases = {
         {"output folder missing", [] {}, dir + "missing/out.txt", "Unable to create export file."},
         {"group table missing", [this] { QFile::remove(dir + "Resolved_Fields.dbf"); }, output,
-         "Unable to open the file: " + dir + "Resolved_Fields.dbf"},
+         "Unable to open the file: " + dir + "Resolved_Fields.dbf\n" + dir
+             + "Resolved_Fields.dbf: the table file does not exist"},
     };
     for (const Case &c : cases) {
         dialogs.clear();
@@ -409,7 +404,8 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     chooseGroupRow(w, 1);
     goToPage(w, 4);
     w.BtnReset->click();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf"});
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\n" + dir
+                                                  + "Resolved_Notes.dbf: the table file does not exist"});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -469,7 +465,8 @@ TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeEx
     QFile::remove(dir + "Carriers.dbf");
     TFrmExport w;
     w.show();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Carriers.dbf"});
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Carriers.dbf\n" + dir
+                                                  + "Carriers.dbf: the table file does not exist"});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(w.RBAccounts->isChecked());
     EXPECT_TRUE(w.RBAllRecords->isChecked());

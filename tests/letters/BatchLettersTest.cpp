@@ -291,7 +291,8 @@ TEST_F(BatchLettersTest, AGroupWhoseTablesCannotOpenIsReported)
     EXPECT_FALSE(batch.open());
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
-    EXPECT_EQ(mDialogs.messageTexts().at(0), "Unable to open the file: " + folder() + "Missing_Fields.dbf");
+    EXPECT_EQ(mDialogs.messageTexts().at(0), "Unable to open the file: " + folder() + "Missing_Fields.dbf\n" + folder()
+                                                 + "Missing_Fields.dbf: the table file does not exist");
     EXPECT_FALSE(batch.workTablesReady());
 }
 
@@ -498,7 +499,8 @@ TEST_F(BatchLettersTest, FinalizeWritesNothingWhenTheLettersTableWillNotOpen)
     mDialogs.clear();
     EXPECT_FALSE(batch.finalize(QDate(2026, 1, 2)));
     EXPECT_FALSE(batch.BatchFinalized);
-    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + file("Working_Letters.dbf")}));
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + file("Working_Letters.dbf") + "\n"
+                                                    + file("Working_Letters.dbf") + ": the table file does not exist"}));
     EXPECT_FALSE(rows(file("Working_Accounts.dbf"), "ACTNUMBER").contains("200"));
 }
 

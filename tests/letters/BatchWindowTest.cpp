@@ -265,7 +265,8 @@ TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
     qmk::appState().setCurrentGroupName(QStringLiteral("Gone"));
     TFrmBatchLetters w;
     w.show();
-    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf"}));
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf\n"
+                                                    + mFolder.path() + "Gone_Fields.dbf: the table file does not exist"}));
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));

@@ -333,7 +333,8 @@ TEST_F(LibraryTables, AMissingTableStopsTheOpeningAndIsRemembered)
     EXPECT_FALSE(lib.open());
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_EQ(dialogs.messageTexts().first(), "Unable to open the file: " + folder.path() + "SubCategories.dbf");
+    EXPECT_EQ(dialogs.messageTexts().first(), "Unable to open the file: " + folder.path() + "SubCategories.dbf\n"
+                                                  + folder.path() + "SubCategories.dbf: the table file does not exist");
     EXPECT_FALSE(lib.TblLetters.isOpen());
 }
 

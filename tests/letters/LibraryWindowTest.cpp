@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "core/EditorGateway.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -428,13 +429,7 @@ TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLette
     const int start = int(expected.indexOf(chosen));
     ASSERT_GE(start, 0);
     QStringList shown;
-    auto *timer = new QTimer(form);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [&shown, timer, n = expected.size()] {
-        auto *viewer = qobject_cast<letters::TFrmQckView *>(QApplication::activeModalWidget());
-        if (!viewer)
-            return;
-        timer->stop();
+    qmktest::whenModal<letters::TFrmQckView>([&shown, n = expected.size()](letters::TFrmQckView *viewer) {
         auto *name = viewer->findChild<QLabel *>("L1");
         shown << name->text();
         for (int i = 0; i < n; ++i) {
@@ -443,7 +438,6 @@ TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLette
         }
         QTest::mouseClick(viewer->findChild<QPushButton *>("BtnOk"), Qt::LeftButton);
     });
-    timer->start();
     QTest::mouseClick(button("BtnQuickView"), Qt::LeftButton);
 
     ASSERT_EQ(shown.size(), expected.size() + 1);
@@ -478,31 +472,18 @@ TEST_F(LibraryWindow, AfterAdminLettersQuickViewShowsTheChosenLetterFromItsStart
         ASSERT_EQ(t.bookmark(), row);
     }
     QString numbered;
-    auto *admin = new QTimer(form);
-    admin->setInterval(5);
-    QObject::connect(admin, &QTimer::timeout, admin, [&numbered, admin] {
-        auto *w = qobject_cast<letters::TFrmAdminLetter *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        admin->stop();
+    qmktest::whenModal<letters::TFrmAdminLetter>([&numbered](letters::TFrmAdminLetter *w) {
         QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton); // Number Letters
         numbered = w->findChild<QLineEdit *>("EdLetterName")->text();
         w->reject();
     });
-    admin->start();
     form->OpenAdminLetters();
     EXPECT_EQ(numbered, chosen) << "the maintenance window keeps showing the letter it opened on";
 
     QString shown;
     int cursorAt = -1;
     int scrolledTo = -1;
-    auto *timer = new QTimer(form);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
-        auto *viewer = qobject_cast<letters::TFrmQckView *>(QApplication::activeModalWidget());
-        if (!viewer)
-            return;
-        timer->stop();
+    qmktest::whenModal<letters::TFrmQckView>([&](letters::TFrmQckView *viewer) {
         QTest::qWait(20);
         shown = viewer->findChild<QLabel *>("L1")->text();
         auto *text = viewer->findChild<QTextEdit *>("DBRichEdit1");
@@ -510,9 +491,7 @@ TEST_F(LibraryWindow, AfterAdminLettersQuickViewShowsTheChosenLetterFromItsStart
         scrolledTo = text->verticalScrollBar()->value();
         viewer->accept();
     });
-    timer->start();
     QTest::mouseClick(button("BtnQuickView"), Qt::LeftButton);
-    timer->stop();
     EXPECT_EQ(shown, chosen);
     EXPECT_EQ(cursorAt, 0);
     EXPECT_EQ(scrolledTo, 0);
@@ -551,7 +530,8 @@ TEST_F(LibraryWindow, AMissingTableClosesTheWindow)
     form->show();
     QTRY_VERIFY(form.isNull());
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf"});
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf\n"
+                                                  + folder.path() + "MasterLetters.dbf: the table file does not exist"});
 }
 
 } // namespace

@@ -525,7 +525,8 @@ TEST_F(AnalysisReportBodyTest, ATableThatCannotBeOpenedAbortsTheRun)
         QString message;
     };
     const std::vector<Case> cases{
-        {"Missing", "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf"},
+        {"Missing", "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf\n" + folder.path()
+                        + "Missing_Accounts.dbf: the table file does not exist"},
         {"../Working", "Unable to open the file: " + folder.path() + "../Working_Accounts.dbf"},
     };
     for (const Case &c : cases) {

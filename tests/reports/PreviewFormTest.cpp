@@ -8,6 +8,7 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -65,20 +67,14 @@ protected:
     // Opens the print dialog from the viewer and lets `choose` set it up before OK or Cancel.
     void printWith(reports::TPreviewForm &viewer, const std::function<void(reports::TFrmPrint &)> &choose, bool ok)
     {
-        bool handled = false;
-        QTimer timer;
-        timer.setInterval(2);
-        QObject::connect(&timer, &QTimer::timeout, [&]() {
-            auto *dialog = qobject_cast<reports::TFrmPrint *>(QApplication::activeModalWidget());
-            if (!dialog || handled)
-                return;
-            handled = true;
+        auto handled = std::make_shared<bool>(false);
+        qmktest::whenModal<reports::TFrmPrint>([handled, choose, ok](reports::TFrmPrint *dialog) {
+            *handled = true;
             choose(*dialog);
             (ok ? dialog->BtnOk : dialog->BtnCancel)->click();
         });
-        timer.start();
         viewer.SBPrint->click();
-        EXPECT_TRUE(handled);
+        EXPECT_TRUE(*handled);
     }
 
     QString printTo(reports::TPreviewForm &viewer, const QString &name)

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -335,6 +336,35 @@ TEST(QmkDataInit, TakesNoPasswordFromTheCommandLine)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("usage"));
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+TEST(QmkDataInit, AnInstalledCopyReadsTheDataOfItsInstallation)
+{
+    qmktest::TempFolder prefix;
+    QProcess install;
+    install.start(QStringLiteral(CMAKE_EXE), {"--install", QStringLiteral(QMK_BINARY_DIR), "--prefix", prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+
+    // A mark only the installed copy of the delivered data carries; the source checkout's data/
+    // stays where the build folder points at it.
+    const QByteArray mark = "; delivered with this installation\n";
+    QFile ini(prefix.file("share/quillmark/data/qmkglobal.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(mark);
+    ini.close();
+    ASSERT_FALSE(readFile(qmktest::sourcePath("data/qmkglobal.ini")).endsWith(mark));
+
+    qmktest::TempFolder folder;
+    QProcess init;
+    init.start(prefix.file("bin/qmkdata"), {"init", folder.path()});
+    ASSERT_TRUE(init.waitForStarted());
+    init.write("pw\n");
+    init.closeWriteChannel();
+    ASSERT_TRUE(init.waitForFinished(60000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    EXPECT_TRUE(readFile(folder.file("qmkglobal.ini")).endsWith(mark));
+    EXPECT_TRUE(QFileInfo::exists(folder.file("AccountGroups.dbf")));
 }
 
 TEST(DataFolderMaker, FolderWithoutAnyIndexFileGetsEveryTagBack)

@@ -1,6 +1,7 @@
 #include "TableDump.h"
 
 #include "core/DataFolderMaker.h"
+#include "core/ProgramFiles.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 
@@ -78,16 +79,14 @@ bool readAdminPassword(QString *password, QTextStream &err)
     return true;
 }
 
-// The delivered content: the source tree's data/ the program was built from, or, for an installed
-// copy, share/quillmark/data beside its bin folder.
+// The delivered content, found from the executable as the program finds its own files: an
+// installed copy reads share/quillmark/data of its installation. Only a qmkdata run from the build
+// folder, whose share folder holds no data, reads the source tree's data/ it was built from.
 QString defaultDataDir()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
-    for (const QString &dir : {QStringLiteral(QMK_DATA_DIR), appDir + QStringLiteral("/../share/quillmark/data"),
-                               appDir + QStringLiteral("/data")}) {
-        if (QFileInfo::exists(dir + QStringLiteral("/tables")))
-            return QDir(dir).absolutePath();
-    }
+    const QString shared = qmk::ProgramFiles::folder();
+    if (!shared.isEmpty() && QFileInfo::exists(shared + QStringLiteral("data/tables")))
+        return QDir(shared + QStringLiteral("data")).absolutePath();
     return QStringLiteral(QMK_DATA_DIR);
 }
 

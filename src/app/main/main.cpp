@@ -1,7 +1,6 @@
 #include "app/ProgramServices.h"
 #include "app/TMainForm.h"
 #include "app/TSplashForm.h"
-#include "core/AppState.h"
 #include "platform/ui/Application.h"
 
 #include <memory>
@@ -20,14 +19,7 @@ int main(int argc, char *argv[])
 
     app::TMainForm main;
     QObject::connect(&main, &app::TMainForm::splashDone, [&splash]() { splash.reset(); });
-    // The start-up runs before the event loop, where nothing else would catch what a step lets
-    // out: it is shown, and the window then closes as for any failed start.
-    try {
-        main.FormCreate();
-    } catch (...) {
-        ui::Application::showCurrentException();
-        qmk::appState().TableOpenFailed = true;
-    }
+    app::runStartup([&main] { main.FormCreate(); });
     main.show();
     if (splash)
         splash->raise();

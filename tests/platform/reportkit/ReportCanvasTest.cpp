@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include "support/CaseName.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -76,7 +77,8 @@ TEST_P(ReportFontsMapping, ResolvesToMetricCompatibleFace)
 INSTANTIATE_TEST_SUITE_P(Names, ReportFontsMapping,
                          ::testing::Values(FontCase{"Arial", "Liberation Sans"},
                                            FontCase{"Times New Roman", "Liberation Serif"},
-                                           FontCase{"Courier New", "Liberation Mono"}));
+                                           FontCase{"Courier New", "Liberation Mono"}),
+    qmktest::NamedCases());
 
 TEST(ReportFonts, DesignMetricsScaleWithSize)
 {

@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/PdfFolder.h"
 #include "platform/ui/QtDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -35,14 +36,7 @@ protected:
     template <typename T>
     static void whenShown(std::function<void(T *)> act)
     {
-        auto *timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act]() {
-            if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                timer->deleteLater();
-                act(d);
-            }
-        });
-        timer->start(10);
+        qmktest::whenModal<T>(std::move(act));
     }
 
     qmktest::TempFolder tmp;

@@ -1,5 +1,7 @@
 #include "platform/ui/Ui.h"
 
+#include "support/ModalWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,21 +25,14 @@ namespace {
 // with Escape), as a user would.
 void pressWhenShown(QMessageBox::StandardButton button, QString *title, QString *text)
 {
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    qmktest::whenModal<QMessageBox>([=](QMessageBox *box) {
         *title = box->windowTitle();
         *text = box->text();
-        timer->stop();
-        timer->deleteLater();
         if (button == QMessageBox::NoButton)
             box->reject();
         else
             box->button(button)->click();
     });
-    timer->start(10);
 }
 
 } // namespace
@@ -85,19 +80,12 @@ TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName("/tmp/never-written.pdf");
         QString title;
-        auto *timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [=, &title] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || dialog->objectName() != "ReportSetup")
-                return;
-            timer->stop();
-            timer->deleteLater();
+        qmktest::whenModalNamed<QDialog>("ReportSetup", [=, &title](QDialog *dialog) {
             title = dialog->windowTitle();
             dialog->findChild<QRadioButton *>(c.radio)->click();
             auto *box = dialog->findChild<QDialogButtonBox *>();
             box->button(c.press == Press::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
-        timer->start(10);
         EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), c.expected) << c.radio << " " << int(c.press);
         EXPECT_EQ(title, "Report Setup");
     }
@@ -111,27 +99,23 @@ TEST(QtDialogs, ReportSetupWithoutAPrinterAsksWhereToBeforePrinting)
     QPrinter printer;
     printer.setOutputFileName(QString());
     QStringList seen;
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *print = qobject_cast<QPrintDialog *>(modal)) {
+    // Pressed once the watch's poll is over, so the next watch runs under the dialog it opens.
+    const auto press = [](QDialog *setup, QDialogButtonBox::StandardButton which) {
+        QTimer::singleShot(0, setup->findChild<QDialogButtonBox *>()->button(which), &QAbstractButton::click);
+    };
+    qmktest::whenModalNamed<QDialog>("ReportSetup", [&seen, press](QDialog *setup) {
+        seen << "setup";
+        qmktest::whenModal<QPrintDialog>([&seen, press](QPrintDialog *print) {
             // Giving up on the print dialog keeps the setup open.
             seen << "print dialog";
             print->reject();
-        } else if (modal && modal->objectName() == "ReportSetup") {
-            const bool first = seen.isEmpty();
-            seen << "setup";
-            if (!first) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            // Pressed once this poll is over, so the poll goes on under the print dialog.
-            auto *box = modal->findChild<QDialogButtonBox *>();
-            QTimer::singleShot(0, box->button(first ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                               &QAbstractButton::click);
-        }
+            qmktest::whenModalNamed<QDialog>("ReportSetup", [&seen, press](QDialog *again) {
+                seen << "setup";
+                press(again, QDialogButtonBox::Cancel);
+            });
+        });
+        press(setup, QDialogButtonBox::Ok);
     });
-    timer->start(10);
     EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), ui::ReportDestination::Cancel);
     EXPECT_EQ(seen, (QStringList{"setup", "print dialog", "setup"}));
 }
