@@ -618,8 +618,6 @@ void TMainForm::showHelpTopic(int topic)
         ui::dialogs().information(QStringLiteral("Unable to open the help page: ") + page);
 }
 
-// Commands whose windows are not part of the program yet check their option key
-// and do nothing else.
 void TMainForm::MaintainAccounts(bool newGroup)
 {
     accounts::TFrmAccountGroups *made = nullptr;
@@ -795,8 +793,11 @@ void TMainForm::StatusReport1Click()
 }
 void TMainForm::AccountAnalysisReport1Click()
 {
-    showSingleInstance(QStringLiteral("FrmAnalysisReport"), QString(),
-                       []() -> QWidget * { return new reports::TFrmAnalysisReport; });
+    showSingleInstance(QStringLiteral("FrmAnalysisReport"), QString(), []() -> QWidget * {
+        auto *w = new reports::TFrmAnalysisReport;
+        w->setProperty("noMaximizeButton", true); // an options window: close and minimise boxes
+        return w;
+    });
 }
 void TMainForm::BenefitsVerificationForm1Click()
 {

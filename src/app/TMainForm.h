@@ -59,7 +59,7 @@ public:
     void ReloadGroupTree();
     // Builds the program's executable to run again after a repair (tests replace it).
     void setRestartCommand(std::function<void()> restart) { mRestart = std::move(restart); }
-    // Opens an account group's window (installed by the program start once the window exists).
+    // Makes the account-group window in place of the program's own (tests open a stand-in).
     void setGroupWindowFactory(std::function<QWidget *(const QString &)> factory) { mGroupWindowFactory = std::move(factory); }
 
     QMdiArea *mdiArea() const { return mMdi; }

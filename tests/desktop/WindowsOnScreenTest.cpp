@@ -11,6 +11,8 @@
 #include "core/SharedTables.h"
 #include "core/TFrmDeleteAuditTrail.h"
 #include "core/TFrmLogin.h"
+#include "core/TFrmOpenFile.h"
+#include "core/TFrmStatus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/WindowRules.h"
@@ -59,6 +61,22 @@ QList<uint> motifHints(const QWidget *window)
             values << v;
     }
     return values;
+}
+
+// The actions the window manager allows on a window, as xprop reports them (_NET_WM_ACTION_...).
+QStringList allowedActions(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    QStringList actions;
+    for (const QString &field : QString::fromLatin1(xprop.readAllStandardOutput())
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        actions << field.trimmed().remove(QStringLiteral("_NET_WM_ACTION_"));
+    return actions;
 }
 
 class WindowsOnScreen : public qmktest::DesktopWorkstation
@@ -172,6 +190,9 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         {"Sign-in", [](QWidget *p) { return new qmk::TFrmLogin(p); }, true},
         {"Delete audit trail records", [](QWidget *p) { return new qmk::TFrmDeleteAuditTrail(p); }, false},
         {"Print report", [](QWidget *p) { return new reports::TFrmPrint(p); }, false},
+        {"Open account group", [](QWidget *p) { return new qmk::TFrmOpenFile(qmk::SharedTables::instance().TblAccountGroups, p); }, true},
+        {"Status", [](QWidget *p) { return new qmk::TFrmStatus(p); }, true},
+        {"Gauge", [](QWidget *p) { return new qmk::TFrmGauge(p); }, true},
     };
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
@@ -192,6 +213,14 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         EXPECT_TRUE(hints[0] & 2u) << "decorations are given";
         EXPECT_FALSE(hints[2] & (32u | 64u)) << "no minimise or maximise button";
         EXPECT_FALSE(hints[1] & (8u | 16u)) << "nor minimising or maximising";
+        // What the window manager makes of it once the window is mapped: no maximising a window of
+        // fixed size. (openbox keeps a minimise button on every framed window whatever the hints say.)
+        const QStringList actions = allowedActions(dialog.get());
+        ASSERT_TRUE(actions.contains(QStringLiteral("MOVE"))) << "the window manager manages it";
+        EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE_HORZ")) || actions.contains(QStringLiteral("MAXIMIZE_VERT")))
+            << actions.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE")));
+        EXPECT_EQ(bool(hints[1] & 32u), bool(flags & Qt::WindowCloseButtonHint)) << "closing exactly where it has a close box";
         EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3))
             << "caption \"" << dialog->windowTitle().toStdString() << "\" shows whole";
         const QRect frame = dialog->frameGeometry();
