@@ -22,6 +22,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -145,6 +147,11 @@ TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
         {"FrmForms", [](WindowsOnScreen &t) { t.form->BenefitsVerificationForm1Click(); }},
         {"FrmWelcome", [](WindowsOnScreen &t) { t.form->ShowWelcomeScreen(); }},
     };
+    // Run on a screen of its own (the small screen's test below), the screen is the one asked for.
+    if (const QByteArray expected = qgetenv("QMK_TEST_SCREEN_SIZE"); !expected.isEmpty()) {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), QString::fromLatin1(expected));
+    }
     for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
         SCOPED_TRACE(QStringLiteral("main window %1x%2").arg(size.width()).arg(size.height()).toStdString());
         start(size);
@@ -173,6 +180,84 @@ TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
         QFile::remove(qmkIni.path());
         writeSettings();
     }
+}
+
+// A display of its own with a 1024x768 screen and the window manager, for as long as it lives.
+class SmallScreen
+{
+public:
+    SmallScreen()
+    {
+        // Xvfb picks a free display number and says which on its output once it accepts clients.
+        mServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!mServer.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && mServer.waitForReadyRead(10000))
+            number += mServer.readAllStandardOutput();
+        if (number.trimmed().isEmpty())
+            return;
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        mManager.setProcessEnvironment(env);
+        mManager.start(QStringLiteral("openbox"), {});
+        if (!mManager.waitForStarted(10000))
+            return;
+        // The window manager is ready once it has claimed the screen.
+        for (int i = 0; i < 100 && !managed; ++i) {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.waitForFinished(10000);
+            managed = xprop.readAllStandardOutput().contains("window id");
+            if (!managed)
+                QTest::qWait(100);
+        }
+    }
+    ~SmallScreen()
+    {
+        for (QProcess *p : {&mManager, &mServer}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    QString display;
+    bool managed = false;
+
+private:
+    QProcess mServer;
+    QProcess mManager;
+};
+
+// The same windows on a real 1024x768 screen, a display of its own: the table above runs in a
+// second process of this program started on it.
+TEST(WindowsOnASmallScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
+{
+    SmallScreen screen;
+    ASSERT_TRUE(screen.managed) << "Xvfb and openbox on a display of their own";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), screen.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QMK_TEST_SCREEN_SIZE"), QStringLiteral("1024x768"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WindowsOnScreen.EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt")});
+    ASSERT_TRUE(run.waitForFinished(150000));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
 }
 
 // The dialogs' frames: a close box only, the whole caption in view, and the place each opens at.
