@@ -14,6 +14,7 @@
 #include "admin/TFrmOptions.h"
 #include "admin/TFrmSecurity.h"
 #include "admin/TFrmUsers.h"
+#include "app/ChildWindows.h"
 #include "app/HelpPages.h"
 #include "app/TFrmAbout.h"
 #include "app/TFrmWelcome.h"
@@ -110,6 +111,7 @@ TMainForm::TMainForm(QWidget *parent)
     mMdi->setObjectName(QStringLiteral("MdiArea"));
     mMdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mChildren = new ChildWindows(mMdi, this);
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
@@ -160,10 +162,12 @@ TMainForm::TMainForm(QWidget *parent)
     statusBar()->addWidget(mDatePanel);
     statusBar()->addWidget(mUserPanel, 1);
 
-    connect(mMdi, &QMdiArea::subWindowActivated, this, &TMainForm::subWindowActivated);
-    mFrameReaper = new QTimer(this);
-    mFrameReaper->setInterval(50);
-    connect(mFrameReaper, &QTimer::timeout, this, &TMainForm::destroyClosedFrames);
+    connect(mChildren, &ChildWindows::activated, this, &TMainForm::mergeChildMenus);
+    connect(mChildren, &ChildWindows::closed, this, &TMainForm::childWindowClosed);
+    connect(mChildren, &ChildWindows::changed, this, [this]() {
+        UpdateMenuItems();
+        updateAccountButtons();
+    });
 
     Placement1 = new qmk::TQMKPlace(this);
     Placement1->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
@@ -188,7 +192,8 @@ TMainForm::~TMainForm()
         qmk::DialogRunner::setEndingAll(false);
     // The MDI area outlives this part of the window while it is taken down; its last signals
     // must not reach it.
-    disconnect(mMdi, nullptr, this, nullptr);
+    disconnect(mMdi, nullptr, mChildren, nullptr);
+    disconnect(mChildren, nullptr, this, nullptr);
 }
 
 QAction *TMainForm::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
@@ -264,26 +269,7 @@ void TMainForm::buildMenus()
     mWindowCommands << addMenuAction(window, "WindowArrangeItem", "&Arrange Icons", "Arrange window icons at bottom of main window", &TMainForm::WindowArrangeItemClick);
     mWindowCommands << addMenuAction(window, "WindowMinimizeItem", "&Minimize All", "Minimize all windows", &TMainForm::WindowMinimizeItemClick);
     // The Window menu also lists the open child windows.
-    connect(window, &QMenu::aboutToShow, this, [this, window]() {
-        const auto old = window->findChildren<QAction *>(QStringLiteral("WindowListItem"));
-        for (QAction *a : old) {
-            window->removeAction(a);
-            a->deleteLater();
-        }
-        const auto subs = openChildFrames();
-        if (!subs.isEmpty()) {
-            QAction *sep = window->addSeparator();
-            sep->setObjectName(QStringLiteral("WindowListItem"));
-        }
-        int n = 1;
-        for (QMdiSubWindow *sub : subs) {
-            QAction *a = window->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
-            a->setObjectName(QStringLiteral("WindowListItem"));
-            a->setCheckable(true);
-            a->setChecked(sub == mMdi->activeSubWindow());
-            connect(a, &QAction::triggered, this, [this, sub]() { mMdi->setActiveSubWindow(sub); });
-        }
-    });
+    mChildren->listInMenu(window);
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -389,118 +375,17 @@ bool TMainForm::CheckMenuAccess(const QString &key)
     return mAccessCheck(key);
 }
 
-QMdiSubWindow *TMainForm::addChildWindow(QWidget *child)
-{
-    // Every child lives in a frame that closes with it, whichever way it is closed.
-    Qt::WindowFlags flags = Qt::SubWindow;
-    if (child->property("noMaximizeButton").toBool())
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-    auto *sub = new qmk::MdiChildFrame(child, flags);
-    sub->setObjectName(child->objectName() + QStringLiteral("Frame"));
-    mMdi->addSubWindow(sub);
-    connect(sub, &qmk::MdiChildFrame::closed, this, &TMainForm::childWindowClosed);
-    sub->show();
-    UpdateMenuItems();
-    updateAccountButtons();
-    return sub;
-}
+QMdiSubWindow *TMainForm::addChildWindow(QWidget *child) { return mChildren->add(child); }
 
-QList<QMdiSubWindow *> TMainForm::openChildFrames() const
-{
-    QList<QMdiSubWindow *> open;
-    for (QMdiSubWindow *sub : mMdi->subWindowList())
-        if (!qmk::MdiChildFrame::isClosedWindow(sub))
-            open << sub;
-    return open;
-}
+QList<QMdiSubWindow *> TMainForm::openChildFrames() const { return mChildren->openFrames(); }
+
+bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which) { return mChildren->close(which); }
 
 void TMainForm::childWindowClosed(QWidget *child)
 {
     // The follow-up queue belongs to the account-group window and closes with it.
     if (child && child->objectName().startsWith(QLatin1String("FrmAccounts")))
         closeChildWindows([](const QWidget *w) { return w->objectName().startsWith(QLatin1String("FrmAcctQueue")); });
-    UpdateMenuItems();
-    updateAccountButtons();
-}
-
-void TMainForm::subWindowActivated(QMdiSubWindow *sub)
-{
-    // The MDI area reports no active window as well when the program as a whole loses the focus;
-    // the window that was active stays the current one then, and nothing changes for it.
-    if (!sub) {
-        QMdiSubWindow *current = mMdi->currentSubWindow();
-        if (current && !qmk::MdiChildFrame::isClosedWindow(current) && mMdi->subWindowList().contains(current))
-            return;
-    }
-    mergeChildMenus(sub);
-    UpdateMenuItems();
-    updateAccountButtons();
-}
-
-void TMainForm::destroyClosedFrames()
-{
-    if (qmk::DialogRunner::dialogRunning())
-        return;
-    mFrameReaper->stop();
-    const auto frames = std::exchange(mClosedFrames, {});
-    for (const QPointer<QMdiSubWindow> &frame : frames)
-        delete frame.data();
-}
-
-bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which)
-{
-    // Last to first, as the windows were opened; each closes by the one close path, so its tables
-    // are closed when this returns. A window that refuses (input it cannot post) stays open.
-    bool all = true;
-    // A window's code may be waiting in a dialog's event loop further down the stack (a dialog of
-    // its own, a message box, the letter editor): the window is then kept until that returns.
-    const bool keep = qmk::DialogRunner::dialogRunning();
-    QList<QPointer<QMdiSubWindow>> subs;
-    for (QMdiSubWindow *sub : openChildFrames())
-        subs << sub;
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QPointer<QMdiSubWindow> sub = *it;
-        if (!sub || qmk::MdiChildFrame::isClosedWindow(sub))
-            continue;
-        if (which && !(sub->widget() && which(sub->widget())))
-            continue;
-        QPointer<QWidget> child = sub->widget();
-        if (keep) {
-            // Closing would otherwise schedule the frame's and the window's deletion, which any
-            // event loop (a pause, the next dialog) could carry out under the waiting code.
-            sub->setAttribute(Qt::WA_DeleteOnClose, false);
-            if (child)
-                child->setAttribute(Qt::WA_DeleteOnClose, false);
-        }
-        if (!sub->close()) {
-            if (keep && sub) {
-                sub->setAttribute(Qt::WA_DeleteOnClose, true);
-                if (child)
-                    child->setAttribute(Qt::WA_DeleteOnClose, true);
-            }
-            all = false;
-            continue;
-        }
-        if (!sub)
-            continue;
-        if (keep) {
-            // Out of the MDI area's window list as if gone; still its child, so it goes with the
-            // main window at the latest.
-            sub->hide();
-            if (QWidget *area = sub->parentWidget()) {
-                QChildEvent removed(QEvent::ChildRemoved, sub);
-                QCoreApplication::sendEvent(area, &removed);
-            }
-            mClosedFrames << sub;
-            mFrameReaper->start();
-        } else {
-            // Nothing of the closed window runs now, so it goes at once, and the tables it keeps
-            // with it: the backup, restore or group that follows finds them free.
-            delete sub.data();
-        }
-    }
-    return all;
 }
 
 QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
@@ -508,20 +393,7 @@ QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
 {
     if (!key.isEmpty() && !CheckMenuAccess(key))
         return nullptr;
-    const auto subs = openChildFrames();
-    QWidget *found = nullptr;
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QMdiSubWindow *sub = *it;
-        if (sub->widget() && sub->widget()->objectName() == name) {
-            // A minimised window comes back; one shown maximised beside the others stays so.
-            if (sub->isMinimized())
-                sub->showNormal();
-            mMdi->setActiveSubWindow(sub);
-            sub->raise();
-            found = sub->widget();
-        }
-    }
-    if (found || !factory)
+    if (QWidget *found = mChildren->raise(name); found || !factory)
         return found;
     QWidget *w = nullptr;
     {
@@ -618,8 +490,6 @@ void TMainForm::showHelpTopic(int topic)
         ui::dialogs().information(QStringLiteral("Unable to open the help page: ") + page);
 }
 
-// Commands whose windows are not part of the program yet check their option key
-// and do nothing else.
 void TMainForm::MaintainAccounts(bool newGroup)
 {
     accounts::TFrmAccountGroups *made = nullptr;
@@ -795,8 +665,11 @@ void TMainForm::StatusReport1Click()
 }
 void TMainForm::AccountAnalysisReport1Click()
 {
-    showSingleInstance(QStringLiteral("FrmAnalysisReport"), QString(),
-                       []() -> QWidget * { return new reports::TFrmAnalysisReport; });
+    showSingleInstance(QStringLiteral("FrmAnalysisReport"), QString(), []() -> QWidget * {
+        auto *w = new reports::TFrmAnalysisReport;
+        w->setProperty("noMaximizeButton", true); // an options window: close and minimise boxes
+        return w;
+    });
 }
 void TMainForm::BenefitsVerificationForm1Click()
 {
@@ -813,28 +686,10 @@ void TMainForm::LabelsEnvelopes1Click()
     qmk::DialogRunner::exec(dlg);
 }
 
-void TMainForm::WindowCascadeItemClick() { mMdi->cascadeSubWindows(); }
-void TMainForm::WindowTileItemClick() { qmk::MdiChildFrame::tile(mMdi); }
-
-void TMainForm::WindowArrangeItemClick()
-{
-    // Minimized children line up along the bottom of the area.
-    int x = 0;
-    const int h = mMdi->viewport()->height();
-    for (QMdiSubWindow *sub : mMdi->subWindowList()) {
-        if (sub->isMinimized()) {
-            sub->move(x, h - sub->height());
-            x += sub->width();
-        }
-    }
-}
-
-void TMainForm::WindowMinimizeItemClick()
-{
-    const auto subs = openChildFrames();
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-        (*it)->showMinimized();
-}
+void TMainForm::WindowCascadeItemClick() { mChildren->cascade(); }
+void TMainForm::WindowTileItemClick() { mChildren->tile(); }
+void TMainForm::WindowArrangeItemClick() { mChildren->arrangeIcons(); }
+void TMainForm::WindowMinimizeItemClick() { mChildren->minimizeAll(); }
 
 void TMainForm::Contents1Click() { showHelpTopic(0); }
 void TMainForm::SearchForHelpOn1Click() { showHelpTopic(0); }

@@ -26,6 +26,8 @@ class TFrmAccounts;
 
 namespace app {
 
+class ChildWindows;
+
 // The program's MDI frame: menus, toolbar, group tree and status bar open every
 // other window. Menu actions and toolbar buttons carry their component names as
 // object names (File1, FileNewGroup, TBOpenAccount...), by which tests find them.
@@ -59,7 +61,7 @@ public:
     void ReloadGroupTree();
     // Builds the program's executable to run again after a repair (tests replace it).
     void setRestartCommand(std::function<void()> restart) { mRestart = std::move(restart); }
-    // Opens an account group's window (installed by the program start once the window exists).
+    // Makes the account-group window in place of the program's own (tests open a stand-in).
     void setGroupWindowFactory(std::function<QWidget *(const QString &)> factory) { mGroupWindowFactory = std::move(factory); }
 
     QMdiArea *mdiArea() const { return mMdi; }
@@ -171,9 +173,9 @@ private:
     accounts::TFrmAccounts *activeAccountWindow() const;
     void mergeChildMenus(QMdiSubWindow *active);
     void childWindowClosed(QWidget *child);
-    void subWindowActivated(QMdiSubWindow *sub);
 
     QMdiArea *mMdi = nullptr;
+    ChildWindows *mChildren = nullptr;
     QSplitter *mSplitter = nullptr;
     QTreeWidget *TreeView1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
@@ -208,11 +210,6 @@ private:
     bool mWarningOpen = false;
     bool mTerminateRequested = false;
     QPointer<QWidget> mWarning;
-    // Frames closed while a dialog's event loop was still running further down the stack: they
-    // are destroyed once no dialog runs any more (the code waiting in that loop still uses them).
-    QList<QPointer<QMdiSubWindow>> mClosedFrames;
-    QTimer *mFrameReaper = nullptr;
-    void destroyClosedFrames();
 };
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/RecordGrid.h"
+#include "platform/ui/WindowRules.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@ TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
     setObjectName(QStringLiteral("FrmOpenFile"));
     setWindowTitle(QStringLiteral("Open Account Group"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
     DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), this);
     mModel = new dbf::TableModel(&mGroups, this);

@@ -1,5 +1,7 @@
 #include "core/TFrmStatus.h"
 
+#include "platform/ui/WindowRules.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,6 +19,7 @@ TFrmStatus::TFrmStatus(QWidget *parent, bool gauge)
         flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
     setModal(false);
+    ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
     LblStatus = new QLabel(this);
     LblStatus->setObjectName(QStringLiteral("LblStatus"));

@@ -41,6 +41,7 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -937,42 +938,75 @@ void TFrmEditor::Replace1Click()
 
 void TFrmEditor::Font1Click()
 {
-    // The font dialog cannot show a property as mixed, so it starts from the selection's first
-    // character; what the user leaves as it was shown is left alone, so that OK without a change
-    // keeps every character's own font, and only what was changed is applied to the whole selection.
+    // The dialog starts from the first character's font and shows blank what differs across the
+    // selection; what the user leaves blank or as it was shown stays each character's own, so OK
+    // without a change keeps every font, and only what was chosen is applied to the whole selection.
     QTextCursor cursor = mEdit->textCursor();
-    QTextCharFormat current = mEdit->currentCharFormat();
+    const QFont fallback = mDoc->defaultFont();
+    const qreal fallbackSize = fallback.pointSizeF() > 0 ? fallback.pointSizeF() : 11;
+    auto familyOf = [&](const QTextCharFormat &format) {
+        const QStringList families = format.fontFamilies().toStringList();
+        return families.isEmpty() || families.first().isEmpty() ? fallback.family() : families.first();
+    };
+    auto sizeOf = [&](const QTextCharFormat &format) {
+        return format.fontPointSize() > 0 ? format.fontPointSize() : fallbackSize;
+    };
+    auto boldOf = [](const QTextCharFormat &format) { return format.fontWeight() >= QFont::DemiBold; };
+    QList<QTextCharFormat> formats;
     if (cursor.hasSelection()) {
-        QTextCursor first(mDoc);
-        first.setPosition(cursor.selectionStart() + 1);
-        current = first.charFormat();
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        for (QTextBlock block = mDoc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() < end && fragment.position() + fragment.length() > start)
+                    formats << fragment.charFormat();
+            }
+        }
+        if (formats.isEmpty()) {
+            QTextCursor first(mDoc);
+            first.setPosition(start + 1);
+            formats << first.charFormat();
+        }
+    } else {
+        formats << mEdit->currentCharFormat();
     }
-    QFont initial = current.font();
-    const QStringList families = current.fontFamilies().toStringList();
-    const QString family = families.isEmpty() || families.first().isEmpty() ? mDoc->defaultFont().family() : families.first();
-    initial.setFamily(family);
-    if (current.fontPointSize() <= 0)
-        initial.setPointSizeF(mDoc->defaultFont().pointSizeF() > 0 ? mDoc->defaultFont().pointSizeF() : 11);
-    const std::optional<QFont> chosen = ui::dialogs().chooseFont(initial);
+    const QTextCharFormat &current = formats.constFirst();
+    ui::FontRequest request;
+    request.font = current.font();
+    const QString family = familyOf(current);
+    request.font.setFamily(family);
+    request.font.setPointSizeF(sizeOf(current));
+    for (const QTextCharFormat &f : std::as_const(formats)) {
+        request.mixedFamily |= familyOf(f).compare(family, Qt::CaseInsensitive) != 0;
+        request.mixedSize |= !qFuzzyCompare(sizeOf(f), sizeOf(current));
+        request.mixedStyle |= boldOf(f) != boldOf(current) || f.fontItalic() != current.fontItalic();
+        request.mixedUnderline |= f.fontUnderline() != current.fontUnderline();
+        request.mixedStrikeOut |= f.fontStrikeOut() != current.fontStrikeOut();
+    }
+    const std::optional<ui::FontChoice> chosen = ui::dialogs().chooseFont(request);
     if (!chosen)
         return;
     QTextCharFormat f;
     // The face shown for the stored family (Liberation Sans for Arial) is the stored family
     // unchanged, so a letter keeps the names other word processors know.
-    const QString shown = QFontInfo(initial).family();
-    const QString picked = chosen->family();
-    if (picked.compare(shown, Qt::CaseInsensitive) != 0 && picked.compare(family, Qt::CaseInsensitive) != 0)
-        f.setFontFamilies({picked});
-    if (chosen->pointSizeF() > 0 && !qFuzzyCompare(chosen->pointSizeF(), initial.pointSizeF()))
-        f.setFontPointSize(chosen->pointSizeF());
-    if ((chosen->weight() >= QFont::DemiBold) != (initial.weight() >= QFont::DemiBold))
-        f.setFontWeight(chosen->weight() >= QFont::DemiBold ? QFont::Bold : QFont::Normal);
-    if (chosen->italic() != initial.italic())
-        f.setFontItalic(chosen->italic());
-    if (chosen->underline() != initial.underline())
-        f.setFontUnderline(chosen->underline());
-    if (chosen->strikeOut() != initial.strikeOut())
-        f.setFontStrikeOut(chosen->strikeOut());
+    if (chosen->family) {
+        const QString &picked = *chosen->family;
+        const bool asShown = picked.compare(QFontInfo(request.font).family(), Qt::CaseInsensitive) == 0
+                             || picked.compare(family, Qt::CaseInsensitive) == 0;
+        if (request.mixedFamily || !asShown)
+            f.setFontFamilies({picked});
+    }
+    if (chosen->pointSize && (request.mixedSize || !qFuzzyCompare(*chosen->pointSize, sizeOf(current))))
+        f.setFontPointSize(*chosen->pointSize);
+    if (chosen->bold && (request.mixedStyle || *chosen->bold != boldOf(current)))
+        f.setFontWeight(*chosen->bold ? QFont::Bold : QFont::Normal);
+    if (chosen->italic && (request.mixedStyle || *chosen->italic != current.fontItalic()))
+        f.setFontItalic(*chosen->italic);
+    if (chosen->underline && (request.mixedUnderline || *chosen->underline != current.fontUnderline()))
+        f.setFontUnderline(*chosen->underline);
+    if (chosen->strikeOut && (request.mixedStrikeOut || *chosen->strikeOut != current.fontStrikeOut()))
+        f.setFontStrikeOut(*chosen->strikeOut);
     if (f.properties().isEmpty())
         return;
     mLetterModified = true;

@@ -11,6 +11,8 @@
 #include "core/AppState.h"
 #include "core/MdiChildFrame.h"
 #include "core/SharedTables.h"
+#include "core/TFrmOpenFile.h"
+#include "core/TFrmStatus.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/WindowRules.h"
@@ -20,6 +22,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,6 +63,22 @@ QList<uint> motifHints(const QWidget *window)
             values << v;
     }
     return values;
+}
+
+// The actions the window manager allows on a window, as xprop reports them (_NET_WM_ACTION_...).
+QStringList allowedActions(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    if (!xprop.waitForFinished(10000))
+        return {};
+    QStringList actions;
+    for (const QString &field : QString::fromLatin1(xprop.readAllStandardOutput())
+                                    .section(QLatin1Char('='), 1)
+                                    .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        actions << field.trimmed().remove(QStringLiteral("_NET_WM_ACTION_"));
+    return actions;
 }
 
 class WindowsOnScreen : public qmktest::DesktopWorkstation
@@ -127,6 +147,11 @@ TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
         {"FrmForms", [](WindowsOnScreen &t) { t.form->BenefitsVerificationForm1Click(); }},
         {"FrmWelcome", [](WindowsOnScreen &t) { t.form->ShowWelcomeScreen(); }},
     };
+    // Run on a screen of its own (the small screen's test below), the screen is the one asked for.
+    if (const QByteArray expected = qgetenv("QMK_TEST_SCREEN_SIZE"); !expected.isEmpty()) {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()), QString::fromLatin1(expected));
+    }
     for (const QSize size : {QSize(1024, 768), QSize(1600, 1000)}) {
         SCOPED_TRACE(QStringLiteral("main window %1x%2").arg(size.width()).arg(size.height()).toStdString());
         start(size);
@@ -157,6 +182,84 @@ TEST_F(WindowsOnScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
     }
 }
 
+// A display of its own with a 1024x768 screen and the window manager, for as long as it lives.
+class SmallScreen
+{
+public:
+    SmallScreen()
+    {
+        // Xvfb picks a free display number and says which on its output once it accepts clients.
+        mServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!mServer.waitForStarted(10000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && mServer.waitForReadyRead(10000))
+            number += mServer.readAllStandardOutput();
+        if (number.trimmed().isEmpty())
+            return;
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        mManager.setProcessEnvironment(env);
+        mManager.start(QStringLiteral("openbox"), {});
+        if (!mManager.waitForStarted(10000))
+            return;
+        // The window manager is ready once it has claimed the screen.
+        for (int i = 0; i < 100 && !managed; ++i) {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.waitForFinished(10000);
+            managed = xprop.readAllStandardOutput().contains("window id");
+            if (!managed)
+                QTest::qWait(100);
+        }
+    }
+    ~SmallScreen()
+    {
+        for (QProcess *p : {&mManager, &mServer}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(10000)) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    QString display;
+    bool managed = false;
+
+private:
+    QProcess mServer;
+    QProcess mManager;
+};
+
+// The same windows on a real 1024x768 screen, a display of its own: the table above runs in a
+// second process of this program started on it.
+TEST(WindowsOnASmallScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
+{
+    SmallScreen screen;
+    ASSERT_TRUE(screen.managed) << "Xvfb and openbox on a display of their own";
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), screen.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QMK_TEST_SCREEN_SIZE"), QStringLiteral("1024x768"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=WindowsOnScreen.EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt")});
+    ASSERT_TRUE(run.waitForFinished(150000));
+    const QString out = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
 // The dialogs' frames: a close box only, the whole caption in view, and the place each opens at.
 TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
 {
@@ -172,6 +275,9 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         {"Sign-in", [](QWidget *p) { return new admin::TFrmLogin(p); }, true},
         {"Delete audit trail records", [](QWidget *p) { return new admin::TFrmDeleteAuditTrail(p); }, false},
         {"Print report", [](QWidget *p) { return new reports::TFrmPrint(p); }, false},
+        {"Open account group", [](QWidget *p) { return new qmk::TFrmOpenFile(qmk::SharedTables::instance().TblAccountGroups, p); }, true},
+        {"Status", [](QWidget *p) { return new qmk::TFrmStatus(p); }, true},
+        {"Gauge", [](QWidget *p) { return new qmk::TFrmGauge(p); }, true},
     };
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
@@ -192,6 +298,14 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         EXPECT_TRUE(hints[0] & 2u) << "decorations are given";
         EXPECT_FALSE(hints[2] & (32u | 64u)) << "no minimise or maximise button";
         EXPECT_FALSE(hints[1] & (8u | 16u)) << "nor minimising or maximising";
+        // What the window manager makes of it once the window is mapped: no maximising a window of
+        // fixed size. (openbox keeps a minimise button on every framed window whatever the hints say.)
+        const QStringList actions = allowedActions(dialog.get());
+        ASSERT_TRUE(actions.contains(QStringLiteral("MOVE"))) << "the window manager manages it";
+        EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE_HORZ")) || actions.contains(QStringLiteral("MAXIMIZE_VERT")))
+            << actions.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE")));
+        EXPECT_EQ(bool(hints[1] & 32u), bool(flags & Qt::WindowCloseButtonHint)) << "closing exactly where it has a close box";
         EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3))
             << "caption \"" << dialog->windowTitle().toStdString() << "\" shows whole";
         const QRect frame = dialog->frameGeometry();

@@ -908,6 +908,80 @@ TEST_F(EditorWindowTest, FontDialogLeavesMixedPropertiesAlone)
 
 namespace {
 
+// What the font dialog answers on a selection of two fonts (Arial 11 and Times New Roman 14 bold),
+// and what each character has afterwards.
+struct MixedFontCase
+{
+    const char *name;
+    ui::FontChoice choice;
+    QString arialFamily; // "" = each keeps its own
+    QString timesFamily;
+    qreal arialSize;
+    qreal timesSize;
+    bool timesBold;
+    bool italic;
+    bool modified;
+};
+
+class MixedFontTest : public EditorWindowTest, public ::testing::WithParamInterface<MixedFontCase>
+{
+};
+
+} // namespace
+
+// The dialog shows the selection's mixed family, size and style blank and changes only what the
+// user chose, on every character.
+TEST_P(MixedFontTest, OnlyWhatIsChosenChanges)
+{
+    storeLetter(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}\\f0\\fs22 Plain\\par "
+                               "{\\f1\\b\\fs28 Bold}\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto formatAt = [&](int pos) {
+        QTextCursor c(editor->document());
+        c.setPosition(pos);
+        return c.charFormat();
+    };
+    QTextCursor all(editor->document());
+    all.select(QTextCursor::Document);
+    editor->textEdit()->setTextCursor(all);
+    const MixedFontCase &c = GetParam();
+    dialogs.pushFontChoice(c.choice);
+    editor->findChild<QAction *>("Font1")->trigger();
+
+    const auto calls = dialogs.calls(ui::DialogCall::Kind::Font);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].mixed, (QStringList{"family", "size", "style"}));
+    EXPECT_EQ(calls[0].text, QString()) << "a mixed family shows blank";
+    EXPECT_EQ(calls[0].arguments, (QStringList{QString(), QString()})) << "so do a mixed style and size";
+    const QTextCharFormat arial = formatAt(3);
+    const QTextCharFormat times = formatAt(8);
+    EXPECT_EQ(arial.fontFamilies().toStringList(), QStringList{c.arialFamily.isEmpty() ? "Arial" : c.arialFamily});
+    EXPECT_EQ(times.fontFamilies().toStringList(), QStringList{c.timesFamily.isEmpty() ? "Times New Roman" : c.timesFamily});
+    EXPECT_EQ(arial.fontPointSize(), c.arialSize);
+    EXPECT_EQ(times.fontPointSize(), c.timesSize);
+    EXPECT_EQ(times.fontWeight() >= QFont::DemiBold, c.timesBold);
+    EXPECT_LT(arial.fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(arial.fontItalic(), c.italic);
+    EXPECT_EQ(times.fontItalic(), c.italic);
+    EXPECT_EQ(editor->letterModified(), c.modified);
+    editor->FileCancelClick();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, MixedFontTest,
+    ::testing::Values(
+        MixedFontCase{"NothingChosen", ui::FontChoice(), {}, {}, 11, 14, true, false, false},
+        MixedFontCase{"SizeOnly", [] { ui::FontChoice c; c.pointSize = 16.0; return c; }(), {}, {}, 16, 16, true, false, true},
+        MixedFontCase{"FamilyOnly", [] { ui::FontChoice c; c.family = QStringLiteral("Courier New"); return c; }(),
+                      "Courier New", "Courier New", 11, 14, true, false, true},
+        MixedFontCase{"ItalicStyle", [] { ui::FontChoice c; c.bold = false; c.italic = true; return c; }(), {}, {}, 11, 14,
+                      false, true, true},
+        MixedFontCase{"UnderlineOnly", [] { ui::FontChoice c; c.underline = true; return c; }(), {}, {}, 11, 14, true,
+                      false, true}),
+    [](const ::testing::TestParamInfo<MixedFontCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
 struct PlaceCase
 {
     const char *name;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-class QFont;
 class QPrinter;
 class QUrl;
 
@@ -20,6 +20,31 @@ enum class ReportDestination { Printer, Preview, Cancel };
 // What a box answers when it is closed without a button or left unanswered: the
 // choice that changes nothing (Cancel, or No where there is no Cancel).
 Answer safeAnswer(Buttons buttons);
+
+// What the font dialog starts from for a text of several fonts: the first character's font, and
+// which of its properties differ across the text. A property that differs is shown blank and is
+// left alone unless the user picks one.
+struct FontRequest
+{
+    QFont font;
+    bool mixedFamily = false;
+    bool mixedSize = false;
+    bool mixedStyle = false; // bold or italic
+    bool mixedUnderline = false;
+    bool mixedStrikeOut = false;
+};
+
+// What the user chose in the font dialog: each property the dialog showed at OK; a property left
+// blank is not given.
+struct FontChoice
+{
+    std::optional<QString> family;
+    std::optional<qreal> pointSize;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strikeOut;
+};
 
 // The service behind every dialog and launch. An empty title gives the box kind's
 // usual caption ("Information", "Warning", "Error", "Confirm").
@@ -77,6 +102,8 @@ public:
     // The font dialog, starting from `initial` (family, style, size); the font chosen,
     // or nothing when cancelled.
     virtual std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) = 0;
+    // The font dialog for a text that may hold several fonts; nothing when cancelled.
+    virtual std::optional<FontChoice> chooseFont(const FontRequest &request, const QString &title = QString()) = 0;
 
     // Opens a web or mail link; any other kind of link (file:, a program, a share) is
     // refused and gives false.

@@ -3,6 +3,10 @@
 #include "platform/ui/PdfFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QListWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -302,6 +306,188 @@ std::optional<QFont> QtDialogs::chooseFont(const QFont &initial, const QString &
     QFont chosen = dialog.selectedFont();
     chosen.setStyleName(QString()); // bold and italic say it; a style name would override them
     return chosen;
+}
+
+namespace {
+
+// The font dialog for a text of several fonts. Qt's own dialog always shows one font; this one
+// shows a property that differs across the text blank (an effect half checked) and gives back
+// only the properties showing when OK is pressed.
+class MixedFontDialog : public QDialog
+{
+public:
+    MixedFontDialog(const FontRequest &request, QWidget *parent)
+        : QDialog(parent)
+        , mRequest(request)
+    {
+        setObjectName(QStringLiteral("FontDialog"));
+        setWindowTitle(QStringLiteral("Font"));
+        auto *grid = new QGridLayout(this);
+        grid->addWidget(new QLabel(QStringLiteral("&Font:"), this), 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Font st&yle:"), this), 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("&Size:"), this), 0, 2);
+        mFamily = edit(QStringLiteral("FamilyEdit"));
+        mStyle = edit(QStringLiteral("StyleEdit"));
+        mStyle->setReadOnly(true);
+        mSize = edit(QStringLiteral("SizeEdit"));
+        mSize->setValidator(new QDoubleValidator(1, 1638, 1, mSize));
+        grid->addWidget(mFamily, 1, 0);
+        grid->addWidget(mStyle, 1, 1);
+        grid->addWidget(mSize, 1, 2);
+        mFamilies = list(QStringLiteral("FamilyList"), QFontDatabase::families());
+        mStyles = list(QStringLiteral("StyleList"), {QStringLiteral("Regular"), QStringLiteral("Italic"),
+                                                     QStringLiteral("Bold"), QStringLiteral("Bold Italic")});
+        QStringList sizes;
+        for (int size : QFontDatabase::standardSizes())
+            sizes << QString::number(size);
+        mSizes = list(QStringLiteral("SizeList"), sizes);
+        grid->addWidget(mFamilies, 2, 0);
+        grid->addWidget(mStyles, 2, 1);
+        grid->addWidget(mSizes, 2, 2);
+        auto *effects = new QGroupBox(QStringLiteral("Effects"), this);
+        auto *effectsLayout = new QVBoxLayout(effects);
+        mUnderline = effect(QStringLiteral("&Underline"), QStringLiteral("Underline"), request.font.underline(),
+                            request.mixedUnderline, effectsLayout);
+        mStrikeOut = effect(QStringLiteral("Stri&keout"), QStringLiteral("Strikeout"), request.font.strikeOut(),
+                            request.mixedStrikeOut, effectsLayout);
+        grid->addWidget(effects, 3, 0);
+        auto *sampleBox = new QGroupBox(QStringLiteral("Sample"), this);
+        auto *sampleLayout = new QVBoxLayout(sampleBox);
+        mSample = new QLabel(QStringLiteral("AaBbYyZz"), sampleBox);
+        mSample->setObjectName(QStringLiteral("Sample"));
+        mSample->setAlignment(Qt::AlignCenter);
+        mSample->setMinimumSize(180, 60);
+        sampleLayout->addWidget(mSample);
+        grid->addWidget(sampleBox, 3, 1, 1, 2);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        grid->addWidget(buttons, 4, 0, 1, 3);
+
+        // The list shows installed families only: a family that the font mapping stands in for
+        // (Arial shown as Liberation Sans) starts on the face actually shown.
+        if (!request.mixedFamily)
+            mFamily->setText(QFontInfo(request.font).family());
+        if (!request.mixedStyle)
+            mStyle->setText(styleName(request.font.weight() >= QFont::DemiBold, request.font.italic()));
+        if (!request.mixedSize && request.font.pointSizeF() > 0)
+            mSize->setText(QString::number(request.font.pointSizeF()));
+        select(mFamilies, mFamily->text());
+        select(mStyles, mStyle->text());
+        select(mSizes, mSize->text());
+        connect(mFamilies, &QListWidget::currentTextChanged, mFamily, &QLineEdit::setText);
+        connect(mStyles, &QListWidget::currentTextChanged, mStyle, &QLineEdit::setText);
+        connect(mSizes, &QListWidget::currentTextChanged, mSize, &QLineEdit::setText);
+        connect(mFamily, &QLineEdit::textEdited, this, [this](const QString &text) { select(mFamilies, text); });
+        connect(mSize, &QLineEdit::textEdited, this, [this](const QString &text) { select(mSizes, text); });
+        for (QLineEdit *e : {mFamily, mStyle, mSize})
+            connect(e, &QLineEdit::textChanged, this, &MixedFontDialog::showSample);
+        for (QCheckBox *c : {mUnderline, mStrikeOut})
+            connect(c, &QCheckBox::stateChanged, this, &MixedFontDialog::showSample);
+        showSample();
+    }
+
+    FontChoice choice() const
+    {
+        FontChoice choice;
+        if (const QString family = mFamily->text().trimmed(); !family.isEmpty())
+            choice.family = family;
+        bool ok = false;
+        if (const double size = mSize->text().toDouble(&ok); ok && size > 0)
+            choice.pointSize = size;
+        if (const QString style = mStyle->text(); !style.isEmpty()) {
+            choice.bold = style.contains(QLatin1String("Bold"));
+            choice.italic = style.contains(QLatin1String("Italic"));
+        }
+        if (mUnderline->checkState() != Qt::PartiallyChecked)
+            choice.underline = mUnderline->isChecked();
+        if (mStrikeOut->checkState() != Qt::PartiallyChecked)
+            choice.strikeOut = mStrikeOut->isChecked();
+        return choice;
+    }
+
+private:
+    static QString styleName(bool bold, bool italic)
+    {
+        if (bold)
+            return italic ? QStringLiteral("Bold Italic") : QStringLiteral("Bold");
+        return italic ? QStringLiteral("Italic") : QStringLiteral("Regular");
+    }
+
+    QLineEdit *edit(const QString &name)
+    {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        return e;
+    }
+
+    QListWidget *list(const QString &name, const QStringList &items)
+    {
+        auto *l = new QListWidget(this);
+        l->setObjectName(name);
+        l->addItems(items);
+        return l;
+    }
+
+    QCheckBox *effect(const QString &caption, const QString &name, bool on, bool mixed, QVBoxLayout *layout)
+    {
+        auto *c = new QCheckBox(caption, this);
+        c->setObjectName(name);
+        // Half checked while the text is mixed; a click makes it plain on or off.
+        c->setTristate(mixed);
+        c->setCheckState(mixed ? Qt::PartiallyChecked : on ? Qt::Checked : Qt::Unchecked);
+        connect(c, &QCheckBox::clicked, c, [c]() { c->setTristate(false); });
+        layout->addWidget(c);
+        return c;
+    }
+
+    static void select(QListWidget *list, const QString &text)
+    {
+        const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchFixedString);
+        const QSignalBlocker block(list);
+        list->setCurrentItem(found.isEmpty() ? nullptr : found.constFirst());
+        if (!found.isEmpty())
+            list->scrollToItem(found.constFirst());
+    }
+
+    // The sample in what will be applied; a blank property shows as the first character's.
+    void showSample()
+    {
+        const FontChoice c = choice();
+        QFont font = mRequest.font;
+        if (c.family)
+            font.setFamily(*c.family);
+        if (c.pointSize)
+            font.setPointSizeF(*c.pointSize);
+        font.setBold(c.bold.value_or(font.bold()));
+        font.setItalic(c.italic.value_or(font.italic()));
+        font.setUnderline(c.underline.value_or(false));
+        font.setStrikeOut(c.strikeOut.value_or(false));
+        mSample->setFont(font);
+    }
+
+    FontRequest mRequest;
+    QLineEdit *mFamily = nullptr;
+    QLineEdit *mStyle = nullptr;
+    QLineEdit *mSize = nullptr;
+    QListWidget *mFamilies = nullptr;
+    QListWidget *mStyles = nullptr;
+    QListWidget *mSizes = nullptr;
+    QCheckBox *mUnderline = nullptr;
+    QCheckBox *mStrikeOut = nullptr;
+    QLabel *mSample = nullptr;
+};
+
+} // namespace
+
+std::optional<FontChoice> QtDialogs::chooseFont(const FontRequest &request, const QString &title)
+{
+    MixedFontDialog dialog(request, parentWindow());
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }
 
 } // namespace ui

@@ -27,6 +27,7 @@ public:
     bool startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed) override;
     bool openDocument(const QString &path) override;
     std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
+    std::optional<FontChoice> chooseFont(const FontRequest &request, const QString &title = QString()) override;
 
     // The program that opens documents and links with the desktop's choice ("xdg-open").
     static QString opener();

@@ -1,8 +1,11 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPrinter>
 #include <QUrl>
+
+#include <utility>
 
 namespace ui {
 
@@ -311,9 +314,66 @@ bool ScriptedDialogs::openUrl(const QUrl &url)
 
 ScriptedDialogs &ScriptedDialogs::pushFont(const std::optional<QFont> &font)
 {
-    mFonts.push_back(font);
+    FontAnswer answer;
+    answer.cancelled = !font;
+    if (font)
+        answer.font = *font;
+    mFonts.push_back(answer);
     return *this;
 }
+
+ScriptedDialogs &ScriptedDialogs::pushFontChoice(const FontChoice &choice)
+{
+    FontAnswer answer;
+    answer.exact = true;
+    answer.choice = choice;
+    mFonts.push_back(answer);
+    return *this;
+}
+
+namespace {
+
+bool isBold(const QFont &font) { return font.weight() >= QFont::DemiBold; }
+
+// The properties of `shown` that differ from where the dialog started: what the user changed.
+FontChoice changedFrom(const QFont &start, const QFont &shown)
+{
+    FontChoice choice;
+    const QString family = shown.family();
+    if (family.compare(start.family(), Qt::CaseInsensitive) != 0
+        && family.compare(QFontInfo(start).family(), Qt::CaseInsensitive) != 0)
+        choice.family = family;
+    if (shown.pointSizeF() > 0 && !qFuzzyCompare(shown.pointSizeF(), start.pointSizeF()))
+        choice.pointSize = shown.pointSizeF();
+    if (isBold(shown) != isBold(start))
+        choice.bold = isBold(shown);
+    if (shown.italic() != start.italic())
+        choice.italic = shown.italic();
+    if (shown.underline() != start.underline())
+        choice.underline = shown.underline();
+    if (shown.strikeOut() != start.strikeOut())
+        choice.strikeOut = shown.strikeOut();
+    return choice;
+}
+
+QFont applied(QFont font, const FontChoice &choice)
+{
+    if (choice.family)
+        font.setFamily(*choice.family);
+    if (choice.pointSize)
+        font.setPointSizeF(*choice.pointSize);
+    if (choice.bold)
+        font.setBold(*choice.bold);
+    if (choice.italic)
+        font.setItalic(*choice.italic);
+    if (choice.underline)
+        font.setUnderline(*choice.underline);
+    if (choice.strikeOut)
+        font.setStrikeOut(*choice.strikeOut);
+    return font;
+}
+
+} // namespace
 
 std::optional<QFont> ScriptedDialogs::chooseFont(const QFont &initial, const QString &title)
 {
@@ -326,10 +386,42 @@ std::optional<QFont> ScriptedDialogs::chooseFont(const QFont &initial, const QSt
     if (mFonts.empty()) {
         call.scripted = false;
     } else {
-        answer = mFonts.front();
+        const FontAnswer next = mFonts.front();
         mFonts.pop_front();
+        if (!next.cancelled)
+            answer = next.exact ? applied(initial, next.choice) : next.font;
     }
     call.answer = answer ? answer->family() : QStringLiteral("cancel");
+    record(call);
+    return answer;
+}
+
+std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontRequest &request, const QString &title)
+{
+    DialogCall call;
+    call.kind = DialogCall::Kind::Font;
+    call.title = title;
+    call.text = request.mixedFamily ? QString() : request.font.family();
+    call.arguments = {request.mixedStyle ? QString() : QFontDatabase::styleString(request.font),
+                      request.mixedSize ? QString() : QString::number(request.font.pointSizeF())};
+    const std::pair<bool, const char *> flags[] = {{request.mixedFamily, "family"},
+                                                   {request.mixedSize, "size"},
+                                                   {request.mixedStyle, "style"},
+                                                   {request.mixedUnderline, "underline"},
+                                                   {request.mixedStrikeOut, "strikeout"}};
+    for (const auto &[mixed, name] : flags)
+        if (mixed)
+            call.mixed << QString::fromLatin1(name);
+    std::optional<FontChoice> answer;
+    if (mFonts.empty()) {
+        call.scripted = false;
+    } else {
+        const FontAnswer next = mFonts.front();
+        mFonts.pop_front();
+        if (!next.cancelled)
+            answer = next.exact ? next.choice : changedFrom(request.font, next.font);
+    }
+    call.answer = !answer ? QStringLiteral("cancel") : answer->family ? *answer->family : QStringLiteral("ok");
     record(call);
     return answer;
 }

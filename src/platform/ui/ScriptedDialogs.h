@@ -21,6 +21,9 @@ struct DialogCall
     QString title;
     QString text;          // message text, input label, picker's start folder, program, document or link; font family
     QStringList arguments; // process arguments; picker filter; input's initial text; font style and point size
+    // Font dialogs: the properties shown blank because they differ across the text
+    // ("family", "size", "style", "underline", "strikeout").
+    QStringList mixed;
     QString answer;        // what the call got back: "Yes", a file name, an input text, "cancel", "ok", "preview"
     bool scripted = true;  // false when the script had no answer and the default was given
 };
@@ -49,8 +52,11 @@ public:
     // Report setups take the print queue too: an accepted print answers Printer, a
     // cancelled one Cancel, and this one Preview (a plain print dialog given it is cancelled).
     ScriptedDialogs &pushReportPreview();
-    // Font dialogs: the font chosen; nothing = cancelled.
+    // Font dialogs: the font showing when the user pressed OK, having started from the text's
+    // first character's font (a property that differs from it counts as chosen); nothing = cancelled.
     ScriptedDialogs &pushFont(const std::optional<QFont> &font);
+    // Font dialogs for a text of several fonts: exactly these properties chosen, the rest blank.
+    ScriptedDialogs &pushFontChoice(const FontChoice &choice);
     void setLaunchResult(bool ok) { mLaunchResult = ok; } // what processes and documents report
     // The exit status desktop helpers, documents and links end with once started: non-zero
     // gives the warning the real service shows (recorded as a message after the call).
@@ -81,6 +87,7 @@ public:
     bool startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed) override;
     bool openDocument(const QString &path) override;
     std::optional<QFont> chooseFont(const QFont &initial, const QString &title = QString()) override;
+    std::optional<FontChoice> chooseFont(const FontRequest &request, const QString &title = QString()) override;
 
 protected:
     bool openUrl(const QUrl &url) override;
@@ -95,7 +102,14 @@ private:
     std::deque<QString> mFileNames;
     std::deque<std::optional<QString>> mInputs;
     std::deque<QString> mPrints; // "" cancel, "\x01" accept as is, "\x02" preview, else a PDF path
-    std::deque<std::optional<QFont>> mFonts;
+    struct FontAnswer
+    {
+        bool cancelled = false;
+        bool exact = false; // a FontChoice as it stands, else the font showing at OK
+        QFont font;
+        FontChoice choice;
+    };
+    std::deque<FontAnswer> mFonts;
     bool mLaunchResult = true;
     int mHelperExitStatus = 0;
     bool launched(DialogCall call, const QString &whenFailed);
