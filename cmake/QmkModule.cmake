@@ -1,7 +1,26 @@
+# Every target of the tree, program, tools, tests and benchmarks alike, compiles without a
+# warning: a warning fails the build, so none can pile up unnoticed.
+add_compile_options(-Wall -Wextra -Werror)
+
+# qmk_include_root(<target>)
+# A folder's headers are reached as "<folder under src>/<header>" ("core/AppState.h",
+# "platform/dbf/Table.h") only through the target that builds the folder: each library gets an
+# include root of its own in the build tree, holding one link to its folder and nothing else.
+# Whoever links the library sees its headers; whoever does not, cannot include them, so a folder
+# uses only the folders it links.
+function(qmk_include_root target)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(_parent ${_root}/${_rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${_parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_rel} SYMBOLIC)
+  set(${target}_INCLUDE_ROOT ${_root} PARENT_SCOPE)
+endfunction()
+
 # qmk_module(<target> [DEPS <targets>...] [EXCLUDE <file names>...])
 # One library target per source folder, made of every .cpp/.h/.ui in it except the
 # files named by EXCLUDE. A folder without sources yet becomes an interface target so
-# that others can name it.
+# that others can name it. DEPS are the libraries the folder's headers and sources include.
 function(qmk_module target)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
@@ -27,12 +46,13 @@ function(qmk_module target)
       file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
       file(WRITE ${_list_file} "${_src}")
     endif()
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    qmk_include_root(${target})
+    target_include_directories(${target} PUBLIC ${${target}_INCLUDE_ROOT})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    qmk_include_root(${target})
+    target_include_directories(${target} INTERFACE ${${target}_INCLUDE_ROOT})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()
@@ -44,7 +64,6 @@ function(qmk_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qmk_testsupport ${ARG_LIBS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
