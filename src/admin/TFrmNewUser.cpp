@@ -3,6 +3,7 @@
 #include "core/OkCancelButtons.h"
 #include "core/UserList.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowRules.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     setObjectName(QStringLiteral("FrmNewUser"));
     setWindowTitle(QStringLiteral("Create New User "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::centreOnScreen(this);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);

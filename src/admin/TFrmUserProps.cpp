@@ -2,6 +2,7 @@
 
 #include "platform/dbf/Table.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/WindowRules.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,6 +38,7 @@ TFrmUserProps::TFrmUserProps(dbf::Table &users, QWidget *parent)
     setObjectName(QStringLiteral("FrmUserProps"));
     setWindowTitle(QStringLiteral("User Properties"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ui::centreOnScreen(this);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);

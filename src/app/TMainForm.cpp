@@ -97,7 +97,6 @@ TMainForm::TMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Quillmark"));
 
     // Help buttons and F1 in every window open the delivered help pages.
-    qmk::HelpGateway::setOpener([](int topic) { showHelpTopic(topic); });
     qmk::HelpGateway::installHelpKey();
     // The print and save pickers remember the PDF folder in the workstation's settings.
     ui::PdfFolder::setSettingsFile(qmk::QmkPaths::iniFile());

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -162,9 +163,10 @@ bool CopyFileTo(const QString &source, const QString &target)
         return false;
     }
     bool ok = ::fchmod(out, 0666 & ~currentUmask()) == 0;
-    std::vector<char> buffer(1 << 20);
+    constexpr size_t kBufferSize = 1 << 20;
+    const std::unique_ptr<char[]> buffer(new char[kBufferSize]); // not cleared: only what was read is written
     while (ok) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in, buffer.get(), kBufferSize);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -172,7 +174,7 @@ bool CopyFileTo(const QString &source, const QString &target)
             break;
         }
         for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            const ssize_t w = ::write(out, buffer.get() + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             ok = w > 0;

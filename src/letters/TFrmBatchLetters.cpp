@@ -7,7 +7,6 @@
 #include "core/TFrmStatus.h"
 #include "core/TextRoutines.h"
 #include "letters/TFrmBatchPreview.h"
-#include "letters/TFrmEditor.h"
 #include "letters/TFrmSelectLetter.h"
 #include "letters/TFrmSelectPatients.h"
 #include "platform/ui/BusyCursor.h"
@@ -209,10 +208,7 @@ void TFrmBatchLetters::BtnEditLetterClick()
             request.caption = QStringLiteral("Batch Letter: ") + LblLetterName->text();
             request.putInEdit = true;
             request.parent = this;
-            if (qmk::EditorGateway::isAvailable())
-                qmk::EditorGateway::open(request);
-            else
-                TFrmEditor::open(request);
+            qmk::EditorGateway::open(request);
         } catch (const std::exception &e) {
             ui::dialogs().error(QString::fromUtf8(e.what()));
         }

@@ -176,7 +176,7 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Account Analysis Report"));
     setProperty("helpContext", 1200);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setProperty("noMaximizeButton", true); // the main window gives its frame no maximise box
     execRunner = [](TFrmReport &runner) { runner.exec(); };
     buildControls();
     Placement1 = new qmk::TQMKPlace(this);
