@@ -34,9 +34,9 @@ QList<FieldDef> accountsFields()
     auto date = [](const char *n) { return FieldDef{n, FieldType::Date, 8, 0}; };
     auto memo = [](const char *n) { return FieldDef{n, FieldType::Memo, 10, 0}; };
     auto logical = [](const char *n) { return FieldDef{n, FieldType::Logical, 1, 0}; };
-    QList<FieldDef> f = {c("ACTNUMBER", 80), c("ACTNAME", 80), c("PATNAME", 60), memo("PATADDRESS"),
-                         c("PATPHONE", 15), c("RESPPARTY", 60), c("RESPPHONE", 15), money("TOTALCHGS"),
-                         date("ADMITDATE"), date("DISCGDATE"), c("PROCCODE", 50), c("DISCGDIAG", 50),
+    QList<FieldDef> f = {c("ACTNUMBER", 80), c("ACTNAME", 80),   c("PATNAME", 60),   memo("PATADDRESS"),
+                         c("PATPHONE", 15),  c("RESPPARTY", 60), c("RESPPHONE", 15), money("TOTALCHGS"),
+                         date("ADMITDATE"),  date("DISCGDATE"),  c("PROCCODE", 50),  c("DISCGDIAG", 50),
                          c("ATTENDPHY", 60)};
     for (const char *p : {"POLICY1", "POLICY2", "POLICY3"})
         f << FieldDef{p, FieldType::Character, 80, 0};
@@ -51,9 +51,8 @@ QList<FieldDef> accountsFields()
     for (const char *p : {"POLICY1EMP", "POLICY2EMP", "POLICY3EMP"})
         f << FieldDef{p, FieldType::Character, 60, 0};
     f << c("MISC1", 20) << c("MISC2", 20) << c("MISC3", 50) << money("MISCNUM1") << money("MISCNUM2")
-      << date("MISCDATE") << logical("MISCBOOL") << logical("EXPORTED") << date("FUDATE")
-      << small("STATTYPE") << memo("STATNOTE") << c("USER", 3) << small("DENIALTYPE") << small("PRIORITY")
-      << date("PLACEDATE");
+      << date("MISCDATE") << logical("MISCBOOL") << logical("EXPORTED") << date("FUDATE") << small("STATTYPE")
+      << memo("STATNOTE") << c("USER", 3) << small("DENIALTYPE") << small("PRIORITY") << date("PLACEDATE");
     return f;
 }
 
@@ -87,7 +86,8 @@ void fill(Table &t, int rows)
         t.setText("ACTNUMBER", actNumber(order[size_t(i)]));
         t.setText("ACTNAME", name);
         t.setText("PATNAME", name);
-        t.setMemo("PATADDRESS", QString("%1 Main Street\r\nSpringfield, IL 6270%2").arg(rng.bounded(9999)).arg(i % 10));
+        t.setMemo("PATADDRESS",
+                  QString("%1 Main Street\r\nSpringfield, IL 6270%2").arg(rng.bounded(9999)).arg(i % 10));
         t.setText("PATPHONE", "(217) 555-0100");
         t.setText("RESPPARTY", name);
         t.setNumber("TOTALCHGS", rng.bounded(10000000) / 100.0);
@@ -102,9 +102,10 @@ void fill(Table &t, int rows)
         t.setDate("POLICY1DAT", base.addDays(rng.bounded(700)));
         t.setDate("FUDATE", base.addDays(rng.bounded(900)));
         t.setInteger("STATTYPE", 1 + rng.bounded(20));
-        t.setMemo("STATNOTE", QString("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Appeal sent %1, "
-                                      "awaiting the carrier's answer.\\par}")
-                                  .arg(i));
+        t.setMemo("STATNOTE",
+                  QString("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Appeal sent %1, "
+                          "awaiting the carrier's answer.\\par}")
+                      .arg(i));
         t.setText("USER", QString::number(rng.bounded(100)).rightJustified(3, '0'));
         t.setInteger("DENIALTYPE", 1 + rng.bounded(12));
         t.setInteger("PRIORITY", 1 + rng.bounded(20));
@@ -155,16 +156,17 @@ int main(int argc, char **argv)
     // Append every row, then bring all ten tags up to date (as the next reader of each would).
     Table::create(path, accountsFields(), accountsTags());
     const double appendTime = qmkbench::timed([&] {
-        Table t;
-        t.open(path);
-        fill(t, rows);
-        for (const TagDef &tag : accountsTags()) {
-            t.setCurrentTag(tag.name);
-            t.first();
-        }
-        t.flush();
-        t.close();
-    }) / 1e9;
+                                  Table t;
+                                  t.open(path);
+                                  fill(t, rows);
+                                  for (const TagDef &tag : accountsTags()) {
+                                      t.setCurrentTag(tag.name);
+                                      t.first();
+                                  }
+                                  t.flush();
+                                  t.close();
+                              })
+        / 1e9;
 
     // Raw read of the same files (warm, like the scan).
     rawRead(path);
@@ -204,7 +206,8 @@ int main(int argc, char **argv)
     // dbfread over the same file, timed inside Python (interpreter start not counted), best of the
     // same number of passes as our scan.
     QProcess py;
-    py.start("/usr/bin/python3", {"-c", R"PY(
+    py.start("/usr/bin/python3",
+             {"-c", R"PY(
 import sys, time
 from dbfread import DBF
 t = DBF(sys.argv[1], char_decode_errors='replace')
@@ -218,7 +221,8 @@ for p in range(int(sys.argv[2])):
     took = time.perf_counter() - start
     best = took if best is None else min(best, took)
 print(best)
-)PY", path, QString::number(passes())});
+)PY",
+              path, QString::number(passes())});
     py.waitForFinished(-1);
     const double dbfreadTime = py.readAllStandardOutput().trimmed().toDouble();
 

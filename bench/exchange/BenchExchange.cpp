@@ -111,9 +111,9 @@ int main(int argc, char **argv)
         return 1;
 
     exchange::ImportLayout layout;
-    for (const char *label : {"Account Number", "Account Name", "Patient Name", "Patient Address Line One",
-                              "Patient City", "Patient State", "Patient Zip", "Total Charges", "Admission Date",
-                              "Procedure Code"})
+    for (const char *label :
+         {"Account Number", "Account Name", "Patient Name", "Patient Address Line One", "Patient City",
+          "Patient State", "Patient Zip", "Total Charges", "Admission Date", "Procedure Code"})
         layout.fields << QLatin1String(label) + QStringLiteral(",0,0");
 
     double importBest = 1e300;
@@ -123,56 +123,60 @@ int main(int argc, char **argv)
     const bool ran = qmkbench::attempt("bench_exchange", [&] {
         for (int run = 0; run < Runs; ++run) {
             copyGroup(pristine, folder);
-            importBest = std::min(importBest, qmkbench::timed([&] {
-                exchange::ImportGroupTables tables;
-                if (!tables.OpenGroupTables(QStringLiteral("Working")))
-                    throw std::runtime_error("the group did not open");
-                exchange::ImportTextRun importRun(tables, layout, exchange::ImportTextRun::Overwrite::Never, QStringLiteral("000"));
-                const auto result = importRun.run(input, exchange::ImportTextRun::countLines(input), {});
-                imported = result.imported;
-                if (!result.complete())
-                    throw std::runtime_error(result.refusals.value(0, result.stopped).toStdString());
-                tables.close();
-            }));
+            importBest = std::min(
+                importBest, qmkbench::timed([&] {
+                    exchange::ImportGroupTables tables;
+                    if (!tables.OpenGroupTables(QStringLiteral("Working")))
+                        throw std::runtime_error("the group did not open");
+                    exchange::ImportTextRun importRun(tables, layout, exchange::ImportTextRun::Overwrite::Never,
+                                                      QStringLiteral("000"));
+                    const auto result = importRun.run(input, exchange::ImportTextRun::countLines(input), {});
+                    imported = result.imported;
+                    if (!result.complete())
+                        throw std::runtime_error(result.refusals.value(0, result.stopped).toStdString());
+                    tables.close();
+                }));
 
             copyGroup(pristine, folder);
-            engineBest = std::min(engineBest, qmkbench::timed([&] {
-                dbf::Table accounts;
-                accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-                dbf::Table fields;
-                fields.open(folder + QStringLiteral("Working_Fields.dbf"));
-                appended = 0;
-                for (const Row &r : rows) {
-                    accounts.append();
-                    accounts.setText(QStringLiteral("ACTNUMBER"), r.number);
-                    accounts.setText(QStringLiteral("ACTNAME"), r.name);
-                    accounts.setText(QStringLiteral("PATNAME"), r.patient);
-                    accounts.setMemo(QStringLiteral("PATADDRESS"), r.street + QStringLiteral("\r\n") + r.city
-                                                                       + QStringLiteral(", ") + r.state
-                                                                       + QLatin1Char(' ') + r.zip);
-                    accounts.setNumber(QStringLiteral("TOTALCHGS"), r.charges.toDouble());
-                    accounts.setDate(QStringLiteral("ADMITDATE"), QDate::fromString(r.admitted, QStringLiteral("MM/dd/yyyy")));
-                    accounts.setText(QStringLiteral("PROCCODE"), r.procedure);
-                    accounts.setInteger(QStringLiteral("STATTYPE"), 1);
-                    accounts.setInteger(QStringLiteral("DENIALTYPE"), 1);
-                    accounts.setInteger(QStringLiteral("PRIORITY"), 1);
-                    accounts.setText(QStringLiteral("USER"), QStringLiteral("000"));
-                    fields.append();
-                    fields.setText(QStringLiteral("ACTNUMBER"), r.number);
-                    fields.post();
-                    accounts.post();
-                    ++appended;
-                }
-                fields.close();
-                accounts.close();
-            }));
+            engineBest =
+                std::min(engineBest, qmkbench::timed([&] {
+                             dbf::Table accounts;
+                             accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+                             dbf::Table fields;
+                             fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+                             appended = 0;
+                             for (const Row &r : rows) {
+                                 accounts.append();
+                                 accounts.setText(QStringLiteral("ACTNUMBER"), r.number);
+                                 accounts.setText(QStringLiteral("ACTNAME"), r.name);
+                                 accounts.setText(QStringLiteral("PATNAME"), r.patient);
+                                 accounts.setMemo(QStringLiteral("PATADDRESS"),
+                                                  r.street + QStringLiteral("\r\n") + r.city + QStringLiteral(", ")
+                                                      + r.state + QLatin1Char(' ') + r.zip);
+                                 accounts.setNumber(QStringLiteral("TOTALCHGS"), r.charges.toDouble());
+                                 accounts.setDate(QStringLiteral("ADMITDATE"),
+                                                  QDate::fromString(r.admitted, QStringLiteral("MM/dd/yyyy")));
+                                 accounts.setText(QStringLiteral("PROCCODE"), r.procedure);
+                                 accounts.setInteger(QStringLiteral("STATTYPE"), 1);
+                                 accounts.setInteger(QStringLiteral("DENIALTYPE"), 1);
+                                 accounts.setInteger(QStringLiteral("PRIORITY"), 1);
+                                 accounts.setText(QStringLiteral("USER"), QStringLiteral("000"));
+                                 fields.append();
+                                 fields.setText(QStringLiteral("ACTNUMBER"), r.number);
+                                 fields.post();
+                                 accounts.post();
+                                 ++appended;
+                             }
+                             fields.close();
+                             accounts.close();
+                         }));
         }
     });
     if (!ran)
         return 1;
     if (imported != lines || appended != lines || !dialogs.messageTexts().isEmpty()) {
-        std::fprintf(stderr, "bench_exchange: imported %d, appended %d of %d lines %s\n", imported, appended, lines,
-                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+        std::fprintf(stderr, "bench_exchange: imported %d, appended %d of %d lines %s\n", imported, appended,
+                     lines, qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
         return 1;
     }
     const double ratio = importBest / engineBest;

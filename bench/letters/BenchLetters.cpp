@@ -126,15 +126,17 @@ int main(int argc, char **argv)
 
     int filed = 0;
     bool ok = true;
-    const double batch = qmkbench::bestOf(Runs, [&] { tickAll(folder); }, [&] {
-        letters::BatchLetters work;
-        ok = ok && work.open() && work.OpenGroupAccounts();
-        work.setTemplate(letter);
-        ok = ok && work.generate() == letters::BatchLetters::GenerateResult::Done;
-        filed = work.TblBatchTemp.recordCount();
-        ok = ok && work.finalize(QDate(2026, 12, 14));
-        work.removeWorkTables();
-    });
+    const double batch = qmkbench::bestOf(
+        Runs, [&] { tickAll(folder); },
+        [&] {
+            letters::BatchLetters work;
+            ok = ok && work.open() && work.OpenGroupAccounts();
+            work.setTemplate(letter);
+            ok = ok && work.generate() == letters::BatchLetters::GenerateResult::Done;
+            filed = work.TblBatchTemp.recordCount();
+            ok = ok && work.finalize(QDate(2026, 12, 14));
+            work.removeWorkTables();
+        });
     shared.closeAll();
     if (!ok || filed != count || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_letters: the batch did not run: %d letters; %s\n", filed,

@@ -20,12 +20,20 @@ constexpr int Runs = 11;
 
 const QList<AdtWriter::ColumnSpec> &columns()
 {
-    static const QList<AdtWriter::ColumnSpec> list = {
-        {"Entry Number", 15, 4},  {"Claim Number", 11, 4},   {"Chart Number", 4, 8},
-        {"Case Number", 11, 4},   {"Amount", 10, 8},         {"Procedure Code", 4, 10},
-        {"Date From", 3, 4},      {"Date To", 3, 4},         {"Date Created", 14, 8},
-        {"Units", 12, 2},         {"Billed", 1, 1},          {"Description", 20, 40},
-        {"Attending Provider", 4, 5}, {"Insurance Carrier", 4, 5}};
+    static const QList<AdtWriter::ColumnSpec> list = {{"Entry Number", 15, 4},
+                                                      {"Claim Number", 11, 4},
+                                                      {"Chart Number", 4, 8},
+                                                      {"Case Number", 11, 4},
+                                                      {"Amount", 10, 8},
+                                                      {"Procedure Code", 4, 10},
+                                                      {"Date From", 3, 4},
+                                                      {"Date To", 3, 4},
+                                                      {"Date Created", 14, 8},
+                                                      {"Units", 12, 2},
+                                                      {"Billed", 1, 1},
+                                                      {"Description", 20, 40},
+                                                      {"Attending Provider", 4, 5},
+                                                      {"Insurance Carrier", 4, 5}};
     return list;
 }
 
@@ -35,10 +43,9 @@ void writeTable(const QString &path, int rows)
     const QDate base(2023, 1, 1);
     for (int r = 0; r < rows; ++r) {
         const QDate from = base.addDays(r % 700);
-        w.addRow({r + 1, r / 4 + 1, QString("CHART%1").arg(r % 5000, 3, 10, QChar('0')), r % 40,
-                  (r % 1000) * 1.25, QString::number(99200 + r % 30), from, from.addDays(r % 3),
-                  QDateTime(from, QTime(9, 30)), r % 5, r % 2 == 0,
-                  QString("Office visit, level %1").arg(r % 5), "DR1", "BC01"},
+        w.addRow({r + 1, r / 4 + 1, QString("CHART%1").arg(r % 5000, 3, 10, QChar('0')), r % 40, (r % 1000) * 1.25,
+                  QString::number(99200 + r % 30), from, from.addDays(r % 3), QDateTime(from, QTime(9, 30)), r % 5,
+                  r % 2 == 0, QString("Office visit, level %1").arg(r % 5), "DR1", "BC01"},
                  r % 97 == 0);
     }
     w.save(path);
@@ -63,23 +70,13 @@ quint64 readTable(const QString &path)
     for (t.first(); !t.eof(); t.next()) {
         for (const AdtWriter::ColumnSpec &col : columns()) {
             switch (col.typeCode) {
-            case 4: case 20:
-                sum += quint64(t.asText(col.name).size());
-                break;
-            case 3:
-                sum += quint64(t.asDate(col.name).day());
-                break;
-            case 14:
-                sum += quint64(t.asDateTime(col.name).time().minute());
-                break;
-            case 10:
-                sum += quint64(t.asMoney(col.name));
-                break;
-            case 1:
-                sum += t.asBool(col.name) ? 1 : 0;
-                break;
-            default:
-                sum += quint64(t.asInteger(col.name));
+            case 4:
+            case 20: sum += quint64(t.asText(col.name).size()); break;
+            case 3: sum += quint64(t.asDate(col.name).day()); break;
+            case 14: sum += quint64(t.asDateTime(col.name).time().minute()); break;
+            case 10: sum += quint64(t.asMoney(col.name)); break;
+            case 1: sum += t.asBool(col.name) ? 1 : 0; break;
+            default: sum += quint64(t.asInteger(col.name));
             }
         }
     }

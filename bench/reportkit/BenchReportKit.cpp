@@ -20,8 +20,7 @@ QString row(int i)
 {
     static const char *const names[] = {"Harper, Ellen", "Okafor, James", "Lindqvist, Maja", "Moreno, Luis",
                                         "Baker, Thomas"};
-    static const char *const statuses[] = {"Appealed", "Denied - Timely Filing", "Pending Review",
-                                           "Paid in Full"};
+    static const char *const statuses[] = {"Appealed", "Denied - Timely Filing", "Pending Review", "Paid in Full"};
     return QStringLiteral("\tA%1\t%2 %3\t%4\t$%5.%6")
         .arg(100000 + i)
         .arg(QLatin1String(names[i % 5]))
@@ -118,8 +117,8 @@ int main(int argc, char **argv)
 
     std::printf("# %d pages, %d rows; plain text %.1f ms, record %.1f ms, write %.1f ms (%.1f MB), "
                 "read %.1f ms, PDF %.1f ms (%.1f MB)\n",
-                rec.pageCount(), rows, plain / 1e6, record / 1e6, write / 1e6, QFile(rpt).size() / 1e6,
-                read / 1e6, toPdf / 1e6, QFile(pdf).size() / 1e6);
+                rec.pageCount(), rows, plain / 1e6, record / 1e6, write / 1e6, QFile(rpt).size() / 1e6, read / 1e6,
+                toPdf / 1e6, QFile(pdf).size() / 1e6);
     // Goals: laying out a row (measuring and justifying its cells) should cost
     // no more than ten times formatting its text; the report file, binary
     // with a checksum per page and synced to disk, within eight times the

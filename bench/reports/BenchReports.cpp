@@ -133,7 +133,8 @@ int main(int argc, char **argv)
     double status = 0, analysis = 0;
     const bool ran = qmkbench::attempt("bench_reports", [&] {
         status = qmkbench::bestOf(runs, [&] { statusPages = runReport(1, pdf); });
-        std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6, gPdfNs / 1e6);
+        std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
+                    gPdfNs / 1e6);
         analysis = qmkbench::bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
         std::printf("# analysis report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
                     gPdfNs / 1e6);

@@ -28,16 +28,19 @@ namespace {
 // disturbs the figures less.
 double seconds(const std::function<void()> &work, int times)
 {
-    return qmkbench::bestOf(5, [&] {
-        for (int i = 0; i < times; ++i)
-            work();
-    }) / 1e9;
+    return qmkbench::bestOf(5,
+                            [&] {
+                                for (int i = 0; i < times; ++i)
+                                    work();
+                            })
+        / 1e9;
 }
 
 QByteArray paragraph(int i, bool keywords)
 {
-    static const char *captions[] = {"Patient Name", "Account Number", "Total Charges", "Admission Date",
-                                     "Discharge Date", "Insurance Policy #1 Carrier", "Provider Name", "User Name"};
+    static const char *captions[] = {"Patient Name",   "Account Number", "Total Charges",
+                                     "Admission Date", "Discharge Date", "Insurance Policy #1 Carrier",
+                                     "Provider Name",  "User Name"};
     QByteArray p = "\\pard\\fi360\\sa120\\qj\\f0\\fs22 ";
     p += "Paragraph " + QByteArray::number(i) + " of the appeal: we ask you to review the {\\b denied} claim ";
     if (keywords) {
@@ -55,7 +58,8 @@ QByteArray letter(int paragraphs, bool keywords)
                      "\\margt1440\\margb1440\n";
     for (int i = 0; i < paragraphs; ++i)
         rtf += paragraph(i, keywords);
-    rtf += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl Date\\cell Code\\cell Amount\\cell\\row\n}";
+    rtf +=
+        "\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl Date\\cell Code\\cell Amount\\cell\\row\n}";
     return rtf;
 }
 
@@ -78,18 +82,23 @@ int main(int argc, char **argv)
         return QStringLiteral("value of ") + caption;
     };
     int replaced = 0;
-    const double merge = seconds([&] {
-        std::unique_ptr<QTextDocument> copy(source.clone());
-        replaced = richtext::KeywordReplacer::replace(copy.get(), lookup);
-    }, merges);
-    const double roundTrip = seconds([&] {
-        QTextDocument doc;
-        richtext::RtfReader::read(twoPages, &doc);
-        const QByteArray out = richtext::RtfWriter::write(&doc);
-        if (out.isEmpty())
-            std::abort();
-    }, merges);
-    std::printf("%d-page letter: merge of %d keywords x%d: %.3f s; read+write x%d: %.3f s\n", richtext::Paginator(&source).pageCount(), replaced, merges, merge, merges, roundTrip);
+    const double merge = seconds(
+        [&] {
+            std::unique_ptr<QTextDocument> copy(source.clone());
+            replaced = richtext::KeywordReplacer::replace(copy.get(), lookup);
+        },
+        merges);
+    const double roundTrip = seconds(
+        [&] {
+            QTextDocument doc;
+            richtext::RtfReader::read(twoPages, &doc);
+            const QByteArray out = richtext::RtfWriter::write(&doc);
+            if (out.isEmpty())
+                std::abort();
+        },
+        merges);
+    std::printf("%d-page letter: merge of %d keywords x%d: %.3f s; read+write x%d: %.3f s\n",
+                richtext::Paginator(&source).pageCount(), replaced, merges, merge, merges, roundTrip);
     qmkbench::figure("merge_vs_rtf_roundtrip", merge / roundTrip);
 
     // A 50-page document against reading its file.
@@ -104,11 +113,13 @@ int main(int argc, char **argv)
     }
     const int reps = full ? 20 : 3;
     QByteArray data;
-    const double raw = seconds([&] {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            data = f.readAll();
-    }, reps);
+    const double raw = seconds(
+        [&] {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                data = f.readAll();
+        },
+        reps);
     QTextDocument doc;
     const double read = seconds([&] { richtext::RtfReader::read(data, &doc); }, reps);
     QByteArray written;

@@ -7,7 +7,8 @@
 
 namespace qmkbench {
 
-BenchDataFolder::BenchDataFolder() : mFolder(mDir.path() + QStringLiteral("/Data/"))
+BenchDataFolder::BenchDataFolder()
+    : mFolder(mDir.path() + QStringLiteral("/Data/"))
 {
     qputenv("QMK_INI", (mDir.path() + QStringLiteral("/QMK.INI")).toLocal8Bit());
 }
@@ -16,7 +17,8 @@ bool BenchDataFolder::install(const char *bench, const std::function<void()> &fi
 {
     const bool made = attempt(bench, [&] {
         // The administrator's password is never used here; any hash text will do.
-        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR)).makeWithPasswordHash(mFolder, QStringLiteral("$argon2id$bench"));
+        qmk::DataFolderMaker(QStringLiteral(QMK_DATA_DIR))
+            .makeWithPasswordHash(mFolder, QStringLiteral("$argon2id$bench"));
         fill();
     });
     if (!made)
@@ -39,7 +41,8 @@ void BenchDataFolder::addAccounts(int count, const AccountRows &rows) const
         const QString number = QStringLiteral("ACT%1").arg(i, 7, 10, QLatin1Char('0'));
         accounts.append();
         accounts.setText(QStringLiteral("ACTNUMBER"), number);
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
+        accounts.setText(QStringLiteral("ACTNAME"),
+                         QStringLiteral("Patient %1, %2").arg((i * 7919) % count).arg(i));
         if (rows.account)
             rows.account(i, accounts);
         accounts.post();

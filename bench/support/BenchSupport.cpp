@@ -44,7 +44,8 @@ double timed(const std::function<void()> &work)
 
 double bestOf(int runs, const std::function<void()> &work)
 {
-    return bestOf(runs, [] {}, work);
+    return bestOf(
+        runs, [] {}, work);
 }
 
 double bestOf(int runs, const std::function<void()> &prepare, const std::function<void()> &work)

@@ -33,13 +33,19 @@ int decimalsOf(const dbf::Table &t, const QString &field)
 } // namespace
 
 AccountFieldBinding::AccountFieldBinding(RowEditState *state, EditStarter starter, QObject *parent)
-    : QObject(parent), mState(state), mTable(&state->table()), mStarter(std::move(starter))
+    : QObject(parent)
+    , mState(state)
+    , mTable(&state->table())
+    , mStarter(std::move(starter))
 {
 }
 
 AccountFieldBinding::AccountFieldBinding(dbf::Table *table, EditStarter starter, QObject *parent)
-    : QObject(parent), mOwnState(std::make_unique<RowEditState>(table)), mState(mOwnState.get()), mTable(table),
-      mStarter(std::move(starter))
+    : QObject(parent)
+    , mOwnState(std::make_unique<RowEditState>(table))
+    , mState(mOwnState.get())
+    , mTable(table)
+    , mStarter(std::move(starter))
 {
 }
 
@@ -120,8 +126,9 @@ void AccountFieldBinding::userChanged(int index)
     if (!mState->takeKeystroke(b.field)) {
         // Typing on would write this workstation's stale text over what was saved elsewhere.
         show(b);
-        ui::dialogs().warning(QStringLiteral("This account was changed at another workstation since it was shown. "
-                                             "The screen now shows the saved account; please make your change again."));
+        ui::dialogs().warning(
+            QStringLiteral("This account was changed at another workstation since it was shown. "
+                           "The screen now shows the saved account; please make your change again."));
     }
 }
 
@@ -196,9 +203,7 @@ bool AccountFieldBinding::commitOne(Binding &b)
     case Kind::Memo:
         refusal = mState->storeMemo(b.field, static_cast<QPlainTextEdit *>(b.widget)->toPlainText(), captionOf(b));
         break;
-    case Kind::Check:
-        mState->storeBoolean(b.field, static_cast<QCheckBox *>(b.widget)->isChecked());
-        break;
+    case Kind::Check: mState->storeBoolean(b.field, static_cast<QCheckBox *>(b.widget)->isChecked()); break;
     case Kind::Combo: {
         auto *box = static_cast<QComboBox *>(b.widget);
         mState->storeChoice(b.field, box->currentIndex() < 0 ? QVariant() : box->currentData());
@@ -246,9 +251,7 @@ void AccountFieldBinding::show(Binding &b)
     case Kind::Memo:
         static_cast<QPlainTextEdit *>(b.widget)->setPlainText(hasRow ? mTable->memo(b.field) : QString());
         break;
-    case Kind::Check:
-        static_cast<QCheckBox *>(b.widget)->setChecked(hasRow && mTable->boolean(b.field));
-        break;
+    case Kind::Check: static_cast<QCheckBox *>(b.widget)->setChecked(hasRow && mTable->boolean(b.field)); break;
     case Kind::Combo: {
         auto *box = static_cast<QComboBox *>(b.widget);
         int found = -1;

@@ -8,11 +8,10 @@ namespace accounts {
 
 std::optional<AccountFieldDefaults::Copy> AccountFieldDefaults::copyOnLeaving(const QString &field)
 {
-    static const QStringList dates{QStringLiteral("ADMITDATE"),  QStringLiteral("DISCGDATE"),
-                                   QStringLiteral("POLICY1EFF"), QStringLiteral("POLICY1DAT"),
-                                   QStringLiteral("POLICY2EFF"), QStringLiteral("POLICY2DAT"),
-                                   QStringLiteral("POLICY3EFF"), QStringLiteral("POLICY3DAT"),
-                                   QStringLiteral("MISCDATE")};
+    static const QStringList dates{
+        QStringLiteral("ADMITDATE"),  QStringLiteral("DISCGDATE"),  QStringLiteral("POLICY1EFF"),
+        QStringLiteral("POLICY1DAT"), QStringLiteral("POLICY2EFF"), QStringLiteral("POLICY2DAT"),
+        QStringLiteral("POLICY3EFF"), QStringLiteral("POLICY3DAT"), QStringLiteral("MISCDATE")};
     if (field == QLatin1String("PATNAME"))
         return Copy{QStringLiteral("RESPPARTY"), QStringLiteral("PATNAME")};
     if (field == QLatin1String("PATPHONE"))

@@ -87,7 +87,8 @@ public:
     bool take(const QString &name)
     {
         for (size_t i = 0; i < kGroupTables.size(); ++i) {
-            const QString path = qmk::GroupFiles::path(name, QString::fromLatin1(kGroupTables[i]) + QStringLiteral(".dbf"));
+            const QString path =
+                qmk::GroupFiles::path(name, QString::fromLatin1(kGroupTables[i]) + QStringLiteral(".dbf"));
             if (!QFileInfo::exists(path))
                 continue;
             try {
@@ -254,7 +255,8 @@ AccountGroupOps::DeleteOutcome AccountGroupOps::deleteGroup(const QString &group
                                   + QStringLiteral(" Account Group name before it can be deleted."));
         return DeleteOutcome::NotDeleted;
     }
-    if (ui::dialogs().confirm(QStringLiteral("Delete Account Group Titled, ") + name.trimmed() + QStringLiteral("?"),
+    if (ui::dialogs().confirm(QStringLiteral("Delete Account Group Titled, ") + name.trimmed()
+                                  + QStringLiteral("?"),
                               ui::Buttons::YesNoCancel)
         != ui::Answer::Yes)
         return DeleteOutcome::NotDeleted;
@@ -269,7 +271,7 @@ AccountGroupOps::DeleteOutcome AccountGroupOps::deleteGroup(const QString &group
         // another group's (or a system group's) only in case shares that group's files, and
         // removing them would take the other group's accounts with it.
         bool deleteFiles = qmk::GroupFiles::isValidName(name) && !sameNameIgnoringCase(name, kWorking)
-                           && !sameNameIgnoringCase(name, kResolved);
+            && !sameNameIgnoringCase(name, kResolved);
         if (deleteFiles) {
             for (const GroupRow &row : readGroupRows(groups)) {
                 if (row.recNo != rowNo && sameNameIgnoringCase(row.name, name))

@@ -106,9 +106,9 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
     }
 
     qmk::EditorRequest request;
-    request.mode = how == OpenMode::Creating   ? qmk::EditorMode::NewAccountLetter
-                   : how == OpenMode::Printing ? qmk::EditorMode::PrintAccountLetter
-                                               : qmk::EditorMode::EditAccountLetter;
+    request.mode = how == OpenMode::Creating ? qmk::EditorMode::NewAccountLetter
+        : how == OpenMode::Printing          ? qmk::EditorMode::PrintAccountLetter
+                                             : qmk::EditorMode::EditAccountLetter;
     request.table = &letters;
     request.field = QStringLiteral("LETTER");
     request.caption = QStringLiteral("Letter: ") + letterName;
@@ -137,10 +137,10 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
         return false;
     }
 
-    const int kind = how == OpenMode::Creating   ? qmk::AuditTrail::NewLetterAdded
-                     : how == OpenMode::Printing ? qmk::AuditTrail::LetterReprinted
-                     : result.saved              ? qmk::AuditTrail::LetterChanged
-                                                 : qmk::AuditTrail::LetterViewed;
+    const int kind = how == OpenMode::Creating ? qmk::AuditTrail::NewLetterAdded
+        : how == OpenMode::Printing            ? qmk::AuditTrail::LetterReprinted
+        : result.saved                         ? qmk::AuditTrail::LetterChanged
+                                               : qmk::AuditTrail::LetterViewed;
     qmk::AuditTrail::WriteAuditTrail(kind, accountNumber, letterName);
 
     // Only a print the user went through stamps the dates and queues a label.
@@ -280,7 +280,8 @@ bool AccountLetters::DeleteLetter(dbf::Table &accounts, dbf::Table &letters, QWi
         return false;
     if (!belongsToAccount(accounts, letters))
         return false;
-    if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC")) + QStringLiteral("?")))
+    if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC"))
+                       + QStringLiteral("?")))
         return false;
     return deleteRow(letters);
 }
@@ -317,7 +318,8 @@ bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget
         return false;
     if (!belongsToAccount(accounts, notes))
         return false;
-    if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC")) + QStringLiteral("?")))
+    if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC"))
+                       + QStringLiteral("?")))
         return false;
     return deleteRow(notes);
 }

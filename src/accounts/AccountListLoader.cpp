@@ -12,8 +12,9 @@ namespace {
 
 // Every row of a shared table that may not be open yet (the account window can come up before
 // the main window has opened it), read with the shared cursor put back where it stood.
-QList<AccountListLoader::Choice> readChoices(dbf::Table &shared, const QString &file,
-                                             const std::function<AccountListLoader::Choice(const dbf::Table &)> &choice)
+QList<AccountListLoader::Choice>
+readChoices(dbf::Table &shared, const QString &file,
+            const std::function<AccountListLoader::Choice(const dbf::Table &)> &choice)
 {
     QList<AccountListLoader::Choice> choices;
     dbf::Table own;

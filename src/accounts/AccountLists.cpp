@@ -13,9 +13,9 @@ struct SortOrder
 };
 
 constexpr SortOrder kOrders[AccountLists::SortOrderCount] = {
-    {"Account Name", "ACTNAME"},   {"Account Number", "ACTNUMBER"},  {"Follow-up Date", "FUDATE"},
-    {"Primary Carrier", "POLICY1CAR"}, {"Total Charges", "TOTALCHGS"}, {"Discharge Date", "DISCGDATE"},
-    {"Account Status", "STATTYPE"}, {"Assigned User", "USER"},
+    {"Account Name", "ACTNAME"},       {"Account Number", "ACTNUMBER"}, {"Follow-up Date", "FUDATE"},
+    {"Primary Carrier", "POLICY1CAR"}, {"Total Charges", "TOTALCHGS"},  {"Discharge Date", "DISCGDATE"},
+    {"Account Status", "STATTYPE"},    {"Assigned User", "USER"},
 };
 
 } // namespace

@@ -99,10 +99,9 @@ struct GroupTables
 };
 
 const std::array<AccountOps::Step, 4> CopySteps{AccountOps::Step::CopyNotes, AccountOps::Step::CopyLetters,
-                                               AccountOps::Step::CopyFields, AccountOps::Step::CopyAccount};
+                                                AccountOps::Step::CopyFields, AccountOps::Step::CopyAccount};
 const std::array<AccountOps::Step, 4> DeleteSteps{AccountOps::Step::DeleteNotes, AccountOps::Step::DeleteLetters,
-                                                 AccountOps::Step::DeleteFields,
-                                                 AccountOps::Step::DeleteAccount};
+                                                  AccountOps::Step::DeleteFields, AccountOps::Step::DeleteAccount};
 
 void gaugeStep(qmk::TFrmGauge *gauge, const QString &label, int position)
 {
@@ -240,8 +239,8 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
                                             const QString &destination, qmk::TFrmGauge *gauge)
 {
     const QString number = stored(typedNumber);
-    const QString numberTaken =
-        QStringLiteral("Account Number ") + number + QStringLiteral(" already exists in the destination account group.");
+    const QString numberTaken = QStringLiteral("Account Number ") + number
+        + QStringLiteral(" already exists in the destination account group.");
     groupFile(group, QString());
     groupFile(destination, QString());
     // The group's last account stays, wherever it was to go.
@@ -349,9 +348,10 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         }
         gaugeStep(gauge, QString(), 4);
         if (!rollbackErrors.isEmpty())
-            throw std::runtime_error(QStringLiteral("The account could not be moved (%1), and putting it back failed: %2")
-                                         .arg(QString::fromUtf8(failure.what()), rollbackErrors.join(QStringLiteral("; ")))
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("The account could not be moved (%1), and putting it back failed: %2")
+                    .arg(QString::fromUtf8(failure.what()), rollbackErrors.join(QStringLiteral("; ")))
+                    .toStdString());
         throw;
     }
     gaugeStep(gauge, QString(), 4);

@@ -24,17 +24,24 @@ class AccountOps
 public:
     enum class Outcome {
         Done,
-        Refused,      // the last account of its group, or the number is not in the group
-        NumberTaken,  // the destination already holds an account with this number
-        OpenFailed,   // a table could not be opened (OpenDataTable showed why)
+        Refused,     // the last account of its group, or the number is not in the group
+        NumberTaken, // the destination already holds an account with this number
+        OpenFailed,  // a table could not be opened (OpenDataTable showed why)
     };
 
     // The points of a move and a delete at which a test may make the work fail: the hook is
     // called before each row is copied or deleted and before the copies are checked, and
     // whatever it throws is handled as a failure of that step.
     enum class Step {
-        CopyNotes, CopyLetters, CopyFields, CopyAccount, Verify,
-        DeleteNotes, DeleteLetters, DeleteFields, DeleteAccount,
+        CopyNotes,
+        CopyLetters,
+        CopyFields,
+        CopyAccount,
+        Verify,
+        DeleteNotes,
+        DeleteLetters,
+        DeleteFields,
+        DeleteAccount,
     };
     using StepHook = std::function<void(Step)>;
     static void setStepHook(StepHook hook);

@@ -9,16 +9,14 @@ namespace accounts {
 std::optional<QVariant> AccountSearchKeys::keyFor(dbf::FieldType type, const QString &text)
 {
     switch (type) {
-    case dbf::FieldType::Numeric:
-        return QVariant(qmk::ParseAmount(text).toDouble());
+    case dbf::FieldType::Numeric: return QVariant(qmk::ParseAmount(text).toDouble());
     case dbf::FieldType::Date: {
         const QDate d = qmk::DateFormat::parseDate(text);
         if (!d.isValid())
             return std::nullopt;
         return QVariant(d);
     }
-    default:
-        return QVariant(text);
+    default: return QVariant(text);
     }
 }
 

@@ -38,8 +38,8 @@ QStringList paragraphs(const QString &text)
 
 bool startsLetterBody(const QString &line)
 {
-    return line.startsWith(QStringLiteral("RE:"), Qt::CaseInsensitive) ||
-           line.startsWith(QStringLiteral("Dear "), Qt::CaseInsensitive);
+    return line.startsWith(QStringLiteral("RE:"), Qt::CaseInsensitive)
+        || line.startsWith(QStringLiteral("Dear "), Qt::CaseInsensitive);
 }
 
 bool holdsKeyword(const QString &s)

@@ -114,8 +114,8 @@ QString QueueFilter::amount(const QString &balance)
 QString QueueFilter::filterText(const QueueChoices &c)
 {
     const QDate before = c.before.isValid() ? c.before : qmk::CurrentDate();
-    QString f = QStringLiteral("FUDATE < ") + quote(qmk::DateFormat::formatDate(before)) +
-                QStringLiteral(" AND TOTALCHGS >= ") + quote(amount(c.balance));
+    QString f = QStringLiteral("FUDATE < ") + quote(qmk::DateFormat::formatDate(before))
+        + QStringLiteral(" AND TOTALCHGS >= ") + quote(amount(c.balance));
     if (c.userNo)
         f += QStringLiteral(" AND USER = ") + quote(*c.userNo);
     if (c.carrier)
@@ -145,7 +145,8 @@ QueueChoices QueueFilter::resolve(const QueueSettings &s, dbf::Table &users, dbf
     if (!s.allPriority)
         c.priority = positionOf(priorityNames, s.pLevelFilter);
     if (!s.allDenial) {
-        const auto no = lookUp(denialTypes, QStringLiteral("DENIALDESC"), s.denialFilter, QStringLiteral("DENIALNO"));
+        const auto no =
+            lookUp(denialTypes, QStringLiteral("DENIALDESC"), s.denialFilter, QStringLiteral("DENIALNO"));
         if (no)
             c.denialNo = no->trimmed().toInt();
     }

@@ -21,7 +21,8 @@ dbf::FieldType typeOf(const dbf::Table &t, const QString &field)
 } // namespace
 
 RowEditState::RowEditState(dbf::Table *table, std::function<bool(dbf::Table &)> makeRow)
-    : mTable(table), mMakeRow(std::move(makeRow))
+    : mTable(table)
+    , mMakeRow(std::move(makeRow))
 {
 }
 
@@ -215,7 +216,9 @@ QString RowEditState::unstorableMessage(const QString &caption, const QString &t
     const QString shown = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
     return QStringLiteral("%1 cannot hold the character \u201c%2\u201d (U+%3). Please type it another way.")
         .arg(caption, shown,
-             QStringLiteral("%1").arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0')).toUpper());
+             QStringLiteral("%1")
+                 .arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0'))
+                 .toUpper());
 }
 
 } // namespace accounts

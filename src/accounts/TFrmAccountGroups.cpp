@@ -234,7 +234,8 @@ void TFrmAccountGroups::BtnDeleteClick()
     QMdiArea *area = nullptr;
     for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
         area = qobject_cast<QMdiArea *>(w);
-    const auto outcome = accounts::AccountGroupOps::deleteGroup(name, *TblAccountGroups, openGroupWindowNames(area));
+    const auto outcome =
+        accounts::AccountGroupOps::deleteGroup(name, *TblAccountGroups, openGroupWindowNames(area));
     if (outcome == accounts::AccountGroupOps::DeleteOutcome::NotDeleted)
         return;
     reload();

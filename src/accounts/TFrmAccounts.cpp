@@ -70,12 +70,12 @@ namespace accounts {
 
 namespace {
 
-const QString kLockedMessage = QStringLiteral(
-    "This account is being changed at another workstation. Please try again when that workstation "
-    "has finished with it.");
-const QString kFieldsLockedMessage = QStringLiteral(
-    "The custom fields of this account are being changed at another workstation. Please try again "
-    "when that workstation has finished with them.");
+const QString kLockedMessage =
+    QStringLiteral("This account is being changed at another workstation. Please try again when that workstation "
+                   "has finished with it.");
+const QString kFieldsLockedMessage =
+    QStringLiteral("The custom fields of this account are being changed at another workstation. Please try again "
+                   "when that workstation has finished with them.");
 
 bool isEditing(const dbf::Table &t)
 {
@@ -99,8 +99,9 @@ QString fileOf(const QString &group, const QString &suffix)
 } // namespace
 
 TFrmAccounts::TFrmAccounts(QWidget *parent)
-    : QWidget(parent), mDenialWatch(qmk::SharedTables::instance().TblDenialTypes),
-      mUserWatch(qmk::SharedTables::instance().TblUsers)
+    : QWidget(parent)
+    , mDenialWatch(qmk::SharedTables::instance().TblDenialTypes)
+    , mUserWatch(qmk::SharedTables::instance().TblUsers)
 {
     setProperty("helpContext", 1047);
     setObjectName(QStringLiteral("FrmAccounts"));
@@ -119,8 +120,10 @@ TFrmAccounts::TFrmAccounts(QWidget *parent)
         fields.setText(QStringLiteral("ACTNUMBER"), TblAccount.text(QStringLiteral("ACTNUMBER")));
         return true;
     });
-    mAccountBinding = new AccountFieldBinding(mAccountEdit.get(), [this] { return EnsureAccountEditing(); }, this);
-    mFieldsBinding = new AccountFieldBinding(mFieldsEdit.get(), [this] { return EnsureFieldsEditing(); }, this);
+    mAccountBinding = new AccountFieldBinding(
+        mAccountEdit.get(), [this] { return EnsureAccountEditing(); }, this);
+    mFieldsBinding = new AccountFieldBinding(
+        mFieldsEdit.get(), [this] { return EnsureFieldsEditing(); }, this);
     connect(mAccountBinding, &AccountFieldBinding::fieldLeft, this, &TFrmAccounts::fieldLeft);
     buildWidgets();
     FormCreate();
@@ -164,7 +167,8 @@ void TFrmAccounts::FormCreate()
 
     bool present = false;
     try {
-        present = qmk::GroupFiles::isValidName(mGroup) && QFileInfo::exists(qmk::GroupFiles::path(mGroup, QStringLiteral("_Accounts.dbf")));
+        present = qmk::GroupFiles::isValidName(mGroup)
+            && QFileInfo::exists(qmk::GroupFiles::path(mGroup, QStringLiteral("_Accounts.dbf")));
     } catch (const std::exception &) {
         present = false;
     }
@@ -270,8 +274,11 @@ void TFrmAccounts::setUpDetailGrids()
     {
         const char *field;
         const char *caption;
-    } letterColumns[] = {{"DATECREATE", "Date Created"},   {"DESC", "Description"},  {"LETTERNAME", "Letter Name"},
-                         {"DATEFPRINT", "First Printed"}, {"DATELPRINT", "Last Printed"}},
+    } letterColumns[] = {{"DATECREATE", "Date Created"},
+                         {"DESC", "Description"},
+                         {"LETTERNAME", "Letter Name"},
+                         {"DATEFPRINT", "First Printed"},
+                         {"DATELPRINT", "Last Printed"}},
       noteColumns[] = {{"DATE", "Date Created"}, {"NOTEDESC", "Note Description"}};
     mLettersModel = new dbf::TableModel(&TblLetters, this);
     for (const auto &c : letterColumns) {
@@ -435,9 +442,9 @@ void TFrmAccounts::loadDenialList()
     mDenialWatch.drawn();
     const QSignalBlocker block(mDenialBox);
     mDenialBox->clear();
-    fillChoices(mDenialBox, AccountListLoader::denialChoices(qmk::SharedTables::instance().TblDenialTypes,
-                                                             qmk::appState().DataFolder
-                                                                 + QStringLiteral("DenialTypes.dbf")));
+    fillChoices(mDenialBox,
+                AccountListLoader::denialChoices(qmk::SharedTables::instance().TblDenialTypes,
+                                                 qmk::appState().DataFolder + QStringLiteral("DenialTypes.dbf")));
     if (TblAccount.isOpen() && !mMaking) // the first account shows every field once the window is made
         mAccountBinding->loadField(QStringLiteral("DENIALTYPE"));
 }
@@ -476,7 +483,8 @@ void TFrmAccounts::TblAccountAfterScroll()
     mFieldSnapshot = hasRow ? qmk::FieldSnapshot::of(TblAccount) : qmk::FieldSnapshot();
     mAccountBinding->load();
     for (int n = 1; n <= 3; ++n)
-        showCarrier(mCarrierBoxes[n - 1], hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
+        showCarrier(mCarrierBoxes[n - 1],
+                    hasRow ? TblAccount.text(QStringLiteral("POLICY%1CAR").arg(n)) : QString());
     refreshDetails();
     mLoading = false;
     if (hasRow && AccountViewRecord::counts(TblAccount.text(QStringLiteral("ACTNAME"))) && !mTimerView->isActive())
@@ -553,12 +561,11 @@ bool TFrmAccounts::opensNote(const QKeyEvent &key)
     case Qt::Key_Control:
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-        return false;
-    default:
-        break;
+    case Qt::Key_Meta: return false;
+    default: break;
     }
-    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     return !(mods == Qt::ShiftModifier || mods == Qt::AltModifier || mods == Qt::ControlModifier);
 }
 
@@ -566,20 +573,14 @@ bool TFrmAccounts::startEditing(RowEditState &row, AccountFieldBinding *binding,
 {
     QString reason;
     switch (row.start(&reason)) {
-    case RowEditState::Start::AlreadyEditing:
-        return true;
+    case RowEditState::Start::AlreadyEditing: return true;
     case RowEditState::Start::Started:
         // The row was read again under its lock: what another workstation saved meanwhile shows.
         binding->catchUp();
         return true;
-    case RowEditState::Start::NoRow:
-        return false;
-    case RowEditState::Start::HeldElsewhere:
-        ui::dialogs().warning(heldMessage);
-        return false;
-    case RowEditState::Start::Failed:
-        ui::dialogs().error(reason);
-        return false;
+    case RowEditState::Start::NoRow: return false;
+    case RowEditState::Start::HeldElsewhere: ui::dialogs().warning(heldMessage); return false;
+    case RowEditState::Start::Failed: ui::dialogs().error(reason); return false;
     }
     return false;
 }
@@ -788,7 +789,8 @@ void TFrmAccounts::ShowPolicyCarrierInfo(int n)
             continue;
         mCarrierPhone[p - 1]->setText(TblCarriers.text(QStringLiteral("PHONE")));
         mCarrierFax[p - 1]->setText(TblCarriers.text(QStringLiteral("FAX")));
-        mCarrierAddress[p - 1]->setText(TblCarriers.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        mCarrierAddress[p - 1]->setText(
+            TblCarriers.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 }
 
@@ -876,8 +878,8 @@ void TFrmAccounts::updateMenuState(bool post)
 {
     if (post)
         PostPendingEdits();
-    const QString number = TblAccount.isOpen() && !TblAccount.isEmpty() ? TblAccount.text(QStringLiteral("ACTNUMBER"))
-                                                                         : QString();
+    const QString number =
+        TblAccount.isOpen() && !TblAccount.isEmpty() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
     auto belongs = [&](dbf::Table &t) {
         return !number.isEmpty() && t.isOpen() && !t.isEmpty() && !t.eof()
             && t.text(QStringLiteral("ACTNUMBER")) == number;
@@ -905,25 +907,30 @@ void TFrmAccounts::NewAccount1Click()
         const QString name = dialog.EdName->text();
         bool duplicate = accounts::AccountOps::numberExists(TblAccountShadow, number);
         if (!duplicate && accounts::AccountOps::nameExists(TblAccountShadow, name))
-            duplicate = ui::dialogs().confirm(QStringLiteral("A patient account named ") + name
-                                                  + QStringLiteral(" already exists.  Do you want to create another "
-                                                                   "account with this name?"),
-                                              ui::Buttons::YesNo)
-                        != ui::Answer::Yes;
+            duplicate =
+                ui::dialogs().confirm(QStringLiteral("A patient account named ") + name
+                                          + QStringLiteral(" already exists.  Do you want to create another "
+                                                           "account with this name?"),
+                                      ui::Buttons::YesNo)
+                != ui::Answer::Yes;
         if (duplicate) {
-            ui::dialogs().message(ui::BoxKind::Confirmation,
-                                  QStringLiteral("An Account with the same Account Name or Number already exists.  "
-                                                 "Please select another Account Name/Number."),
-                                  ui::Buttons::Ok);
+            ui::dialogs().message(
+                ui::BoxKind::Confirmation,
+                QStringLiteral("An Account with the same Account Name or Number already exists.  "
+                               "Please select another Account Name/Number."),
+                ui::Buttons::Ok);
             continue;
         }
-        const QString source = dialog.CkBxCopyData->isChecked() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
-        if (accounts::AccountOps::createAccount(mGroup, number, name, source) != accounts::AccountOps::Outcome::Done)
+        const QString source =
+            dialog.CkBxCopyData->isChecked() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
+        if (accounts::AccountOps::createAccount(mGroup, number, name, source)
+            != accounts::AccountOps::Outcome::Done)
             return;
         ProcessGridClick(number);
         // A new account's entry lists every field it was given, each against an empty value.
         const qmk::FieldSnapshot nothingBefore;
-        qmk::AuditTrail::WriteAuditTrail(qmk::AuditTrail::RecordChanged, number, QString(), &nothingBefore, &TblAccount);
+        qmk::AuditTrail::WriteAuditTrail(qmk::AuditTrail::RecordChanged, number, QString(), &nothingBefore,
+                                         &TblAccount);
         // The patient's name is what the user types next.
         mPages->setCurrentIndex(0);
         if (auto *name = findChild<QLineEdit *>(QStringLiteral("EdPATNAME")))
@@ -939,14 +946,16 @@ void TFrmAccounts::DeleteAccount1Click()
     if (!TblAccount.isOpen() || !PostPendingEdits())
         return;
     if (TblAccount.recordCount() <= 1) {
-        ui::dialogs().message(ui::BoxKind::Confirmation,
-                              QStringLiteral("The last account cannot be deleted.  Please add a new account before "
-                                             "deleting this one."),
-                              ui::Buttons::Ok);
+        ui::dialogs().message(
+            ui::BoxKind::Confirmation,
+            QStringLiteral("The last account cannot be deleted.  Please add a new account before "
+                           "deleting this one."),
+            ui::Buttons::Ok);
         return;
     }
     const QString number = TblAccount.text(QStringLiteral("ACTNUMBER"));
-    if (ui::dialogs().confirm(QStringLiteral("Delete Account #") + number + QStringLiteral("?"), ui::Buttons::YesNoCancel)
+    if (ui::dialogs().confirm(QStringLiteral("Delete Account #") + number + QStringLiteral("?"),
+                              ui::Buttons::YesNoCancel)
         != ui::Answer::Yes)
         return;
     try {

@@ -110,7 +110,8 @@ QToolBar *TFrmAccounts::buildToolBar()
     } nav[] = {
         {"NavFirst", "First", [this] { TblAccount.first(); }},
         {"NavPrior", "Prior", [this] { TblAccount.prior(); }},
-        {"NavNext", "Next", [this] {
+        {"NavNext", "Next",
+         [this] {
              TblAccount.next();
              if (TblAccount.eof())
                  TblAccount.last();
@@ -174,7 +175,8 @@ QTableView *detailGrid(const QString &name, const QString &toolTip)
 
 QWidget *TFrmAccounts::buildLettersTab()
 {
-    mLettersGrid = detailGrid(QStringLiteral("DBGridLetters"), QStringLiteral("Double Click Letter to Edit or Print"));
+    mLettersGrid =
+        detailGrid(QStringLiteral("DBGridLetters"), QStringLiteral("Double Click Letter to Edit or Print"));
     connect(mLettersGrid, &QTableView::doubleClicked, this, &TFrmAccounts::EditLetter1Click);
     return mLettersGrid;
 }
@@ -239,8 +241,8 @@ QWidget *TFrmAccounts::buildPatientTab()
         const char *field;
         int length;
     } rows[] = {
-        {"Total Charges:", "TOTALCHGS", 0},       {"Admission Date:", "ADMITDATE", 0},
-        {"Discharge Date:", "DISCGDATE", 0},      {"Procedure Codes:", "PROCCODE", 50},
+        {"Total Charges:", "TOTALCHGS", 0},        {"Admission Date:", "ADMITDATE", 0},
+        {"Discharge Date:", "DISCGDATE", 0},       {"Procedure Codes:", "PROCCODE", 50},
         {"Discharge Diagnosis:", "DISCGDIAG", 50}, {"Attending Physician:", "ATTENDPHY", 60},
     };
     for (const auto &r : rows) {
@@ -375,9 +377,9 @@ QWidget *TFrmAccounts::buildStatusTab()
         QWidget *widget;
         const char *field;
     } rows[] = {
-        {"Account Status", status, "STATTYPE"},     {"Priority Level:", priority, "PRIORITY"},
-        {"Denial Type:", denial, "DENIALTYPE"},     {"Follow-up Date", fudate, "FUDATE"},
-        {"Assigned To", user, "USER"},              {"Placement Date", placedate, "PLACEDATE"},
+        {"Account Status", status, "STATTYPE"}, {"Priority Level:", priority, "PRIORITY"},
+        {"Denial Type:", denial, "DENIALTYPE"}, {"Follow-up Date", fudate, "FUDATE"},
+        {"Assigned To", user, "USER"},          {"Placement Date", placedate, "PLACEDATE"},
     };
     for (const auto &r : rows) {
         const QString field = QString::fromLatin1(r.field);

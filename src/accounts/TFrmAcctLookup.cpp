@@ -22,7 +22,9 @@
 namespace accounts {
 
 TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accountTable, const QStringList &statusList, QWidget *parent)
-    : QDialog(parent), mAccounts(accountTable), mStatusList(statusList)
+    : QDialog(parent)
+    , mAccounts(accountTable)
+    , mStatusList(statusList)
 {
     setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctLookup"));
@@ -60,7 +62,8 @@ TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accountTable, const QStringList &stat
     const auto shortDate = [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); };
     mModel->setFormatter(mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date")), shortDate);
     mModel->addField(QStringLiteral("POLICY1CAR"), QStringLiteral("Primary Carrier"));
-    mModel->setFormatter(mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date")), shortDate);
+    mModel->setFormatter(mModel->addField(QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date")),
+                         shortDate);
     mModel->addField(QStringLiteral("PATNAME"), QStringLiteral("Patient"));
 
     mGrid = new QTableView;
@@ -72,8 +75,12 @@ TFrmAcctLookup::TFrmAcctLookup(dbf::Table *accountTable, const QStringList &stat
     mGrid->verticalHeader()->hide();
     // Each column as wide as the values it holds, and never narrower than its title.
     const QString widestDate = qmk::DateFormat::formatDate(QDate(2028, 12, 28));
-    const struct { int characters; QString widest; } widths[] = {
-        {10, {}}, {24, {}}, {12, {}}, {4, {}}, {12, qmk::DateFormat::formatMoney(999999999.99)},
+    const struct
+    {
+        int characters;
+        QString widest;
+    } widths[] = {
+        {10, {}},         {24, {}}, {12, {}},         {4, {}}, {12, qmk::DateFormat::formatMoney(999999999.99)},
         {10, widestDate}, {20, {}}, {10, widestDate}, {20, {}}};
     for (int c = 0; c < mModel->columnCount() && c < int(std::size(widths)); ++c)
         ui::fitColumn(mGrid, c, widths[c].characters, widths[c].widest);

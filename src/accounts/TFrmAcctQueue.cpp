@@ -85,9 +85,10 @@ void select(QComboBox *c, const QString &text)
 } // namespace
 
 TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
-    : QWidget(parent), mUserWatch(qmk::SharedTables::instance().TblUsers),
-      mCarrierWatch(qmk::SharedTables::instance().TblCarriers),
-      mDenialWatch(qmk::SharedTables::instance().TblDenialTypes)
+    : QWidget(parent)
+    , mUserWatch(qmk::SharedTables::instance().TblUsers)
+    , mCarrierWatch(qmk::SharedTables::instance().TblCarriers)
+    , mDenialWatch(qmk::SharedTables::instance().TblDenialTypes)
 {
     setProperty("helpContext", 1019);
     setObjectName(QStringLiteral("FrmAcctQueue"));
@@ -122,8 +123,8 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     qmk::LoadPriorityLevels(mPriorityNames, false);
     fillLists();
     const QString group = qmk::appState().CurrentGroupName;
-    mOpenFailed = !qmk::GroupFiles::isValidName(group) ||
-                  !qmk::OpenDataTable(TblAccount, group + QStringLiteral("_Accounts.dbf"));
+    mOpenFailed = !qmk::GroupFiles::isValidName(group)
+        || !qmk::OpenDataTable(TblAccount, group + QStringLiteral("_Accounts.dbf"));
     qmk::appState().TableOpenFailed = mOpenFailed;
     if (mOpenFailed)
         return;
@@ -134,15 +135,17 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     mModel->addField(QStringLiteral("ACTNAME"), QStringLiteral("Account Name"));
     const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
     mModel->setFormatter(charges, [](const QVariant &v) { return qmk::DateFormat::formatMoney(v.toDouble()); });
-    mModel->addLookup(QStringLiteral("Denial Type"), QStringLiteral("DENIALTYPE"),
-                      [this](const QVariant &key) -> QVariant { return mDenialNames.value(QString::number(key.toInt())); });
+    mModel->addLookup(
+        QStringLiteral("Denial Type"), QStringLiteral("DENIALTYPE"),
+        [this](const QVariant &key) -> QVariant { return mDenialNames.value(QString::number(key.toInt())); });
     mModel->addCalculated(QStringLiteral("Priority Level"), [this](const dbf::Table &row) {
         return nameAt(mPriorityNames, row.integer(QStringLiteral("PRIORITY")));
     });
     const int fu = mModel->addField(QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date"));
     mModel->setFormatter(fu, [](const QVariant &v) { return qmk::DateFormat::formatDate(v.toDate()); });
-    mModel->addLookup(QStringLiteral("User"), QStringLiteral("USER"),
-                      [this](const QVariant &key) -> QVariant { return mUserNames.value(key.toString().trimmed()); });
+    mModel->addLookup(QStringLiteral("User"), QStringLiteral("USER"), [this](const QVariant &key) -> QVariant {
+        return mUserNames.value(key.toString().trimmed());
+    });
     mModel->addCalculated(QStringLiteral("Account Status"), [this](const dbf::Table &row) {
         return nameAt(mStatusNames, row.integer(QStringLiteral("STATTYPE")));
     });
@@ -151,7 +154,7 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     const int widths[] = {15, 20, 10, 25, 25, 10, 15, 25};
     for (int i = 0; i < 8; ++i) {
         const QString widest = i == charges ? qmk::DateFormat::formatMoney(9999999.99)
-                               : i == fu    ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
+            : i == fu                       ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
                                             : QString();
         ui::fitColumn(DBGrid1, i, widths[i], widest);
     }
@@ -181,9 +184,9 @@ void TFrmAcctQueue::buildFilters(QWidget *page)
     EdBalance = new QLineEdit(QStringLiteral("$0.00"), page);
     EdBalance->setObjectName(QStringLiteral("EdBalance"));
     grid->addWidget(EdBalance, row++, 1);
-    const auto choice = [&](const QString &caption, QRadioButton *&all, const char *allName, const QString &allText,
-                            QRadioButton *&only, const char *onlyName, const QString &onlyText, QComboBox *&list,
-                            const char *listName) {
+    const auto choice = [&](const QString &caption, QRadioButton *&all, const char *allName,
+                            const QString &allText, QRadioButton *&only, const char *onlyName,
+                            const QString &onlyText, QComboBox *&list, const char *listName) {
         grid->addWidget(new QLabel(caption, page), row++, 0, 1, 2);
         all = radio(page, allName, allText);
         only = radio(page, onlyName, onlyText);
@@ -255,7 +258,8 @@ void TFrmAcctQueue::fillUsers()
 {
     mUserWatch.drawn();
     auto &users = qmk::SharedTables::instance().TblUsers;
-    const auto entries = entriesOf(users, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"), QStringLiteral("EMPNAME"));
+    const auto entries =
+        entriesOf(users, QStringLiteral("EMPNAME"), QStringLiteral("EMPMSNUM"), QStringLiteral("EMPNAME"));
     mUserNames.clear();
     for (const auto &e : entries)
         mUserNames.insert(e.second, e.first);
@@ -375,8 +379,8 @@ void TFrmAcctQueue::PageControl1Change(int index)
     // one of its own at the next focus) while the window kept the account of the old queue.
     const int row = mModel->rowOfCursor();
     if (row >= 0)
-        DBGrid1->selectionModel()->setCurrentIndex(mModel->index(row, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DBGrid1->selectionModel()->setCurrentIndex(
+            mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFrmAcctQueue::rowChanged()

@@ -27,7 +27,8 @@ const char *const kBlockNames[TFrmAddLabel::BlockCount] = {"Pat", "Pol1", "Pol2"
 
 } // namespace
 
-TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWidget *parent) : QDialog(parent)
+TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmAddLabel"));
     setWindowTitle(QStringLiteral("Add Label to Print Queue"));

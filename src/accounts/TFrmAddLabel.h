@@ -33,10 +33,10 @@ public:
 
     struct Block
     {
-        QLineEdit *contact = nullptr;  // the attention line
+        QLineEdit *contact = nullptr; // the attention line
         QLineEdit *name = nullptr;
         QPlainTextEdit *address = nullptr;
-        QCheckBox *add = nullptr;      // "Add to Queue"
+        QCheckBox *add = nullptr; // "Add to Queue"
     };
     std::array<Block, BlockCount> Blocks;
     QPushButton *BtnOK = nullptr;

@@ -22,7 +22,8 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength)
 
 } // namespace
 
-TFrmCarrierProps::TFrmCarrierProps(QWidget *parent) : QDialog(parent)
+TFrmCarrierProps::TFrmCarrierProps(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmCarrierProps"));
     setWindowTitle(QStringLiteral("Carrier Properties"));
@@ -85,7 +86,8 @@ void TFrmCarrierProps::bind(const dbf::Table &carrier, bool withContact)
     EdContact->setEnabled(withContact);
     Edit1->setText(carrier.text(QStringLiteral("CARRIER")));
     Edit2->setText(carrier.text(QStringLiteral("NAME")));
-    MemoPol1->setPlainText(carrier.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    MemoPol1->setPlainText(
+        carrier.memo(QStringLiteral("ADDRESS")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EdContact->setText(withContact ? carrier.text(QStringLiteral("MISC5")) : QString());
     EdPolicy1Ph->setText(carrier.text(QStringLiteral("PHONE")));
     EdPolicy1Fax->setText(carrier.text(QStringLiteral("FAX")));
@@ -97,7 +99,8 @@ void TFrmCarrierProps::store(dbf::Table &carrier) const
 {
     carrier.setText(QStringLiteral("NAME"), Edit2->text());
     // Addresses are kept with CR LF line ends, as every other memo of the tables.
-    carrier.setMemo(QStringLiteral("ADDRESS"), MemoPol1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    carrier.setMemo(QStringLiteral("ADDRESS"),
+                    MemoPol1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
     if (mWithContact)
         carrier.setText(QStringLiteral("MISC5"), EdContact->text());
     carrier.setText(QStringLiteral("PHONE"), EdPolicy1Ph->text());

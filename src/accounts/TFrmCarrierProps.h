@@ -21,14 +21,14 @@ class TFrmCarrierProps : public QDialog
 public:
     explicit TFrmCarrierProps(QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr;        // CARRIER, read only
-    QLineEdit *Edit2 = nullptr;        // NAME
+    QLineEdit *Edit1 = nullptr;         // CARRIER, read only
+    QLineEdit *Edit2 = nullptr;         // NAME
     QPlainTextEdit *MemoPol1 = nullptr; // ADDRESS
-    QLineEdit *EdContact = nullptr;    // MISC5
-    QLineEdit *EdPolicy1Ph = nullptr;  // PHONE
-    QLineEdit *EdPolicy1Fax = nullptr; // FAX
-    QLineEdit *EdUser1 = nullptr;      // MISC1
-    QLineEdit *EdUser2 = nullptr;      // MISC2
+    QLineEdit *EdContact = nullptr;     // MISC5
+    QLineEdit *EdPolicy1Ph = nullptr;   // PHONE
+    QLineEdit *EdPolicy1Fax = nullptr;  // FAX
+    QLineEdit *EdUser1 = nullptr;       // MISC1
+    QLineEdit *EdUser2 = nullptr;       // MISC2
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
 

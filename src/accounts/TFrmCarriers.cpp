@@ -12,16 +12,19 @@
 namespace accounts {
 
 TFrmCarriers::TFrmCarriers(QWidget *parent)
-    : TableListWindow(QStringLiteral("FrmCarriers"), QStringLiteral("Insurance Carriers"), 1139,
-                      New | Delete | Properties,
-                      QStringLiteral("This carrier is being changed at another workstation.  Please try again later."),
-                      parent)
+    : TableListWindow(
+        QStringLiteral("FrmCarriers"), QStringLiteral("Insurance Carriers"), 1139, New | Delete | Properties,
+        QStringLiteral("This carrier is being changed at another workstation.  Please try again later."), parent)
     , TblCarriers(table())
 {
     addFindBox(QStringLiteral("Find:"), 30, 250);
     openTable(QStringLiteral("Carriers.dbf"), QStringLiteral("NAME"),
-              {{"NAME", "Insurance Carrier", 30}, {"PHONE", "Phone", 13}, {"FAX", "Fax", 13},
-               {"ADDRESS", "Address", 40}, {"MISC5", "Contact", 23}, {"CARRIER", "Unique Key", 30}});
+              {{"NAME", "Insurance Carrier", 30},
+               {"PHONE", "Phone", 13},
+               {"FAX", "Fax", 13},
+               {"ADDRESS", "Address", 40},
+               {"MISC5", "Contact", 23},
+               {"CARRIER", "Unique Key", 30}});
     Placement1->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
     resize(640, 360);
 }
@@ -56,9 +59,9 @@ bool TFrmCarriers::editRow()
 
 bool TFrmCarriers::confirmDelete()
 {
-    return ui::dialogs().confirm(QStringLiteral("Do you want to delete ") + TblCarriers.text(QStringLiteral("NAME"))
-                                 + QStringLiteral("?"))
-           == ui::Answer::Yes;
+    return ui::dialogs().confirm(QStringLiteral("Do you want to delete ")
+                                 + TblCarriers.text(QStringLiteral("NAME")) + QStringLiteral("?"))
+        == ui::Answer::Yes;
 }
 
 } // namespace accounts

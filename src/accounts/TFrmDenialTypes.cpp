@@ -9,9 +9,10 @@
 namespace accounts {
 
 TFrmDenialTypes::TFrmDenialTypes(QWidget *parent)
-    : TableListWindow(QStringLiteral("FrmDenialTypes"), QStringLiteral("Denial Types"), 1139, Properties,
-                      QStringLiteral("This denial type is being changed at another workstation.  Please try again later."),
-                      parent)
+    : TableListWindow(
+        QStringLiteral("FrmDenialTypes"), QStringLiteral("Denial Types"), 1139, Properties,
+        QStringLiteral("This denial type is being changed at another workstation.  Please try again later."),
+        parent)
     , TblDenialTypes(table())
 {
     openTable(QStringLiteral("DenialTypes.dbf"), QStringLiteral("DENIALNO"),

@@ -55,11 +55,11 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     top->addRow(buddyLabel(QStringLiteral("Description:"), DBEdit11, this), DBEdit11);
     layout->addLayout(top);
 
-    CkBxDefaultProvider = new QCheckBox(
-        QStringLiteral("Use the default provider address defined in configuration options."), this);
+    CkBxDefaultProvider =
+        new QCheckBox(QStringLiteral("Use the default provider address defined in configuration options."), this);
     CkBxDefaultProvider->setObjectName(QStringLiteral("CkBxDefaultProvider"));
-    CkBxDefaultLetter = new QCheckBox(
-        QStringLiteral("Use the default letter settings defined in configuration options."), this);
+    CkBxDefaultLetter =
+        new QCheckBox(QStringLiteral("Use the default letter settings defined in configuration options."), this);
     CkBxDefaultLetter->setObjectName(QStringLiteral("CkBxDefaultLetter"));
     layout->addWidget(CkBxDefaultProvider);
     layout->addWidget(CkBxDefaultLetter);
@@ -130,7 +130,8 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
         mMarginEdits << edit;
         ++column;
     }
-    auto *note = new QLabel(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), GroupBox2);
+    auto *note =
+        new QLabel(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), GroupBox2);
     note->setWordWrap(true);
     margins->addWidget(note, 2, 0, 1, column);
     lettersLayout->addWidget(GroupBox2);
@@ -159,7 +160,8 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
 
     connect(CkBxDefaultProvider, &QCheckBox::toggled, this, &TFrmGroupProperties::CkBxDefaultProviderClick);
     connect(CkBxDefaultLetter, &QCheckBox::toggled, this, &TFrmGroupProperties::CkBxDefaultLetterClick);
-    connect(CkBxDefaultProvider, &QCheckBox::clicked, this, [this]() { writeCheck(CkBxDefaultProvider, kDefProvide); });
+    connect(CkBxDefaultProvider, &QCheckBox::clicked, this,
+            [this]() { writeCheck(CkBxDefaultProvider, kDefProvide); });
     connect(CkBxDefaultLetter, &QCheckBox::clicked, this, [this]() { writeCheck(CkBxDefaultLetter, kDefLetter); });
     connect(BtnHeader, &QPushButton::clicked, this, &TFrmGroupProperties::BtnFooterClick);
     connect(BtnFooter, &QPushButton::clicked, this, &TFrmGroupProperties::BtnFooterClick);
@@ -223,8 +225,9 @@ void TFrmGroupProperties::loadRow()
         if (!mHasRow) {
             b.edit->clear();
         } else if (b.numeric) {
-            b.edit->setText(TblActGroups->isNull(b.field) ? QString()
-                                                            : QString::number(TblActGroups->number(b.field), 'f', 2));
+            b.edit->setText(TblActGroups->isNull(b.field)
+                                ? QString()
+                                : QString::number(TblActGroups->number(b.field), 'f', 2));
         } else {
             b.edit->setText(TblActGroups->text(b.field));
         }

@@ -11,7 +11,8 @@
 
 namespace accounts {
 
-TFrmNewAccount::TFrmNewAccount(QWidget *parent) : QDialog(parent)
+TFrmNewAccount::TFrmNewAccount(QWidget *parent)
+    : QDialog(parent)
 {
     setProperty("helpContext", 1001);
     setObjectName(QStringLiteral("FrmNewAccount"));
@@ -29,8 +30,9 @@ TFrmNewAccount::TFrmNewAccount(QWidget *parent) : QDialog(parent)
     EdNumber->setMaxLength(80);
     CkBxCopyData = new QCheckBox(QStringLiteral("Copy Information from current patient"), this);
     CkBxCopyData->setObjectName(QStringLiteral("CkBxCopyData"));
-    CkBxCopyData->setToolTip(QStringLiteral("If checked, the address and insurance data is copied from the current "
-                                            "patient account to the new patient account."));
+    CkBxCopyData->setToolTip(
+        QStringLiteral("If checked, the address and insurance data is copied from the current "
+                       "patient account to the new patient account."));
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);

@@ -13,13 +13,16 @@
 namespace accounts {
 
 TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
-    : QDialog(parent), mCarriers(carriers)
+    : QDialog(parent)
+    , mCarriers(carriers)
 {
     setObjectName(QStringLiteral("FrmNewCarrier"));
     setWindowTitle(QStringLiteral("Create New Insurance Carrier"));
-    auto *text = new QLabel(QStringLiteral(
-        "Insurance Carriers are used by the system to keep track of contact information.  You can define as many "
-        "different Carriers as you desire.  Enter the name for the new Carrier."), this);
+    auto *text = new QLabel(
+        QStringLiteral(
+            "Insurance Carriers are used by the system to keep track of contact information.  You can define as many "
+            "different Carriers as you desire.  Enter the name for the new Carrier."),
+        this);
     text->setWordWrap(true);
     auto *label = new QLabel(QStringLiteral("Carrier Name:"), this);
     Edit1 = new QLineEdit(this);
@@ -61,9 +64,11 @@ void TFrmNewCarrier::BtnOKClick()
         return;
     }
     if (nameExists(mCarriers, entry)
-        && ui::dialogs().confirm(QStringLiteral("A Carrier named ") + entry +
-                                     QStringLiteral(" already exists.  Are you sure you want to add this new carrier."),
-                                 ui::Buttons::YesNoCancel) != ui::Answer::Yes) {
+        && ui::dialogs().confirm(
+               QStringLiteral("A Carrier named ") + entry
+                   + QStringLiteral(" already exists.  Are you sure you want to add this new carrier."),
+               ui::Buttons::YesNoCancel)
+            != ui::Answer::Yes) {
         Edit1->setFocus();
         return;
     }

@@ -8,7 +8,8 @@
 
 namespace accounts {
 
-TFrmNewDenialType::TFrmNewDenialType(QWidget *parent) : QDialog(parent)
+TFrmNewDenialType::TFrmNewDenialType(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNewDenialType"));
     setWindowTitle(QStringLiteral("Denial Type Properties"));

@@ -22,9 +22,11 @@ TFrmNewGroup::TFrmNewGroup(QWidget *parent)
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral(
-        "Account Groups are used by the system to separate different groups of accounts or patients.  You can "
-        "define as many different Account Groups as you desire.  Enter the name for the new Account Group."), this);
+    auto *text = new QLabel(
+        QStringLiteral(
+            "Account Groups are used by the system to separate different groups of accounts or patients.  You can "
+            "define as many different Account Groups as you desire.  Enter the name for the new Account Group."),
+        this);
     text->setObjectName(QStringLiteral("Label1"));
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -16,7 +16,10 @@ namespace accounts {
 class TableWatch
 {
 public:
-    explicit TableWatch(const dbf::Table &table) : mTable(&table) {}
+    explicit TableWatch(const dbf::Table &table)
+        : mTable(&table)
+    {
+    }
 
     // True when the list must be filled again: never drawn, drawn from a table that is not
     // open, or the rows changed since. Notes the table as drawn now.

@@ -29,11 +29,15 @@ namespace {
 
 const QString kTrailFile = QStringLiteral("PatientTracking.dbf");
 
-dbf::Table &trail() { return qmk::SharedTables::instance().TblAuditTrail; }
+dbf::Table &trail()
+{
+    return qmk::SharedTables::instance().TblAuditTrail;
+}
 
 } // namespace
 
-TFrmAuditTrail::TFrmAuditTrail(QWidget *parent) : QWidget(parent)
+TFrmAuditTrail::TFrmAuditTrail(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmAuditTrail"));
     setWindowTitle(QStringLiteral("User Audit Trail Log"));
@@ -144,7 +148,8 @@ void TFrmAuditTrail::saveColumns() const
     const QHeaderView *h = DBGrid1->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
-        widths << QStringLiteral("%1:%2").arg(logical).arg(h->isSectionHidden(logical) ? 0 : h->sectionSize(logical));
+        widths << QStringLiteral("%1:%2").arg(logical).arg(h->isSectionHidden(logical) ? 0
+                                                                                       : h->sectionSize(logical));
     }
     try {
         ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
@@ -158,8 +163,7 @@ void TFrmAuditTrail::restoreColumns()
 {
     if (!mModel)
         return;
-    const QString stored =
-        qmk::WorkstationSettings::AuditTrailGrid.read(ini::IniFile(qmk::QmkPaths::iniFile()));
+    const QString stored = qmk::WorkstationSettings::AuditTrailGrid.read(ini::IniFile(qmk::QmkPaths::iniFile()));
     QHeaderView *h = DBGrid1->horizontalHeader();
     int visual = 0;
     for (const QString &item : stored.split(',', Qt::SkipEmptyParts)) {
@@ -244,9 +248,8 @@ int TFrmAuditTrail::purge(bool all, const QDate &priorTo)
     ui::BusyCursor busy;
     DBGrid1->setUpdatesEnabled(false);
     try {
-        deleted = qmk::AuditPurge::purge(cursor, all, priorTo, [] {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        deleted = qmk::AuditPurge::purge(
+            cursor, all, priorTo, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     } catch (const std::exception &e) {
         DBGrid1->setUpdatesEnabled(true);
         refresh();

@@ -20,7 +20,8 @@ namespace {
 using Ws = qmk::WorkstationSettings;
 }
 
-TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent) : QDialog(parent)
+TFrmAuditTrailSettings::TFrmAuditTrailSettings(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmAuditTrailSettings"));
     setWindowTitle(QStringLiteral("Audit Trail Settings"));

@@ -53,7 +53,8 @@ QLineEdit *edit(const char *name, QWidget *parent, bool password = false)
 
 } // namespace
 
-TFrmBackup::TFrmBackup(QWidget *parent) : QDialog(parent)
+TFrmBackup::TFrmBackup(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBackup"));
     setWindowTitle(QStringLiteral("Backup/Restore"));
@@ -99,10 +100,11 @@ QWidget *TFrmBackup::makeBackupPage()
     page->setObjectName(QStringLiteral("shtBackup"));
     auto *layout = new QVBoxLayout(page);
 
-    QGroupBox *where = group(QStringLiteral("Backup Location: "),
-                             QStringLiteral("Select the backup location. If backing up to removable media be sure the "
-                                            "media is ready before clicking the Backup button."),
-                             page);
+    QGroupBox *where =
+        group(QStringLiteral("Backup Location: "),
+              QStringLiteral("Select the backup location. If backing up to removable media be sure the "
+                             "media is ready before clicking the Backup button."),
+              page);
     auto *g = static_cast<QGridLayout *>(where->layout());
     EdBackupFileName = edit("EdBackupFileName", where);
     EdBackupLocation = edit("EdBackupLocation", where);
@@ -114,10 +116,11 @@ QWidget *TFrmBackup::makeBackupPage()
     g->addWidget(BtnBrowse, 2, 2);
     connect(BtnBrowse, &QPushButton::clicked, this, &TFrmBackup::BtnBrowseClick);
 
-    QGroupBox *pw = group(QStringLiteral("Password: "),
-                          QStringLiteral("The password will be required for this backup to be restored.  Leave the "
-                                         "password blank if you desire no security on who can restore this file."),
-                          page);
+    QGroupBox *pw =
+        group(QStringLiteral("Password: "),
+              QStringLiteral("The password will be required for this backup to be restored.  Leave the "
+                             "password blank if you desire no security on who can restore this file."),
+              page);
     auto *pg = static_cast<QGridLayout *>(pw->layout());
     EdBackupPassword = edit("EdBackupPassword", pw, true);
     pg->addWidget(new QLabel(QStringLiteral("Password:"), pw), 1, 0);
@@ -135,13 +138,15 @@ QWidget *TFrmBackup::makeRestorePage()
     page->setObjectName(QStringLiteral("shtRestore"));
     auto *layout = new QVBoxLayout(page);
 
-    QGroupBox *which = group(QStringLiteral("Backup To Restore:  "),
-                             QStringLiteral("Select the backup to be restored.  If the backup is stored on removable "
-                                            "media be sure the media is ready before clicking the Restore button."),
-                             page);
+    QGroupBox *which =
+        group(QStringLiteral("Backup To Restore:  "),
+              QStringLiteral("Select the backup to be restored.  If the backup is stored on removable "
+                             "media be sure the media is ready before clicking the Restore button."),
+              page);
     auto *g = static_cast<QGridLayout *>(which->layout());
     EdRestoreFileName = edit("EdRestoreFileName", which);
-    BtnBrowseRestore = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("BtnBrowseRestore"), which, false);
+    BtnBrowseRestore =
+        ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("BtnBrowseRestore"), which, false);
     g->addWidget(new QLabel(QStringLiteral("Filename:"), which), 1, 0);
     g->addWidget(EdRestoreFileName, 1, 1);
     g->addWidget(BtnBrowseRestore, 1, 2);
@@ -194,7 +199,8 @@ void TFrmBackup::FormShow()
 
 void TFrmBackup::tabMainChange()
 {
-    BtnProcess->setText(tabMain->currentWidget() == shtBackup ? QStringLiteral("Backup") : QStringLiteral("Restore"));
+    BtnProcess->setText(tabMain->currentWidget() == shtBackup ? QStringLiteral("Backup")
+                                                              : QStringLiteral("Restore"));
 }
 
 QString TFrmBackup::absolute(const QString &path)
@@ -240,11 +246,12 @@ void TFrmBackup::BtnProcessClick()
             EdBackupFileName->setFocus();
             return;
         }
-        const QString target = absolute(qmk::QmkPaths::withTrailingSlash(EdBackupLocation->text()) + EdBackupFileName->text());
+        const QString target =
+            absolute(qmk::QmkPaths::withTrailingSlash(EdBackupLocation->text()) + EdBackupFileName->text());
         if (QFileInfo::exists(target)
             && ui::dialogs().confirm(QStringLiteral("The selected backup file name already exists.  Overwrite?"),
                                      ui::Buttons::YesNoCancel)
-                   != ui::Answer::Yes) {
+                != ui::Answer::Yes) {
             EdBackupFileName->setFocus();
             return;
         }
@@ -289,7 +296,8 @@ bool TFrmBackup::ProcessBackup()
 {
     mStatus->LblCompany->setText(QStringLiteral("Reading Files..."));
     QCoreApplication::processEvents();
-    const QString target = absolute(qmk::QmkPaths::withTrailingSlash(EdBackupLocation->text()) + EdBackupFileName->text());
+    const QString target =
+        absolute(qmk::QmkPaths::withTrailingSlash(EdBackupLocation->text()) + EdBackupFileName->text());
     const qmk::BackupArchive::Result r =
         qmk::BackupArchive::makeBackup(qmk::appState().DataFolder, target, EdBackupPassword->text(),
                                        [this](const archive::ZipProgress &p) { return progress(p); });
@@ -300,26 +308,22 @@ bool TFrmBackup::ProcessBackup()
     }
     TimerStatus->stop();
     switch (r.outcome) {
-    case qmk::BackupArchive::Outcome::Complete:
-        return true;
+    case qmk::BackupArchive::Outcome::Complete: return true;
     case qmk::BackupArchive::Outcome::Incomplete:
         ui::dialogs().warning(QStringLiteral("Incomplete Backup.  Some Files could not be backed up."));
         return false;
-    case qmk::BackupArchive::Outcome::Aborted:
-        return false;
-    case qmk::BackupArchive::Outcome::Failed:
-        ui::dialogs().error(r.message);
-        return false;
+    case qmk::BackupArchive::Outcome::Aborted: return false;
+    case qmk::BackupArchive::Outcome::Failed: ui::dialogs().error(r.message); return false;
     }
     return false;
 }
 
 bool TFrmBackup::ProcessRestore()
 {
-    const qmk::BackupRestore::Result r = qmk::BackupRestore::restore(
-        absolute(EdRestoreFileName->text()), EdRestorePassword->text(),
-        absolute(qmk::QmkPaths::withTrailingSlash(EdRestoreFolder->text().trimmed())),
-        [this](const archive::ZipProgress &p) { return progress(p); });
+    const qmk::BackupRestore::Result r =
+        qmk::BackupRestore::restore(absolute(EdRestoreFileName->text()), EdRestorePassword->text(),
+                                    absolute(qmk::QmkPaths::withTrailingSlash(EdRestoreFolder->text().trimmed())),
+                                    [this](const archive::ZipProgress &p) { return progress(p); });
     if (r.outcome == qmk::BackupRestore::Outcome::Failed)
         ui::dialogs().warning(r.message);
     return r.outcome == qmk::BackupRestore::Outcome::Restored;

@@ -12,7 +12,8 @@
 
 namespace admin {
 
-TFrmBupStatus::TFrmBupStatus(QWidget *parent) : QDialog(parent)
+TFrmBupStatus::TFrmBupStatus(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBupStatus"));
     setWindowTitle(QStringLiteral("Backup Status"));
@@ -79,7 +80,8 @@ void TFrmBupStatus::BtnCancelClick()
     if (mClosing)
         return;
     mClosing = true;
-    if (ui::dialogs().message(ui::BoxKind::Warning, QStringLiteral("Are you sure you want to abort the current process?"),
+    if (ui::dialogs().message(ui::BoxKind::Warning,
+                              QStringLiteral("Are you sure you want to abort the current process?"),
                               ui::Buttons::OkCancel)
         == ui::Answer::Ok)
         emit abortRequested();

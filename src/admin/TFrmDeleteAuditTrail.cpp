@@ -10,7 +10,8 @@
 
 namespace admin {
 
-TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
+TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmDeleteAuditTrail"));
     setWindowTitle(QStringLiteral("Delete Audit Trail Records"));
@@ -56,10 +57,19 @@ TFrmDeleteAuditTrail::TFrmDeleteAuditTrail(QWidget *parent) : QDialog(parent)
     updateDateEnabled();
 }
 
-bool TFrmDeleteAuditTrail::deleteAll() const { return RbAll->isChecked(); }
+bool TFrmDeleteAuditTrail::deleteAll() const
+{
+    return RbAll->isChecked();
+}
 
-QDate TFrmDeleteAuditTrail::priorTo() const { return DtpPriorTo->date(); }
+QDate TFrmDeleteAuditTrail::priorTo() const
+{
+    return DtpPriorTo->date();
+}
 
-void TFrmDeleteAuditTrail::updateDateEnabled() { DtpPriorTo->setEnabled(RbPriorTo->isChecked()); }
+void TFrmDeleteAuditTrail::updateDateEnabled()
+{
+    DtpPriorTo->setEnabled(RbPriorTo->isChecked());
+}
 
 } // namespace admin

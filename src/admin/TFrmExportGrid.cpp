@@ -15,7 +15,8 @@
 
 namespace admin {
 
-TFrmExportGrid::TFrmExportGrid(QWidget *parent) : QDialog(parent)
+TFrmExportGrid::TFrmExportGrid(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmExportGrid"));
     setWindowTitle(QStringLiteral("Export Grid Data"));
@@ -69,9 +70,15 @@ qmk::AuditExport::Format TFrmExportGrid::format() const
     return qmk::AuditExport::Format::Text;
 }
 
-QString TFrmExportGrid::fileName() const { return EdFileName->text(); }
+QString TFrmExportGrid::fileName() const
+{
+    return EdFileName->text();
+}
 
-bool TFrmExportGrid::openAfterExport() const { return CbOpenFile->isChecked(); }
+bool TFrmExportGrid::openAfterExport() const
+{
+    return CbOpenFile->isChecked();
+}
 
 void TFrmExportGrid::BtnBrowseClick()
 {

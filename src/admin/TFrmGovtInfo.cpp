@@ -51,7 +51,8 @@ void markLinks(QTextDocument *doc)
 
 } // namespace
 
-TFrmGovtInfo::TFrmGovtInfo(QWidget *parent) : QWidget(parent)
+TFrmGovtInfo::TFrmGovtInfo(QWidget *parent)
+    : QWidget(parent)
 {
     ui::BusyCursor busy;
     setObjectName(QStringLiteral("FrmGovtInfo"));
@@ -185,7 +186,10 @@ void TFrmGovtInfo::showEvent(QShowEvent *event)
     Placement1->RestorePlacement();
 }
 
-bool TFrmGovtInfo::isEditing() const { return !DBRichEdit1->isReadOnly(); }
+bool TFrmGovtInfo::isEditing() const
+{
+    return !DBRichEdit1->isReadOnly();
+}
 
 void TFrmGovtInfo::showPage()
 {
@@ -238,8 +242,7 @@ void TFrmGovtInfo::ToggleEditing()
     WPToolBar1->setVisible(editing);
     DBRichEdit1->setReadOnly(!editing);
     // Links stay clickable while reading; while editing a click places the caret.
-    DBRichEdit1->setTextInteractionFlags(editing ? Qt::TextEditorInteraction
-                                                 : Qt::TextBrowserInteraction);
+    DBRichEdit1->setTextInteractionFlags(editing ? Qt::TextEditorInteraction : Qt::TextBrowserInteraction);
 }
 
 void TFrmGovtInfo::DBRichEdit1HotSpotClick(const QUrl &link)

@@ -19,7 +19,8 @@ QString countdownText(int seconds)
 } // namespace
 
 TFrmInactiveMsg::TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int tickMs)
-    : QDialog(parent), mEndSession(std::move(endSession))
+    : QDialog(parent)
+    , mEndSession(std::move(endSession))
 {
     setObjectName(QStringLiteral("FrmInactiveMsg"));
     setWindowTitle(QStringLiteral("Inactive Session"));
@@ -34,8 +35,9 @@ TFrmInactiveMsg::TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int t
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setWordWrap(true);
-    Label4->setText(QStringLiteral("Your session has been inactive for an extended period of time.  Unless you desire "
-                                   "to keep this session active, you will automatically be logged off.  "));
+    Label4->setText(
+        QStringLiteral("Your session has been inactive for an extended period of time.  Unless you desire "
+                       "to keep this session active, you will automatically be logged off.  "));
     Label4->setGeometry(48, 8, 227, 80);
 
     Label1 = new QLabel(this);
@@ -82,7 +84,8 @@ void TFrmInactiveMsg::Timer1Timer()
         return;
     Timer1->stop();
     Label1->hide();
-    Label4->setText(QStringLiteral("This session has been terminated due to being inactive for an extended period of time."));
+    Label4->setText(
+        QStringLiteral("This session has been terminated due to being inactive for an extended period of time."));
     BtnTerminate->setText(QStringLiteral("Ok"));
     BtnTerminate->move(104, BtnTerminate->y());
     BtnTerminate->setDefault(true);
@@ -106,7 +109,10 @@ void TFrmInactiveMsg::BtnTerminateClick()
     reject();
 }
 
-void TFrmInactiveMsg::closeEvent(QCloseEvent *event) { event->ignore(); }
+void TFrmInactiveMsg::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
 
 void TFrmInactiveMsg::keyPressEvent(QKeyEvent *event)
 {

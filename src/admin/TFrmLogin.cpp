@@ -31,7 +31,8 @@ TFrmLogin::TFrmLogin(QWidget *parent)
     ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Quillmark User Login."), this));
-    layout->addWidget(new QLabel(QStringLiteral("Please select a user to log in as and enter your password."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Please select a user to log in as and enter your password."), this));
     auto *form = new QFormLayout;
     LupUser = new QComboBox(this);
     LupUser->setObjectName(QStringLiteral("LupUser"));
@@ -80,8 +81,7 @@ void TFrmLogin::FormCreate()
     for (TblUsers->first(); !TblUsers->eof(); TblUsers->next())
         LupUser->addItem(TblUsers->text(QStringLiteral("EMPNAME")), TblUsers->bookmark());
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
-    const QString remembered =
-        qmk::WorkstationSettings::LoginUser.read(qmkIni).left(80);
+    const QString remembered = qmk::WorkstationSettings::LoginUser.read(qmkIni).left(80);
     int index = LupUser->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0 && LupUser->count() > 0)
         index = 0;
@@ -109,9 +109,7 @@ void TFrmLogin::BtnOkClick()
     const Result r = mSignIn->attempt(chosen, EdPassword->text());
     switch (r) {
     case Result::NoUser:
-    case Result::AlreadySignedIn:
-        ui::dialogs().information(mSignIn->message(r));
-        return;
+    case Result::AlreadySignedIn: ui::dialogs().information(mSignIn->message(r)); return;
     case Result::WrongPassword:
     case Result::TooManyFailures:
         ui::dialogs().information(mSignIn->message(r));
@@ -120,8 +118,7 @@ void TFrmLogin::BtnOkClick()
         if (r == Result::TooManyFailures)
             reject();
         return;
-    case Result::SignedIn:
-        break;
+    case Result::SignedIn: break;
     }
     ini::IniFile qmkIni(qmk::QmkPaths::iniFile());
     qmk::WorkstationSettings::LoginUser.write(qmkIni, qmk::appState().CurrentUserName);

@@ -30,7 +30,8 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(qmk::UserList::NumberLength);
     // Numbers may become part of file names: letters and digits only.
-    Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), Edit1));
+    Edit1->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), Edit1));
     connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int pos = Edit1->cursorPosition();
         Edit1->setText(t.toUpper());

@@ -37,7 +37,8 @@ QLabel *note(const QString &text)
 
 } // namespace
 
-TFrmOptions::TFrmOptions(QWidget *parent) : QDialog(parent)
+TFrmOptions::TFrmOptions(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmOptions"));
     setWindowTitle(QStringLiteral("Configuration Options"));
@@ -130,10 +131,20 @@ QWidget *TFrmOptions::makeProviderPage()
     page->setObjectName(QStringLiteral("TabProvider"));
     auto *group = new QGroupBox(QStringLiteral("Default Provider Address:"));
     auto *form = new QFormLayout(group);
-    const struct { const char *label; const char *field; int max; } rows[] = {
-        {"&Name:", "NAME", 60},   {"Address &1:", "ADDRESS1", 60}, {"Address &2:", "ADDRESS2", 60},
-        {"Address &3:", "ADDRESS3", 60}, {"&City:", "CITY", 40},  {"&State:", "STATE", 20},
-        {"&Zip:", "ZIP", 10},     {"N&umber:", "NUMBER", 25},
+    const struct
+    {
+        const char *label;
+        const char *field;
+        int max;
+    } rows[] = {
+        {"&Name:", "NAME", 60},
+        {"Address &1:", "ADDRESS1", 60},
+        {"Address &2:", "ADDRESS2", 60},
+        {"Address &3:", "ADDRESS3", 60},
+        {"&City:", "CITY", 40},
+        {"&State:", "STATE", 20},
+        {"&Zip:", "ZIP", 10},
+        {"N&umber:", "NUMBER", 25},
     };
     for (const auto &r : rows)
         form->addRow(QString::fromLatin1(r.label), bind(&TblConfig, QString::fromLatin1(r.field), r.max));
@@ -186,9 +197,11 @@ QWidget *TFrmOptions::makeFieldsPage()
         return g;
     };
     grid->addWidget(group(QStringLiteral("&String Field Descriptions (50 Characters Max):"),
-                          QStringLiteral("STRING"), 5, true), 0, 0);
+                          QStringLiteral("STRING"), 5, true),
+                    0, 0);
     grid->addWidget(group(QStringLiteral("String &Field Descriptions (100 Characters Max):"),
-                          QStringLiteral("LONG"), 3, false), 0, 1);
+                          QStringLiteral("LONG"), 3, false),
+                    0, 1);
     grid->addWidget(group(QStringLiteral("&Yes/No Field Descriptions"), QStringLiteral("BOOL"), 5, true), 1, 0);
     grid->addWidget(group(QStringLiteral("&Numeric Field Descriptions:"), QStringLiteral("NUM"), 5, true), 1, 1);
     auto *layout = new QVBoxLayout(page);
@@ -222,8 +235,7 @@ void TFrmOptions::loadEdits()
         QString text;
         if (b.table->isOpen() && !b.table->isEmpty() && b.table->hasField(b.field)) {
             if (b.numeric)
-                text = b.table->isNull(b.field) ? QString()
-                                                : QString::number(b.table->number(b.field), 'f', 2);
+                text = b.table->isNull(b.field) ? QString() : QString::number(b.table->number(b.field), 'f', 2);
             else
                 text = b.table->text(b.field);
         }
@@ -305,12 +317,18 @@ QStringList TFrmOptions::slotValues(dbf::Table &table, const QString &prefix) co
 bool TFrmOptions::CheckLists()
 {
     bool passed = true;
-    const struct { dbf::Table *table; const char *prefix; const char *message; } lists[] = {
+    const struct
+    {
+        dbf::Table *table;
+        const char *prefix;
+        const char *message;
+    } lists[] = {
         {&TblStatTypes, "STATTYPE", "No blank status types should appear in the middle of the list."},
         {&TblPriorityLevels, "LEVEL", "No blank priority levels should appear in the middle of the list."},
     };
     for (const auto &l : lists) {
-        const auto misplaced = qmk::OptionsCheck::namesAfterBlank(slotValues(*l.table, QString::fromLatin1(l.prefix)));
+        const auto misplaced =
+            qmk::OptionsCheck::namesAfterBlank(slotValues(*l.table, QString::fromLatin1(l.prefix)));
         for (int i = 0; i < misplaced.size(); ++i)
             ui::dialogs().message(ui::BoxKind::Warning, QString::fromLatin1(l.message), ui::Buttons::Ok);
         if (!misplaced.isEmpty())
@@ -344,9 +362,9 @@ void TFrmOptions::BtnOKClick()
 
 bool TFrmOptions::listHasHole(dbf::Table &table) const
 {
-    const QString prefix = &table == &TblStatTypes        ? QStringLiteral("STATTYPE")
-                           : &table == &TblPriorityLevels ? QStringLiteral("LEVEL")
-                                                          : QString();
+    const QString prefix = &table == &TblStatTypes ? QStringLiteral("STATTYPE")
+        : &table == &TblPriorityLevels             ? QStringLiteral("LEVEL")
+                                                   : QString();
     return !prefix.isEmpty() && !qmk::OptionsCheck::namesAfterBlank(slotValues(table, prefix)).isEmpty();
 }
 
@@ -387,8 +405,8 @@ TFrmOptions::Snapshot TFrmOptions::snapshotOf(const dbf::Table &table)
     if (!s.hadRow)
         return s;
     for (const dbf::FieldDef &f : table.fields())
-        s.values.insert(f.name, f.type == dbf::FieldType::Memo ? QVariant(table.memoBytes(f.name))
-                                                               : table.value(f.name));
+        s.values.insert(f.name,
+                        f.type == dbf::FieldType::Memo ? QVariant(table.memoBytes(f.name)) : table.value(f.name));
     return s;
 }
 

@@ -46,9 +46,8 @@ public:
         for (int level = 1; level <= 10; ++level)
             box->addItem(QString::number(level));
         box->setMaxVisibleItems(9);
-        connect(box, &QComboBox::activated, this, [this, box]() {
-            emit const_cast<LevelDelegate *>(this)->commitData(box);
-        });
+        connect(box, &QComboBox::activated, this,
+                [this, box]() { emit const_cast<LevelDelegate *>(this)->commitData(box); });
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -164,9 +163,10 @@ TFrmSecurity::TFrmSecurity(QWidget *parent)
     Placement1 = new qmk::TQMKPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
 
-    Label1 = new QLabel(QStringLiteral("Select an access level for each Quillmark option.  The user must have the same "
-                                       "or higher access level as the option being performed."),
-                        this);
+    Label1 =
+        new QLabel(QStringLiteral("Select an access level for each Quillmark option.  The user must have the same "
+                                  "or higher access level as the option being performed."),
+                   this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Label1->move(11, 6);

@@ -19,9 +19,9 @@ const QString kNumber = QStringLiteral("EMPMSNUM");
 } // namespace
 
 TFrmUsers::TFrmUsers(QWidget *parent)
-    : qmk::TableListWindow(QStringLiteral("FrmUsers"), QStringLiteral("Users"), 1170, New | Delete | Properties,
-                      QStringLiteral("This user is being changed at another workstation.  Please try again later."),
-                      parent)
+    : qmk::TableListWindow(
+        QStringLiteral("FrmUsers"), QStringLiteral("Users"), 1170, New | Delete | Properties,
+        QStringLiteral("This user is being changed at another workstation.  Please try again later."), parent)
     , TblUsers(table())
     , mUsers(TblUsers)
 {
@@ -31,8 +31,12 @@ TFrmUsers::TFrmUsers(QWidget *parent)
     Edit1->setMaxLength(qmk::UserList::NumberLength);
     DBGrid1->verticalHeader()->hide();
     if (openTable(QStringLiteral("Users.dbf"), kNumber,
-                  {{"EMPMSNUM", "User No.", 8}, {"EMPNAME", "User Name", 30}, {"EMPLEVEL", "Access Level", 11},
-                   {"EMPLOC", "Title", 30}, {"EMPPHONE", "Phone No.", 20}, {"EMPEXT", "Extension", 10},
+                  {{"EMPMSNUM", "User No.", 8},
+                   {"EMPNAME", "User Name", 30},
+                   {"EMPLEVEL", "Access Level", 11},
+                   {"EMPLOC", "Title", 30},
+                   {"EMPPHONE", "Phone No.", 20},
+                   {"EMPEXT", "Extension", 10},
                    {"EMPFAX", "Fax No.", 20}}))
         model()->setObjectName(QStringLiteral("DSUsers"));
     Placement1->setEntry(qmk::WorkstationSettings::UsersPlacement.keyName());
@@ -86,7 +90,7 @@ bool TFrmUsers::confirmDelete()
         return false;
     }
     return ui::dialogs().confirm(qmk::UserList::deleteQuestion(TblUsers.text(QStringLiteral("EMPNAME"))))
-           == ui::Answer::Yes;
+        == ui::Answer::Yes;
 }
 
 } // namespace admin

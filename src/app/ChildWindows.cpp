@@ -38,7 +38,7 @@ QMdiSubWindow *ChildWindows::add(QWidget *child)
     Qt::WindowFlags flags = Qt::SubWindow;
     if (child->property("noMaximizeButton").toBool())
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                 | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     auto *sub = new qmk::MdiChildFrame(child, flags);
     sub->setObjectName(child->objectName() + QStringLiteral("Frame"));
     mArea->addSubWindow(sub);
@@ -180,8 +180,14 @@ void ChildWindows::listInMenu(QMenu *menu)
     });
 }
 
-void ChildWindows::cascade() { mArea->cascadeSubWindows(); }
-void ChildWindows::tile() { qmk::MdiChildFrame::tile(mArea); }
+void ChildWindows::cascade()
+{
+    mArea->cascadeSubWindows();
+}
+void ChildWindows::tile()
+{
+    qmk::MdiChildFrame::tile(mArea);
+}
 
 void ChildWindows::arrangeIcons()
 {

@@ -6,7 +6,10 @@
 
 namespace app {
 
-QString HelpPages::folder() { return qmk::ProgramFiles::helpFolder(); }
+QString HelpPages::folder()
+{
+    return qmk::ProgramFiles::helpFolder();
+}
 
 QString HelpPages::pageFor(int topic)
 {

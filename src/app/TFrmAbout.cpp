@@ -17,7 +17,8 @@ class ClickLabel : public QLabel
 {
 public:
     ClickLabel(const QString &text, QWidget *parent, std::function<void()> onClick)
-        : QLabel(text, parent), mClick(std::move(onClick))
+        : QLabel(text, parent)
+        , mClick(std::move(onClick))
     {
         setCursor(Qt::PointingHandCursor);
     }
@@ -35,8 +36,14 @@ private:
 
 } // namespace
 
-QString TFrmAbout::webAddress() { return QStringLiteral("https://www.brackenfold.com/"); }
-QString TFrmAbout::mailAddress() { return QStringLiteral("mailto:sales@brackenfold.com"); }
+QString TFrmAbout::webAddress()
+{
+    return QStringLiteral("https://www.brackenfold.com/");
+}
+QString TFrmAbout::mailAddress()
+{
+    return QStringLiteral("mailto:sales@brackenfold.com");
+}
 
 TFrmAbout::TFrmAbout(QWidget *parent)
     : QDialog(parent)
@@ -62,17 +69,26 @@ TFrmAbout::TFrmAbout(QWidget *parent)
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(version),
-                       static_cast<QWidget *>(rule), static_cast<QWidget *>(maker),
-                       static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label9)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(name), static_cast<QWidget *>(version), static_cast<QWidget *>(rule),
+          static_cast<QWidget *>(maker), static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label9)})
         layout->addWidget(w);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     Button1->setFocus();
 }
 
-void TFrmAbout::Label8Click() { ui::dialogs().openLink(webAddress()); }
-void TFrmAbout::Label9Click() { ui::dialogs().openLink(mailAddress()); }
-void TFrmAbout::WMForceClose() { reject(); }
+void TFrmAbout::Label8Click()
+{
+    ui::dialogs().openLink(webAddress());
+}
+void TFrmAbout::Label9Click()
+{
+    ui::dialogs().openLink(mailAddress());
+}
+void TFrmAbout::WMForceClose()
+{
+    reject();
+}
 
 bool TFrmAbout::event(QEvent *e)
 {

@@ -9,8 +9,14 @@
 
 namespace app {
 
-QColor TFrmWelcome::restingColour() { return QColor(139, 139, 177); }
-QColor TFrmWelcome::highlightColour() { return QColor(11, 36, 116); }
+QColor TFrmWelcome::restingColour()
+{
+    return QColor(139, 139, 177);
+}
+QColor TFrmWelcome::highlightColour()
+{
+    return QColor(11, 36, 116);
+}
 
 QPoint TFrmWelcome::centredPosition(const QSize &freeArea, const QSize &frame)
 {
@@ -35,8 +41,9 @@ TFrmWelcome::TFrmWelcome(QWidget *parent)
     banner->setObjectName(QStringLiteral("Image1"));
     banner->setGeometry(35, 9, 390, 177);
     banner->setAlignment(Qt::AlignCenter);
-    banner->setText(QStringLiteral("<div style='font-size:28pt;color:#0b2474'><b>Quillmark</b></div>"
-                                   "<div style='font-size:11pt;color:#555'>Denied claims, appealed and recovered</div>"));
+    banner->setText(
+        QStringLiteral("<div style='font-size:28pt;color:#0b2474'><b>Quillmark</b></div>"
+                       "<div style='font-size:11pt;color:#555'>Denied claims, appealed and recovered</div>"));
 
     auto makeCircle = [this](const QString &name, const QString &digit, int x, int y) {
         auto *c = new QLabel(digit, this);
@@ -68,14 +75,17 @@ TFrmWelcome::TFrmWelcome(QWidget *parent)
     LblOpt2 = makeLink(QStringLiteral("LblOpt2"), QStringLiteral("Start Using Quillmark Now"), 110, 281);
     Label6 = makeLink(QStringLiteral("Label6"), QStringLiteral("Close This Window"), 315, 348);
     // The link keeps its place unless its font makes it run past the window's edge.
-    Label6->move(qMin(Label6->x(), width() - Label6->width() - 8), qMin(Label6->y(), height() - Label6->height() - 2));
+    Label6->move(qMin(Label6->x(), width() - Label6->width() - 8),
+                 qMin(Label6->y(), height() - Label6->height() - 2));
     paintRest();
 }
 
 void TFrmWelcome::setCircle(QLabel *circle, const QColor &colour)
 {
-    circle->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border:1px solid %1;border-radius:12px;font-weight:bold;}")
-                              .arg(colour.name()));
+    circle->setStyleSheet(
+        QStringLiteral(
+            "QLabel{background:%1;color:white;border:1px solid %1;border-radius:12px;font-weight:bold;}")
+            .arg(colour.name()));
 }
 
 void TFrmWelcome::paintRest()
@@ -91,7 +101,8 @@ void TFrmWelcome::mouseMoveEvent(QMouseEvent *event)
     // Only the background puts the links back to rest: a move over a link or a digit reaches here
     // too when the label lets it through, and must leave its highlight.
     const QWidget *under = childAt(event->position().toPoint());
-    if (!under || !(under == LblOpt1 || under == LblOpt2 || under == Label6 || under == Circle1 || under == Circle2))
+    if (!under
+        || !(under == LblOpt1 || under == LblOpt2 || under == Label6 || under == Circle1 || under == Circle2))
         highlight(nullptr);
     QWidget::mouseMoveEvent(event);
 }
@@ -158,7 +169,10 @@ void TFrmWelcome::showEvent(QShowEvent *event)
     }
 }
 
-void TFrmWelcome::LblOpt1Click() { emit learnRequested(); }
+void TFrmWelcome::LblOpt1Click()
+{
+    emit learnRequested();
+}
 
 void TFrmWelcome::LblOpt2Click()
 {
@@ -166,6 +180,9 @@ void TFrmWelcome::LblOpt2Click()
     close();
 }
 
-void TFrmWelcome::Label6Click() { close(); }
+void TFrmWelcome::Label6Click()
+{
+    close();
+}
 
 } // namespace app

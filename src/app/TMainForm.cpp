@@ -132,9 +132,8 @@ TMainForm::TMainForm(QWidget *parent)
     mSplitter->setSizes({161, 800});
     setCentralWidget(mSplitter);
 
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *, int) {
-        OpenSelectedGroup1Click();
-    });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *, int) { OpenSelectedGroup1Click(); });
     connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QTreeWidgetItem *item = TreeView1->itemAt(pos))
             TreeView1->setCurrentItem(item);
@@ -195,8 +194,8 @@ TMainForm::~TMainForm()
     disconnect(mChildren, nullptr, this, nullptr);
 }
 
-QAction *TMainForm::addMenuAction(QMenu *menu, const QString &name, const QString &caption,
-                                  const QString &hint, void (TMainForm::*slot)())
+QAction *TMainForm::addMenuAction(QMenu *menu, const QString &name, const QString &caption, const QString &hint,
+                                  void (TMainForm::*slot)())
 {
     QAction *a = menu->addAction(caption);
     a->setObjectName(name);
@@ -215,58 +214,80 @@ void TMainForm::buildMenus()
     QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file->menuAction()->setStatusTip(QStringLiteral("File related commands"));
-    addMenuAction(file, "FileNewGroup", "&New Account Group...", "Create a new account group", &TMainForm::FileNewGroupClick);
-    addMenuAction(file, "FileOpenGroup", "&Open Account Group...", "Open an account group", &TMainForm::FileOpenGroupClick);
+    addMenuAction(file, "FileNewGroup", "&New Account Group...", "Create a new account group",
+                  &TMainForm::FileNewGroupClick);
+    addMenuAction(file, "FileOpenGroup", "&Open Account Group...", "Open an account group",
+                  &TMainForm::FileOpenGroupClick);
     file->addSeparator();
     addMenuAction(file, "BackupRestore1", "Backup/Restore...", {}, &TMainForm::BackupRestore1Click);
     file->addSeparator();
-    addMenuAction(file, "ImportData1", "&Import Wizard...", "Import Data into Quillmark", &TMainForm::ImportData1Click);
-    addMenuAction(file, "ExportData1", "&Export Wizard...", "Export Data from Quillmark", &TMainForm::ExportData1Click);
-    addMenuAction(file, "RepairDatabaseFiles1", "Repair Database Files...", {}, &TMainForm::RepairDatabaseFiles1Click);
+    addMenuAction(file, "ImportData1", "&Import Wizard...", "Import Data into Quillmark",
+                  &TMainForm::ImportData1Click);
+    addMenuAction(file, "ExportData1", "&Export Wizard...", "Export Data from Quillmark",
+                  &TMainForm::ExportData1Click);
+    addMenuAction(file, "RepairDatabaseFiles1", "Repair Database Files...", {},
+                  &TMainForm::RepairDatabaseFiles1Click);
     file->addSeparator();
     mAdminMenu = file->addMenu(QStringLiteral("Administrator Security"));
     mAdminMenu->setObjectName(QStringLiteral("AdministratorSecurity1"));
     mAdminMenu->menuAction()->setObjectName(QStringLiteral("AdministratorSecurity1Action"));
     addMenuAction(mAdminMenu, "MaintainUsers1", "Maintain Users...", {}, &TMainForm::MaintainUsers1Click);
-    addMenuAction(mAdminMenu, "MaintainMenuSecurity1", "Maintain Menu Security...", {}, &TMainForm::MaintainMenuSecurity1Click);
-    addMenuAction(mAdminMenu, "ViewAuditTrailLog1", "View Audit Trail Log...", {}, &TMainForm::ViewAuditTrailLog1Click);
-    addMenuAction(file, "SystemConfiguration1", "&System Configuration...", "Configure Quillmark", &TMainForm::SystemConfiguration1Click);
+    addMenuAction(mAdminMenu, "MaintainMenuSecurity1", "Maintain Menu Security...", {},
+                  &TMainForm::MaintainMenuSecurity1Click);
+    addMenuAction(mAdminMenu, "ViewAuditTrailLog1", "View Audit Trail Log...", {},
+                  &TMainForm::ViewAuditTrailLog1Click);
+    addMenuAction(file, "SystemConfiguration1", "&System Configuration...", "Configure Quillmark",
+                  &TMainForm::SystemConfiguration1Click);
     file->addSeparator();
     addMenuAction(file, "FileExit", "E&xit", "Exit the application", &TMainForm::FileExitClick);
 
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("View1"));
-    addMenuAction(view, "MasterAppealLetters1", "&Master Appeal Letters...", "View and Edit Master Letters", &TMainForm::SpdBtnMasterLettersClick);
-    addMenuAction(view, "InsuranceCarriers1", "Insurance Carriers...", "Maintain Insurance Carriers", &TMainForm::InsuranceCarriers1Click);
+    addMenuAction(view, "MasterAppealLetters1", "&Master Appeal Letters...", "View and Edit Master Letters",
+                  &TMainForm::SpdBtnMasterLettersClick);
+    addMenuAction(view, "InsuranceCarriers1", "Insurance Carriers...", "Maintain Insurance Carriers",
+                  &TMainForm::InsuranceCarriers1Click);
     addMenuAction(view, "AccountGroups1", "Account Groups...", {}, &TMainForm::AccountGroups1Click);
     addMenuAction(view, "DenialTypes1", "Denial Types...", {}, &TMainForm::DenialTypes1Click);
-    addMenuAction(view, "GovernmentAgencies1", "&Government Agencies...", "Government Agency & Other Contacts", &TMainForm::SpdBtnGovtClick);
+    addMenuAction(view, "GovernmentAgencies1", "&Government Agencies...", "Government Agency & Other Contacts",
+                  &TMainForm::SpdBtnGovtClick);
     addMenuAction(view, "WebResources1", "&Web Resources", "Internet Resources", &TMainForm::SpdBtnWebClick);
     view->addSeparator();
-    addMenuAction(view, "ProcessBatchLetters1", "Process Batch Letters...", {}, &TMainForm::ProcessBatchLetters1Click);
+    addMenuAction(view, "ProcessBatchLetters1", "Process Batch Letters...", {},
+                  &TMainForm::ProcessBatchLetters1Click);
     view->addSeparator();
-    mToolbarCheck = addMenuAction(view, "ToolbarMenu1", "&Toolbar", "Turn on/off Menu Toolbar", &TMainForm::ToolbarMenu1Click);
+    mToolbarCheck =
+        addMenuAction(view, "ToolbarMenu1", "&Toolbar", "Turn on/off Menu Toolbar", &TMainForm::ToolbarMenu1Click);
     mToolbarCheck->setCheckable(true);
     mToolbarCheck->setChecked(true);
-    mGroupSelectorCheck = addMenuAction(view, "GroupSelector1", "Group &Selector", "Turn on/off account group selector", &TMainForm::GroupSelector1Click);
+    mGroupSelectorCheck = addMenuAction(view, "GroupSelector1", "Group &Selector",
+                                        "Turn on/off account group selector", &TMainForm::GroupSelector1Click);
     mGroupSelectorCheck->setCheckable(true);
     mGroupSelectorCheck->setChecked(true);
 
     QMenu *reports = bar->addMenu(QStringLiteral("&Reports"));
     reports->setObjectName(QStringLiteral("Reports1"));
     addMenuAction(reports, "StatusReport1", "Account Status Report...", {}, &TMainForm::StatusReport1Click);
-    addMenuAction(reports, "AccountAnalysisReport1", "Account Analysis Report...", {}, &TMainForm::AccountAnalysisReport1Click);
+    addMenuAction(reports, "AccountAnalysisReport1", "Account Analysis Report...", {},
+                  &TMainForm::AccountAnalysisReport1Click);
     reports->addSeparator();
-    addMenuAction(reports, "BenefitsVerificationForm1", "Print Forms...", "Print Verification of Benefits Form", &TMainForm::BenefitsVerificationForm1Click);
-    addMenuAction(reports, "LabelsEnvelopes1", "Labels && Envelopes...", "Print Labels and Envelopes", &TMainForm::LabelsEnvelopes1Click);
+    addMenuAction(reports, "BenefitsVerificationForm1", "Print Forms...", "Print Verification of Benefits Form",
+                  &TMainForm::BenefitsVerificationForm1Click);
+    addMenuAction(reports, "LabelsEnvelopes1", "Labels && Envelopes...", "Print Labels and Envelopes",
+                  &TMainForm::LabelsEnvelopes1Click);
 
     QMenu *window = bar->addMenu(QStringLiteral("&Window"));
     window->setObjectName(QStringLiteral("Window1"));
     window->menuAction()->setStatusTip(QStringLiteral("Window related commands such as Tile and Cascade"));
-    mWindowCommands << addMenuAction(window, "WindowCascadeItem", "&Cascade", "Arrange windows to overlap", &TMainForm::WindowCascadeItemClick);
-    mWindowCommands << addMenuAction(window, "WindowTileItem", "&Tile", "Arrange windows without overlap", &TMainForm::WindowTileItemClick);
-    mWindowCommands << addMenuAction(window, "WindowArrangeItem", "&Arrange Icons", "Arrange window icons at bottom of main window", &TMainForm::WindowArrangeItemClick);
-    mWindowCommands << addMenuAction(window, "WindowMinimizeItem", "&Minimize All", "Minimize all windows", &TMainForm::WindowMinimizeItemClick);
+    mWindowCommands << addMenuAction(window, "WindowCascadeItem", "&Cascade", "Arrange windows to overlap",
+                                     &TMainForm::WindowCascadeItemClick);
+    mWindowCommands << addMenuAction(window, "WindowTileItem", "&Tile", "Arrange windows without overlap",
+                                     &TMainForm::WindowTileItemClick);
+    mWindowCommands << addMenuAction(window, "WindowArrangeItem", "&Arrange Icons",
+                                     "Arrange window icons at bottom of main window",
+                                     &TMainForm::WindowArrangeItemClick);
+    mWindowCommands << addMenuAction(window, "WindowMinimizeItem", "&Minimize All", "Minimize all windows",
+                                     &TMainForm::WindowMinimizeItemClick);
     // The Window menu also lists the open child windows.
     mChildren->listInMenu(window);
 
@@ -274,27 +295,35 @@ void TMainForm::buildMenus()
     help->setObjectName(QStringLiteral("Help1"));
     help->menuAction()->setStatusTip(QStringLiteral("Help topics"));
     addMenuAction(help, "Contents1", "&Contents", "Contents help page", &TMainForm::Contents1Click);
-    addMenuAction(help, "SearchForHelpOn1", "Search For Help On...", "Search for help on a specific subject", &TMainForm::SearchForHelpOn1Click);
-    addMenuAction(help, "QuickStartTutorial1", "Quick Start Tutorial...", {}, &TMainForm::QuickStartTutorial1Click);
+    addMenuAction(help, "SearchForHelpOn1", "Search For Help On...", "Search for help on a specific subject",
+                  &TMainForm::SearchForHelpOn1Click);
+    addMenuAction(help, "QuickStartTutorial1", "Quick Start Tutorial...", {},
+                  &TMainForm::QuickStartTutorial1Click);
     help->addSeparator();
     addMenuAction(help, "Services1", "Services...", "Other services of Brackenfold", &TMainForm::Services1Click);
-    addMenuAction(help, "StepsforSuccess2", "Steps for Success...", "Information on successfully appealing a denied claim", &TMainForm::StepsforSuccess2Click);
-    addMenuAction(help, "BrackenfoldWebSite1", "Brackenfold Web Site", "Visit Brackenfold' web site", &TMainForm::BrackenfoldWebSite1Click);
+    addMenuAction(help, "StepsforSuccess2", "Steps for Success...",
+                  "Information on successfully appealing a denied claim", &TMainForm::StepsforSuccess2Click);
+    addMenuAction(help, "BrackenfoldWebSite1", "Brackenfold Web Site", "Visit Brackenfold' web site",
+                  &TMainForm::BrackenfoldWebSite1Click);
     addMenuAction(help, "ShowWelcomeScreen1", "Show Welcome Screen", {}, &TMainForm::ShowWelcomeScreen1Click);
     help->addSeparator();
     addMenuAction(help, "HelpAboutItem", "&About", "About Quillmark", &TMainForm::HelpAboutItemClick);
 
     PupMenuGroups = new QMenu(this);
     PupMenuGroups->setObjectName(QStringLiteral("PupMenuGroups"));
-    addMenuAction(PupMenuGroups, "OpenSelectedGroup1", "&Open Selected Group", {}, &TMainForm::OpenSelectedGroup1Click);
+    addMenuAction(PupMenuGroups, "OpenSelectedGroup1", "&Open Selected Group", {},
+                  &TMainForm::OpenSelectedGroup1Click);
     addMenuAction(PupMenuGroups, "RemoveGroup1", "&Delete Selected Group", {}, &TMainForm::RemoveGroup1Click);
     PupMenuGroups->addSeparator();
-    addMenuAction(PupMenuGroups, "MaintainAccountGroups1", "Maintain Account Groups...", {}, &TMainForm::AccountGroups1Click);
+    addMenuAction(PupMenuGroups, "MaintainAccountGroups1", "Maintain Account Groups...", {},
+                  &TMainForm::AccountGroups1Click);
 
     PupMenuPrint = new QMenu(this);
     PupMenuPrint->setObjectName(QStringLiteral("PupMenuPrint"));
-    addMenuAction(PupMenuPrint, "AccountStatusReport2", "Account Status Report", {}, &TMainForm::StatusReport1Click);
-    addMenuAction(PupMenuPrint, "AccountAnalysisReport2", "Account Analysis Report", {}, &TMainForm::AccountAnalysisReport1Click);
+    addMenuAction(PupMenuPrint, "AccountStatusReport2", "Account Status Report", {},
+                  &TMainForm::StatusReport1Click);
+    addMenuAction(PupMenuPrint, "AccountAnalysisReport2", "Account Analysis Report", {},
+                  &TMainForm::AccountAnalysisReport1Click);
     PupMenuPrint->addSeparator();
     addMenuAction(PupMenuPrint, "PrintForms2", "Print Forms", {}, &TMainForm::BenefitsVerificationForm1Click);
     addMenuAction(PupMenuPrint, "LabelsEnvelopes2", "Labels && Envelopes", {}, &TMainForm::LabelsEnvelopes1Click);
@@ -318,9 +347,11 @@ void TMainForm::buildToolBar()
     };
     button("TBOpenAccount", "Open Account Group", QStyle::SP_DirOpenIcon, &TMainForm::FileOpenGroupClick);
     button("ToolButton4", "New Account Group", QStyle::SP_FileDialogNewFolder, &TMainForm::FileNewGroupClick);
-    button("ToolButton3", "Maintain Account Groups", QStyle::SP_FileDialogDetailedView, &TMainForm::AccountGroups1Click);
+    button("ToolButton3", "Maintain Account Groups", QStyle::SP_FileDialogDetailedView,
+           &TMainForm::AccountGroups1Click);
     ToolBar1->addSeparator();
-    button("TBMasterLetters", "Maintain Master Appeal Letters", QStyle::SP_FileDialogContentsView, &TMainForm::SpdBtnMasterLettersClick);
+    button("TBMasterLetters", "Maintain Master Appeal Letters", QStyle::SP_FileDialogContentsView,
+           &TMainForm::SpdBtnMasterLettersClick);
     button("TBGovtAgency", "Government Agency Rolodex", QStyle::SP_DirHomeIcon, &TMainForm::SpdBtnGovtClick);
     button("ToolButton2", "Insurance Carriers", QStyle::SP_DriveNetIcon, &TMainForm::InsuranceCarriers1Click);
     auto *print = new QToolButton(ToolBar1);
@@ -335,13 +366,16 @@ void TMainForm::buildToolBar()
     button("ToolButton1", "Print Labels & Envelopes", QStyle::SP_FileLinkIcon, &TMainForm::LabelsEnvelopes1Click);
     ToolBar1->addSeparator();
     mAccountButtons << button("TBNewAcct", "New Account", QStyle::SP_FileIcon, &TMainForm::TBNewAcctClick);
-    mAccountButtons << button("TBNewLetter", "New Letter", QStyle::SP_FileDialogStart, &TMainForm::TBNewLetterClick);
+    mAccountButtons << button("TBNewLetter", "New Letter", QStyle::SP_FileDialogStart,
+                              &TMainForm::TBNewLetterClick);
     mAccountButtons << button("TBNewNote", "New Note", QStyle::SP_FileDialogInfoView, &TMainForm::TBNewNoteClick);
-    mAccountButtons << button("TBFindAcct", "Find an Account", QStyle::SP_FileDialogListView, &TMainForm::TBFindAcctClick);
+    mAccountButtons << button("TBFindAcct", "Find an Account", QStyle::SP_FileDialogListView,
+                              &TMainForm::TBFindAcctClick);
     ToolBar1->addSeparator();
     button("TBConfig", "Configuration", QStyle::SP_ComputerIcon, &TMainForm::SystemConfiguration1Click);
     ToolBar1->addSeparator();
-    button("TBSteps", "Steps For Successful Claims Recovery", QStyle::SP_DialogApplyButton, &TMainForm::StepsforSuccess2Click);
+    button("TBSteps", "Steps For Successful Claims Recovery", QStyle::SP_DialogApplyButton,
+           &TMainForm::StepsforSuccess2Click);
     button("TBTutorial", "Quillmark Tutorial", QStyle::SP_DialogHelpButton, &TMainForm::QuickStartTutorial1Click);
     button("TBHelp", "Help", QStyle::SP_TitleBarContextHelpButton, &TMainForm::Contents1Click);
 }
@@ -374,17 +408,27 @@ bool TMainForm::CheckMenuAccess(const QString &key)
     return mAccessCheck(key);
 }
 
-QMdiSubWindow *TMainForm::addChildWindow(QWidget *child) { return mChildren->add(child); }
+QMdiSubWindow *TMainForm::addChildWindow(QWidget *child)
+{
+    return mChildren->add(child);
+}
 
-QList<QMdiSubWindow *> TMainForm::openChildFrames() const { return mChildren->openFrames(); }
+QList<QMdiSubWindow *> TMainForm::openChildFrames() const
+{
+    return mChildren->openFrames();
+}
 
-bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which) { return mChildren->close(which); }
+bool TMainForm::closeChildWindows(const std::function<bool(const QWidget *)> &which)
+{
+    return mChildren->close(which);
+}
 
 void TMainForm::childWindowClosed(QWidget *child)
 {
     // The follow-up queue belongs to the account-group window and closes with it.
     if (child && child->objectName().startsWith(QLatin1String("FrmAccounts")))
-        closeChildWindows([](const QWidget *w) { return w->objectName().startsWith(QLatin1String("FrmAcctQueue")); });
+        closeChildWindows(
+            [](const QWidget *w) { return w->objectName().startsWith(QLatin1String("FrmAcctQueue")); });
 }
 
 QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
@@ -464,7 +508,8 @@ void TMainForm::openDataFolderDocument(const QString &fileName)
     // The office's own copy in the data folder comes first, else the one delivered with the program.
     const QString path = qmk::ProgramFiles::document(fileName);
     if (path.isEmpty()) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName);
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder
+                                  + fileName);
         return;
     }
     if (fileName.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
@@ -479,10 +524,10 @@ void TMainForm::showHelpTopic(int topic)
 {
     const QString page = HelpPages::pageFor(topic);
     if (page.isEmpty()) {
-        ui::dialogs().information(QStringLiteral("Unable to open the help pages: they are not installed in ")
-                                  + (HelpPages::folder().isEmpty() ? QStringLiteral("the program's folder")
-                                                                   : HelpPages::folder())
-                                  + QStringLiteral("."));
+        ui::dialogs().information(
+            QStringLiteral("Unable to open the help pages: they are not installed in ")
+            + (HelpPages::folder().isEmpty() ? QStringLiteral("the program's folder") : HelpPages::folder())
+            + QStringLiteral("."));
         return;
     }
     if (!ui::dialogs().openDocument(page))
@@ -494,8 +539,10 @@ void TMainForm::MaintainAccounts(bool newGroup)
     accounts::TFrmAccountGroups *made = nullptr;
     QWidget *w = showSingleInstance(QStringLiteral("FrmAccountGroups"), QStringLiteral("8"), [&]() -> QWidget * {
         made = new accounts::TFrmAccountGroups;
-        connect(made, &accounts::TFrmAccountGroups::groupAdded, this, [this](const QString &name) { LoadGroupTree({name}); });
-        connect(made, &accounts::TFrmAccountGroups::groupDeleted, this, [this](const QString &) { ReloadGroupTree(); });
+        connect(made, &accounts::TFrmAccountGroups::groupAdded, this,
+                [this](const QString &name) { LoadGroupTree({name}); });
+        connect(made, &accounts::TFrmAccountGroups::groupDeleted, this,
+                [this](const QString &) { ReloadGroupTree(); });
         return made;
     });
     if (w && newGroup) {
@@ -517,7 +564,10 @@ void TMainForm::ReloadGroupTree()
     LoadGroupTree(names);
 }
 
-void TMainForm::FileNewGroupClick() { MaintainAccounts(true); }
+void TMainForm::FileNewGroupClick()
+{
+    MaintainAccounts(true);
+}
 void TMainForm::FileOpenGroupClick()
 {
     dbf::Table &groups = qmk::SharedTables::instance().TblAccountGroups;
@@ -572,7 +622,8 @@ void TMainForm::RepairDatabaseFiles1Click()
             "before this option can be performed."));
         return;
     }
-    const auto answer = ui::dialogs().message(ui::BoxKind::Information,
+    const auto answer = ui::dialogs().message(
+        ui::BoxKind::Information,
         QStringLiteral("This option will repair any damage to the database files that may have been cause by a "
                        "system crash, or power outage.  Pressing Yes will repair the files, close the program and "
                        "then reload the program."),
@@ -581,9 +632,8 @@ void TMainForm::RepairDatabaseFiles1Click()
         return;
     const QString globalIni =
         dbf::FileResolver::resolve(qmk::appState().DataFolder, qmk::GlobalSettings::fileName());
-    ini::IniFile::update(globalIni, [](ini::IniFile &ini) {
-        qmk::GlobalSettings::TimesSinceLastPacked.write(ini, 0);
-    });
+    ini::IniFile::update(globalIni,
+                         [](ini::IniFile &ini) { qmk::GlobalSettings::TimesSinceLastPacked.write(ini, 0); });
     RepairRequested = true;
     close();
 }
@@ -601,11 +651,13 @@ void TMainForm::MaintainUsers1Click()
 
 void TMainForm::MaintainMenuSecurity1Click()
 {
-    showSingleInstance(QStringLiteral("FrmSecurity"), QString(), []() -> QWidget * { return new admin::TFrmSecurity; });
+    showSingleInstance(QStringLiteral("FrmSecurity"), QString(),
+                       []() -> QWidget * { return new admin::TFrmSecurity; });
 }
 void TMainForm::ViewAuditTrailLog1Click()
 {
-    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(), []() -> QWidget * { return new admin::TFrmAuditTrail; });
+    showSingleInstance(QStringLiteral("FrmAuditTrail"), QString(),
+                       []() -> QWidget * { return new admin::TFrmAuditTrail; });
 }
 void TMainForm::SystemConfiguration1Click()
 {
@@ -614,7 +666,10 @@ void TMainForm::SystemConfiguration1Click()
     admin::TFrmOptions options(this);
     qmk::DialogRunner::exec(options);
 }
-void TMainForm::FileExitClick() { close(); }
+void TMainForm::FileExitClick()
+{
+    close();
+}
 void TMainForm::SpdBtnMasterLettersClick()
 {
     showSingleInstance(QStringLiteral("FrmMasterLetter"), QStringLiteral("7"), [this]() -> QWidget * {
@@ -625,10 +680,14 @@ void TMainForm::SpdBtnMasterLettersClick()
 
 void TMainForm::InsuranceCarriers1Click()
 {
-    showSingleInstance(QStringLiteral("FrmCarriers"), QStringLiteral("8"), []() -> QWidget * { return new accounts::TFrmCarriers; });
+    showSingleInstance(QStringLiteral("FrmCarriers"), QStringLiteral("8"),
+                       []() -> QWidget * { return new accounts::TFrmCarriers; });
 }
 
-void TMainForm::AccountGroups1Click() { MaintainAccounts(false); }
+void TMainForm::AccountGroups1Click()
+{
+    MaintainAccounts(false);
+}
 
 void TMainForm::DenialTypes1Click()
 {
@@ -638,9 +697,13 @@ void TMainForm::DenialTypes1Click()
 
 void TMainForm::SpdBtnGovtClick()
 {
-    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(), []() -> QWidget * { return new admin::TFrmGovtInfo; });
+    showSingleInstance(QStringLiteral("FrmGovtInfo"), QString(),
+                       []() -> QWidget * { return new admin::TFrmGovtInfo; });
 }
-void TMainForm::SpdBtnWebClick() { openDataFolderDocument(QStringLiteral("resources.url")); }
+void TMainForm::SpdBtnWebClick()
+{
+    openDataFolderDocument(QStringLiteral("resources.url"));
+}
 void TMainForm::ProcessBatchLetters1Click()
 {
     letters::TFrmBatchLetters batch(this);
@@ -685,18 +748,51 @@ void TMainForm::LabelsEnvelopes1Click()
     qmk::DialogRunner::exec(dlg);
 }
 
-void TMainForm::WindowCascadeItemClick() { mChildren->cascade(); }
-void TMainForm::WindowTileItemClick() { mChildren->tile(); }
-void TMainForm::WindowArrangeItemClick() { mChildren->arrangeIcons(); }
-void TMainForm::WindowMinimizeItemClick() { mChildren->minimizeAll(); }
+void TMainForm::WindowCascadeItemClick()
+{
+    mChildren->cascade();
+}
+void TMainForm::WindowTileItemClick()
+{
+    mChildren->tile();
+}
+void TMainForm::WindowArrangeItemClick()
+{
+    mChildren->arrangeIcons();
+}
+void TMainForm::WindowMinimizeItemClick()
+{
+    mChildren->minimizeAll();
+}
 
-void TMainForm::Contents1Click() { showHelpTopic(0); }
-void TMainForm::SearchForHelpOn1Click() { showHelpTopic(0); }
-void TMainForm::QuickStartTutorial1Click() { openDataFolderDocument(QStringLiteral("QMKManual.pdf")); }
-void TMainForm::Services1Click() { showHelpTopic(1168); }
-void TMainForm::StepsforSuccess2Click() { showHelpTopic(1169); }
-void TMainForm::BrackenfoldWebSite1Click() { openDataFolderDocument(QStringLiteral("website.url")); }
-void TMainForm::ShowWelcomeScreen1Click() { ShowWelcomeScreen(); }
+void TMainForm::Contents1Click()
+{
+    showHelpTopic(0);
+}
+void TMainForm::SearchForHelpOn1Click()
+{
+    showHelpTopic(0);
+}
+void TMainForm::QuickStartTutorial1Click()
+{
+    openDataFolderDocument(QStringLiteral("QMKManual.pdf"));
+}
+void TMainForm::Services1Click()
+{
+    showHelpTopic(1168);
+}
+void TMainForm::StepsforSuccess2Click()
+{
+    showHelpTopic(1169);
+}
+void TMainForm::BrackenfoldWebSite1Click()
+{
+    openDataFolderDocument(QStringLiteral("website.url"));
+}
+void TMainForm::ShowWelcomeScreen1Click()
+{
+    ShowWelcomeScreen();
+}
 
 void TMainForm::HelpAboutItemClick()
 {
@@ -718,8 +814,9 @@ void TMainForm::RemoveGroup1Click()
 {
     QTreeWidgetItem *item = TreeView1->currentItem();
     const QString name = (item && item != groupRoot()) ? item->text(0) : QString();
-    const auto outcome = accounts::AccountGroupOps::deleteGroup(name, qmk::SharedTables::instance().TblAccountGroups,
-                                                                accounts::TFrmAccountGroups::openGroupWindowNames(mMdi));
+    const auto outcome =
+        accounts::AccountGroupOps::deleteGroup(name, qmk::SharedTables::instance().TblAccountGroups,
+                                               accounts::TFrmAccountGroups::openGroupWindowNames(mMdi));
     if (outcome != accounts::AccountGroupOps::DeleteOutcome::NotDeleted)
         ReloadGroupTree();
 }
@@ -839,7 +936,8 @@ void TMainForm::Timer1Timer()
     int result = QDialog::Rejected;
     mWarningOpen = true;
     {
-        admin::TFrmInactiveMsg warning(this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
+        admin::TFrmInactiveMsg warning(
+            this, [this](int mode) { EndSession(mode); }, mCountdownTickMs);
         mWarning = &warning;
         result = warning.exec();
     }
@@ -971,7 +1069,8 @@ void TMainForm::OpenAccountGroup(const QString &name)
             auto *queue = new accounts::TFrmAcctQueue;
             queue->setProperty("noMaximizeButton", true); // the queue is never maximised
             if (owner) {
-                connect(queue, &accounts::TFrmAcctQueue::accountSelected, owner, &accounts::TFrmAccounts::ProcessGridClick);
+                connect(queue, &accounts::TFrmAcctQueue::accountSelected, owner,
+                        &accounts::TFrmAccounts::ProcessGridClick);
                 connect(queue, &accounts::TFrmAcctQueue::activateAccountWindow, owner, [owner]() {
                     if (owner)
                         owner->MakeActiveWindow(QString());

@@ -62,7 +62,10 @@ public:
     // Builds the program's executable to run again after a repair (tests replace it).
     void setRestartCommand(std::function<void()> restart) { mRestart = std::move(restart); }
     // Makes the account-group window in place of the program's own (tests open a stand-in).
-    void setGroupWindowFactory(std::function<QWidget *(const QString &)> factory) { mGroupWindowFactory = std::move(factory); }
+    void setGroupWindowFactory(std::function<QWidget *(const QString &)> factory)
+    {
+        mGroupWindowFactory = std::move(factory);
+    }
 
     QMdiArea *mdiArea() const { return mMdi; }
     QTreeWidget *groupTree() const { return TreeView1; }
@@ -163,8 +166,8 @@ private:
     void FormClose();
     void FormDestroy();
 
-    QAction *addMenuAction(QMenu *menu, const QString &name, const QString &caption,
-                           const QString &hint, void (TMainForm::*slot)());
+    QAction *addMenuAction(QMenu *menu, const QString &name, const QString &caption, const QString &hint,
+                           void (TMainForm::*slot)());
     void buildMenus();
     void buildToolBar();
     void showStatusHint(const QString &hint);

@@ -6,7 +6,10 @@
 
 namespace qmk {
 
-void AppState::setDataFolder(const QString &folder) { DataFolder = QmkPaths::withTrailingSlash(folder); }
+void AppState::setDataFolder(const QString &folder)
+{
+    DataFolder = QmkPaths::withTrailingSlash(folder);
+}
 
 void AppState::setCurrentUser(const QString &number, int level, const QString &name, const QString &title)
 {
@@ -16,9 +19,15 @@ void AppState::setCurrentUser(const QString &number, int level, const QString &n
     CurrentUserTitle = title.left(UserTextLength);
 }
 
-void AppState::setCurrentGroupName(const QString &name) { CurrentGroupName = name.left(GroupNameLength); }
+void AppState::setCurrentGroupName(const QString &name)
+{
+    CurrentGroupName = name.left(GroupNameLength);
+}
 
-void AppState::reset() { *this = AppState(); }
+void AppState::reset()
+{
+    *this = AppState();
+}
 
 AppState &appState()
 {

@@ -53,7 +53,7 @@ void sylkRow(QString &out, int row, const QStringList &values)
         if (values.at(col).isEmpty())
             continue;
         out += QStringLiteral("C;Y%1;X%2;K\"").arg(row).arg(col + 1) + sylkText(values.at(col))
-               + QLatin1String("\"\r\n");
+            + QLatin1String("\"\r\n");
     }
 }
 
@@ -78,8 +78,9 @@ QByteArray AuditExport::html(const QString &title, const QStringList &titles, co
 {
     QString out;
     out += QLatin1String("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>")
-           + htmlText(title) + QLatin1String("</title>\r\n</head>\r\n<body>\r\n");
-    out += QLatin1String("<table align=\"center\" border=\"1\" cellpadding=\"1\" cellspacing=\"0\">\r\n<thead>\r\n");
+        + htmlText(title) + QLatin1String("</title>\r\n</head>\r\n<body>\r\n");
+    out +=
+        QLatin1String("<table align=\"center\" border=\"1\" cellpadding=\"1\" cellspacing=\"0\">\r\n<thead>\r\n");
     out += QStringLiteral("<tr><th colspan=\"%1\"></th></tr>\r\n").arg(qMax(1, int(titles.size())));
     out += QLatin1String("<tr>");
     for (const QString &t : titles)
@@ -110,12 +111,9 @@ QByteArray AuditExport::bytes(Format format, const QString &title, const QString
                               const QList<QStringList> &rows)
 {
     switch (format) {
-    case Format::Html:
-        return html(title, titles, rows);
-    case Format::Sylk:
-        return sylk(titles, rows);
-    case Format::Text:
-        break;
+    case Format::Html: return html(title, titles, rows);
+    case Format::Sylk: return sylk(titles, rows);
+    case Format::Text: break;
     }
     return text(titles, rows);
 }
@@ -137,12 +135,9 @@ bool AuditExport::write(const QString &path, Format format, const QStringList &t
 QString AuditExport::extension(Format format)
 {
     switch (format) {
-    case Format::Html:
-        return QStringLiteral("html");
-    case Format::Sylk:
-        return QStringLiteral("slk");
-    case Format::Text:
-        break;
+    case Format::Html: return QStringLiteral("html");
+    case Format::Sylk: return QStringLiteral("slk");
+    case Format::Text: break;
     }
     return QStringLiteral("txt");
 }
@@ -150,12 +145,9 @@ QString AuditExport::extension(Format format)
 QString AuditExport::filter(Format format)
 {
     switch (format) {
-    case Format::Html:
-        return QStringLiteral("HTML File (*.html)");
-    case Format::Sylk:
-        return QStringLiteral("Spreadsheet File (*.slk)");
-    case Format::Text:
-        break;
+    case Format::Html: return QStringLiteral("HTML File (*.html)");
+    case Format::Sylk: return QStringLiteral("Spreadsheet File (*.slk)");
+    case Format::Text: break;
     }
     return QStringLiteral("Text File (*.txt)");
 }

@@ -23,8 +23,7 @@ public:
     // screen keep up).
     // Returns how many were deleted. A locked entry raises the engine's DbfError;
     // what was deleted before it stays deleted.
-    static int purge(dbf::Table &trail, bool all, const QDate &priorTo,
-                     const std::function<void()> &step = {});
+    static int purge(dbf::Table &trail, bool all, const QDate &priorTo, const std::function<void()> &step = {});
 };
 
 } // namespace qmk

@@ -26,13 +26,20 @@ FieldSnapshot FieldSnapshot::of(const dbf::Table &accounts)
 QString AuditTrail::fieldLabel(const QString &fieldName)
 {
     static const QHash<QString, QString> labels = {
-        {"ACTNUMBER", "Account Number"},  {"ACTNAME", "Account Name"},
-        {"PATNAME", "Name"},              {"PATADDRESS", "Address"},
-        {"PATPHONE", "Phone"},            {"RESPPARTY", "Responsible Party"},
-        {"RESPPHONE", "Responsible Party Phone"}, {"TOTALCHGS", "Total Charges"},
-        {"ADMITDATE", "Admit Date"},      {"DISCGDATE", "Discharge Date"},
-        {"PROCCODE", "Procedure Code"},   {"DISCGDIAG", "Discharge Diagnosis"},
-        {"ATTENDPHY", "Attending Physician"}, {"POLICY1CAR", "Primary Carrier"},
+        {"ACTNUMBER", "Account Number"},
+        {"ACTNAME", "Account Name"},
+        {"PATNAME", "Name"},
+        {"PATADDRESS", "Address"},
+        {"PATPHONE", "Phone"},
+        {"RESPPARTY", "Responsible Party"},
+        {"RESPPHONE", "Responsible Party Phone"},
+        {"TOTALCHGS", "Total Charges"},
+        {"ADMITDATE", "Admit Date"},
+        {"DISCGDATE", "Discharge Date"},
+        {"PROCCODE", "Procedure Code"},
+        {"DISCGDIAG", "Discharge Diagnosis"},
+        {"ATTENDPHY", "Attending Physician"},
+        {"POLICY1CAR", "Primary Carrier"},
         {"FUDATE", "Follow-up Date"},
     };
     return labels.value(fieldName.toUpper(), fieldName);
@@ -44,14 +51,10 @@ QString AuditTrail::fieldText(const dbf::Table &table, int fieldIndex)
     if (!v.isValid())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate:
-        return DateFormat::formatDate(v.toDate());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
+    case QMetaType::QDate: return DateFormat::formatDate(v.toDate());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    default: return v.toString();
     }
 }
 
@@ -66,7 +69,7 @@ QString AuditTrail::changeLines(const FieldSnapshot &before, const dbf::Table &n
         const QString is = fieldText(now, i);
         if (was != is)
             out += fieldLabel(name) + QStringLiteral(":[") + was + QStringLiteral("] Changed to [") + is
-                   + QStringLiteral("]\r\n");
+                + QStringLiteral("]\r\n");
     }
     return out;
 }
@@ -108,8 +111,7 @@ bool AuditTrail::WriteAuditTrail(int kind, const QString &accountNumber, const Q
         desc = QStringLiteral("Letter Reprinted");
         details = QStringLiteral("Letter Reprinted: ") + letterName;
         break;
-    default:
-        return false;
+    default: return false;
     }
     dbf::Table &trail = SharedTables::instance().TblAuditTrail;
     try {

@@ -42,7 +42,8 @@ bool finishPendingPack(const QString &dbfPath)
 
 QString BackupArchive::defaultFileName(const QDate &day)
 {
-    return QStringLiteral("Quillmark Backup - ") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zip");
+    return QStringLiteral("Quillmark Backup - ") + day.toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral(".zip");
 }
 
 bool BackupArchive::isBackedUp(const QString &fileName)

@@ -49,13 +49,15 @@ QStringList BackupRestore::RecoverInterruptedCommits(const QString &dataFolder)
 }
 
 BackupRestore::Result BackupRestore::restore(const QString &zipPath, const QString &password,
-                                             const QString &targetFolder, const archive::ProgressCallback &progress)
+                                             const QString &targetFolder,
+                                             const archive::ProgressCallback &progress)
 {
     Result r;
     const QString folder = QDir::toNativeSeparators(targetFolder);
     auto failed = [&](const QString &reason) {
         r.files.clear();
-        r.message = QStringLiteral("The backup was not restored.  %1  The files in %2 were not changed.").arg(reason, folder);
+        r.message = QStringLiteral("The backup was not restored.  %1  The files in %2 were not changed.")
+                        .arg(reason, folder);
         return r;
     };
     try {

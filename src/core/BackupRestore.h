@@ -40,7 +40,8 @@ public:
     // Shared with the update archive: the staged .dbf files that are no sound tables but would
     // replace one (empty when there are none), and the commit of staged files as one unit
     // (raises dbf::DbfError).
-    static QString stagedTableProblems(const QString &folder, const QList<archive::StagedExtraction::StagedFile> &files);
+    static QString stagedTableProblems(const QString &folder,
+                                       const QList<archive::StagedExtraction::StagedFile> &files);
     static void commitStaged(const QString &folder, const archive::StagedExtraction &stage);
 };
 

@@ -44,14 +44,26 @@ const SettingKey<bool> &conversionFlag(int conversion)
 
 const QStringList kExtensions{QStringLiteral(".dbf"), QStringLiteral(".dbt"), QStringLiteral(".mdx")};
 
-QString dataFile(const QString &fileName) { return dbf::FileResolver::resolve(appState().DataFolder, fileName); }
+QString dataFile(const QString &fileName)
+{
+    return dbf::FileResolver::resolve(appState().DataFolder, fileName);
+}
 
-bool fileExists(const QString &path) { return dbf::FileResolver::exists(path); }
+bool fileExists(const QString &path)
+{
+    return dbf::FileResolver::exists(path);
+}
 
 // path without its extension: "/data/Working_Accounts.dbf" -> "/data/Working_Accounts".
-QString stem(const QString &path) { return path.left(path.lastIndexOf(QLatin1Char('.'))); }
+QString stem(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('.')));
+}
 
-[[noreturn]] void fail(const QString &what) { throw std::runtime_error(what.toStdString()); }
+[[noreturn]] void fail(const QString &what)
+{
+    throw std::runtime_error(what.toStdString());
+}
 
 void removeFile(const QString &path)
 {
@@ -95,8 +107,9 @@ void backUpTable(const QString &dbfPath, bool keepEarlier)
 
 [[noreturn]] void refuseInUse(const QString &dbfPath)
 {
-    fail(QStringLiteral("%1 is open at another workstation, so it was not converted.  Close Quillmark at every other "
-                        "workstation; the conversion runs again at the next start.")
+    fail(QStringLiteral(
+             "%1 is open at another workstation, so it was not converted.  Close Quillmark at every other "
+             "workstation; the conversion runs again at the next start.")
              .arg(QFileInfo(dbfPath).fileName()));
 }
 
@@ -171,9 +184,7 @@ void fillAccount(const dbf::Table &old, dbf::Table &row, SourceLayout from)
         const bool denialField = name == QLatin1String("PRIORITY") || name == QLatin1String("DENIALTYPE");
         if (old.hasField(name)) {
             switch (f.type) {
-            case dbf::FieldType::Character:
-                row.setText(name, old.text(name));
-                break;
+            case dbf::FieldType::Character: row.setText(name, old.text(name)); break;
             case dbf::FieldType::Memo: {
                 const QByteArray bytes = old.memoBytes(name);
                 if (!bytes.isEmpty())
@@ -186,12 +197,8 @@ void fillAccount(const dbf::Table &old, dbf::Table &row, SourceLayout from)
                 else
                     row.setNumber(name, old.number(name));
                 break;
-            case dbf::FieldType::Date:
-                row.setDate(name, old.date(name));
-                break;
-            case dbf::FieldType::Logical:
-                row.setBoolean(name, old.boolean(name));
-                break;
+            case dbf::FieldType::Date: row.setDate(name, old.date(name)); break;
+            case dbf::FieldType::Logical: row.setBoolean(name, old.boolean(name)); break;
             }
             continue;
         }
@@ -212,8 +219,8 @@ enum class GroupOutcome { Converted, PassedOver };
 bool hasLayoutFields(const dbf::Table &table, SourceLayout from)
 {
     const QStringList added = from == SourceLayout::PreV2
-                                  ? QStringList{QStringLiteral("FUDATE"), QStringLiteral("USER"), QStringLiteral("STATTYPE")}
-                                  : QStringList{QStringLiteral("DENIALTYPE"), QStringLiteral("PRIORITY")};
+        ? QStringList{QStringLiteral("FUDATE"), QStringLiteral("USER"), QStringLiteral("STATTYPE")}
+        : QStringList{QStringLiteral("DENIALTYPE"), QStringLiteral("PRIORITY")};
     for (const QString &name : added)
         if (!table.hasField(name))
             return false;
@@ -286,14 +293,18 @@ GroupOutcome convertGroupAccounts(const QString &group, SourceLayout from)
     return GroupOutcome::Converted;
 }
 
-QString describe(const std::exception &e) { return QString::fromLocal8Bit(e.what()); }
+QString describe(const std::exception &e)
+{
+    return QString::fromLocal8Bit(e.what());
+}
 
 void reportFailures(const QStringList &failures)
 {
     if (failures.isEmpty())
         return;
     ui::dialogs().warning(
-        QStringLiteral("Some data files could not be converted to the new format:\n\n") + failures.join(QLatin1Char('\n'))
+        QStringLiteral("Some data files could not be converted to the new format:\n\n")
+        + failures.join(QLatin1Char('\n'))
         + QStringLiteral("\n\nThese files were left as they were and can still be used. The conversion will be "
                          "tried again the next time the program starts."));
 }
@@ -321,9 +332,8 @@ bool convertAllGroups(dbf::Table &groups, SourceLayout from, QWidget *parent)
 
 void setDone(int conversion)
 {
-    ini::IniFile::update(dataFile(GlobalSettings::fileName()), [conversion](ini::IniFile &ini) {
-        conversionFlag(conversion).write(ini, true);
-    });
+    ini::IniFile::update(dataFile(GlobalSettings::fileName()),
+                         [conversion](ini::IniFile &ini) { conversionFlag(conversion).write(ini, true); });
 }
 
 void reopenGroups(dbf::Table &groups, const QString &tag)
@@ -408,9 +418,9 @@ void convertConfig(dbf::Table &config, Progress &progress)
         cv.append();
     else
         cv.edit();
-    QStringList textFields{QStringLiteral("NAME"),  QStringLiteral("ADDRESS1"), QStringLiteral("ADDRESS2"),
-                           QStringLiteral("ADDRESS3"), QStringLiteral("CITY"), QStringLiteral("STATE"),
-                           QStringLiteral("ZIP"),   QStringLiteral("PHONE"),    QStringLiteral("FAX")};
+    QStringList textFields{QStringLiteral("NAME"),     QStringLiteral("ADDRESS1"), QStringLiteral("ADDRESS2"),
+                           QStringLiteral("ADDRESS3"), QStringLiteral("CITY"),     QStringLiteral("STATE"),
+                           QStringLiteral("ZIP"),      QStringLiteral("PHONE"),    QStringLiteral("FAX")};
     for (const char *prefix : {"STRING", "BOOL", "NUM"})
         for (int n = 1; n <= 5; ++n)
             textFields << QString::fromLatin1(prefix) + QString::number(n);
@@ -425,10 +435,11 @@ void convertConfig(dbf::Table &config, Progress &progress)
     if (config.hasField(QStringLiteral("SALUTTEXT"))) {
         // Line feed before carriage return: the order in which older versions wrote the closing.
         const QString lfcr = QStringLiteral("\n\r");
-        cv.setMemo(QStringLiteral("FOOTER"), config.text(QStringLiteral("SALUTTEXT")) + lfcr + lfcr + lfcr
-                                                 + config.text(QStringLiteral("SALUTLINE1")) + lfcr
-                                                 + config.text(QStringLiteral("SALUTLINE2")) + lfcr
-                                                 + config.text(QStringLiteral("SALUTLINE3")));
+        cv.setMemo(QStringLiteral("FOOTER"),
+                   config.text(QStringLiteral("SALUTTEXT")) + lfcr + lfcr + lfcr
+                       + config.text(QStringLiteral("SALUTLINE1")) + lfcr
+                       + config.text(QStringLiteral("SALUTLINE2")) + lfcr
+                       + config.text(QStringLiteral("SALUTLINE3")));
     }
     cv.post();
     cv.close();
@@ -483,9 +494,10 @@ void Conversions::RunPending(dbf::Table &groups, dbf::Table &menu, QWidget *pare
     // would rewrite them and replace their Backup copies.
     const QString problem = ini::IniFile(dataFile(GlobalSettings::fileName())).readProblem();
     if (!problem.isEmpty()) {
-        ui::dialogs().warning(problem + QStringLiteral("\n\nThe data files were not checked for conversion to the new "
-                                                      "format and nothing was changed. Make the file readable; the "
-                                                      "check runs again the next time the program starts."));
+        ui::dialogs().warning(problem
+                              + QStringLiteral("\n\nThe data files were not checked for conversion to the new "
+                                               "format and nothing was changed. Make the file readable; the "
+                                               "check runs again the next time the program starts."));
         return;
     }
     const bool v2 = isDone(2), v25 = isDone(25), v5 = isDone(5);
@@ -546,7 +558,8 @@ bool Conversions::ConvertToV5(dbf::Table &groups, dbf::Table &menu, QWidget *par
         RestoreLostTags(QStringLiteral("Menu"), menu);
         if (OpenDataTable(menu, QStringLiteral("Menu.dbf"))) {
             menu.setCurrentTag(QStringLiteral("KEY"));
-            bool found = menu.findKey({QStringLiteral("14")}) && menu.text(QStringLiteral("MENU_KEY")) == QLatin1String("14");
+            bool found = menu.findKey({QStringLiteral("14")})
+                && menu.text(QStringLiteral("MENU_KEY")) == QLatin1String("14");
             if (!found) {
                 menu.append();
                 menu.setText(QStringLiteral("MENU_KEY"), QStringLiteral("14"));

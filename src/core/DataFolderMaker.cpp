@@ -51,7 +51,10 @@ void copyFile(const QString &from, const QString &to, QStringList *written)
 
 } // namespace
 
-DataFolderMaker::DataFolderMaker(const QString &dataDir) : mDataDir(dataDir) {}
+DataFolderMaker::DataFolderMaker(const QString &dataDir)
+    : mDataDir(dataDir)
+{
+}
 
 QString DataFolderMaker::hashPassword(const QString &password)
 {
@@ -60,7 +63,8 @@ QString DataFolderMaker::hashPassword(const QString &password)
     const QByteArray plain = password.toUpper().toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, plain.constData(), static_cast<unsigned long long>(plain.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw DataFolderError(QStringLiteral("Not enough memory to store the password."));
     return QString::fromLatin1(hash);
 }
@@ -69,7 +73,7 @@ void DataFolderMaker::make(const QString &folder, const QString &adminPassword) 
 {
     if (adminPassword.isEmpty())
         throw DataFolderError(QStringLiteral("The administrator password cannot be blank."));
-    checkTarget(folder);  // before the slow hash
+    checkTarget(folder); // before the slow hash
     makeWithPasswordHash(folder, hashPassword(adminPassword));
 }
 
@@ -77,7 +81,8 @@ QStringList DataFolderMaker::fileNames()
 {
     const TableCatalogue &catalogue = TableCatalogue::instance();
     QStringList bases;
-    for (const TableLayout *t : catalogue.tablesOfKind(TableKind::Global) + catalogue.tablesOfKind(TableKind::Template))
+    for (const TableLayout *t :
+         catalogue.tablesOfKind(TableKind::Global) + catalogue.tablesOfKind(TableKind::Template))
         bases << t->baseName();
     for (const QString &group : systemGroups())
         for (GroupTable kind : TableCatalogue::groupTables())
@@ -85,7 +90,8 @@ QStringList DataFolderMaker::fileNames()
     QStringList names;
     for (const QString &base : bases)
         names << base + QStringLiteral(".dbf") << base + QStringLiteral(".dbt") << base + QStringLiteral(".mdx");
-    names << QStringLiteral("qmkglobal.ini") << QStringLiteral("AccountImport.set") << QStringLiteral("NoteImport.set");
+    names << QStringLiteral("qmkglobal.ini") << QStringLiteral("AccountImport.set")
+          << QStringLiteral("NoteImport.set");
     return names;
 }
 
@@ -102,8 +108,8 @@ QString DataFolderMaker::checkTarget(const QString &folder)
     for (const QString &name : fileNames()) {
         const QString existing = dbf::FileResolver::resolve(target, name);
         if (dbf::FileResolver::exists(existing))
-            throw DataFolderError(
-                QStringLiteral("%1 already holds %2; nothing was changed.").arg(target, QFileInfo(existing).fileName()));
+            throw DataFolderError(QStringLiteral("%1 already holds %2; nothing was changed.")
+                                      .arg(target, QFileInfo(existing).fileName()));
     }
     return target;
 }
@@ -123,8 +129,7 @@ void DataFolderMaker::makeWithPasswordHash(const QString &folder, const QString 
     }
 }
 
-void DataFolderMaker::writeTables(const QString &folder, const QString &passwordHash,
-                                  QStringList *written) const
+void DataFolderMaker::writeTables(const QString &folder, const QString &passwordHash, QStringList *written) const
 {
     const DeliveredData data(mDataDir);
     const TableCatalogue &catalogue = TableCatalogue::instance();

@@ -11,7 +11,10 @@ namespace qmk {
 class DataFolderError : public std::runtime_error
 {
 public:
-    explicit DataFolderError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit DataFolderError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // Makes the data folder of a new installation: every global and template table of the catalogue

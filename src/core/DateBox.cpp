@@ -41,10 +41,9 @@ bool DateBox::check()
     if (typed.isEmpty() ? mEmptyAllowed : date().isValid())
         return true;
     const QString name = mCaption.isEmpty() ? QStringLiteral("the date") : mCaption;
-    ui::dialogs().error(typed.isEmpty()
-                            ? QStringLiteral("Please type a date in %1 (as %2).")
-                                  .arg(name, DateFormat::formatDate(QDate(2026, 12, 31)))
-                            : QStringLiteral("'%1' is not a valid date for %2.").arg(typed, name));
+    ui::dialogs().error(typed.isEmpty() ? QStringLiteral("Please type a date in %1 (as %2).")
+                                              .arg(name, DateFormat::formatDate(QDate(2026, 12, 31)))
+                                        : QStringLiteral("'%1' is not a valid date for %2.").arg(typed, name));
     setFocus(Qt::OtherFocusReason);
     selectAll();
     return false;

@@ -106,7 +106,7 @@ QString DateFormat::shortFormat()
             return QStringLiteral("MM/dd/yyyy");
         const QString numeric = numericPattern(locale.dateFormat(QLocale::ShortFormat));
         const bool complete = numeric.contains(QLatin1Char('d')) && numeric.contains(QLatin1Char('M'))
-                              && numeric.contains(QLatin1Char('y'));
+            && numeric.contains(QLatin1Char('y'));
         return complete ? numeric : QStringLiteral("MM/dd/yyyy");
     }();
     return systemFormat;
@@ -139,9 +139,9 @@ QDate DateFormat::parseDate(const QString &text)
     QString order;
     for (const QChar c : shortFormat()) {
         const QChar f = c == QLatin1Char('d') ? QLatin1Char('d')
-                        : c == QLatin1Char('M') ? QLatin1Char('M')
-                        : c == QLatin1Char('y') ? QLatin1Char('y')
-                                                : QChar();
+            : c == QLatin1Char('M')           ? QLatin1Char('M')
+            : c == QLatin1Char('y')           ? QLatin1Char('y')
+                                              : QChar();
         if (!f.isNull() && !order.contains(f))
             order += f;
     }

@@ -43,7 +43,10 @@ QString unescape(const QString &value, const QString &where)
 
 } // namespace
 
-DeliveredData::DeliveredData(const QString &dataDir) : mDir(QDir(dataDir).absolutePath()) {}
+DeliveredData::DeliveredData(const QString &dataDir)
+    : mDir(QDir(dataDir).absolutePath())
+{
+}
 
 QList<DeliveredData::Row> DeliveredData::parse(const QString &text, const QString &fileName)
 {

@@ -12,7 +12,10 @@ namespace qmk {
 class DeliveredDataError : public std::runtime_error
 {
 public:
-    explicit DeliveredDataError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit DeliveredDataError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 // The rows an installation delivers, read from the text files of the data/ folder
@@ -21,7 +24,7 @@ public:
 class DeliveredData
 {
 public:
-    using Row = QMap<QString, QString>;  // upper-case field name -> value as text
+    using Row = QMap<QString, QString>; // upper-case field name -> value as text
 
     explicit DeliveredData(const QString &dataDir);
 

@@ -135,9 +135,15 @@ void DialogRunner::setEndingAll(bool on, const QWidget *keep)
     watch->keep = keep;
 }
 
-bool DialogRunner::endingAll() { return watch != nullptr; }
+bool DialogRunner::endingAll()
+{
+    return watch != nullptr;
+}
 
-int DialogRunner::sessionEnds() { return sessionEndCount; }
+int DialogRunner::sessionEnds()
+{
+    return sessionEndCount;
+}
 
 bool DialogRunner::dialogRunning()
 {

@@ -33,7 +33,7 @@ enum class EditorMode {
 struct EditorRequest
 {
     EditorMode mode = EditorMode::EditAccountLetter;
-    dbf::Table *table = nullptr; // its current row holds the text
+    dbf::Table *table = nullptr;              // its current row holds the text
     QString field = QStringLiteral("LETTER"); // LETTER, STATNOTE, FORM, HEADER or FOOTER
     QString caption;                          // status line, e.g. "Letter: " + LETTERNAME
     bool putInEdit = false;                   // the opener wants the row in edit state first

@@ -6,7 +6,10 @@ namespace qmk {
 
 namespace {
 
-QString generalMessage() { return QStringLiteral("An unexpected error occurred."); }
+QString generalMessage()
+{
+    return QStringLiteral("An unexpected error occurred.");
+}
 
 QString messageOf(const std::exception &e)
 {

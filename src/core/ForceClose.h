@@ -17,10 +17,16 @@ constexpr int WM_FORCECLOSE = 1801;
 class ForceCloseEvent : public QEvent
 {
 public:
-    ForceCloseEvent() : QEvent(eventType()) {}
+    ForceCloseEvent()
+        : QEvent(eventType())
+    {
+    }
     static QEvent::Type eventType();
 };
 
-inline bool isForceClose(const QEvent *event) { return event && event->type() == ForceCloseEvent::eventType(); }
+inline bool isForceClose(const QEvent *event)
+{
+    return event && event->type() == ForceCloseEvent::eventType();
+}
 
 } // namespace qmk

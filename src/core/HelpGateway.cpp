@@ -42,9 +42,15 @@ void HelpGateway::installHelpKey()
     }
 }
 
-void HelpGateway::setOpener(Opener o) { opener() = std::move(o); }
+void HelpGateway::setOpener(Opener o)
+{
+    opener() = std::move(o);
+}
 
-bool HelpGateway::isAvailable() { return static_cast<bool>(opener()); }
+bool HelpGateway::isAvailable()
+{
+    return static_cast<bool>(opener());
+}
 
 void HelpGateway::show(int topic)
 {

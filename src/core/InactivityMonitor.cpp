@@ -8,7 +8,8 @@
 namespace qmk {
 
 InactivityMonitor::InactivityMonitor(QObject *parent)
-    : QObject(parent), mLastActivity(Clock::now())
+    : QObject(parent)
+    , mLastActivity(Clock::now())
 {
 }
 
@@ -27,7 +28,10 @@ void InactivityMonitor::install()
     mInstalled = true;
 }
 
-void InactivityMonitor::stamp() { mLastActivity = Clock::now(); }
+void InactivityMonitor::stamp()
+{
+    mLastActivity = Clock::now();
+}
 
 qint64 InactivityMonitor::idleMinutes() const
 {
@@ -45,10 +49,8 @@ bool InactivityMonitor::isInput(const QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
+    case QEvent::Wheel: return true;
+    default: return false;
     }
 }
 

@@ -15,7 +15,8 @@ QString InternetShortcut::webAddress(const QString &path)
     const QString address =
         ini::IniFile(path).readString(QStringLiteral("InternetShortcut"), QStringLiteral("URL")).trimmed();
     const QString scheme = QUrl(address, QUrl::StrictMode).scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !ui::Dialogs::isOpenableLink(address))
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || !ui::Dialogs::isOpenableLink(address))
         return {};
     return address;
 }

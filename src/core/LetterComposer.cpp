@@ -54,8 +54,8 @@ LetterLayout LetterComposer::groupLayout(const dbf::Table &config, dbf::Table &g
     return layoutOf(state.UseDefaultLetter || !found ? config : groups);
 }
 
-void LetterComposer::composeKeepingPage(QTextDocument *document, const QByteArray &header, const QByteArray &letter,
-                                        const QByteArray &footer)
+void LetterComposer::composeKeepingPage(QTextDocument *document, const QByteArray &header,
+                                        const QByteArray &letter, const QByteArray &footer)
 {
     // The letter is read first so that the document keeps its paper and default font; an empty
     // paragraph on either side of it then takes the header's last and the footer's first line.

@@ -12,14 +12,14 @@ namespace qmk {
 // What the user chose in the letter selection dialog.
 struct LetterChoice
 {
-    bool accepted = false;   // OK; false for Cancel or a dialog whose tables failed to open
-    QString description;     // the letter's description (may be empty)
-    bool blank = false;      // "Blank Letter": the master letter's text is not copied
+    bool accepted = false; // OK; false for Cancel or a dialog whose tables failed to open
+    QString description;   // the letter's description (may be empty)
+    bool blank = false;    // "Blank Letter": the master letter's text is not copied
     bool primaryPolicy = true;
     QString catIdent;
     QString subIdent;
     QString letterName;
-    QByteArray letter;       // the master letter's rich text (its LETTER memo)
+    QByteArray letter; // the master letter's rich text (its LETTER memo)
 };
 
 // The account window asks for a master letter through this seam, since the

@@ -21,16 +21,19 @@ std::array<QString, MergeEngine::KeywordCount> buildCaptions()
     std::array<QString, MergeEngine::KeywordCount> c;
     const auto set = [&c](int slot, const QString &caption) { c[size_t(slot - 1)] = caption; };
     const char *const account[] = {
-        "Account Number", "Account Name", "Patient Name", "Patient Address", "Patient Phone",
-        "Responsible Party Name", "Responsible Party Phone", "Total Charges", "Admission Date",
-        "Discharge Date", "Procedure Codes", "Discharge Diagnosis", "Attending Physician",
+        "Account Number",          "Account Name",    "Patient Name",
+        "Patient Address",         "Patient Phone",   "Responsible Party Name",
+        "Responsible Party Phone", "Total Charges",   "Admission Date",
+        "Discharge Date",          "Procedure Codes", "Discharge Diagnosis",
+        "Attending Physician",
     };
     for (int i = 0; i < 13; ++i)
         set(1 + i, QString::fromLatin1(account[i]));
     const char *const policy[] = {"Number", "Carrier", "Address", "Phone", "Fax", "File Date"};
     for (int p = 1; p <= 3; ++p) {
         for (int i = 0; i < 6; ++i)
-            set(14 + (p - 1) * 6 + i, QStringLiteral("Insurance Policy #%1 %2").arg(p).arg(QLatin1String(policy[i])));
+            set(14 + (p - 1) * 6 + i,
+                QStringLiteral("Insurance Policy #%1 %2").arg(p).arg(QLatin1String(policy[i])));
         set(45 + p, QStringLiteral("Insurance Policy #%1 Effective Date").arg(p));
         set(48 + p, QStringLiteral("Insurance Policy #%1 Employer").arg(p));
         set(65 + p, QStringLiteral("Insurance Policy #%1 Contact").arg(p));
@@ -169,8 +172,8 @@ void MergeEngine::LoadKeywordValues(dbf::Table &accounts, dbf::Table &carriers, 
     ClearKeywordValues();
 
     // The account's own fields.
-    const char *const accountText[] = {"ACTNUMBER", "ACTNAME", "PATNAME", "PATADDRESS", "PATPHONE",
-                                       "RESPPARTY", "RESPPHONE"};
+    const char *const accountText[] = {"ACTNUMBER", "ACTNAME",   "PATNAME",  "PATADDRESS",
+                                       "PATPHONE",  "RESPPARTY", "RESPPHONE"};
     for (int i = 0; i < 7; ++i)
         SetKeywordValue(1 + i, accounts.text(QLatin1String(accountText[i])));
     SetKeywordValue(8, DateFormat::formatMoney(accounts.number(QStringLiteral("TOTALCHGS"))));

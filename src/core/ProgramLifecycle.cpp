@@ -75,8 +75,9 @@ bool ProgramLifecycle::locateDataFolder()
     const QString marker = markerFileName();
     if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
         const auto answer = ui::dialogs().confirm(
-            QStringLiteral("Unable to locate the Quillmark database.  The path setting in QMK.INI may be "
-                           "incorrect.  Do you want to try to find the folder where your Quillmark database is located?"),
+            QStringLiteral(
+                "Unable to locate the Quillmark database.  The path setting in QMK.INI may be "
+                "incorrect.  Do you want to try to find the folder where your Quillmark database is located?"),
             ui::Buttons::YesNoCancel);
         if (answer != ui::Answer::Yes)
             return false;
@@ -227,8 +228,8 @@ void ProgramLifecycle::closeSharedTables()
                 t.close();
         });
     };
-    for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters, &tables.TblAccountGroups,
-                          &tables.TblCarriers, &tables.TblMenu})
+    for (dbf::Table *t : {&tables.TblCategory, &tables.TblSubCategory, &tables.TblLetters,
+                          &tables.TblAccountGroups, &tables.TblCarriers, &tables.TblMenu})
         closeQuietly(*t);
     if (tables.TblInUse.isOpen()) {
         // Only this session's own row is deleted: the one this cursor holds.
@@ -254,7 +255,8 @@ void ProgramLifecycle::offerBackup(int lastBackup, const std::function<void()> &
 {
     if (appState().TableOpenFailed || lastBackup <= 4)
         return;
-    if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"), ui::Buttons::YesNo)
+    if (ui::dialogs().confirm(QStringLiteral("Would you like to make a backup of your data now?"),
+                              ui::Buttons::YesNo)
             == ui::Answer::Yes
         && runBackup)
         step(runBackup);

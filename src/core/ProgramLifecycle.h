@@ -43,7 +43,10 @@ public:
     };
 
     ProgramLifecycle() = default;
-    explicit ProgramLifecycle(Hooks hooks) : mHooks(std::move(hooks)) {}
+    explicit ProgramLifecycle(Hooks hooks)
+        : mHooks(std::move(hooks))
+    {
+    }
 
     // The start-up sequence: the workstation's settings, the data folder, the session tidy, the
     // index rebuild and pack, the groups table, the one-time conversions, the system groups, the

@@ -23,13 +23,13 @@ QString QmkPaths::iniFile()
     if (!overridden.isEmpty())
         return overridden;
     return withTrailingSlash(xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")))
-           + QStringLiteral("Quillmark/QMK.INI");
+        + QStringLiteral("Quillmark/QMK.INI");
 }
 
 QString QmkPaths::defaultDataFolder()
 {
     return withTrailingSlash(xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")))
-           + QStringLiteral("Quillmark/Data/");
+        + QStringLiteral("Quillmark/Data/");
 }
 
 QString QmkPaths::withTrailingSlash(const QString &folder)

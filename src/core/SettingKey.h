@@ -16,8 +16,7 @@ namespace qmk {
 // Name is const char * for a key spelled in the table; a family of keys whose names are made
 // from a number or a window's title (one key per field, per account group) is given by a table
 // function that returns a NamedSettingKey.
-template <typename T, typename Name = const char *>
-struct SettingKey
+template <typename T, typename Name = const char *> struct SettingKey
 {
     using Value = std::conditional_t<std::is_same_v<T, const char *>, QString, T>;
 
@@ -54,8 +53,7 @@ struct SettingKey
     }
 
     // For text keys whose missing value depends on the caller (a folder under the data folder).
-    QString read(const ini::IniFile &ini, const QString &fallback) const
-        requires std::is_same_v<T, const char *>
+    QString read(const ini::IniFile &ini, const QString &fallback) const requires std::is_same_v<T, const char *>
     {
         return ini.readString(sectionName(), keyName(), fallback);
     }
@@ -71,7 +69,6 @@ struct SettingKey
     }
 };
 
-template <typename T>
-using NamedSettingKey = SettingKey<T, QString>;
+template <typename T> using NamedSettingKey = SettingKey<T, QString>;
 
 } // namespace qmk

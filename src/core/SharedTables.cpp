@@ -16,8 +16,8 @@ void SharedTables::postAndFlush(dbf::Table &table)
 
 void SharedTables::closeAll()
 {
-    for (dbf::Table *t : {&TblCategory, &TblSubCategory, &TblLetters, &TblAccountGroups, &TblCarriers,
-                          &TblMenu, &TblInUse, &TblUsers, &TblDenialTypes, &TblAuditTrail}) {
+    for (dbf::Table *t : {&TblCategory, &TblSubCategory, &TblLetters, &TblAccountGroups, &TblCarriers, &TblMenu,
+                          &TblInUse, &TblUsers, &TblDenialTypes, &TblAuditTrail}) {
         if (t->isOpen())
             t->close();
     }

@@ -16,15 +16,12 @@ SignIn::SignIn(dbf::Table &users, dbf::Table &inUse)
 QString SignIn::message(Result result) const
 {
     switch (result) {
-    case Result::NoUser:
-        return QStringLiteral("Please select a user.");
+    case Result::NoUser: return QStringLiteral("Please select a user.");
     case Result::AlreadySignedIn:
         return mChosenName + QStringLiteral(" is already logged in.  Please select another user.");
     case Result::WrongPassword:
-    case Result::TooManyFailures:
-        return QStringLiteral("Incorrect user password.");
-    case Result::SignedIn:
-        break;
+    case Result::TooManyFailures: return QStringLiteral("Incorrect user password.");
+    case Result::SignedIn: break;
     }
     return {};
 }

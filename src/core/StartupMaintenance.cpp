@@ -46,7 +46,7 @@ void setAsideDamagedUpdate(const QString &base, const QString &cause)
     QString text = QStringLiteral("Unable to open the file: ") + dbfPath + QStringLiteral("\n\n") + cause;
     if (moved)
         text += QStringLiteral("\n\nThe damaged update was set aside as ") + aside
-                + QStringLiteral(" and the letter library was not updated from it.");
+            + QStringLiteral(" and the letter library was not updated from it.");
     else
         text += QStringLiteral("\n\nThe damaged update could not be moved aside; remove it from the data folder.");
     ui::dialogs().information(text);
@@ -147,8 +147,8 @@ void StartupMaintenance::MergeLetterLibrary()
     auto fail = [&]() { st.TableOpenFailed = true; };
 
     // Categories and subcategories: every update row replaces or joins the row of the same key.
-    auto mergeRows = [&](const QString &label, const char *updateBase, const QString &targetFile, const QString &tag,
-                         const QStringList &keyFields) {
+    auto mergeRows = [&](const QString &label, const char *updateBase, const QString &targetFile,
+                         const QString &tag, const QStringList &keyFields) {
         status->setStatus(label);
         dbf::Table update, target;
         if (!openUpdateTable(QString::fromLatin1(updateBase), update))
@@ -204,8 +204,8 @@ void StartupMaintenance::MergeLetterLibrary()
         target.setCurrentTag(QStringLiteral("CATSUBLET"));
 
         for (const FixedChange &c : kFixedChanges) {
-            if (!target.findKey({QString::fromLatin1(c.cat), QString::fromLatin1(c.sub),
-                                 QString::fromLatin1(c.letter)}))
+            if (!target.findKey(
+                    {QString::fromLatin1(c.cat), QString::fromLatin1(c.sub), QString::fromLatin1(c.letter)}))
                 continue;
             if (c.renameTo) {
                 target.edit();
@@ -216,14 +216,14 @@ void StartupMaintenance::MergeLetterLibrary()
             }
         }
 
-        static const char *const copied[] = {"CATIDENT", "SUBIDENT", "LETTERNAME", "LETTER", "DEFAULT",
-                                             "MISCSTR1", "MISCSTR2", "MISCNUM1", "MISCNUM2"};
+        static const char *const copied[] = {"CATIDENT", "SUBIDENT", "LETTERNAME", "LETTER",  "DEFAULT",
+                                             "MISCSTR1", "MISCSTR2", "MISCNUM1",   "MISCNUM2"};
         int n = 0;
         for (update.first(); !update.eof(); update.next()) {
-            const bool found = target.findKey(
-                {update.text("CATIDENT"), update.text("SUBIDENT"), update.text("LETTERNAME")});
-            const bool keep = found && !st.V25ConvertedThisStart
-                              && target.text("MISCSTR2") == update.text("MISCSTR2");
+            const bool found =
+                target.findKey({update.text("CATIDENT"), update.text("SUBIDENT"), update.text("LETTERNAME")});
+            const bool keep =
+                found && !st.V25ConvertedThisStart && target.text("MISCSTR2") == update.text("MISCSTR2");
             if (!keep) {
                 if (found)
                     target.edit();
@@ -248,11 +248,9 @@ void StartupMaintenance::MergeLetterLibrary()
     }
 }
 
-StartupMaintenance::CarrierMatch StartupMaintenance::FindMatchingCarrier(dbf::Table &carriers,
-                                                                         const QString &name,
+StartupMaintenance::CarrierMatch StartupMaintenance::FindMatchingCarrier(dbf::Table &carriers, const QString &name,
                                                                          const QString &address,
-                                                                         const QString &phone,
-                                                                         const QString &fax)
+                                                                         const QString &phone, const QString &fax)
 {
     carriers.setCurrentTag(QStringLiteral("NAME"));
     if (!carriers.findKey({name}))
@@ -260,8 +258,8 @@ StartupMaintenance::CarrierMatch StartupMaintenance::FindMatchingCarrier(dbf::Ta
     int count = 0;
     for (; !carriers.eof() && carriers.text("NAME") == name; carriers.next()) {
         ++count;
-        if (carriers.memo("ADDRESS").compare(address, Qt::CaseInsensitive) == 0
-            && carriers.text("PHONE") == phone && carriers.text("FAX") == fax)
+        if (carriers.memo("ADDRESS").compare(address, Qt::CaseInsensitive) == 0 && carriers.text("PHONE") == phone
+            && carriers.text("FAX") == fax)
             return {true, carriers.text("CARRIER")};
     }
     return {false, name + QStringLiteral(" - ") + QString::number(count)};

@@ -41,9 +41,8 @@ public:
     // The carrier of that name whose address (ignoring case), phone and fax
     // equal the account's policy p; otherwise the key a new carrier gets:
     // the name, or the name + " - " + how many carriers already have it.
-    static CarrierMatch FindMatchingCarrier(dbf::Table &carriers, const QString &name,
-                                            const QString &address, const QString &phone,
-                                            const QString &fax);
+    static CarrierMatch FindMatchingCarrier(dbf::Table &carriers, const QString &name, const QString &address,
+                                            const QString &phone, const QString &fax);
 };
 
 } // namespace qmk

@@ -151,15 +151,10 @@ bool TQMKPlace::eventFilter(QObject *watched, QEvent *event)
     else if (watched == mFrame) {
         switch (event->type()) {
         case QEvent::Move:
-        case QEvent::Resize:
-            noteFramePlacement(true);
-            break;
+        case QEvent::Resize: noteFramePlacement(true); break;
         case QEvent::WindowStateChange:
-        case QEvent::Close:
-            noteFramePlacement(false);
-            break;
-        default:
-            break;
+        case QEvent::Close: noteFramePlacement(false); break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);
@@ -173,8 +168,7 @@ WindowPlacement TQMKPlace::placementOf(const QWidget *window)
         p.showCmd = WindowPlacement::ShowMaximized;
     else if (w->isMinimized())
         p.showCmd = WindowPlacement::ShowMinimized;
-    const QRect g = (w->isMaximized() || w->isMinimized()) && w->isWindow() ? w->normalGeometry()
-                                                                           : w->geometry();
+    const QRect g = (w->isMaximized() || w->isMinimized()) && w->isWindow() ? w->normalGeometry() : w->geometry();
     p.normal = g.isValid() ? g : w->geometry();
     return p;
 }
@@ -250,7 +244,8 @@ bool TQMKPlace::RestorePlacement()
     if (mIniFileName.isEmpty() || !mOwner)
         return false;
     ini::IniFile ini(mIniFileName);
-    const QString text = ini.readString(QString::fromLatin1(qmk::WorkstationSettings::ScreensSection), mEntry, QString());
+    const QString text =
+        ini.readString(QString::fromLatin1(qmk::WorkstationSettings::ScreensSection), mEntry, QString());
     if (text.isEmpty())
         return false;
     const WindowPlacement p = WindowPlacement::fromText(text);

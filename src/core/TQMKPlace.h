@@ -75,7 +75,7 @@ private:
     void noteFramePlacement(bool takeGeometry);
 
     QWidget *mOwner;
-    QPointer<QWidget> mFrame;       // the sub-window followed, when the owner lives in one
+    QPointer<QWidget> mFrame;        // the sub-window followed, when the owner lives in one
     WindowPlacement mFramePlacement; // its last placement, normal rectangle kept while maximised
     bool mFrameSeen = false;
     QString mIniFileName;

@@ -9,10 +9,10 @@
 namespace qmk {
 
 enum class TableKind {
-    Global,     // delivered once in the data folder
-    Template,   // AccountGroups_*.dbf, copied to make a group's tables
-    Update,     // Merge*.dbf of a letter-library update
-    OldLayout,  // older accounts layouts that the one-time conversions still read
+    Global,    // delivered once in the data folder
+    Template,  // AccountGroups_*.dbf, copied to make a group's tables
+    Update,    // Merge*.dbf of a letter-library update
+    OldLayout, // older accounts layouts that the one-time conversions still read
 };
 
 // The four tables every account group owns.
@@ -20,14 +20,14 @@ enum class GroupTable { Accounts, Notes, Letters, Fields };
 
 struct TableLayout
 {
-    QString fileName;  // as the installation spells it, e.g. "AccountGroups.dbf"
+    QString fileName; // as the installation spells it, e.g. "AccountGroups.dbf"
     TableKind kind = TableKind::Global;
     QList<dbf::FieldDef> fields;
-    QList<dbf::TagDef> tags;  // in the order they are added
+    QList<dbf::TagDef> tags; // in the order they are added
 
-    QString baseName() const;  // fileName without ".dbf"
-    bool hasMemo() const;      // true when the table has a .dbt memo file
-    const dbf::FieldDef *field(const QString &name) const;  // case-insensitive, nullptr if absent
+    QString baseName() const;                              // fileName without ".dbf"
+    bool hasMemo() const;                                  // true when the table has a .dbt memo file
+    const dbf::FieldDef *field(const QString &name) const; // case-insensitive, nullptr if absent
     QStringList fieldNames() const;
 };
 
@@ -48,8 +48,8 @@ public:
     const TableLayout &table(const QString &tableName) const;
 
     const TableLayout &groupTemplate(GroupTable table) const;
-    static QString groupSuffix(GroupTable table);  // "_Accounts", "_Notes", ...
-    static QList<GroupTable> groupTables();        // accounts, notes, fields, letters (repair order)
+    static QString groupSuffix(GroupTable table); // "_Accounts", "_Notes", ...
+    static QList<GroupTable> groupTables();       // accounts, notes, fields, letters (repair order)
 
     // The older accounts layouts: before follow-up and status fields, and before denial types.
     const TableLayout &preV2Accounts() const;

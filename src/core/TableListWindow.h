@@ -99,7 +99,7 @@ protected:
     // Whether the current row may go: refusals and the question to the user.
     virtual bool confirmDelete() { return false; }
     // A row was posted (added: it was a new row), before the grid shows the cursor's row again.
-    virtual void rowStored(bool /*added*/) {}
+    virtual void rowStored(bool /*added*/) { }
 
     // Puts the cursor on the grid's current row; false when there is none.
     bool cursorToGrid();

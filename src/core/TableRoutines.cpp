@@ -23,7 +23,10 @@ namespace qmk {
 
 namespace {
 
-QString dataPath(const QString &fileName) { return appState().DataFolder + fileName; }
+QString dataPath(const QString &fileName)
+{
+    return appState().DataFolder + fileName;
+}
 
 mode_t currentUmask()
 {
@@ -116,8 +119,8 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
             // The open already failed and is reported just below; a table that never opened has
             // nothing left to release.
         }
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName) + QLatin1Char('\n')
-                                  + cause);
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName)
+                                  + QLatin1Char('\n') + cause);
         return false;
     }
 }
@@ -144,9 +147,15 @@ void PackDataTable(dbf::Table &table, const QString &fileName)
     }
 }
 
-void ClearMdxFlag(const QString &dbfPath) { dbf::clearMdxFlag(dbfPath); }
+void ClearMdxFlag(const QString &dbfPath)
+{
+    dbf::clearMdxFlag(dbfPath);
+}
 
-void CopyRecordFields(const dbf::Table &source, dbf::Table &target) { target.copyFieldsFrom(source); }
+void CopyRecordFields(const dbf::Table &source, dbf::Table &target)
+{
+    target.copyFieldsFrom(source);
+}
 
 bool CopyFileTo(const QString &source, const QString &target)
 {
@@ -203,7 +212,10 @@ void RebuildAccountsIndexes(const QString &group, dbf::Table &cursor)
     rebuildGroupTable(group, GroupTable::Accounts, cursor);
 }
 
-void RebuildNotesIndexes(const QString &group, dbf::Table &cursor) { rebuildGroupTable(group, GroupTable::Notes, cursor); }
+void RebuildNotesIndexes(const QString &group, dbf::Table &cursor)
+{
+    rebuildGroupTable(group, GroupTable::Notes, cursor);
+}
 
 void RebuildFieldsIndexes(const QString &group, dbf::Table &cursor)
 {

@@ -86,8 +86,9 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
         BackupTableGuard guard;
         const QStringList inUse = guard.acquire(dataFolder, stage.targetNames());
         if (!inUse.isEmpty())
-            return notApplied(QStringLiteral("These tables are open at another workstation or in another window: %1.")
-                                  .arg(inUse.join(QStringLiteral(", "))));
+            return notApplied(
+                QStringLiteral("These tables are open at another workstation or in another window: %1.")
+                    .arg(inUse.join(QStringLiteral(", "))));
         const QString problems = BackupRestore::stagedTableProblems(dataFolder, staged);
         if (!problems.isEmpty())
             return notApplied(problems);
@@ -128,9 +129,10 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
                 const QString aside = path + QStringLiteral(".damaged");
                 QFile::remove(aside);
                 if (QFile::rename(path, aside)) {
-                    r.message = QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed; "
-                                               "the update was set aside as %3.")
-                                    .arg(shown, reason, QDir::toNativeSeparators(aside));
+                    r.message =
+                        QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed; "
+                                       "the update was set aside as %3.")
+                            .arg(shown, reason, QDir::toNativeSeparators(aside));
                     return r;
                 }
             }
@@ -145,9 +147,10 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
     }
     // The archive may have delivered a file of its own name; either way it goes now.
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        r.message = QStringLiteral("The update %1 was applied but could not be deleted.  Please delete it, or it is "
-                                   "applied again at the next start.")
-                        .arg(shown);
+        r.message =
+            QStringLiteral("The update %1 was applied but could not be deleted.  Please delete it, or it is "
+                           "applied again at the next start.")
+                .arg(shown);
     return r;
 }
 

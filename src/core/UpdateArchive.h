@@ -32,7 +32,8 @@ public:
     // Applies dataFolder + "qmk.upd": every file entry, wherever it lies in the archive, replaces
     // the data-folder file of the same name. Nothing changes unless the whole archive was read
     // well and none of the tables to be replaced is open. The archive is deleted when applied.
-    static Result apply(const QString &dataFolder, const QString &password, const archive::ProgressCallback &progress);
+    static Result apply(const QString &dataFolder, const QString &password,
+                        const archive::ProgressCallback &progress);
 
     // The start-up step: when DataFolder + "qmk.upd" exists, applies it with a progress window
     // and explains a failure in a warning. True when an update was applied.

@@ -35,14 +35,16 @@ UserRefusal UserList::newNumberRefusal(const QString &typed) const
     if (number.isEmpty())
         return {QStringLiteral("The User Number cannot be blank."), ui::BoxKind::Information};
     if (!isValidNumber(number))
-        return {QStringLiteral("A User Number is made of up to three letters or digits."), ui::BoxKind::Information};
+        return {QStringLiteral("A User Number is made of up to three letters or digits."),
+                ui::BoxKind::Information};
     mUsers.setCurrentTag(QStringLiteral("EMPMSNUM"));
     const dbf::Bookmark here = mUsers.bookmark();
     const bool exists = mUsers.findKey({number});
     if (exists && here != 0)
         mUsers.gotoBookmark(here);
     if (exists)
-        return {QStringLiteral("A User named ") + number + QStringLiteral(" already exists."), ui::BoxKind::Warning};
+        return {QStringLiteral("A User named ") + number + QStringLiteral(" already exists."),
+                ui::BoxKind::Warning};
     return {};
 }
 

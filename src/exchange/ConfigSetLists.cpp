@@ -70,8 +70,7 @@ void ConfigSetLists::setColumns(int index, const QString &start, const QString &
     if (index < 0 || index >= mSelected.size())
         return;
     mSelected[index] = ConfigSetFile::itemLabel(mSelected[index]).trimmed() + QLatin1Char(',')
-                       + QString::number(columnValue(start)) + QLatin1Char(',')
-                       + QString::number(columnValue(end));
+        + QString::number(columnValue(start)) + QLatin1Char(',') + QString::number(columnValue(end));
 }
 
 ConfigSetLists::ButtonState ConfigSetLists::buttons(int highlightedCount, int selectedIndex, int selectedCount,
@@ -104,10 +103,9 @@ int ConfigSetLists::availableIndexOf(const QString &item) const
 
 void ConfigSetLists::insertAvailable(const QString &item)
 {
-    const auto at = std::lower_bound(mAvailable.begin(), mAvailable.end(), item,
-                                     [](const QString &a, const QString &b) {
-                                         return a.compare(b, Qt::CaseInsensitive) < 0;
-                                     });
+    const auto at =
+        std::lower_bound(mAvailable.begin(), mAvailable.end(), item,
+                         [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     mAvailable.insert(at, item);
 }
 

@@ -17,7 +17,7 @@ public:
     struct ButtonState
     {
         bool right = false;
-        bool left = false;  // also "&Delete"
+        bool left = false; // also "&Delete"
         bool up = false;
         bool down = false;
         bool edit = false;

@@ -74,7 +74,8 @@ QString ExchangeText::describe(const QString &character)
 {
     const QList<uint> codes = character.toUcs4();
     const uint code = codes.isEmpty() ? 0 : codes.first();
-    return QStringLiteral("'%1' (U+%2)").arg(character, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    return QStringLiteral("'%1' (U+%2)")
+        .arg(character, QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 } // namespace exchange

@@ -36,13 +36,17 @@ QList<ExportFieldList::AccountField> makeAccountFields()
     }
     f.append({QStringLiteral("Exported Status"), S::Account, QStringLiteral("EXPORTED")});
     for (int n = 1; n <= 3; ++n)
-        f.append({QStringLiteral("User Defined Long String Field %1").arg(n), S::User, QStringLiteral("LONG%1").arg(n)});
+        f.append({QStringLiteral("User Defined Long String Field %1").arg(n), S::User,
+                  QStringLiteral("LONG%1").arg(n)});
     for (int n = 1; n <= 5; ++n)
-        f.append({QStringLiteral("User Defined String Field %1").arg(n), S::User, QStringLiteral("STRING%1").arg(n)});
+        f.append(
+            {QStringLiteral("User Defined String Field %1").arg(n), S::User, QStringLiteral("STRING%1").arg(n)});
     for (int n = 1; n <= 5; ++n)
-        f.append({QStringLiteral("User Defined On/Off Field %1").arg(n), S::User, QStringLiteral("BOOL%1").arg(n)});
+        f.append(
+            {QStringLiteral("User Defined On/Off Field %1").arg(n), S::User, QStringLiteral("BOOL%1").arg(n)});
     for (int n = 1; n <= 5; ++n)
-        f.append({QStringLiteral("User Defined Numeric Field %1").arg(n), S::User, QStringLiteral("NUM%1").arg(n)});
+        f.append(
+            {QStringLiteral("User Defined Numeric Field %1").arg(n), S::User, QStringLiteral("NUM%1").arg(n)});
     f.append({QStringLiteral("Account Status Note"), S::Account, QStringLiteral("STATNOTE")});
     f.append({QStringLiteral("Account Status Type"), S::Account, QStringLiteral("STATTYPE")});
     f.append({QStringLiteral("Assigned User"), S::Account, QStringLiteral("USER")});
@@ -80,7 +84,8 @@ QStringList ExportFieldList::noteCaptions()
 
 QStringList ExportFieldList::noteColumnFields()
 {
-    return {QStringLiteral("ACTNUMBER"), QStringLiteral("NOTEDESC"), QStringLiteral("DATE"), QStringLiteral("EXPORTED")};
+    return {QStringLiteral("ACTNUMBER"), QStringLiteral("NOTEDESC"), QStringLiteral("DATE"),
+            QStringLiteral("EXPORTED")};
 }
 
 } // namespace exchange

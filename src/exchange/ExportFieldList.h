@@ -13,11 +13,11 @@ class ExportFieldList
 public:
     // Where an account column's value comes from.
     enum class Source {
-        Account, // a field of the account row
-        Address, // a memo of the account row whose lines are joined into one
-        Carrier, // a field of the carrier of policy `policy` (NAME, PHONE, FAX)
+        Account,        // a field of the account row
+        Address,        // a memo of the account row whose lines are joined into one
+        Carrier,        // a field of the carrier of policy `policy` (NAME, PHONE, FAX)
         CarrierAddress, // the carrier's ADDRESS, lines joined like a patient address
-        User,    // a field of the account's row of user-defined fields
+        User,           // a field of the account's row of user-defined fields
     };
 
     struct AccountField

@@ -51,16 +51,11 @@ QString ExportFieldText::text(const dbf::Table &table, int index, const dbf::Fie
     if (table.isNull(def.name))
         return {};
     switch (def.type) {
-    case dbf::FieldType::Character:
-        return table.text(index);
-    case dbf::FieldType::Date:
-        return qmk::DateFormat::formatDate(table.date(index));
-    case dbf::FieldType::Logical:
-        return table.boolean(index) ? QStringLiteral("True") : QStringLiteral("False");
-    case dbf::FieldType::Numeric:
-        return number(table.number(index));
-    case dbf::FieldType::Memo:
-        return memoText(table, def.name);
+    case dbf::FieldType::Character: return table.text(index);
+    case dbf::FieldType::Date: return qmk::DateFormat::formatDate(table.date(index));
+    case dbf::FieldType::Logical: return table.boolean(index) ? QStringLiteral("True") : QStringLiteral("False");
+    case dbf::FieldType::Numeric: return number(table.number(index));
+    case dbf::FieldType::Memo: return memoText(table, def.name);
     }
     return {};
 }
@@ -68,15 +63,12 @@ QString ExportFieldText::text(const dbf::Table &table, int index, const dbf::Fie
 int ExportFieldText::width(const dbf::FieldDef &field)
 {
     switch (field.type) {
-    case dbf::FieldType::Character:
-        return field.length;
-    case dbf::FieldType::Logical:
-        return LogicalWidth;
+    case dbf::FieldType::Character: return field.length;
+    case dbf::FieldType::Logical: return LogicalWidth;
     case dbf::FieldType::Numeric:
         // Every value the field can hold fits: a number cut short would be a different number.
         return std::max(ShortWidth, int(field.length));
-    default:
-        return ShortWidth;
+    default: return ShortWidth;
     }
 }
 

@@ -44,8 +44,9 @@ void ExportLine::check(const QString &value, int width)
         return;
     const QString unheld = exchange::ExchangeText::firstUnheld(value);
     if (!unheld.isEmpty()) {
-        mProblem = QStringLiteral("%1 holds the character %2, which the export file's Windows-1252 text cannot hold.")
-                       .arg(mColumn.trimmed(), exchange::ExchangeText::describe(unheld));
+        mProblem =
+            QStringLiteral("%1 holds the character %2, which the export file's Windows-1252 text cannot hold.")
+                .arg(mColumn.trimmed(), exchange::ExchangeText::describe(unheld));
         return;
     }
 }
@@ -97,7 +98,7 @@ void ExportLine::appendBare(const QString &value)
 {
     const QString quote = mDelimiter.isEmpty() ? QStringLiteral("\"") : mDelimiter;
     const bool needsEnclosing = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\r'))
-                                || value.contains(QLatin1Char('\n')) || value.contains(quote);
+        || value.contains(QLatin1Char('\n')) || value.contains(quote);
     mLine += (needsEnclosing ? enclose(value, quote) : value) + QLatin1Char(',');
 }
 

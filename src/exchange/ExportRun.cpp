@@ -70,8 +70,10 @@ bool ExportRun::OpenGroupTables(const QString &group)
         CloseGroupTables();
         return false;
     }
-    const std::pair<dbf::Table *, const char *> order[] = {
-        {&TblLetters, "_Letters.dbf"}, {&TblNotes, "_Notes.dbf"}, {&TblFields, "_Fields.dbf"}, {&TblAccount, "_Accounts.dbf"}};
+    const std::pair<dbf::Table *, const char *> order[] = {{&TblLetters, "_Letters.dbf"},
+                                                           {&TblNotes, "_Notes.dbf"},
+                                                           {&TblFields, "_Fields.dbf"},
+                                                           {&TblAccount, "_Accounts.dbf"}};
     for (const auto &[table, suffix] : order) {
         const bool opened = qmk::OpenDataTable(*table, group + QLatin1String(suffix));
         state.TableOpenFailed = !opened;
@@ -108,7 +110,8 @@ void ExportRun::CloseGroupTables()
     }
 }
 
-QString ExportRun::fieldText(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const
+QString ExportRun::fieldText(const dbf::Table &table, const QList<dbf::FieldDef> &layout,
+                             const QString &field) const
 {
     const int index = table.fieldIndex(field);
     return index < 0 || index >= layout.size() ? QString() : ExportFieldText::text(table, index, layout.at(index));
@@ -117,18 +120,16 @@ QString ExportRun::fieldText(const dbf::Table &table, const QList<dbf::FieldDef>
 int ExportRun::fieldWidth(const dbf::Table &table, const QList<dbf::FieldDef> &layout, const QString &field) const
 {
     const int index = table.fieldIndex(field);
-    return index < 0 || index >= layout.size() ? ExportFieldText::width(table, field) : ExportFieldText::width(layout.at(index));
+    return index < 0 || index >= layout.size() ? ExportFieldText::width(table, field)
+                                               : ExportFieldText::width(layout.at(index));
 }
 
 bool ExportRun::takesRecord(const dbf::Table &table) const
 {
     switch (mSettings.records) {
-    case ExportSettings::Records::Exported:
-        return !table.isNull(Exported) && table.boolean(Exported);
-    case ExportSettings::Records::NotExported:
-        return table.isNull(Exported) || !table.boolean(Exported);
-    case ExportSettings::Records::All:
-        break;
+    case ExportSettings::Records::Exported: return !table.isNull(Exported) && table.boolean(Exported);
+    case ExportSettings::Records::NotExported: return table.isNull(Exported) || !table.boolean(Exported);
+    case ExportSettings::Records::All: break;
     }
     return true;
 }
@@ -152,7 +153,8 @@ void ExportRun::loadCarrierValues()
 
 void ExportRun::AppendAccountField(ExportLine &line, const QString &field) const
 {
-    line.appendAccountValue(fieldText(TblAccount, mAccountLayout, field), fieldWidth(TblAccount, mAccountLayout, field));
+    line.appendAccountValue(fieldText(TblAccount, mAccountLayout, field),
+                            fieldWidth(TblAccount, mAccountLayout, field));
 }
 
 void ExportRun::AppendUserField(ExportLine &line, const QString &field, bool haveRow) const
@@ -173,7 +175,8 @@ void ExportRun::AppendCarrierValue(ExportLine &line, int policy, const QString &
 void ExportRun::AppendNoteField(ExportLine &line, int item, bool blank) const
 {
     const QString field = ExportFieldList::noteColumnFields().at(item);
-    line.appendNoteValue(blank ? QString() : fieldText(TblNotes, mNotesLayout, field), fieldWidth(TblNotes, mNotesLayout, field));
+    line.appendNoteValue(blank ? QString() : fieldText(TblNotes, mNotesLayout, field),
+                         fieldWidth(TblNotes, mNotesLayout, field));
 }
 
 QString ExportRun::refusedOutputFile(const QString &path)
@@ -196,8 +199,9 @@ QString ExportRun::refusedOutputFile(const QString &path)
         if (where.isEmpty() || where != folder)
             continue;
         if (OwnSuffixes.contains(info.suffix().toLower()))
-            return QStringLiteral("The export file %1 is a table, memo, index or settings file of the data folder and "
-                                  "cannot be written over.  Choose another file name.")
+            return QStringLiteral(
+                       "The export file %1 is a table, memo, index or settings file of the data folder and "
+                       "cannot be written over.  Choose another file name.")
                 .arg(QDir::toNativeSeparators(path));
     }
     return {};
@@ -228,19 +232,13 @@ QStringList ExportRun::ExportAccount()
         const ExportFieldList::AccountField &f = fields.at(i);
         line.setColumn(f.caption);
         switch (f.source) {
-        case ExportFieldList::Source::Account:
-            AppendAccountField(line, f.field);
-            break;
+        case ExportFieldList::Source::Account: AppendAccountField(line, f.field); break;
         case ExportFieldList::Source::Address:
             line.appendAddress(fieldText(TblAccount, mAccountLayout, f.field));
             break;
         case ExportFieldList::Source::Carrier:
-        case ExportFieldList::Source::CarrierAddress:
-            AppendCarrierValue(line, f.policy, f.field);
-            break;
-        case ExportFieldList::Source::User:
-            AppendUserField(line, f.field, haveUserRow);
-            break;
+        case ExportFieldList::Source::CarrierAddress: AppendCarrierValue(line, f.policy, f.field); break;
+        case ExportFieldList::Source::User: AppendUserField(line, f.field, haveUserRow); break;
         }
     }
     mLastCuts = line.cutColumns();
@@ -270,8 +268,8 @@ QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
         };
         appendColumns(false);
         const QStringList textLines = mSettings.noteFields[ExportFieldList::NoteDetailLines]
-                                          ? mNoteLines.lines(ExportFieldText::memoText(TblNotes, QStringLiteral("NOTE")))
-                                          : QStringList();
+            ? mNoteLines.lines(ExportFieldText::memoText(TblNotes, QStringLiteral("NOTE")))
+            : QStringList();
         if (textLines.isEmpty()) {
             out << line.text();
         } else {
@@ -289,8 +287,8 @@ QStringList ExportRun::ExportNotes(QList<dbf::Bookmark> *noteRows)
         }
         if (!line.problem().isEmpty()) {
             const QString date = TblNotes.isNull(QStringLiteral("DATE"))
-                                     ? QString()
-                                     : ExportFieldText::text(TblNotes, QStringLiteral("DATE"));
+                ? QString()
+                : ExportFieldText::text(TblNotes, QStringLiteral("DATE"));
             mValueProblem = QStringLiteral("Note \"%1\" of %2 of account %3: %4")
                                 .arg(TblNotes.text(QStringLiteral("NOTEDESC")), date, TblAccount.text(ActNumber),
                                      line.problem());

@@ -35,15 +35,9 @@ ExportSettings ExportSettings::load(const QString &path)
     ExportSettings s;
     s.database = Keys::Database.read(file) == 2 ? Database::Notes : Database::Accounts;
     switch (Keys::Records.read(file)) {
-    case 2:
-        s.records = Records::Exported;
-        break;
-    case 3:
-        s.records = Records::NotExported;
-        break;
-    default:
-        s.records = Records::All;
-        break;
+    case 2: s.records = Records::Exported; break;
+    case 3: s.records = Records::NotExported; break;
+    default: s.records = Records::All; break;
     }
     s.layout = Keys::ExportType.read(file) == 1 ? Layout::FixedWidth : Layout::Delimited;
     s.outputFile = Keys::OutputFile.read(file, defaultOutputFile());

@@ -146,9 +146,18 @@ const LabelTable &tableOf(ImportLabels::Database database)
 
 } // namespace
 
-const QStringList &ImportLabels::accountLabels() { return accountTable().labels; }
-const QStringList &ImportLabels::noteLabels() { return noteTable().labels; }
-const QStringList &ImportLabels::labels(Database database) { return tableOf(database).labels; }
+const QStringList &ImportLabels::accountLabels()
+{
+    return accountTable().labels;
+}
+const QStringList &ImportLabels::noteLabels()
+{
+    return noteTable().labels;
+}
+const QStringList &ImportLabels::labels(Database database)
+{
+    return tableOf(database).labels;
+}
 
 ImportLabels::Target ImportLabels::target(const QString &label, Database database)
 {

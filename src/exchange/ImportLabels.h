@@ -17,9 +17,9 @@ public:
     // The holders (one value per line; a policy's slots are numbered by policy 1 to 3).
     enum class Holder {
         None,
-        PatientAddress,  // line 1..3
-        PolicyAddress,   // policy 1..3, line 1..3
-        PolicyCarrier,   // policy 1..3
+        PatientAddress, // line 1..3
+        PolicyAddress,  // policy 1..3, line 1..3
+        PolicyCarrier,  // policy 1..3
         PolicyPhone,
         PolicyFax,
         TotalCharges,
@@ -33,10 +33,10 @@ public:
     struct Target
     {
         Kind kind = Kind::Blank;
-        QString field;               // table field for Account, UserField and Note
+        QString field; // table field for Account, UserField and Note
         Holder holder = Holder::None;
-        int policy = 0;              // 1..3 for the policy holders
-        int line = 0;                // 1..3 for the address holders
+        int policy = 0; // 1..3 for the policy holders
+        int line = 0;   // 1..3 for the address holders
     };
 
     // The 84 labels of account sets and the 14 of note sets, in alphabetical order.

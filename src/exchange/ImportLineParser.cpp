@@ -44,7 +44,7 @@ QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) con
 }
 
 qsizetype ImportLineParser::closingDelimiter(const QString &text, qsizetype open, const QString &separator,
-                                           const QString &delimiter)
+                                             const QString &delimiter)
 {
     const qsizetype d = delimiter.size();
     if (d == 0)
@@ -172,12 +172,9 @@ bool ImportLineParser::MapFieldLabel(const QString &label, ImportLabels::Databas
     switch (target.kind) {
     case ImportLabels::Kind::Account:
     case ImportLabels::Kind::UserField:
-    case ImportLabels::Kind::Note:
-        return true;
-    case ImportLabels::Kind::Blank:
-        return false;
-    case ImportLabels::Kind::Holder:
-        break;
+    case ImportLabels::Kind::Note: return true;
+    case ImportLabels::Kind::Blank: return false;
+    case ImportLabels::Kind::Holder: break;
     }
     const int p = target.policy - 1;
     const int l = target.line - 1;

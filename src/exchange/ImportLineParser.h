@@ -47,7 +47,10 @@ public:
         QString text;
     };
 
-    explicit ImportLineParser(ImportLayout layout) : mLayout(std::move(layout)) {}
+    explicit ImportLineParser(ImportLayout layout)
+        : mLayout(std::move(layout))
+    {
+    }
     const ImportLayout &layout() const { return mLayout; }
 
     // The n-th value of the line paired with the n-th field of the set. Fixed columns: every field

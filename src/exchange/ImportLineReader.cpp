@@ -69,8 +69,7 @@ bool ImportLineReader::next(Line &line)
     line = Line();
     if (!mStarted) {
         mStarted = true;
-        while (mBuffer.size() - mPos < 3 && fill()) {
-        }
+        while (mBuffer.size() - mPos < 3 && fill()) { }
         if (mBuffer.mid(mPos, 3) == QByteArray("\xEF\xBB\xBF")) {
             mUtf8Mark = true;
             mPos += 3;

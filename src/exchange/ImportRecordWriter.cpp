@@ -13,7 +13,10 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-bool isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
 
 // Lines trimmed, blank ones left out, a line break between two lines and none after the last:
 // an address read back from an export is the address that was exported.
@@ -111,9 +114,9 @@ void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const I
                 mHolders.accountNumber = v.text.left(80);
             continue;
         }
-        dbf::Table *row = target.kind == ImportLabels::Kind::Account     ? rows.account
-                          : target.kind == ImportLabels::Kind::UserField ? rows.fields
-                                                                         : rows.note;
+        dbf::Table *row = target.kind == ImportLabels::Kind::Account ? rows.account
+            : target.kind == ImportLabels::Kind::UserField           ? rows.fields
+                                                                     : rows.note;
         if (!row)
             continue;
         QString text = v.text;
@@ -143,7 +146,8 @@ bool ImportRecordWriter::assignText(dbf::Table &table, const QString &field, con
     return assign(table, field, value) == Assigned::Done;
 }
 
-ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const QString &field, const QString &value)
+ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const QString &field,
+                                                        const QString &value)
 {
     constexpr Assigned Done = Assigned::Done;
     constexpr Assigned BadValue = Assigned::BadValue;
@@ -155,12 +159,8 @@ ImportRecordWriter::Assigned ImportRecordWriter::assign(dbf::Table &table, const
     const QString trimmed = value.trimmed();
     try {
         switch (def.type) {
-        case dbf::FieldType::Character:
-            table.setText(name, value.left(def.length));
-            return Done;
-        case dbf::FieldType::Memo:
-            table.setMemo(name, value);
-            return Done;
+        case dbf::FieldType::Character: table.setText(name, value.left(def.length)); return Done;
+        case dbf::FieldType::Memo: table.setMemo(name, value); return Done;
         case dbf::FieldType::Numeric: {
             if (trimmed.isEmpty()) {
                 table.setNull(name);
@@ -268,7 +268,8 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
             if (!byName.isEmpty())
                 key = byName;
             if (!byKey && byName.isEmpty()) {
-                const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
+                const QString policyAddress =
+                    p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
                 carriers->append();
                 assignText(*carriers, QStringLiteral("CARRIER"), key);
                 assignText(*carriers, QStringLiteral("NAME"), h.carrierName[p]);

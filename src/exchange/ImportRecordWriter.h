@@ -45,11 +45,17 @@ public:
     class ConversionError : public std::runtime_error
     {
     public:
-        explicit ConversionError(const QString &message) : std::runtime_error(message.toStdString()) {}
+        explicit ConversionError(const QString &message)
+            : std::runtime_error(message.toStdString())
+        {
+        }
         QString message() const { return QString::fromStdString(what()); }
     };
 
-    explicit ImportRecordWriter(ImportLayout layout) : mParser(std::move(layout)) {}
+    explicit ImportRecordWriter(ImportLayout layout)
+        : mParser(std::move(layout))
+    {
+    }
 
     const ImportLineParser &parser() const { return mParser; }
     ImportHolders &holders() { return mHolders; }

@@ -216,7 +216,8 @@ ImportTextRun::LineOutcome ImportTextRun::importLine(const QString &line, const 
         return LineOutcome::Imported;
     }
     if (newFieldsRow)
-        mTables.TblFields.setText(QStringLiteral("ACTNUMBER"), mTables.TblAccount.text(QStringLiteral("ACTNUMBER")));
+        mTables.TblFields.setText(QStringLiteral("ACTNUMBER"),
+                                  mTables.TblAccount.text(QStringLiteral("ACTNUMBER")));
     mTables.postAndFlush(mTables.TblFields);
     mTables.postAndFlush(mTables.TblAccount);
     return LineOutcome::Imported;

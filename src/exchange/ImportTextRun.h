@@ -43,10 +43,10 @@ public:
 
     struct Result
     {
-        int lines = 0;    // lines of the file read, numbered as the refusals number them
-        int imported = 0; // records that appended or replaced a record
-        int skipped = 0;  // records of existing accounts left as they were
-        int refused = 0;  // lines refused
+        int lines = 0;        // lines of the file read, numbered as the refusals number them
+        int imported = 0;     // records that appended or replaced a record
+        int skipped = 0;      // records of existing accounts left as they were
+        int refused = 0;      // lines refused
         QStringList refusals; // "Line n ...", one for each refused line
         bool cancelled = false;
         QString stopped; // "Line n: " + the error that ended the import; empty when it ran to its end

@@ -23,11 +23,17 @@ const QString CrLf = QStringLiteral("\r\n");
 // as the practice system hands them over.
 const QDate DayZero(1899, 12, 30);
 
-qint64 dayNumber(const QDate &date) { return date.isValid() ? DayZero.daysTo(date) : 0; }
+qint64 dayNumber(const QDate &date)
+{
+    return date.isValid() ? DayZero.daysTo(date) : 0;
+}
 
 // Day 0 is no date at all: a claim without services or billing dates keeps those dates empty
 // rather than showing 12/30/1899.
-QDate fromDayNumber(qint64 day) { return day == 0 ? QDate() : DayZero.addDays(day); }
+QDate fromDayNumber(qint64 day)
+{
+    return day == 0 ? QDate() : DayZero.addDays(day);
+}
 
 void setDateOrEmpty(dbf::Table &table, const QString &field, const QDate &date)
 {
@@ -44,7 +50,7 @@ QString joinedAddress(const practice::Table &t)
     if (!street2.trimmed().isEmpty())
         address += street2 + CrLf;
     return address + t.asText("City") + QStringLiteral(", ") + t.asText("State") + QStringLiteral("  ")
-           + t.asText("Zip Code");
+        + t.asText("Zip Code");
 }
 
 void run(const std::function<void()> &f)
@@ -79,7 +85,8 @@ QString PracticeClaimImport::checkFolder(const QString &folder)
             missing = file;
     }
     if (!missing.isEmpty())
-        return QStringLiteral("A Medisoft data file is missing - ") + trimmedFolder(folder) + QLatin1Char('/') + missing;
+        return QStringLiteral("A Medisoft data file is missing - ") + trimmedFolder(folder) + QLatin1Char('/')
+            + missing;
     return QString();
 }
 
@@ -91,8 +98,8 @@ bool PracticeClaimImport::openTables(const QString &folder, QString *failedFile)
         const char *file;
         const char *index;
     } order[] = {
-        {&mClaims, "MWCLA.ADT", "PRIMARY"},   {&mTransactions, "MWTRN.ADT", "IDXCLAIM"},
-        {&mPatients, "MWPAT.ADT", "PRIMARY"}, {&mCarriers, "MWINS.ADT", "PRIMARY"},
+        {&mClaims, "MWCLA.ADT", "PRIMARY"},    {&mTransactions, "MWTRN.ADT", "IDXCLAIM"},
+        {&mPatients, "MWPAT.ADT", "PRIMARY"},  {&mCarriers, "MWINS.ADT", "PRIMARY"},
         {&mProviders, "MWPHY.ADT", "PRIMARY"}, {&mCases, "MWCAS.ADT", "PRIMARY"},
     };
     for (const auto &o : order) {
@@ -176,16 +183,18 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
                 policies[p] = cases.asText(QStringLiteral("Policy Number #%1").arg(p + 1));
             if (!responsible.isEmpty() && patients.findKey({responsible}))
                 responsible = patients.asText("First Name") + QLatin1Char(' ') + patients.asText("Middle Initial")
-                              + QLatin1Char(' ') + patients.asText("Last Name");
+                    + QLatin1Char(' ') + patients.asText("Last Name");
         }
 
         if (!patients.findKey({chart}))
             continue;
-        const QString accountNumber = patients.asText("Chart Number") + QLatin1Char(':') + QString::number(claimNo);
+        const QString accountNumber =
+            patients.asText("Chart Number") + QLatin1Char(':') + QString::number(claimNo);
         {
             const QString previousTag = accounts.currentTag();
             accounts.setCurrentTag(QStringLiteral("ACTNUMBER"));
-            const bool exists = ImportRecordWriter::findExact(accounts, QStringLiteral("ACTNUMBER"), accountNumber);
+            const bool exists =
+                ImportRecordWriter::findExact(accounts, QStringLiteral("ACTNUMBER"), accountNumber);
             accounts.setCurrentTag(previousTag);
             if (exists)
                 continue;
@@ -194,7 +203,7 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
         QString physician = patients.asText("Assigned Provider");
         if (!physician.isEmpty() && providers.findKey({physician}))
             physician = providers.asText("Last Name") + QStringLiteral(", ") + providers.asText("First Name")
-                        + QLatin1Char(' ') + providers.asText("Middle Initial");
+                + QLatin1Char(' ') + providers.asText("Middle Initial");
 
         QString carrierCodes[3];
         for (int c = 0; c < 3; ++c) {
@@ -218,7 +227,7 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
         }
 
         const QString name = patients.asText("Last Name") + QStringLiteral(", ") + patients.asText("First Name")
-                             + QLatin1Char(' ') + patients.asText("Middle Initial");
+            + QLatin1Char(' ') + patients.asText("Middle Initial");
         accounts.append();
         try {
             const auto set = [&accounts](const char *field, const QString &value) {
@@ -240,7 +249,8 @@ void PracticeClaimImport::ImportPracticeClaims(ImportGroupTables &tables, const 
                 set(QStringLiteral("POLICY%1").arg(p + 1).toLatin1().constData(), policies[p]);
                 set(QStringLiteral("POLICY%1CAR").arg(p + 1).toLatin1().constData(), carrierCodes[p]);
                 const QDate billed = claims.asDate(QStringLiteral("Initial Billing Date %1").arg(p + 1));
-                setDateOrEmpty(accounts, QStringLiteral("POLICY%1DAT").arg(p + 1), fromDayNumber(dayNumber(billed)));
+                setDateOrEmpty(accounts, QStringLiteral("POLICY%1DAT").arg(p + 1),
+                               fromDayNumber(dayNumber(billed)));
             }
             accounts.setNumber(QStringLiteral("MISCNUM1"), 0);
             accounts.setNumber(QStringLiteral("MISCNUM2"), 0);

@@ -48,9 +48,10 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
         mFieldPosition = new TFrmFieldPosition(this);
 
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Choose the fields that each line of the import file holds, in the order "
-                                            "in which they appear, and describe how the fields are laid out."),
-                             this);
+    auto *intro =
+        new QLabel(QStringLiteral("Choose the fields that each line of the import file holds, in the order "
+                                  "in which they appear, and describe how the fields are laid out."),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -130,7 +131,8 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     // be told apart. Should the window be narrowed, the middle of a label goes, not its end.
     {
         int widest = 0;
-        for (const QStringList *labels : {&exchange::ImportLabels::accountLabels(), &exchange::ImportLabels::noteLabels()})
+        for (const QStringList *labels :
+             {&exchange::ImportLabels::accountLabels(), &exchange::ImportLabels::noteLabels()})
             for (const QString &label : *labels)
                 widest = std::max(widest, LBSelected->fontMetrics().horizontalAdvance(label));
         const int numbers = LBSelected->fontMetrics().horizontalAdvance(QStringLiteral("Starts At")) + 24;
@@ -185,7 +187,8 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
 
 exchange::ImportLabels::Database TFrmConfigSet::database() const
 {
-    return RdBtnNotes->isChecked() ? exchange::ImportLabels::Database::Notes : exchange::ImportLabels::Database::Accounts;
+    return RdBtnNotes->isChecked() ? exchange::ImportLabels::Database::Notes
+                                   : exchange::ImportLabels::Database::Accounts;
 }
 
 void TFrmConfigSet::setDatabase(exchange::ImportLabels::Database database)
@@ -193,9 +196,15 @@ void TFrmConfigSet::setDatabase(exchange::ImportLabels::Database database)
     (database == exchange::ImportLabels::Database::Notes ? RdBtnNotes : RdBtnAccount)->setChecked(true);
 }
 
-bool TFrmConfigSet::isFixedLength() const { return RdBtnFixed->isChecked(); }
+bool TFrmConfigSet::isFixedLength() const
+{
+    return RdBtnFixed->isChecked();
+}
 
-void TFrmConfigSet::setFixedLength(bool fixed) { (fixed ? RdBtnFixed : RdBtnVariable)->setChecked(true); }
+void TFrmConfigSet::setFixedLength(bool fixed)
+{
+    (fixed ? RdBtnFixed : RdBtnVariable)->setChecked(true);
+}
 
 namespace {
 
@@ -212,10 +221,22 @@ QString toBox(const QString &character)
 
 } // namespace
 
-QString TFrmConfigSet::separator() const { return fromBox(EdSeparator->text()); }
-QString TFrmConfigSet::delimiter() const { return fromBox(EdDelimiter->text()); }
-void TFrmConfigSet::setSeparator(const QString &text) { EdSeparator->setText(toBox(text)); }
-void TFrmConfigSet::setDelimiter(const QString &text) { EdDelimiter->setText(toBox(text)); }
+QString TFrmConfigSet::separator() const
+{
+    return fromBox(EdSeparator->text());
+}
+QString TFrmConfigSet::delimiter() const
+{
+    return fromBox(EdDelimiter->text());
+}
+void TFrmConfigSet::setSeparator(const QString &text)
+{
+    EdSeparator->setText(toBox(text));
+}
+void TFrmConfigSet::setDelimiter(const QString &text)
+{
+    EdDelimiter->setText(toBox(text));
+}
 
 void TFrmConfigSet::showEvent(QShowEvent *event)
 {
@@ -255,9 +276,10 @@ void TFrmConfigSet::fillWidgets(int selected)
     const bool fixed = isFixedLength();
     for (const QString &item : mLists.selected()) {
         const QString na = QStringLiteral("N/A");
-        auto *it = new QTreeWidgetItem(LBSelected, {exchange::ConfigSetFile::itemLabel(item),
-                                                    fixed ? QString::number(exchange::ConfigSetFile::itemStart(item)) : na,
-                                                    fixed ? QString::number(exchange::ConfigSetFile::itemEnd(item)) : na});
+        auto *it = new QTreeWidgetItem(LBSelected,
+                                       {exchange::ConfigSetFile::itemLabel(item),
+                                        fixed ? QString::number(exchange::ConfigSetFile::itemStart(item)) : na,
+                                        fixed ? QString::number(exchange::ConfigSetFile::itemEnd(item)) : na});
         it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         it->setToolTip(0, it->text(0));
@@ -290,9 +312,15 @@ void TFrmConfigSet::BtnLeftClick()
     fillWidgets(-1);
 }
 
-void TFrmConfigSet::BtnUpClick() { fillWidgets(mLists.moveUp(selectedIndex())); }
+void TFrmConfigSet::BtnUpClick()
+{
+    fillWidgets(mLists.moveUp(selectedIndex()));
+}
 
-void TFrmConfigSet::BtnDownClick() { fillWidgets(mLists.moveDown(selectedIndex())); }
+void TFrmConfigSet::BtnDownClick()
+{
+    fillWidgets(mLists.moveDown(selectedIndex()));
+}
 
 void TFrmConfigSet::LBSelectedDblClick()
 {
@@ -309,9 +337,15 @@ void TFrmConfigSet::LBSelectedDblClick()
     fillWidgets(i);
 }
 
-void TFrmConfigSet::LBAvailableClick() { UpdateListButtons(); }
+void TFrmConfigSet::LBAvailableClick()
+{
+    UpdateListButtons();
+}
 
-void TFrmConfigSet::LBSelectedClick() { UpdateListButtons(); }
+void TFrmConfigSet::LBSelectedClick()
+{
+    UpdateListButtons();
+}
 
 void TFrmConfigSet::ImportTypeClick()
 {
@@ -325,7 +359,7 @@ void TFrmConfigSet::UpdateListButtons()
 {
     const exchange::ConfigSetLists::ButtonState b =
         exchange::ConfigSetLists::buttons(int(LBAvailable->selectedItems().size()), selectedIndex(),
-                                LBSelected->topLevelItemCount(), isFixedLength());
+                                          LBSelected->topLevelItemCount(), isFixedLength());
     BtnRight->setEnabled(b.right);
     BtnLeft->setEnabled(b.left);
     BtnDelete->setEnabled(b.left);

@@ -96,12 +96,14 @@ TFrmExport::TFrmExport(QWidget *parent)
     Pages->setObjectName(QStringLiteral("Pages"));
 
     // 1: welcome
-    Pages->addWidget(makePage(QStringLiteral("Welcome to the Quillmark Export Wizard.  The wizard will guide you through the \n"
-                                             "process of exporting data from various databases contained within Quillmark.  \n"
-                                             "\n"
-                                             "Click Cancel to exit the wizard without exporting data.  Answer the prompts and then click \n"
-                                             "Next to proceed through the necessary steps."),
-                              &LblPage1));
+    Pages->addWidget(makePage(
+        QStringLiteral(
+            "Welcome to the Quillmark Export Wizard.  The wizard will guide you through the \n"
+            "process of exporting data from various databases contained within Quillmark.  \n"
+            "\n"
+            "Click Cancel to exit the wizard without exporting data.  Answer the prompts and then click \n"
+            "Next to proceed through the necessary steps."),
+        &LblPage1));
 
     // 2: group and database
     {
@@ -164,8 +166,9 @@ TFrmExport::TFrmExport(QWidget *parent)
 
     // 4: records and layout
     {
-        QWidget *page = makePage(QStringLiteral("Select which records from the database you want to include.  Select the Type of export \n"
-                                                "you desire."));
+        QWidget *page = makePage(QStringLiteral(
+            "Select which records from the database you want to include.  Select the Type of export \n"
+            "you desire."));
         auto *records = new QGroupBox(QStringLiteral("&Records to Export:"), page);
         auto *recLayout = new QVBoxLayout(records);
         RBAllRecords = new QRadioButton(QStringLiteral("All Records"), records);
@@ -215,9 +218,11 @@ TFrmExport::TFrmExport(QWidget *parent)
 
     // 6: finish, and the progress of the export
     {
-        QWidget *page = makePage(QStringLiteral("The Export Wizard now has the necessary information to complete the export of information.  \n"
-                                                "Click Finish to export the data, or Cancel to abort this process."),
-                                 &LblFinish);
+        QWidget *page = makePage(
+            QStringLiteral(
+                "The Export Wizard now has the necessary information to complete the export of information.  \n"
+                "Click Finish to export the data, or Cancel to abort this process."),
+            &LblFinish);
         LblExporting = new QLabel(QStringLiteral("Exporting:"), page);
         LblExporting->setObjectName(QStringLiteral("LblExporting"));
         LblAccountName = new QLabel(page);
@@ -319,7 +324,7 @@ ExportSettings TFrmExport::choices() const
     ExportSettings s;
     s.database = RBAccounts->isChecked() ? ExportSettings::Database::Accounts : ExportSettings::Database::Notes;
     s.records = RBNotExported->isChecked() ? ExportSettings::Records::NotExported
-                : RBExported->isChecked()  ? ExportSettings::Records::Exported
+        : RBExported->isChecked()          ? ExportSettings::Records::Exported
                                            : ExportSettings::Records::All;
     s.layout = RBFixed->isChecked() ? ExportSettings::Layout::FixedWidth : ExportSettings::Layout::Delimited;
     s.outputFile = EdFileName->text();
@@ -336,15 +341,9 @@ void TFrmExport::LoadExportSettings()
     const ExportSettings s = ExportSettings::load(ExportSettings::settingsFile());
     (s.database == ExportSettings::Database::Accounts ? RBAccounts : RBNotes)->setChecked(true);
     switch (s.records) {
-    case ExportSettings::Records::All:
-        RBAllRecords->setChecked(true);
-        break;
-    case ExportSettings::Records::Exported:
-        RBExported->setChecked(true);
-        break;
-    case ExportSettings::Records::NotExported:
-        RBNotExported->setChecked(true);
-        break;
+    case ExportSettings::Records::All: RBAllRecords->setChecked(true); break;
+    case ExportSettings::Records::Exported: RBExported->setChecked(true); break;
+    case ExportSettings::Records::NotExported: RBNotExported->setChecked(true); break;
     }
     (s.layout == ExportSettings::Layout::FixedWidth ? RBFixed : RBDelimited)->setChecked(true);
     EdFileName->setText(s.outputFile);
@@ -456,13 +455,15 @@ void TFrmExport::Button1Click()
 {
     QString start = EdFileName->text();
     for (;;) {
-        const QString chosen = ui::dialogs().saveFileName(QStringLiteral("Select Export File Name"), start,
-                                                          QStringLiteral("ASCII Text Files (*.TXT *.txt);;All Files (*)"));
+        const QString chosen =
+            ui::dialogs().saveFileName(QStringLiteral("Select Export File Name"), start,
+                                       QStringLiteral("ASCII Text Files (*.TXT *.txt);;All Files (*)"));
         if (chosen.isEmpty())
             return;
         if (QFileInfo::exists(chosen)
-            || ui::dialogs().confirm(chosen + QStringLiteral("\nThis file does not exist.\nDo you want to create it?"))
-                   == ui::Answer::Yes) {
+            || ui::dialogs().confirm(chosen
+                                     + QStringLiteral("\nThis file does not exist.\nDo you want to create it?"))
+                == ui::Answer::Yes) {
             EdFileName->setText(chosen);
             return;
         }
@@ -529,14 +530,14 @@ void TFrmExport::runExport()
     mBusy = false;
 
     switch (result.outcome) {
-    case ExportRun::Outcome::Written:
-        break;
+    case ExportRun::Outcome::Written: break;
     case ExportRun::Outcome::FileRefused:
     case ExportRun::Outcome::ValueProblem:
         // Nothing was written or marked: the user can choose another file, or other fields.
-        ui::dialogs().warning(result.error + (result.outcome == ExportRun::Outcome::ValueProblem
-                                                  ? QStringLiteral("\n\nNothing was exported.")
-                                                  : QString()));
+        ui::dialogs().warning(result.error
+                              + (result.outcome == ExportRun::Outcome::ValueProblem
+                                     ? QStringLiteral("\n\nNothing was exported.")
+                                     : QString()));
         BtnBack->setEnabled(true);
         BtnNext->setEnabled(true);
         if (mCloseRequested)
@@ -557,24 +558,25 @@ void TFrmExport::runExport()
         break;
     case ExportRun::Outcome::WriteFailed:
         qmk::appState().TableOpenFailed = true;
-        ui::dialogs().warning(QStringLiteral("Unable to create export file.") + QStringLiteral("\n\n") + result.error);
+        ui::dialogs().warning(QStringLiteral("Unable to create export file.") + QStringLiteral("\n\n")
+                              + result.error);
         break;
     case ExportRun::Outcome::TablesNotOpened:
-    case ExportRun::Outcome::Stopped:
-        break;
+    case ExportRun::Outcome::Stopped: break;
     }
 
     if (result.outcome == ExportRun::Outcome::Written) {
         BtnCancel->setText(CloseCaption);
         QString finished = QStringLiteral("The export process is complete.  A file called, ") + fileName
-                           + QStringLiteral(", has been created.");
+            + QStringLiteral(", has been created.");
         int cut = 0;
         for (const auto &c : std::as_const(result.cuts))
             cut += c.second;
         if (cut > 0)
-            finished += QStringLiteral("\n\n%1 cut to fit %2 fixed-width column; the list below names the fields.")
-                            .arg(cut == 1 ? QStringLiteral("1 value was") : QStringLiteral("%1 values were").arg(cut))
-                            .arg(cut == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+            finished +=
+                QStringLiteral("\n\n%1 cut to fit %2 fixed-width column; the list below names the fields.")
+                    .arg(cut == 1 ? QStringLiteral("1 value was") : QStringLiteral("%1 values were").arg(cut))
+                    .arg(cut == 1 ? QStringLiteral("its") : QStringLiteral("their"));
         LblFinish->setText(finished);
         Cuts->setLines(result.cutReport());
         Cuts->setProposedPath(QFileInfo(fileName).absolutePath() + QStringLiteral("/Cut values.txt"));

@@ -17,10 +17,11 @@ TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     setObjectName(QStringLiteral("FrmFieldPosition"));
     setWindowTitle(QStringLiteral("Field Position"));
     auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(QStringLiteral("Enter the position in the import file where this field starts and ends.  "
-                                           "The first field in the import file would normally begin at position or "
-                                           "column one (1)."),
-                            this);
+    auto *text =
+        new QLabel(QStringLiteral("Enter the position in the import file where this field starts and ends.  "
+                                  "The first field in the import file would normally begin at position or "
+                                  "column one (1)."),
+                   this);
     text->setWordWrap(true);
     layout->addWidget(text);
     LblField = new QLabel(this);

@@ -56,8 +56,9 @@ const QString TextPage4 =
 const QString PracticePage4 = QStringLiteral(
     "Select the location of the Medisoft data to be imported.  The selected folder should contain a file called, "
     "MWADD.ADT");
-const QString FinishText = QStringLiteral("The Import Wizard now has the necessary information to complete the import "
-                                          "of data.  \nClick Finish to import the data, or Cancel to abort this process.");
+const QString FinishText =
+    QStringLiteral("The Import Wizard now has the necessary information to complete the import "
+                   "of data.  \nClick Finish to import the data, or Cancel to abort this process.");
 
 QRadioButton *radio(QWidget *parent, const QString &caption, const char *name)
 {
@@ -134,8 +135,9 @@ TFrmImport::TFrmImport(QWidget *parent)
     // Page 1: the source.
     {
         auto [p, l] = addPage(Notebook1);
-        l->addWidget(wrapped(p, QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
-                                               "account group. Choose where the information comes from.")));
+        l->addWidget(wrapped(p,
+                             QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
+                                            "account group. Choose where the information comes from.")));
         RdBtnTextFile = radio(p, QStringLiteral("Import Data from ASCII Text File"), "RdBtnTextFile");
         RdBtnMedisoft = radio(p, QStringLiteral("Import Data from Medisoft Software"), "RdBtnMedisoft");
         auto *g = new QButtonGroup(p);
@@ -157,15 +159,18 @@ TFrmImport::TFrmImport(QWidget *parent)
         ConfigSet->setReadOnly(true);
         gl->addWidget(ConfigSet);
         auto *bl = new QHBoxLayout;
-        BtnSelectConfigSet = ui::namedButton(QStringLiteral("Select Configuration Set..."), QStringLiteral("BtnSelectConfigSet"), GrpConfigSet);
-        BtnEditConfigSet = ui::namedButton(QStringLiteral("Edit Configuration Set..."), QStringLiteral("BtnEditConfigSet"), GrpConfigSet);
+        BtnSelectConfigSet = ui::namedButton(QStringLiteral("Select Configuration Set..."),
+                                             QStringLiteral("BtnSelectConfigSet"), GrpConfigSet);
+        BtnEditConfigSet = ui::namedButton(QStringLiteral("Edit Configuration Set..."),
+                                           QStringLiteral("BtnEditConfigSet"), GrpConfigSet);
         bl->addWidget(BtnSelectConfigSet);
         bl->addWidget(BtnEditConfigSet);
         gl->addLayout(bl);
         l->addWidget(GrpConfigSet);
         GrpClaimNumber = ui::named(new QGroupBox(QStringLiteral("Claim Number Selection: "), p), "GrpClaimNumber");
         auto *cl = new QHBoxLayout(GrpClaimNumber);
-        cl->addWidget(new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
+        cl->addWidget(
+            new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
         EdStartClaimNumber = ui::named(new QLineEdit(GrpClaimNumber), "EdStartClaimNumber");
         cl->addWidget(EdStartClaimNumber);
         l->addWidget(GrpClaimNumber);
@@ -174,8 +179,9 @@ TFrmImport::TFrmImport(QWidget *parent)
     // Page 3: the group.
     {
         auto [p, l] = addPage(Notebook1);
-        l->addWidget(wrapped(p, QStringLiteral("Select the Account Group and database that the information will be "
-                                               "imported into.")));
+        l->addWidget(wrapped(p,
+                             QStringLiteral("Select the Account Group and database that the information will be "
+                                            "imported into.")));
         auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
         auto *gl = new QVBoxLayout(g);
         DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), g);
@@ -199,9 +205,10 @@ TFrmImport::TFrmImport(QWidget *parent)
     // Page 5: existing records.
     {
         auto [p, l] = addPage(Notebook1);
-        l->addWidget(new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
-                                               "imported that already "),
-                                p));
+        l->addWidget(
+            new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
+                                      "imported that already "),
+                       p));
         l->addWidget(new QLabel(QStringLiteral("exist in the database."), p));
         auto *g = new QGroupBox(QStringLiteral("Existing &Records:"), p);
         auto *gl = new QVBoxLayout(g);
@@ -286,7 +293,10 @@ int TFrmImport::execute(QWidget *parent)
     return wizard.exec();
 }
 
-bool TFrmImport::textSource() const { return !RdBtnMedisoft->isChecked(); }
+bool TFrmImport::textSource() const
+{
+    return !RdBtnMedisoft->isChecked();
+}
 
 // --- settings ---
 
@@ -389,7 +399,8 @@ void TFrmImport::ShowPage()
     const bool text = textSource();
     if (mPage == 4) {
         LblPage4->setText(text ? TextPage4 : PracticePage4);
-        GrpImportFile->setTitle(text ? QStringLiteral("File to import:") : QStringLiteral("Medisoft Data Location:"));
+        GrpImportFile->setTitle(text ? QStringLiteral("File to import:")
+                                     : QStringLiteral("Medisoft Data Location:"));
         if (!text)
             ImportFile->setText(mMedisoftFolder);
     }
@@ -550,8 +561,9 @@ void TFrmImport::Button1Click()
         ImportFile->setText(path);
         return;
     }
-    const QString path = ui::dialogs().openFileName(QStringLiteral("Select Medisoft Data to import"), ImportFile->text(),
-                                                    QStringLiteral("Medisoft Data (*.ADT *.adt)"));
+    const QString path =
+        ui::dialogs().openFileName(QStringLiteral("Select Medisoft Data to import"), ImportFile->text(),
+                                   QStringLiteral("Medisoft Data (*.ADT *.adt)"));
     if (path.isEmpty())
         return;
     mMedisoftFolder = folderOf(path);
@@ -563,16 +575,18 @@ void TFrmImport::Button1Click()
 bool TFrmImport::CheckImportReady()
 {
     if (ImportFile->text().trimmed().isEmpty()) {
-        ui::dialogs().warning(QStringLiteral("Invalid Import File.  Please select the name of the file to import."));
+        ui::dialogs().warning(
+            QStringLiteral("Invalid Import File.  Please select the name of the file to import."));
         return false;
     }
     if (exchange::ConfigSetFile::namesAccountNumber(ConfigSet->text()))
         return true;
-    ui::dialogs().warning(FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts
-                              ? QStringLiteral("The field called, Account Number, is required on each record being "
-                                               "imported.")
-                              : QStringLiteral("The field called, Patient Account Number, is required on each record "
-                                               "being imported."));
+    ui::dialogs().warning(
+        FrmConfigSet->database() == exchange::ImportLabels::Database::Accounts
+            ? QStringLiteral("The field called, Account Number, is required on each record being "
+                             "imported.")
+            : QStringLiteral("The field called, Patient Account Number, is required on each record "
+                             "being imported."));
     return false;
 }
 
@@ -631,8 +645,8 @@ void TFrmImport::ImportTextFile()
     layout.delimiter = FrmConfigSet->delimiter();
     layout.fields = exchange::ConfigSetFile::readImportFields(ConfigSet->text());
     const auto overwrite = RdBtnAlways->isChecked() ? exchange::ImportTextRun::Overwrite::Always
-                           : RdBtnNever->isChecked() ? exchange::ImportTextRun::Overwrite::Never
-                                                     : exchange::ImportTextRun::Overwrite::Prompt;
+        : RdBtnNever->isChecked()                   ? exchange::ImportTextRun::Overwrite::Never
+                                                    : exchange::ImportTextRun::Overwrite::Prompt;
     exchange::ImportTextRun::Result result;
     try {
         if (!mTables.OpenGroupTables(currentGroupName())) {
@@ -651,11 +665,12 @@ void TFrmImport::ImportTextFile()
         hooks.cancelled = [this] { return mCancel; };
         hooks.processEvents = [] { QCoreApplication::processEvents(); };
         hooks.replaceExisting = [](const QString &number) {
-            return ui::dialogs().confirm(QStringLiteral("An existing Account Number ") + number
-                                             + QStringLiteral(" was found.\n\nClick Yes to replace the existing account,"
-                                                              " or No to skip this one."),
-                                         ui::Buttons::YesNo)
-                   == ui::Answer::Yes;
+            return ui::dialogs().confirm(
+                       QStringLiteral("An existing Account Number ") + number
+                           + QStringLiteral(" was found.\n\nClick Yes to replace the existing account,"
+                                            " or No to skip this one."),
+                       ui::Buttons::YesNo)
+                == ui::Answer::Yes;
         };
         result = run.run(path, mLineCount, hooks);
     } catch (const std::exception &e) {
@@ -694,7 +709,8 @@ void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
     for (int i = 0; i < r.refusals.size() && i < Shown; ++i)
         details << r.refusals.at(i);
     if (r.refused > Shown)
-        details << QStringLiteral("... and %1 more refused lines; the last page lists them all.").arg(r.refused - Shown);
+        details << QStringLiteral("... and %1 more refused lines; the last page lists them all.")
+                       .arg(r.refused - Shown);
     QStringList all;
     if (!r.stopped.isEmpty())
         all << r.stopped;

@@ -101,8 +101,8 @@ QStringList AdminLetterTools::subcategoryLines(dbf::Table &subcategories, dbf::T
         QString catDesc;
         if (categories.findKey({catIdent}))
             catDesc = categories.text(QStringLiteral("CATDESC")).trimmed();
-        lines << importLine({QString::number(++k), catIdent, subcategories.text(QStringLiteral("SUBIDENT")), catDesc,
-                             subcategories.text(QStringLiteral("SUBCATDESC"))});
+        lines << importLine({QString::number(++k), catIdent, subcategories.text(QStringLiteral("SUBIDENT")),
+                             catDesc, subcategories.text(QStringLiteral("SUBCATDESC"))});
     }
     return lines;
 }
@@ -138,7 +138,8 @@ int AdminLetterTools::writeNumberedLetters(dbf::Table &letters, const QByteArray
         layout.header = header;
         layout.footer = footer;
         layout.margins = margins;
-        const QByteArray composed = qmk::LetterComposer::composeRtf(layout, letters.memoBytes(QStringLiteral("LETTER")));
+        const QByteArray composed =
+            qmk::LetterComposer::composeRtf(layout, letters.memoBytes(QStringLiteral("LETTER")));
         saveFile(dir.filePath(QString::number(n) + QStringLiteral(".RTF")), composed);
         ++written;
     }

@@ -58,11 +58,11 @@ const char *const kWorkTags[] = {"ACTNUMBER", "ACTNAME",  "FUDATE", "DISCGDATE",
                                  "TOTALCHGS", "STATTYPE", "USER",   "DENIALTYPE", "PRIORITY"};
 
 // The account fields a batch letter carries from a patient to its letter and back to a new account.
-const char *const kPatientFields[] = {
-    "ACTNUMBER",  "ACTNAME",    "PATNAME",    "RESPPARTY",  "TOTALCHGS",  "ADMITDATE",  "DISCGDATE",
-    "POLICY1",    "POLICY1CAR", "PATADDRESS", "PATPHONE",   "RESPPHONE",  "PROCCODE",   "DISCGDIAG",
-    "ATTENDPHY",  "POLICY2",    "POLICY2CAR", "POLICY3",    "POLICY3CAR", "POLICY1EFF", "POLICY2EFF",
-    "POLICY3EFF", "POLICY1EMP", "POLICY2EMP", "POLICY3EMP"};
+const char *const kPatientFields[] = {"ACTNUMBER",  "ACTNAME",    "PATNAME",    "RESPPARTY",  "TOTALCHGS",
+                                      "ADMITDATE",  "DISCGDATE",  "POLICY1",    "POLICY1CAR", "PATADDRESS",
+                                      "PATPHONE",   "RESPPHONE",  "PROCCODE",   "DISCGDIAG",  "ATTENDPHY",
+                                      "POLICY2",    "POLICY2CAR", "POLICY3",    "POLICY3CAR", "POLICY1EFF",
+                                      "POLICY2EFF", "POLICY3EFF", "POLICY1EMP", "POLICY2EMP", "POLICY3EMP"};
 
 void openFailed(const QString &fileName)
 {
@@ -117,12 +117,15 @@ private:
 
 int BatchLetters::finalizeLockWaitMs = 60000;
 
-BatchLetters::BatchLetters() : BatchGroup(qmk::appState().CurrentGroupName) {}
+BatchLetters::BatchLetters()
+    : BatchGroup(qmk::appState().CurrentGroupName)
+{
+}
 
 BatchLetters::~BatchLetters()
 {
-    for (dbf::Table *t : {&TblBatch, &TblLetter, &TblBatchTemp, &TblPatients, &TblConfig, &TblFields,
-                          &TblPatientLetters}) {
+    for (dbf::Table *t :
+         {&TblBatch, &TblLetter, &TblBatchTemp, &TblPatients, &TblConfig, &TblFields, &TblPatientLetters}) {
         try {
             t->close();
         } catch (const std::exception &) {
@@ -145,37 +148,37 @@ bool BatchLetters::isValidUserNo(const QString &userNo)
 
 QString BatchLetters::duplicateMessage(const QString &group)
 {
-    return QStringLiteral("One or more of the new patients you have added ") + QStringLiteral("already exists in the ") +
-           group + QStringLiteral(" account group.  ") +
-           QStringLiteral("Please return to the Select Patients screen and delete these patients.");
+    return QStringLiteral("One or more of the new patients you have added ")
+        + QStringLiteral("already exists in the ") + group + QStringLiteral(" account group.  ")
+        + QStringLiteral("Please return to the Select Patients screen and delete these patients.");
 }
 
 QString BatchLetters::newPatientNumberMessage()
 {
-    return QStringLiteral("Every new patient needs an account number of its own.  ") +
-           QStringLiteral("Please return to the Select Patients screen and correct the new patients.");
+    return QStringLiteral("Every new patient needs an account number of its own.  ")
+        + QStringLiteral("Please return to the Select Patients screen and correct the new patients.");
 }
 
 QString BatchLetters::noPatientsMessage()
 {
-    return QStringLiteral("There are no patients selected for this batch.  At least one") +
-           QStringLiteral(" patient must be selected.");
+    return QStringLiteral("There are no patients selected for this batch.  At least one")
+        + QStringLiteral(" patient must be selected.");
 }
 
 QString BatchLetters::otherWorkstationMessage(const QString &group)
 {
-    return QStringLiteral("Another workstation is finalizing a batch of letters for the ") + group +
-           QStringLiteral(" account group.  Please try again when it has finished.");
+    return QStringLiteral("Another workstation is finalizing a batch of letters for the ") + group
+        + QStringLiteral(" account group.  Please try again when it has finished.");
 }
 
 QString BatchLetters::stoppedFinalizeQuestion(const StoppedFinalize &stopped)
 {
-    return QStringLiteral("A batch of letters for the ") + stopped.group +
-           QStringLiteral(" account group was stopped while it was being finalized: %1 of %2 letters are filed.  ")
-               .arg(stopped.filed)
-               .arg(stopped.total) +
-           QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
-                          "are discarded and their patients stay selected for the next batch.");
+    return QStringLiteral("A batch of letters for the ") + stopped.group
+        + QStringLiteral(" account group was stopped while it was being finalized: %1 of %2 letters are filed.  ")
+              .arg(stopped.filed)
+              .arg(stopped.total)
+        + QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
+                         "are discarded and their patients stay selected for the next batch.");
 }
 
 bool BatchLetters::openGroupTable(dbf::Table &table, const QString &suffix)
@@ -209,7 +212,8 @@ bool BatchLetters::open()
     state.TableOpenFailed = !ok;
     if (!ok)
         return false;
-    return CreateWorkTable(TblBatch, QStringLiteral("batch")) && CreateWorkTable(TblLetter, QStringLiteral("letter"));
+    return CreateWorkTable(TblBatch, QStringLiteral("batch"))
+        && CreateWorkTable(TblLetter, QStringLiteral("letter"));
 }
 
 bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
@@ -235,8 +239,9 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
     const QString stem = state.DataFolder + userNo + baseName;
     removeTableFiles(stem);
     const QString templ = state.DataFolder + QStringLiteral("AccountGroups_Accounts");
-    if (!qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbf")), stem + QStringLiteral(".dbf")) ||
-        !qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbt")), stem + QStringLiteral(".dbt")))
+    if (!qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbf")), stem + QStringLiteral(".dbf"))
+        || !qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbt")),
+                            stem + QStringLiteral(".dbt")))
         return fail();
     try {
         qmk::ClearMdxFlag(stem + QStringLiteral(".dbf"));
@@ -262,7 +267,10 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
     return true;
 }
 
-bool BatchLetters::workTablesReady() const { return TblBatch.isOpen() && TblLetter.isOpen(); }
+bool BatchLetters::workTablesReady() const
+{
+    return TblBatch.isOpen() && TblLetter.isOpen();
+}
 
 void BatchLetters::removeWorkTables()
 {
@@ -309,7 +317,10 @@ QByteArray BatchLetters::templateText()
     return TblLetter.memoBytes(STATNOTE);
 }
 
-bool BatchLetters::OpenGroupAccounts() { return openGroupTable(TblPatients, QStringLiteral("_Accounts.dbf")); }
+bool BatchLetters::OpenGroupAccounts()
+{
+    return openGroupTable(TblPatients, QStringLiteral("_Accounts.dbf"));
+}
 
 bool BatchLetters::changeGroup(const QString &group)
 {
@@ -330,7 +341,10 @@ int BatchLetters::tickedCount()
     return count;
 }
 
-int BatchLetters::newPatientCount() { return TblBatch.isOpen() ? TblBatch.recordCount() : 0; }
+int BatchLetters::newPatientCount()
+{
+    return TblBatch.isOpen() ? TblBatch.recordCount() : 0;
+}
 
 void BatchLetters::CopyPatRecord(dbf::Table &destination, const dbf::Table &source)
 {
@@ -345,7 +359,8 @@ void BatchLetters::LoadLetterSettings()
 {
     if (TblConfig.isOpen())
         TblConfig.first();
-    mLayout = qmk::LetterComposer::groupLayout(TblConfig, qmk::SharedTables::instance().TblAccountGroups, BatchGroup);
+    mLayout =
+        qmk::LetterComposer::groupLayout(TblConfig, qmk::SharedTables::instance().TblAccountGroups, BatchGroup);
     BatchMargins = mLayout.margins;
 }
 
@@ -404,7 +419,8 @@ void BatchLetters::addMergedLetter(dbf::Table &patient, bool existing, const ric
         // each letter: no value of the patient before can reach this one.
         qmk::MergeEngine engine;
         engine.SetLetterPolicy(LetterPolicy);
-        engine.LoadKeywordValues(patient, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields, BatchGroup);
+        engine.LoadKeywordValues(patient, shared.TblCarriers, TblConfig, shared.TblAccountGroups, TblFields,
+                                 BatchGroup);
 
         QTextDocument document;
         composed.load(&document);
@@ -546,8 +562,8 @@ int countFiled(dbf::Table &temp, dbf::Table *letters)
     int filed = 0;
     for (temp.first(); !temp.eof(); temp.next()) {
         const int stage = temp.integer(FILED);
-        if (stage >= kFiled ||
-            (stage > 0 && letters && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
+        if (stage >= kFiled
+            || (stage > 0 && letters && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
             ++filed;
     }
     return filed;
@@ -695,8 +711,8 @@ bool BatchLetters::resumeStoppedFinalize()
         table.setCurrentTag(ACTNUMBER);
         return true;
     };
-    bool ok = openWork(TblLetter, QStringLiteral("letter")) && openWork(TblBatchTemp, QStringLiteral("BatchTemp")) &&
-              readFinalizeRecord();
+    bool ok = openWork(TblLetter, QStringLiteral("letter")) && openWork(TblBatchTemp, QStringLiteral("BatchTemp"))
+        && readFinalizeRecord();
     ok = ok && qmk::OpenDataTable(TblConfig, QStringLiteral("config.dbf"));
     // The new patients are in "BatchTemp" already; "batch" only has to exist.
     ok = ok && CreateWorkTable(TblBatch, QStringLiteral("batch"));
@@ -709,17 +725,13 @@ bool BatchLetters::resumeStoppedFinalize()
 bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, const Progress &progress)
 {
     switch (fileBatch(today, lockedAccounts, progress)) {
-    case FinalizeResult::Done:
-        return true;
-    case FinalizeResult::DuplicatePatient:
-        ui::dialogs().information(duplicateMessage(BatchGroup));
-        return false;
+    case FinalizeResult::Done: return true;
+    case FinalizeResult::DuplicatePatient: ui::dialogs().information(duplicateMessage(BatchGroup)); return false;
     case FinalizeResult::OtherWorkstation:
         ui::dialogs().information(otherWorkstationMessage(BatchGroup));
         return false;
     case FinalizeResult::OpenFailed:
-    case FinalizeResult::Stopped:
-        break;
+    case FinalizeResult::Stopped: break;
     }
     return false;
 }

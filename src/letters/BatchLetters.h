@@ -159,8 +159,8 @@ public:
     // the program, files only what is missing when finished, and nothing twice. The lock on the
     // group's new accounts is never waited for in a blocking call: wait is called between tries,
     // for at most finalizeLockWaitMs.
-    FinalizeResult fileBatch(const QDate &today, QStringList *lockedAccounts = nullptr, const Progress &progress = {},
-                             const LockWait &wait = {});
+    FinalizeResult fileBatch(const QDate &today, QStringList *lockedAccounts = nullptr,
+                             const Progress &progress = {}, const LockWait &wait = {});
 
 private:
     bool openGroupTable(dbf::Table &table, const QString &suffix);

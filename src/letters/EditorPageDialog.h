@@ -22,7 +22,7 @@ public:
     struct Paper
     {
         const char *name;
-        int width;  // twips, portrait
+        int width; // twips, portrait
         int height;
     };
     static const QList<Paper> &papers();

@@ -124,7 +124,8 @@ void EditorRuler::paintEvent(QPaintEvent *)
     p.setBrush(Qt::gray);
     p.drawPolygon(QPolygon({QPoint(first - 4, 0), QPoint(first + 4, 0), QPoint(first, 5)}));
     p.drawPolygon(QPolygon({QPoint(left - 4, height()), QPoint(left + 4, height()), QPoint(left, height() - 5)}));
-    p.drawPolygon(QPolygon({QPoint(right - 4, height()), QPoint(right + 4, height()), QPoint(right, height() - 5)}));
+    p.drawPolygon(
+        QPolygon({QPoint(right - 4, height()), QPoint(right + 4, height()), QPoint(right, height() - 5)}));
     p.setPen(QPen(palette().text().color(), 2));
     for (const QTextOption::Tab &tab : bf.tabPositions()) {
         const int x = mTextLeft + qRound(tab.position * scale);

@@ -83,15 +83,16 @@ QPoint EditorSpellDialog::placeClearOf(const QRect &word, const QRect &frame, co
         p.setY(qMax(available.top(), qMin(p.y(), available.bottom() + 1 - frame.height())));
         return p;
     };
-    if (keep && inside(frame.topLeft()) == frame.topLeft() && !QRect(frame.topLeft(), frame.size()).intersects(clearOf))
+    if (keep && inside(frame.topLeft()) == frame.topLeft()
+        && !QRect(frame.topLeft(), frame.size()).intersects(clearOf))
         return frame.topLeft();
     if (word.isEmpty())
         return inside(frame.topLeft());
     const QPoint candidates[] = {
-        {word.left(), word.bottom() + 1 + kGap},                     // below
-        {word.right() + 1 + kGap, word.top()},                       // right
-        {word.left() - kGap - frame.width(), word.top()},            // left
-        {word.left(), word.top() - kGap - frame.height()},           // above
+        {word.left(), word.bottom() + 1 + kGap},           // below
+        {word.right() + 1 + kGap, word.top()},             // right
+        {word.left() - kGap - frame.width(), word.top()},  // left
+        {word.left(), word.top() - kGap - frame.height()}, // above
     };
     for (const QPoint &c : candidates) {
         const QPoint p = inside(c);

@@ -49,8 +49,8 @@ void EditorTextEdit::applyMargins()
 {
     QTextFrame *root = document()->rootFrame();
     QTextFrameFormat f = root->frameFormat();
-    if (f.leftMargin() == mLeft && f.rightMargin() == mRight && f.topMargin() == mTop && f.bottomMargin() == mBottom &&
-        f.padding() == 0 && f.border() == 0)
+    if (f.leftMargin() == mLeft && f.rightMargin() == mRight && f.topMargin() == mTop
+        && f.bottomMargin() == mBottom && f.padding() == 0 && f.border() == 0)
         return;
     f.setLeftMargin(mLeft);
     f.setRightMargin(mRight);

@@ -25,7 +25,9 @@ bool editing(const dbf::Table &t)
 
 } // namespace
 
-LabelInfoDialog::LabelInfoDialog(dbf::Table &queue, QWidget *parent) : QDialog(parent), mQueue(queue)
+LabelInfoDialog::LabelInfoDialog(dbf::Table &queue, QWidget *parent)
+    : QDialog(parent)
+    , mQueue(queue)
 {
     setObjectName(QStringLiteral("LabelInfoDialog"));
     setWindowTitle(QStringLiteral("Edit Label Information"));

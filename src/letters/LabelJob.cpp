@@ -83,8 +83,8 @@ void LabelJob::draw(reportkit::ReportCanvas &canvas) const
 
 QString LabelJob::cutMessage(int labels)
 {
-    return (labels == 1 ? QStringLiteral("1 label had") : QStringLiteral("%1 labels had").arg(labels)) +
-           QStringLiteral(" more lines than fit on the label; the lines that did not fit were left off.");
+    return (labels == 1 ? QStringLiteral("1 label had") : QStringLiteral("%1 labels had").arg(labels))
+        + QStringLiteral(" more lines than fit on the label; the lines that did not fit were left off.");
 }
 
 namespace {

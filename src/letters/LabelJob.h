@@ -27,8 +27,8 @@ public:
 
     Kind kind = Kind::Labels;
     reportkit::ReportLabelSheet sheet;
-    LabelSettings settings;          // fonts, envelope positions, "Don't Print"
-    QStringList returnAddress;       // the practice's lines
+    LabelSettings settings;           // fonts, envelope positions, "Don't Print"
+    QStringList returnAddress;        // the practice's lines
     std::vector<LabelAddressee> rows; // ticked rows, queue order
 
     // The lines of a label: "  Attn: " + contact, "  " + name, "  " + each address line,

@@ -13,7 +13,8 @@
 
 namespace letters {
 
-LabelPreview::LabelPreview(reportkit::ReportRecording recording, QWidget *parent) : QDialog(parent)
+LabelPreview::LabelPreview(reportkit::ReportRecording recording, QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("LabelPreview"));
     setWindowTitle(QStringLiteral("Report Preview"));
@@ -76,7 +77,7 @@ void LabelPreview::BtnPrintClick()
     printer.setDocName(recording.title);
     printer.setPageSize(QPageSize(recording.paperSize, QPageSize::Inch));
     printer.setPageOrientation(recording.orientation == reportkit::Orientation::Landscape ? QPageLayout::Landscape
-                                                                                         : QPageLayout::Portrait);
+                                                                                          : QPageLayout::Portrait);
     if (!ui::dialogs().printSetup(printer, QStringLiteral("Report Setup")))
         return;
     int from = 1;

@@ -36,14 +36,46 @@ const std::array<LabelPaperSize, 7> &paperTable()
     static const std::array<LabelPaperSize, 7> table{{
         {QStringLiteral("Letter (8 1/2in x 11in)"), 1, {8.5, 11}, "8.5", "11", "0", "0", "0", "0", false},
         {QStringLiteral("Legal (8 1/2in x 14in)"), 5, {8.5, 14}, "8.5", "14", "0", "0", "0", "0", false},
-        {QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"), 20, {4.125, 9.5}, "4.125", "9.5", "3.75", "2.25",
-         ".25", ".25", true},
-        {QStringLiteral("Envelope (110mm x 220mm)"), 27, {110 * kMm, 220 * kMm}, "4.31", "8.62", "3.25", "2.5",
-         ".25", ".25", true},
-        {QStringLiteral("Envelope C5 (162mm x 229mm)"), 28, {162 * kMm, 229 * kMm}, "6.35", "8.98", "3.25", "3.5",
-         ".25", ".25", true},
-        {QStringLiteral("Envelope Monarch (3 7/8in x 7 1/2in)"), 37, {3.875, 7.5}, "3.875", "7.5", "2.5", "2.25",
-         ".25", ".25", true},
+        {QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"),
+         20,
+         {4.125, 9.5},
+         "4.125",
+         "9.5",
+         "3.75",
+         "2.25",
+         ".25",
+         ".25",
+         true},
+        {QStringLiteral("Envelope (110mm x 220mm)"),
+         27,
+         {110 * kMm, 220 * kMm},
+         "4.31",
+         "8.62",
+         "3.25",
+         "2.5",
+         ".25",
+         ".25",
+         true},
+        {QStringLiteral("Envelope C5 (162mm x 229mm)"),
+         28,
+         {162 * kMm, 229 * kMm},
+         "6.35",
+         "8.98",
+         "3.25",
+         "3.5",
+         ".25",
+         ".25",
+         true},
+        {QStringLiteral("Envelope Monarch (3 7/8in x 7 1/2in)"),
+         37,
+         {3.875, 7.5},
+         "3.875",
+         "7.5",
+         "2.5",
+         "2.25",
+         ".25",
+         ".25",
+         true},
         {QStringLiteral("Custom Page Size"), 0, {}, QString(), QString(), "0", "0", "0", "0", false},
     }};
     return table;
@@ -110,7 +142,7 @@ std::optional<int> LabelStock::parseWhole(const QString &text)
 
 QStringList LabelStock::editTexts(const reportkit::ReportLabelSheet &sheet)
 {
-    return {formatNumber(sheet.marginLeft), formatNumber(sheet.marginTop), formatNumber(sheet.pitchH),
+    return {formatNumber(sheet.marginLeft), formatNumber(sheet.marginTop),  formatNumber(sheet.pitchH),
             formatNumber(sheet.pitchV),     QString::number(sheet.columns), QString::number(sheet.rows)};
 }
 
@@ -148,7 +180,9 @@ QString LabelStock::countProblem(const QString &columns, const QString &rows)
     for (const auto &c : counts) {
         const auto v = parseWhole(c.text);
         if (v && (*v < 1 || *v > c.maximum))
-            return QStringLiteral("%1 must be a whole number from 1 to %2.").arg(QLatin1String(c.name)).arg(c.maximum);
+            return QStringLiteral("%1 must be a whole number from 1 to %2.")
+                .arg(QLatin1String(c.name))
+                .arg(c.maximum);
     }
     return {};
 }
@@ -167,10 +201,11 @@ QString LabelStock::measureProblem(const QStringList &measures, int *which)
             continue;
         if (which)
             *which = i;
-        return spacing ? QStringLiteral("%1 must be a number greater than 0 and at most %2.")
-                             .arg(QLatin1String(names[i]))
-                             .arg(MaxInches)
-                       : QStringLiteral("%1 must be a number from 0 to %2.").arg(QLatin1String(names[i])).arg(MaxInches);
+        return spacing
+            ? QStringLiteral("%1 must be a number greater than 0 and at most %2.")
+                  .arg(QLatin1String(names[i]))
+                  .arg(MaxInches)
+            : QStringLiteral("%1 must be a number from 0 to %2.").arg(QLatin1String(names[i])).arg(MaxInches);
     }
     return {};
 }
@@ -207,8 +242,8 @@ std::optional<LabelPaperSize> LabelPaperSize::find(const QString &name)
     return std::nullopt;
 }
 
-std::optional<QSizeF> LabelPaperSize::paperFor(const QString &sizeName, const QString &width, const QString &height,
-                                               bool wide)
+std::optional<QSizeF> LabelPaperSize::paperFor(const QString &sizeName, const QString &width,
+                                               const QString &height, bool wide)
 {
     const auto size = find(sizeName);
     if (!size)

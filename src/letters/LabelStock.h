@@ -71,11 +71,11 @@ struct LabelStock
 struct LabelPaperSize
 {
     QString name;
-    int paperCode = 0;      // the printer's paper number; 0 for a custom size
-    QSizeF paper;           // inches, as the paper comes (portrait)
-    QString width, height;  // the texts shown
+    int paperCode = 0;     // the printer's paper number; 0 for a custom size
+    QSizeF paper;          // inches, as the paper comes (portrait)
+    QString width, height; // the texts shown
     QString deliveryLeft, deliveryTop, returnLeft, returnTop;
-    bool envelope = false;  // choosing it selects "Wide"
+    bool envelope = false; // choosing it selects "Wide"
 
     static const QString CustomName;
     static const QString LetterName;

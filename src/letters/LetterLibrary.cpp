@@ -28,7 +28,9 @@ const QString kLetter = QStringLiteral("LETTER");
 class TagSwitch
 {
 public:
-    TagSwitch(dbf::Table &table, const QString &tag, const QString &back) : mTable(table), mBack(back)
+    TagSwitch(dbf::Table &table, const QString &tag, const QString &back)
+        : mTable(table)
+        , mBack(back)
     {
         mTable.setCurrentTag(tag);
     }
@@ -79,12 +81,12 @@ QString LetterLibrary::duplicateMessage(Level level)
 {
     switch (level) {
     case Level::Category:
-        return QStringLiteral("A Category with the same Identifier already exists.  Please select another Identifier.");
+        return QStringLiteral(
+            "A Category with the same Identifier already exists.  Please select another Identifier.");
     case Level::Subcategory:
         return QStringLiteral(
             "A Subcategory with the same Identifier already exists.  Please select another Identifier.");
-    case Level::Letter:
-        break;
+    case Level::Letter: break;
     }
     return QStringLiteral("A Letter with the same Name already exists.  Please select another Name.");
 }
@@ -100,8 +102,7 @@ QString LetterLibrary::removeRefusal(Level level, bool isDefault)
     case Level::Subcategory:
         return QStringLiteral("The selected Subcategory is used by the system and cannot be deleted.  Only "
                               "Subcategories which were added by you can be deleted.");
-    case Level::Letter:
-        break;
+    case Level::Letter: break;
     }
     return QStringLiteral("The selected Letter is used by the system and cannot be deleted.  Only Letters which "
                           "were added by you can be deleted.");
@@ -111,12 +112,12 @@ QString LetterLibrary::removeQuestion(Level level, const QString &name)
 {
     switch (level) {
     case Level::Category:
-        return QStringLiteral("Are you sure you want to delete the Category titled, ") + name + QStringLiteral("?");
+        return QStringLiteral("Are you sure you want to delete the Category titled, ") + name
+            + QStringLiteral("?");
     case Level::Subcategory:
-        return QStringLiteral("Are you sure you want to delete the Subcategory titled, ") + name +
-               QStringLiteral("?");
-    case Level::Letter:
-        break;
+        return QStringLiteral("Are you sure you want to delete the Subcategory titled, ") + name
+            + QStringLiteral("?");
+    case Level::Letter: break;
     }
     return QStringLiteral("Are you sure you want to delete the letter titled, ") + name + QStringLiteral(" ?");
 }
@@ -147,9 +148,9 @@ QString LetterLibrary::storedText(const QString &typed, int width)
 bool LetterLibrary::open()
 {
     mCategoryValid = mLetterValid = false;
-    const bool ok = qmk::OpenDataTable(TblCategory, QStringLiteral("Categories.dbf")) &&
-                    qmk::OpenDataTable(TblSubCategory, QStringLiteral("SubCategories.dbf")) &&
-                    qmk::OpenDataTable(TblLetters, QStringLiteral("MasterLetters.dbf"));
+    const bool ok = qmk::OpenDataTable(TblCategory, QStringLiteral("Categories.dbf"))
+        && qmk::OpenDataTable(TblSubCategory, QStringLiteral("SubCategories.dbf"))
+        && qmk::OpenDataTable(TblLetters, QStringLiteral("MasterLetters.dbf"));
     MasterTableOpenFailed = !ok;
     if (ok) {
         TblCategory.setCurrentTag(kCatDesc);
@@ -217,8 +218,8 @@ void LetterLibrary::chooseSubcategory(const QString &name)
     // Names may repeat in other categories: take the one of this category.
     TagSwitch sw(TblSubCategory, kSubCatDesc, kCatIdent);
     TblSubCategory.findNearest({name});
-    while (!TblSubCategory.eof() && TblSubCategory.text(kSubCatDesc) == name &&
-           TblSubCategory.text(kCatIdent) != ident)
+    while (!TblSubCategory.eof() && TblSubCategory.text(kSubCatDesc) == name
+           && TblSubCategory.text(kCatIdent) != ident)
         TblSubCategory.next();
     if (TblSubCategory.eof() || TblSubCategory.text(kSubCatDesc) != name)
         TblSubCategory.last(), TblSubCategory.next(); // no such subcategory here: none is current
@@ -231,16 +232,16 @@ bool LetterLibrary::hasCategory() const
 
 bool LetterLibrary::hasSubcategory() const
 {
-    return hasCategory() && !TblSubCategory.eof() && !TblSubCategory.bof() &&
-           TblSubCategory.text(kCatIdent) == TblCategory.text(kCatIdent);
+    return hasCategory() && !TblSubCategory.eof() && !TblSubCategory.bof()
+        && TblSubCategory.text(kCatIdent) == TblCategory.text(kCatIdent);
 }
 
 bool LetterLibrary::hasLetter() const
 {
     // The cursor must still be on the letter chosen: a window that walked it elsewhere leaves no
     // current letter rather than a different one.
-    return mLetterValid && TblLetters.isOpen() && !TblLetters.eof() && !TblLetters.bof() &&
-           TblLetters.bookmark() == mLetterRow;
+    return mLetterValid && TblLetters.isOpen() && !TblLetters.eof() && !TblLetters.bof()
+        && TblLetters.bookmark() == mLetterRow;
 }
 
 QString LetterLibrary::categoryIdent() const
@@ -278,8 +279,8 @@ bool LetterLibrary::chooseLetter(const QString &name)
         const QString cat = categoryIdent();
         const QString sub = subcategoryIdent();
         TblLetters.findNearest({cat, sub, name});
-        if (!TblLetters.eof() && TblLetters.text(kCatIdent) == cat && TblLetters.text(kSubIdent) == sub &&
-            TblLetters.text(kLetterName) == name) {
+        if (!TblLetters.eof() && TblLetters.text(kCatIdent) == cat && TblLetters.text(kSubIdent) == sub
+            && TblLetters.text(kLetterName) == name) {
             mLetterValid = true;
             mLetterRow = TblLetters.bookmark();
             return true;

@@ -52,7 +52,8 @@ MakeLetters::Result MakeLetters::build(dbf::Table &letters, dbf::Table &categori
             onLetter(letters);
         QTextDocument letter;
         // The combined file keeps its own page, so the letter keeps the margins it came with.
-        qmk::LetterComposer::composeKeepingPage(&letter, header, letters.memoBytes(QStringLiteral("LETTER")), footer);
+        qmk::LetterComposer::composeKeepingPage(&letter, header, letters.memoBytes(QStringLiteral("LETTER")),
+                                                footer);
         if (!first) {
             // Each letter starts a page of its own.
             QTextBlockFormat pageStart;

@@ -14,21 +14,21 @@ QStringList TFrmAddKeyword::keywordLines()
           << QStringLiteral("Account Name") << QStringLiteral("Patient Name") << QStringLiteral("Patient Address")
           << QStringLiteral("Patient Phone") << QStringLiteral("Responsible Party Name")
           << QStringLiteral("Responsible Party Phone") << QStringLiteral("Total Charges")
-          << QStringLiteral("Admission Date") << QStringLiteral("Discharge Date") << QStringLiteral("Procedure Codes")
-          << QStringLiteral("Discharge Diagnosis") << QStringLiteral("Attending Physician");
-    const QStringList policy = {QStringLiteral("Number"),         QStringLiteral("Carrier"),
-                                QStringLiteral("Address"),        QStringLiteral("Phone"),
-                                QStringLiteral("Fax"),            QStringLiteral("File Date"),
-                                QStringLiteral("Effective Date"), QStringLiteral("Employer"),
-                                QStringLiteral("Contact")};
+          << QStringLiteral("Admission Date") << QStringLiteral("Discharge Date")
+          << QStringLiteral("Procedure Codes") << QStringLiteral("Discharge Diagnosis")
+          << QStringLiteral("Attending Physician");
+    const QStringList policy = {
+        QStringLiteral("Number"),         QStringLiteral("Carrier"),  QStringLiteral("Address"),
+        QStringLiteral("Phone"),          QStringLiteral("Fax"),      QStringLiteral("File Date"),
+        QStringLiteral("Effective Date"), QStringLiteral("Employer"), QStringLiteral("Contact")};
     for (int p = 1; p <= 3; ++p) {
         for (const QString &item : policy)
             lines << QStringLiteral("Insurance Policy #%1 %2").arg(p).arg(item);
     }
     lines << QString() << QStringLiteral("       [ Provider Keywords ]") << QStringLiteral("Provider Number")
-          << QStringLiteral("Provider Name") << QStringLiteral("Provider Address") << QStringLiteral("Provider City")
-          << QStringLiteral("Provider State") << QStringLiteral("Provider Zip") << QStringLiteral("Provider Phone")
-          << QStringLiteral("Provider Fax");
+          << QStringLiteral("Provider Name") << QStringLiteral("Provider Address")
+          << QStringLiteral("Provider City") << QStringLiteral("Provider State") << QStringLiteral("Provider Zip")
+          << QStringLiteral("Provider Phone") << QStringLiteral("Provider Fax");
     lines << QString() << QStringLiteral("   [ Miscellaneous Keywords ]") << QStringLiteral("Current Date")
           << QStringLiteral("Current Time");
     lines << QString() << QStringLiteral("   [ User Keywords ]") << QStringLiteral("User Name")

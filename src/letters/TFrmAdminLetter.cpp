@@ -41,7 +41,10 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent)
 
 TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, dbf::Table &subcategories,
                                  QWidget *parent)
-    : QDialog(parent), TblLetters(letters), TblCategory(categories), TblSubCategory(subcategories)
+    : QDialog(parent)
+    , TblLetters(letters)
+    , TblCategory(categories)
+    , TblSubCategory(subcategories)
 {
     setObjectName(QStringLiteral("FrmAdminLetter"));
     setWindowTitle(QStringLiteral("Admin Letters"));
@@ -87,7 +90,8 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     mBtnOk->setObjectName(QStringLiteral("BtnOk"));
     mBtnOk->setDefault(true);
     auto *number = ui::namedButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mPanel, false);
-    auto *import = ui::namedButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel, false);
+    auto *import =
+        ui::namedButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel, false);
     auto *panelLayout = new QHBoxLayout(mPanel);
     panelLayout->addWidget(new QLabel(QStringLiteral("Path:"), mPanel));
     panelLayout->addWidget(mEdit3, 1);
@@ -149,8 +153,9 @@ void TFrmAdminLetter::reject()
 
 QString TFrmAdminLetter::defaultOutputFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("QMKLetters"))
-           + QLatin1Char('/');
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+               .filePath(QStringLiteral("QMKLetters"))
+        + QLatin1Char('/');
 }
 
 bool TFrmAdminLetter::prepareOutputFolder()
@@ -169,7 +174,9 @@ bool TFrmAdminLetter::prepareOutputFolder()
 void TFrmAdminLetter::showLetter()
 {
     const bool row = TblLetters.isOpen() && !TblLetters.isEmpty() && !TblLetters.eof() && !TblLetters.bof();
-    const auto text = [&](const char *field) { return row ? TblLetters.text(QString::fromLatin1(field)) : QString(); };
+    const auto text = [&](const char *field) {
+        return row ? TblLetters.text(QString::fromLatin1(field)) : QString();
+    };
     mLetterName->setText(text("LETTERNAME"));
     mCatIdent->setText(text("CATIDENT"));
     mSubIdent->setText(text("SUBIDENT"));
@@ -248,8 +255,8 @@ void TFrmAdminLetter::BtnOkClick()
             TblConfig.number(QStringLiteral("MARGINL")), TblConfig.number(QStringLiteral("MARGINR")),
             TblConfig.number(QStringLiteral("MARGINT")), TblConfig.number(QStringLiteral("MARGINB"))};
         const int from = qmk::TextToInt(mEdit1->text());
-        const int to = mEdit2->text().isEmpty() ? AdminLetterTools::lastNumber(TblLetters)
-                                                : qmk::TextToInt(mEdit2->text());
+        const int to =
+            mEdit2->text().isEmpty() ? AdminLetterTools::lastNumber(TblLetters) : qmk::TextToInt(mEdit2->text());
         AdminLetterTools::writeNumberedLetters(TblLetters, TblConfig.memoBytes(QStringLiteral("HEADER")),
                                                TblConfig.memoBytes(QStringLiteral("FOOTER")), margins, from, to,
                                                outputFolder());

@@ -28,11 +28,11 @@ public:
     ~TFrmAdminLetter() override;
 
 public slots:
-    void Button3Click(); // Save Changes
-    void Button4Click(); // Cancel Changes
-    void Button1Click(); // Number Letters
-    void BtnOkClick();   // &Create
-    void Button2Click(); // Create MySQL Import Files
+    void Button3Click();    // Save Changes
+    void Button4Click();    // Cancel Changes
+    void Button1Click();    // Number Letters
+    void BtnOkClick();      // &Create
+    void Button2Click();    // Create MySQL Import Files
     void reject() override; // Esc and the close box: Cancel Changes
 
     // Documents/QMKLetters/, made when first used.

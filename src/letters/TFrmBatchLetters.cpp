@@ -59,14 +59,16 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
 
 } // namespace
 
-TFrmBatchLetters::TFrmBatchLetters(QWidget *parent) : QDialog(parent)
+TFrmBatchLetters::TFrmBatchLetters(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmBatchLetters"));
     setWindowTitle(QStringLiteral("Process Batch Letters"));
 
     BtnSelectLetter = button(QStringLiteral("BtnSelectLetter"), QStringLiteral("Select Letter..."), this, true);
     BtnEditLetter = button(QStringLiteral("BtnEditLetter"), QStringLiteral("Edit Letter..."), this, false);
-    BtnSelectPatients = button(QStringLiteral("BtnSelectPatients"), QStringLiteral("Select Patients..."), this, false);
+    BtnSelectPatients =
+        button(QStringLiteral("BtnSelectPatients"), QStringLiteral("Select Patients..."), this, false);
     BtnGenerate = button(QStringLiteral("BtnGenerate"), QStringLiteral("Generate Letters"), this, false);
     BtnPrint = button(QStringLiteral("BtnPrint"), QStringLiteral("Print Letters..."), this, false);
     BtnFinalize = button(QStringLiteral("BtnFinalize"), QStringLiteral("Finalize Batch"), this, false);
@@ -117,11 +119,13 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent) : QDialog(parent)
     // A finalize of this user's that stopped part-way is finished before anything else, or set
     // aside at the user's word; opening the window normally would replace its work tables.
     const BatchLetters::StoppedFinalize stopped = mBatch.stoppedFinalize();
-    if (stopped.found && ui::dialogs().confirm(BatchLetters::stoppedFinalizeQuestion(stopped)) == ui::Answer::Yes) {
+    if (stopped.found
+        && ui::dialogs().confirm(BatchLetters::stoppedFinalizeQuestion(stopped)) == ui::Answer::Yes) {
         BtnSelectLetter->setEnabled(false);
         if (mBatch.resumeStoppedFinalize()) {
             LblLetterName->setText(mBatch.LetterName);
-            LblPatientsSelected->setText(QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
+            LblPatientsSelected->setText(
+                QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
             BtnFinalize->setEnabled(true);
             mFinishOnShow = true;
         }
@@ -145,7 +149,10 @@ void TFrmBatchLetters::showEvent(QShowEvent *event)
     }
 }
 
-TFrmBatchLetters::~TFrmBatchLetters() { FormClose(); }
+TFrmBatchLetters::~TFrmBatchLetters()
+{
+    FormClose();
+}
 
 int TFrmBatchLetters::execute(QWidget *parent)
 {
@@ -223,8 +230,8 @@ void TFrmBatchLetters::BtnSelectPatientsClick()
     TFrmSelectPatients dialog(mBatch, this);
     if (dialog.exec() != QDialog::Accepted || mForceClosed)
         return;
-    LblPatientsSelected->setText(qmk::LongToText(dialog.Tag) + QStringLiteral(" Existing Patients Selected, ") +
-                                 qmk::IntToText(mBatch.newPatientCount()) + QStringLiteral(" New Patients"));
+    LblPatientsSelected->setText(qmk::LongToText(dialog.Tag) + QStringLiteral(" Existing Patients Selected, ")
+                                 + qmk::IntToText(mBatch.newPatientCount()) + QStringLiteral(" New Patients"));
     BtnGenerate->setEnabled(true);
     DisablePrintFinalize();
 }
@@ -266,10 +273,8 @@ void TFrmBatchLetters::BtnGenerateClick()
     case BatchLetters::GenerateResult::NoPatients:
         ui::dialogs().information(BatchLetters::noPatientsMessage());
         return;
-    case BatchLetters::GenerateResult::Stopped:
-        return;
-    case BatchLetters::GenerateResult::Done:
-        break;
+    case BatchLetters::GenerateResult::Stopped: return;
+    case BatchLetters::GenerateResult::Done: break;
     }
     mBatch.TblBatchTemp.first();
     {
@@ -383,15 +388,13 @@ void TFrmBatchLetters::BtnFinalizeClick()
         ui::dialogs().information(BatchLetters::otherWorkstationMessage(mBatch.BatchGroup));
         return;
     case BatchLetters::FinalizeResult::OpenFailed:
-    case BatchLetters::FinalizeResult::Stopped:
-        return;
-    case BatchLetters::FinalizeResult::Done:
-        break;
+    case BatchLetters::FinalizeResult::Stopped: return;
+    case BatchLetters::FinalizeResult::Done: break;
     }
     if (!locked.isEmpty())
         ui::dialogs().warning(QStringLiteral("These accounts are being edited at another workstation, so they "
-                                             "remain marked for a batch letter:\n") +
-                              locked.join(QLatin1Char('\n')));
+                                             "remain marked for a batch letter:\n")
+                              + locked.join(QLatin1Char('\n')));
     ui::dialogs().information(QStringLiteral("Process complete."));
     accept();
 }
@@ -409,15 +412,16 @@ bool TFrmBatchLetters::FormCloseQuery()
                                   "the others will be offered to be finished the next time you process batch "
                                   "letters.  Do you want to exit without finalizing this batch?")
                        .arg(filed)
-                       .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : filed)) ==
-               ui::Answer::Yes;
+                       .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : filed))
+            == ui::Answer::Yes;
     }
     if (!BtnFinalize->isEnabled())
         return true;
     return ui::dialogs().confirm(QStringLiteral(
                "This batch has not been finalized.  Exiting without finalizing this batch will result in the "
                "selected patient's account not being updated.  Do you want to exit without finalizing this "
-               "batch?")) == ui::Answer::Yes;
+               "batch?"))
+        == ui::Answer::Yes;
 }
 
 void TFrmBatchLetters::reject()

@@ -13,7 +13,9 @@
 
 namespace letters {
 
-TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent) : QDialog(parent), mTable(letters)
+TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent)
+    : QDialog(parent)
+    , mTable(letters)
 {
     setObjectName(QStringLiteral("FrmBatchPreview"));
     setWindowTitle(QStringLiteral("Preview Batch Letters"));

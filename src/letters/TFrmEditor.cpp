@@ -68,8 +68,8 @@ SpellDictionaries &dictionaries()
 
 bool TFrmEditor::isPrintMode(qmk::EditorMode mode)
 {
-    return mode == qmk::EditorMode::PrintMasterLetter || mode == qmk::EditorMode::PrintAccountLetter ||
-           mode == qmk::EditorMode::PrintForm;
+    return mode == qmk::EditorMode::PrintMasterLetter || mode == qmk::EditorMode::PrintAccountLetter
+        || mode == qmk::EditorMode::PrintForm;
 }
 
 QString TFrmEditor::textNoun(qmk::EditorMode mode)
@@ -181,8 +181,8 @@ TFrmEditor::~TFrmEditor()
     }
 }
 
-QAction *TFrmEditor::action(const char *name, const QString &caption, void (TFrmEditor::*slot)(), const QString &hint,
-                            const QKeySequence &key)
+QAction *TFrmEditor::action(const char *name, const QString &caption, void (TFrmEditor::*slot)(),
+                            const QString &hint, const QKeySequence &key)
 {
     auto *a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
@@ -202,9 +202,11 @@ void TFrmEditor::buildMenus(QMenuBar *bar)
     mFileMenu = bar->addMenu(QStringLiteral("&File"));
     mFileMenu->setObjectName(QStringLiteral("FileMenu"));
     connect(mFileMenu, &QMenu::aboutToShow, this, &TFrmEditor::FileMenuClick);
-    mFileMenu->addAction(action("FileSaveItem", QStringLiteral("&Save Changes to Letter"), &TFrmEditor::FileSaveItemClick,
-                                QStringLiteral("Save current letter and exit"), QKeySequence(QStringLiteral("Ctrl+S"))));
-    mFileMenu->addAction(action("FileCancel", QStringLiteral("&Cancel Changes to Letter"), &TFrmEditor::FileCancelClick,
+    mFileMenu->addAction(action("FileSaveItem", QStringLiteral("&Save Changes to Letter"),
+                                &TFrmEditor::FileSaveItemClick, QStringLiteral("Save current letter and exit"),
+                                QKeySequence(QStringLiteral("Ctrl+S"))));
+    mFileMenu->addAction(action("FileCancel", QStringLiteral("&Cancel Changes to Letter"),
+                                &TFrmEditor::FileCancelClick,
                                 QStringLiteral("Cancel changes to letter and exit")));
     mFileMenu->addSeparator();
     mFileMenu->addAction(action("InsertGraphicImage1", QStringLiteral("Insert &Graphic..."),
@@ -212,10 +214,11 @@ void TFrmEditor::buildMenus(QMenuBar *bar)
     mFileMenu->addAction(action("InsertText1", QStringLiteral("&Insert &Text..."), &TFrmEditor::InsertText1Click,
                                 QStringLiteral("Insert Text from another file")));
     mFileMenu->addAction(action("ExportLettertoFile1", QStringLiteral("&Export Letter to File..."),
-                                &TFrmEditor::ExportLettertoFile1Click, QStringLiteral("Save this letter to a disk file")));
+                                &TFrmEditor::ExportLettertoFile1Click,
+                                QStringLiteral("Save this letter to a disk file")));
     mFileMenu->addSeparator();
-    auto *print = action("FilePrintItem", QStringLiteral("&Print..."), nullptr, QStringLiteral("Print current letter"),
-                         QKeySequence(QStringLiteral("Ctrl+P")));
+    auto *print = action("FilePrintItem", QStringLiteral("&Print..."), nullptr,
+                         QStringLiteral("Print current letter"), QKeySequence(QStringLiteral("Ctrl+P")));
     connect(print, &QAction::triggered, this, [this] { FilePrintItemClick(); });
     mFileMenu->addAction(print);
     mPageSetup = action("PageSetup1", QStringLiteral("Page Set&up..."), &TFrmEditor::PageSetup1Click,
@@ -227,7 +230,8 @@ void TFrmEditor::buildMenus(QMenuBar *bar)
 
     QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    auto *undo = action("Undo1", QStringLiteral("&Undo"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+U")));
+    auto *undo =
+        action("Undo1", QStringLiteral("&Undo"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+U")));
     connect(undo, &QAction::triggered, mEdit, &QTextEdit::undo);
     edit->addAction(undo);
     edit->addSeparator();
@@ -235,13 +239,14 @@ void TFrmEditor::buildMenus(QMenuBar *bar)
                        QKeySequence(QStringLiteral("Ctrl+X")));
     connect(cut, &QAction::triggered, mEdit, &QTextEdit::cut);
     edit->addAction(cut);
-    auto *copy = action("EditCopyItem", QStringLiteral("&Copy"), nullptr, QStringLiteral("Copy selected item to clipboard"),
-                        QKeySequence(QStringLiteral("Ctrl+C")));
+    auto *copy = action("EditCopyItem", QStringLiteral("&Copy"), nullptr,
+                        QStringLiteral("Copy selected item to clipboard"), QKeySequence(QStringLiteral("Ctrl+C")));
     connect(copy, &QAction::triggered, mEdit, &QTextEdit::copy);
     edit->addAction(copy);
     edit->addAction(action("EditPasteItem", QStringLiteral("&Paste"), &TFrmEditor::EditPasteItemClick,
                            QStringLiteral("Paste contents of clipboard"), QKeySequence(QStringLiteral("Ctrl+V"))));
-    auto *all = action("SelectAll1", QStringLiteral("&Select All"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+A")));
+    auto *all = action("SelectAll1", QStringLiteral("&Select All"), nullptr, QString(),
+                       QKeySequence(QStringLiteral("Ctrl+A")));
     connect(all, &QAction::triggered, mEdit, &QTextEdit::selectAll);
     edit->addAction(all);
     edit->addSeparator();
@@ -306,8 +311,10 @@ void TFrmEditor::buildContextMenu()
     auto *all = mPopup->addAction(QStringLiteral("&Select All"), mEdit, &QTextEdit::selectAll);
     all->setObjectName(QStringLiteral("PopSelectAll"));
     mPopup->addSeparator();
-    mPopup->addAction(action("PopSave", QStringLiteral("&Save Changes to Letter"), &TFrmEditor::FileSaveItemClick));
-    mPopup->addAction(action("PopCancel", QStringLiteral("&Cancel Changes to Letter"), &TFrmEditor::FileCancelClick));
+    mPopup->addAction(
+        action("PopSave", QStringLiteral("&Save Changes to Letter"), &TFrmEditor::FileSaveItemClick));
+    mPopup->addAction(
+        action("PopCancel", QStringLiteral("&Cancel Changes to Letter"), &TFrmEditor::FileCancelClick));
     mPopup->addSeparator();
     auto *keyword = action("PopKeywords", QStringLiteral("Insert &Keywords..."), &TFrmEditor::Keyword1Click);
     keyword->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
@@ -316,8 +323,10 @@ void TFrmEditor::buildContextMenu()
     mPopup->addSeparator();
     mPopPageSetup = action("PopPageSettings", QStringLiteral("Page Settings..."), &TFrmEditor::PageSetup1Click);
     mPopup->addAction(mPopPageSetup);
-    mPopup->addAction(action("PopParagraph", QStringLiteral("Paragraph Settings..."), &TFrmEditor::Paragraph1Click));
-    mPopup->addAction(action("PopSpellCheck", QStringLiteral("Spell Check Letter..."), &TFrmEditor::WPToolSpellChkClick));
+    mPopup->addAction(
+        action("PopParagraph", QStringLiteral("Paragraph Settings..."), &TFrmEditor::Paragraph1Click));
+    mPopup->addAction(
+        action("PopSpellCheck", QStringLiteral("Spell Check Letter..."), &TFrmEditor::WPToolSpellChkClick));
     mEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         mPopPageSetup->setVisible(mMode != qmk::EditorMode::HeaderFooter);
@@ -336,17 +345,21 @@ void TFrmEditor::buildToolBars()
         a->setStatusTip(hint);
         connect(a, &QAction::triggered, this, fn);
     };
-    tool("WPToolSave", QStringLiteral("Save"), QStringLiteral("Save letter and close editor"), [this] { FileSaveItemClick(); });
+    tool("WPToolSave", QStringLiteral("Save"), QStringLiteral("Save letter and close editor"),
+         [this] { FileSaveItemClick(); });
     tool("WPToolPrint", QStringLiteral("Print"), QStringLiteral("Print letter"), [this] { FilePrintItemClick(); });
     tool("WPToolReplace", QStringLiteral("Replace"), QStringLiteral("Replace Text"), [this] { Replace1Click(); });
     tool("WPToolFind", QStringLiteral("Find"), QStringLiteral("Find Text"), [this] { Find1Click(); });
-    tool("WPToolSpellChk", QStringLiteral("Spelling"), QStringLiteral("Spell Check Letter"), [this] { WPToolSpellChkClick(); });
+    tool("WPToolSpellChk", QStringLiteral("Spelling"), QStringLiteral("Spell Check Letter"),
+         [this] { WPToolSpellChkClick(); });
     tool("WPToolUndo", QStringLiteral("Undo"), QStringLiteral("Undo"), [this] { mEdit->undo(); });
     tool("WPToolCut", QStringLiteral("Cut"), QStringLiteral("Cut selected text"), [this] { mEdit->cut(); });
     tool("WPToolCopy", QStringLiteral("Copy"), QStringLiteral("Copy selected text"), [this] { mEdit->copy(); });
     // The tool bar's paste is the plain one: it leaves the letter's margins as they are.
-    tool("WPToolPaste", QStringLiteral("Paste"), QStringLiteral("Paste from clipboard"), [this] { mEdit->paste(); });
-    tool("WPToolKeyword", QStringLiteral("Keyword"), QStringLiteral("Insert a Keyword"), [this] { Keyword1Click(); });
+    tool("WPToolPaste", QStringLiteral("Paste"), QStringLiteral("Paste from clipboard"),
+         [this] { mEdit->paste(); });
+    tool("WPToolKeyword", QStringLiteral("Keyword"), QStringLiteral("Insert a Keyword"),
+         [this] { Keyword1Click(); });
     mToolLine = new QFrame(this);
     mToolLine->setObjectName(QStringLiteral("Bevel1"));
     mToolLine->setFrameShape(QFrame::HLine);
@@ -387,9 +400,10 @@ void TFrmEditor::buildToolBars()
     colour->setToolTip(QStringLiteral("Change color of selected text"));
     colour->setPopupMode(QToolButton::InstantPopup);
     auto *colours = new QMenu(colour);
-    const QList<QColor> sixteen = {Qt::black,    Qt::darkRed,  Qt::darkGreen, Qt::darkYellow, Qt::darkBlue, Qt::darkMagenta,
-                                   Qt::darkCyan, Qt::gray,     Qt::darkGray,  Qt::red,        Qt::green,    Qt::yellow,
-                                   Qt::blue,     Qt::magenta,  Qt::cyan,      Qt::white};
+    const QList<QColor> sixteen = {Qt::black,    Qt::darkRed,     Qt::darkGreen, Qt::darkYellow,
+                                   Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan,  Qt::gray,
+                                   Qt::darkGray, Qt::red,         Qt::green,     Qt::yellow,
+                                   Qt::blue,     Qt::magenta,     Qt::cyan,      Qt::white};
     for (const QColor &c : sixteen) {
         QPixmap swatch(16, 16);
         swatch.fill(c);
@@ -524,7 +538,8 @@ void TFrmEditor::bind(dbf::Table *table, const QString &field)
     } catch (const std::exception &e) {
         // Saving over a text that could not be read would lose it: the editor refuses it.
         mLoadFailed = true;
-        ui::dialogs().error(QStringLiteral("The text of this letter cannot be read:\n%1").arg(QString::fromUtf8(e.what())));
+        ui::dialogs().error(
+            QStringLiteral("The text of this letter cannot be read:\n%1").arg(QString::fromUtf8(e.what())));
     }
     // The page's margins first, so that Undo does not start with them.
     pageChanged();
@@ -657,8 +672,8 @@ bool TFrmEditor::holdBoundRow()
         return true;
     // The row left edit state while the editor was open (its window posted or moved the table):
     // the text goes back to the row it was read from, locked again, and to no other row.
-    if (state == dbf::Table::State::Browse && mBoundRow &&
-        (mTable->bookmark() == mBoundRow || mTable->gotoBookmark(mBoundRow))) {
+    if (state == dbf::Table::State::Browse && mBoundRow
+        && (mTable->bookmark() == mBoundRow || mTable->gotoBookmark(mBoundRow))) {
         mTable->edit();
         return true;
     }
@@ -714,14 +729,9 @@ void TFrmEditor::reject()
         return;
     }
     switch (ui::dialogs().confirm(saveQuestion(mMode), ui::Buttons::YesNoCancel)) {
-    case ui::Answer::Yes:
-        FileSaveItemClick();
-        break;
-    case ui::Answer::No:
-        FileCancelClick();
-        break;
-    default:
-        break;
+    case ui::Answer::Yes: FileSaveItemClick(); break;
+    case ui::Answer::No: FileCancelClick(); break;
+    default: break;
     }
 }
 
@@ -750,7 +760,8 @@ bool TFrmEditor::FilePrintItemClick()
     }
     if (!printed) {
         mPrintFailed = true;
-        ui::dialogs().error(QStringLiteral("The letter could not be printed. Please check the printer and try again."));
+        ui::dialogs().error(
+            QStringLiteral("The letter could not be printed. Please check the printer and try again."));
         return false;
     }
     mLetterPrinted = true;
@@ -867,9 +878,9 @@ void TFrmEditor::insertPicture(const QString &path)
 void TFrmEditor::InsertGraphicImage1Click()
 {
     mLetterModified = true;
-    const QString path = ui::dialogs().openFileName(
-        QStringLiteral("Insert Graphic"), QString(),
-        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
+    const QString path =
+        ui::dialogs().openFileName(QStringLiteral("Insert Graphic"), QString(),
+                                   QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
     if (!path.isEmpty())
         insertPicture(path);
 }
@@ -877,8 +888,9 @@ void TFrmEditor::InsertGraphicImage1Click()
 void TFrmEditor::InsertText1Click()
 {
     mLetterModified = true;
-    const QString path = ui::dialogs().openFileName(QStringLiteral("Insert Text"), QString(),
-                                                    QStringLiteral("Rich Text and Text (*.rtf *.txt);;All files (*)"));
+    const QString path =
+        ui::dialogs().openFileName(QStringLiteral("Insert Text"), QString(),
+                                   QStringLiteral("Rich Text and Text (*.rtf *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -890,7 +902,8 @@ void TFrmEditor::InsertText1Click()
         QTextCursor cursor = mEdit->textCursor();
         richtext::Memo::insert(cursor, file.readAll());
     } catch (const std::exception &e) {
-        ui::dialogs().error(QStringLiteral("The file %1 cannot be read:\n%2").arg(path, QString::fromUtf8(e.what())));
+        ui::dialogs().error(
+            QStringLiteral("The file %1 cannot be read:\n%2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 
@@ -903,10 +916,12 @@ void TFrmEditor::ExportLettertoFile1Click()
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix.isEmpty())
         path += QStringLiteral(".rtf");
-    const QByteArray bytes = suffix == QStringLiteral("txt") ? mDoc->toPlainText().toUtf8() : richtext::Memo::save(mDoc);
+    const QByteArray bytes =
+        suffix == QStringLiteral("txt") ? mDoc->toPlainText().toUtf8() : richtext::Memo::save(mDoc);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        ui::dialogs().error(QStringLiteral("The letter could not be written to %1:\n%2").arg(path, file.errorString()));
+        ui::dialogs().error(
+            QStringLiteral("The letter could not be written to %1:\n%2").arg(path, file.errorString()));
 }
 
 void TFrmEditor::PageBreak1Click()
@@ -956,7 +971,8 @@ void TFrmEditor::Font1Click()
     if (cursor.hasSelection()) {
         const int start = cursor.selectionStart();
         const int end = cursor.selectionEnd();
-        for (QTextBlock block = mDoc->findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        for (QTextBlock block = mDoc->findBlock(start); block.isValid() && block.position() < end;
+             block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (fragment.position() < end && fragment.position() + fragment.length() > start)
@@ -993,7 +1009,7 @@ void TFrmEditor::Font1Click()
     if (chosen->family) {
         const QString &picked = *chosen->family;
         const bool asShown = picked.compare(QFontInfo(request.font).family(), Qt::CaseInsensitive) == 0
-                             || picked.compare(family, Qt::CaseInsensitive) == 0;
+            || picked.compare(family, Qt::CaseInsensitive) == 0;
         if (request.mixedFamily || !asShown)
             f.setFontFamilies({picked});
     }
@@ -1078,7 +1094,8 @@ void TFrmEditor::WPToolSpellChkClick()
             mSpell->ignore(wrong->word);
             from = wrong->position + wrong->length;
         } else if (choice == EditorSpellDialog::Add) {
-            if (ui::dialogs().confirm(QStringLiteral("Add \"%1\" to the dictionary?").arg(wrong->word)) == ui::Answer::Yes) {
+            if (ui::dialogs().confirm(QStringLiteral("Add \"%1\" to the dictionary?").arg(wrong->word))
+                == ui::Answer::Yes) {
                 if (!mSpell->addUserWord(wrong->word))
                     ui::dialogs().warning(QStringLiteral("The word could not be saved in %1; it is accepted until "
                                                          "the editor closes.")

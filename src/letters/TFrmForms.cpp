@@ -19,7 +19,8 @@
 
 namespace letters {
 
-TFrmForms::TFrmForms(QWidget *parent) : QWidget(parent)
+TFrmForms::TFrmForms(QWidget *parent)
+    : QWidget(parent)
 {
     setProperty("helpContext", 1116);
     setObjectName(QStringLiteral("FrmForms"));

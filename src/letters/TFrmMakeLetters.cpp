@@ -26,7 +26,8 @@ int TFrmMakeLetters::execute(QWidget *parent)
     return dialog.exec();
 }
 
-TFrmMakeLetters::TFrmMakeLetters(QWidget *parent) : QDialog(parent)
+TFrmMakeLetters::TFrmMakeLetters(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmMakeLetters"));
     setWindowTitle(QStringLiteral("Create Letter File"));
@@ -34,7 +35,8 @@ TFrmMakeLetters::TFrmMakeLetters(QWidget *parent) : QDialog(parent)
 
     mEdState = new QLineEdit(QStringLiteral("TX"), this);
     mEdState->setObjectName(QStringLiteral("EdState"));
-    auto *create = new QPushButton(QStringLiteral("Create ") + MakeLetters::LettersFileName + QStringLiteral("..."), this);
+    auto *create =
+        new QPushButton(QStringLiteral("Create ") + MakeLetters::LettersFileName + QStringLiteral("..."), this);
     create->setObjectName(QStringLiteral("Button1"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("Button2"));
@@ -103,13 +105,11 @@ void TFrmMakeLetters::Button1Click()
         }
         // Each run writes a file of its own letters only.
         MakeLetters::startCombined(mCombined);
-        const auto result = MakeLetters::build(letters, categories, header, footer, mEdState->text(), mCombined,
-                                               [this](const dbf::Table &letter) {
-                                                   richtext::Memo::load(letter.memoBytes(QStringLiteral("LETTER")),
-                                                                        mView->document());
-                                                   QCoreApplication::processEvents(
-                                                       QEventLoop::ExcludeUserInputEvents);
-                                               });
+        const auto result = MakeLetters::build(
+            letters, categories, header, footer, mEdState->text(), mCombined, [this](const dbf::Table &letter) {
+                richtext::Memo::load(letter.memoBytes(QStringLiteral("LETTER")), mView->document());
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         mLbLetters->addItems(result.contents);
         MakeLetters::write(folder, mCombined, result.contents);
     } catch (const std::exception &e) {

@@ -31,7 +31,7 @@ public slots:
 private:
     dbf::Table TblConfig;
     QLineEdit *mEdState = nullptr;
-    QTextEdit *mView = nullptr;      // the letter being written
+    QTextEdit *mView = nullptr;        // the letter being written
     QListWidget *mLbLetters = nullptr; // the contents lines
     QTextDocument *mCombined = nullptr;
 };

@@ -32,7 +32,8 @@ namespace letters {
 
 using Level = LetterLibrary::Level;
 
-TFrmMasterLetter::TFrmMasterLetter(QWidget *parent) : QWidget(parent)
+TFrmMasterLetter::TFrmMasterLetter(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmMasterLetter"));
     setWindowTitle(QStringLiteral("Master Appeal Letters"));
@@ -218,8 +219,8 @@ void TFrmMasterLetter::UpdateButtons()
     const bool subcategory = category && mCmBxSubCategory->currentIndex() >= 0 && mLibrary.hasSubcategory();
     const bool letter = mLBLetters->currentRow() >= 0 && mLibrary.hasLetter();
     const bool isDefault = letter && currentLetterIsDefault();
-    const auto b = LetterLibrary::buttonStates(category, subcategory, letter, isDefault,
-                                               LetterLibrary::MaintainerMode);
+    const auto b =
+        LetterLibrary::buttonStates(category, subcategory, letter, isDefault, LetterLibrary::MaintainerMode);
     mBtnNewCat->setEnabled(b.newCategory);
     mBtnDeleteCat->setEnabled(b.removeCategory);
     mBtnNewSubCat->setEnabled(b.newSubcategory);
@@ -291,25 +292,24 @@ void TFrmMasterLetter::newEntry(Level level)
         TFrmNewCat dialog(this);
         dialog.setWindowTitle(category ? QStringLiteral("New Category") : QStringLiteral("New Subcategory"));
         dialog.setInstruction(
-            category ? QStringLiteral("Enter the Category Name and Identifier for the new Category.  The Identifier "
-                                      "field is used internally by the system and must be unique.")
-                     : QStringLiteral("Enter the Subcategory Name and Identifier for the new Subcategory.  The "
-                                      "Identifier field is used internally by the system and must be unique."));
+            category
+                ? QStringLiteral("Enter the Category Name and Identifier for the new Category.  The Identifier "
+                                 "field is used internally by the system and must be unique.")
+                : QStringLiteral("Enter the Subcategory Name and Identifier for the new Subcategory.  The "
+                                 "Identifier field is used internally by the system and must be unique."));
         if (dialog.exec() != QDialog::Accepted)
             return;
         const auto result = category ? mLibrary.addCategory(dialog.name(), dialog.identifier())
                                      : mLibrary.addSubcategory(dialog.name(), dialog.identifier());
         switch (result) {
-        case LetterLibrary::AddResult::BlankName:
-            return;
+        case LetterLibrary::AddResult::BlankName: return;
         case LetterLibrary::AddResult::BlankIdentifier:
             ui::dialogs().information(LetterLibrary::blankIdentifierMessage(level));
             return;
         case LetterLibrary::AddResult::Duplicate:
             ui::dialogs().warning(LetterLibrary::duplicateMessage(level));
             continue; // a fresh, empty dialog
-        case LetterLibrary::AddResult::Added:
-            break;
+        case LetterLibrary::AddResult::Added: break;
         }
         if (category) {
             const QString name = LetterLibrary::storedText(dialog.name(), LetterLibrary::NameWidth);
@@ -415,8 +415,8 @@ void TFrmMasterLetter::BtnNewLetterClick()
             const bool saved = openEditor(qmk::EditorMode::MasterLetter);
             // The session ended while the new letter was open in the editor: nobody wrote it, and
             // an empty letter would stay in the library under the name typed.
-            if (!saved && qmk::DialogRunner::sessionEnds() != sessionEndsBefore && mLibrary.hasLetter() &&
-                mLibrary.TblLetters.text(QStringLiteral("LETTERNAME")) == name) {
+            if (!saved && qmk::DialogRunner::sessionEnds() != sessionEndsBefore && mLibrary.hasLetter()
+                && mLibrary.TblLetters.text(QStringLiteral("LETTERNAME")) == name) {
                 mLibrary.removeLetter();
                 FillLetters();
             }
@@ -431,7 +431,8 @@ bool TFrmMasterLetter::openEditor(qmk::EditorMode mode)
     request.mode = mode;
     request.table = &mLibrary.TblLetters;
     request.field = QStringLiteral("LETTER");
-    request.caption = QStringLiteral("Master Appeal Letter: ") + mLibrary.TblLetters.text(QStringLiteral("LETTERNAME"));
+    request.caption =
+        QStringLiteral("Master Appeal Letter: ") + mLibrary.TblLetters.text(QStringLiteral("LETTERNAME"));
     request.putInEdit = false;
     request.parent = this;
     // No hourglass around the editor: it is a modal window the user works in.
@@ -452,7 +453,8 @@ void TFrmMasterLetter::BtnEditLetterClick()
     guarded([this] {
         if (!mLibrary.hasLetter())
             return;
-        const QString refusal = LetterLibrary::editRefusal(currentLetterIsDefault(), LetterLibrary::MaintainerMode);
+        const QString refusal =
+            LetterLibrary::editRefusal(currentLetterIsDefault(), LetterLibrary::MaintainerMode);
         if (!refusal.isEmpty()) {
             ui::dialogs().information(refusal);
             return;

@@ -12,7 +12,8 @@
 
 namespace letters {
 
-TFrmNewCat::TFrmNewCat(QWidget *parent) : QDialog(parent)
+TFrmNewCat::TFrmNewCat(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNewCat"));
     setWindowTitle(QStringLiteral("New Category"));

@@ -78,7 +78,8 @@ void TFrmPrintLabels::setFontPicker(FontPicker picker)
     fontPicker() = std::move(picker);
 }
 
-TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
+TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
+    : QDialog(parent)
 {
     setProperty("helpContext", 1141);
     setObjectName(QStringLiteral("FrmPrintLabels"));
@@ -96,7 +97,8 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent) : QDialog(parent)
     mSelectAll = ui::namedButton(QStringLiteral("Mark All"), QStringLiteral("BtnSelectAll"), queueBox, false);
     mUnMarkAll = ui::namedButton(QStringLiteral("Unmark All"), QStringLiteral("BtnUnMarkAll"), queueBox, false);
     mRemoveAll = ui::namedButton(QStringLiteral("Remove All"), QStringLiteral("BtnRemoveAll"), queueBox, false);
-    auto *editInfo = ui::namedButton(QStringLiteral("Edit Label Info..."), QStringLiteral("BtnEditLabel"), queueBox, false);
+    auto *editInfo =
+        ui::namedButton(QStringLiteral("Edit Label Info..."), QStringLiteral("BtnEditLabel"), queueBox, false);
     auto *queueButtons = new QHBoxLayout;
     for (QWidget *w : {static_cast<QWidget *>(mSelectAll), static_cast<QWidget *>(mUnMarkAll),
                        static_cast<QWidget *>(mRemoveAll), static_cast<QWidget *>(editInfo)})
@@ -385,8 +387,10 @@ void TFrmPrintLabels::BtnRemoveAllClick()
 {
     if (!TblLabels.isOpen())
         return;
-    if (ui::dialogs().confirm(QStringLiteral("This option will delete all records from the label queue.  Continue?"),
-                              ui::Buttons::YesNoCancel) != ui::Answer::Yes)
+    if (ui::dialogs().confirm(
+            QStringLiteral("This option will delete all records from the label queue.  Continue?"),
+            ui::Buttons::YesNoCancel)
+        != ui::Answer::Yes)
         return;
     ui::BusyCursor busy;
     try {
@@ -504,8 +508,8 @@ bool TFrmPrintLabels::DelFromLeftExit(QLineEdit *box)
 void TFrmPrintLabels::ApplyPaperSize(LabelJob &job, reportkit::ReportCanvas &canvas)
 {
     Q_UNUSED(job);
-    const auto paper = LabelPaperSize::paperFor(mPaperSize->currentText(), mWidth->text(), mHeight->text(),
-                                                mWide->isChecked());
+    const auto paper =
+        LabelPaperSize::paperFor(mPaperSize->currentText(), mWidth->text(), mHeight->text(), mWide->isChecked());
     if (paper)
         canvas.setPaperSize(*paper);
     canvas.setOrientation(mOrientation);
@@ -558,10 +562,13 @@ void TFrmPrintLabels::Button5Click()
         printer.setPageSize(QPageSize(canvas.paperSize(), QPageSize::Inch));
         printer.setPageOrientation(mOrientation == reportkit::Orientation::Landscape ? QPageLayout::Landscape
                                                                                      : QPageLayout::Portrait);
-        const ui::ReportDestination destination = ui::dialogs().reportSetup(printer, QStringLiteral("Report Setup"));
+        const ui::ReportDestination destination =
+            ui::dialogs().reportSetup(printer, QStringLiteral("Report Setup"));
         if (destination != ui::ReportDestination::Cancel) {
             if (job.kind == LabelJob::Kind::Labels) {
-                LabelStock::applyEdits(mSheet, {mMarginLeft->text(), mMarginTop->text(), mSpacingH->text(), mSpacingV->text(), mColumns->text(), mRows->text()});
+                LabelStock::applyEdits(mSheet,
+                                       {mMarginLeft->text(), mMarginTop->text(), mSpacingH->text(),
+                                        mSpacingV->text(), mColumns->text(), mRows->text()});
                 LabelStock::fitLabelSize(mSheet, mLabelType->currentText(), mSpacingH->text(), mSpacingV->text());
             }
             job.sheet = mSheet;
@@ -627,9 +634,9 @@ bool TFrmPrintLabels::eventFilter(QObject *watched, QEvent *e)
         // A choice is made only through the list, which applies it.
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
             return true;
-        if (watched == mLabelType &&
-            (key->key() == Qt::Key_Escape ||
-             (key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier))) {
+        if (watched == mLabelType
+            && (key->key() == Qt::Key_Escape
+                || (key->key() == Qt::Key_Z && key->modifiers() == Qt::ControlModifier))) {
             mLabelType->showPopup();
             return true;
         }

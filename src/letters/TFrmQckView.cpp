@@ -15,7 +15,10 @@
 
 namespace letters {
 
-TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag) : QDialog(parent), mTable(table), mTag(tag)
+TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag)
+    : QDialog(parent)
+    , mTable(table)
+    , mTag(tag)
 {
     setObjectName(QStringLiteral("FrmQckView"));
     setWindowTitle(QStringLiteral("Quick View"));

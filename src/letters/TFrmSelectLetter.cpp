@@ -42,10 +42,12 @@ TFrmSelectLetter::TFrmSelectLetter(QWidget *parent)
     setWindowTitle(QStringLiteral("New Letter"));
     setModal(true);
 
-    LblExplain = new QLabel(QStringLiteral(
-        "This option will create a new letter for this patient and allow you to edit and print the letter.  "
-        "Choose the Master Appeal Letter that you want to copy from, or select a Blank Letter to create your own "
-        "letter from scratch."), this);
+    LblExplain = new QLabel(
+        QStringLiteral(
+            "This option will create a new letter for this patient and allow you to edit and print the letter.  "
+            "Choose the Master Appeal Letter that you want to copy from, or select a Blank Letter to create your own "
+            "letter from scratch."),
+        this);
     LblExplain->setObjectName(QStringLiteral("LblExplain"));
     LblExplain->setWordWrap(true);
 
@@ -71,7 +73,8 @@ TFrmSelectLetter::TFrmSelectLetter(QWidget *parent)
 
     GrpPolicy = new QGroupBox(QStringLiteral(" Insurance Policy Selection "), this);
     GrpPolicy->setObjectName(QStringLiteral("GrpPolicy"));
-    GrpPolicy->setToolTip(QStringLiteral("Select the insurance policy to be used when filling letter template fields."));
+    GrpPolicy->setToolTip(
+        QStringLiteral("Select the insurance policy to be used when filling letter template fields."));
     RdPrimary = new QRadioButton(QStringLiteral("Primary Policy"), GrpPolicy);
     RdPrimary->setObjectName(QStringLiteral("RdPrimary"));
     RdPrimary->setChecked(true);
@@ -207,7 +210,7 @@ void TFrmSelectLetter::CmBxSubCategoryChange()
 bool TFrmSelectLetter::subcategoryBelongs() const
 {
     return TblSubCategory.recNo() != 0 && !TblSubCategory.eof()
-           && TblSubCategory.text(CATIDENT) == TblCategory.text(CATIDENT);
+        && TblSubCategory.text(CATIDENT) == TblCategory.text(CATIDENT);
 }
 
 void TFrmSelectLetter::FillLetters()
@@ -218,9 +221,8 @@ void TFrmSelectLetter::FillLetters()
         const QString catIdent = TblCategory.text(CATIDENT);
         const QString subIdent = TblSubCategory.text(SUBIDENT);
         TblLetters.setCurrentTag(QStringLiteral("CATSUBLET"));
-        for (TblLetters.findNearest({catIdent, subIdent}); !TblLetters.eof()
-                                                            && TblLetters.text(CATIDENT) == catIdent
-                                                            && TblLetters.text(SUBIDENT) == subIdent;
+        for (TblLetters.findNearest({catIdent, subIdent});
+             !TblLetters.eof() && TblLetters.text(CATIDENT) == catIdent && TblLetters.text(SUBIDENT) == subIdent;
              TblLetters.next())
             LBLetters->addItem(TblLetters.text(LETTERNAME));
         TblLetters.setCurrentTag(SUBIDENT);

@@ -67,8 +67,7 @@ public:
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return true;
+        case QEvent::MouseButtonDblClick: return true;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
                 return false;
@@ -79,8 +78,7 @@ public:
                 return false;
             break;
         }
-        default:
-            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        default: return QStyledItemDelegate::editorEvent(event, model, option, index);
         }
         const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         try {
@@ -109,15 +107,17 @@ void setWidths(QTableView *view, const GridColumn *columns, int count)
     for (int i = 0; i < count; ++i) {
         const QString field = QLatin1String(columns[i].field);
         const QString widest = field == QLatin1String("TOTALCHGS") ? qmk::DateFormat::formatMoney(9999999.99)
-                               : field.endsWith(QLatin1String("DATE")) ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
-                                                                       : QString();
+            : field.endsWith(QLatin1String("DATE")) ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
+                                                    : QString();
         ui::fitColumn(view, i, columns[i].width, widest);
     }
 }
 
 } // namespace
 
-TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent) : QDialog(parent), mBatch(batch)
+TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent)
+    : QDialog(parent)
+    , mBatch(batch)
 {
     setObjectName(QStringLiteral("FrmSelectPatients"));
     setWindowTitle(QStringLiteral("Select Patients for Batch Letters"));
@@ -136,7 +136,8 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent) : Q
     wwDBGrid1->horizontalHeader()->setSectionsClickable(true);
     auto *existingLayout = new QVBoxLayout(existing);
     existingLayout->addWidget(new QLabel(
-        QStringLiteral("Select the desired patients from the listing of available patients for this account group."),
+        QStringLiteral(
+            "Select the desired patients from the listing of available patients for this account group."),
         existing));
     existingLayout->addWidget(wwDBGrid1, 1);
 
@@ -275,7 +276,8 @@ void TFrmSelectPatients::BtnAddClick()
 
 void TFrmSelectPatients::wwDBGrid1TitleButtonClick(const QString &fieldName)
 {
-    if (!mBatch.TblPatients.isOpen() || (fieldName != QLatin1String("ACTNUMBER") && fieldName != QLatin1String("ACTNAME")))
+    if (!mBatch.TblPatients.isOpen()
+        || (fieldName != QLatin1String("ACTNUMBER") && fieldName != QLatin1String("ACTNAME")))
         return;
     mBatch.TblPatients.setCurrentTag(fieldName);
     if (mPatients)

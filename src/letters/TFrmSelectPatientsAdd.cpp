@@ -31,10 +31,11 @@ struct ViewField
 };
 
 const ViewField kFields[] = {
-    {"ACTNUMBER", 25, "Account Number"},   {"ACTNAME", 25, "Account Name"},  {"PATNAME", 23, "Patient Name"},
-    {"POLICY1", 50, "Policy Number"},      {"RESPPARTY", 50, "Responsible Party"},
-    {"ADMITDATE", 10, "Admission Date"},   {"DISCGDATE", 10, "Discharge Date"},
-    {"TOTALCHGS", 10, "Total Charges"},    {"POLICY1CAR", 50, "Policy Carrier"},
+    {"ACTNUMBER", 25, "Account Number"},    {"ACTNAME", 25, "Account Name"},
+    {"PATNAME", 23, "Patient Name"},        {"POLICY1", 50, "Policy Number"},
+    {"RESPPARTY", 50, "Responsible Party"}, {"ADMITDATE", 10, "Admission Date"},
+    {"DISCGDATE", 10, "Discharge Date"},    {"TOTALCHGS", 10, "Total Charges"},
+    {"POLICY1CAR", 50, "Policy Carrier"},
 };
 
 const QString POLICY1CAR = QStringLiteral("POLICY1CAR");
@@ -42,7 +43,8 @@ const QString POLICY1CAR = QStringLiteral("POLICY1CAR");
 } // namespace
 
 TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *parent)
-    : QDialog(parent), mTable(newPatients)
+    : QDialog(parent)
+    , mTable(newPatients)
 {
     setObjectName(QStringLiteral("RecordViewDialog1"));
     setWindowTitle(QStringLiteral("Quick Add New Patients"));
@@ -59,7 +61,8 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
     NavInsert = navButton("NavInsert", QStringLiteral("+"), QStringLiteral("Insert new patient"));
     NavDelete = navButton("NavDelete", QStringLiteral("-"), QStringLiteral("Delete current patient"));
     NavPost = navButton("NavPost", QStringLiteral("\u2713"), QStringLiteral("Post changes of current patient"));
-    NavCancel = navButton("NavCancel", QStringLiteral("\u2717"), QStringLiteral("Cancel changes made to current patient"));
+    NavCancel =
+        navButton("NavCancel", QStringLiteral("\u2717"), QStringLiteral("Cancel changes made to current patient"));
     auto *nav = new QHBoxLayout;
     for (QPushButton *b : {NavPrior, NavNext, NavInsert, NavDelete, NavPost, NavCancel})
         nav->addWidget(b);
@@ -79,7 +82,8 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
             // The list shows each carrier's name and its unique key, so that carriers of one
             // name can be told apart; the name is what the box shows, the key what is stored.
             auto *carrierModel = new QStandardItemModel(0, 2, Carrier1);
-            carrierModel->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key")});
+            carrierModel->setHorizontalHeaderLabels(
+                {QStringLiteral("Carrier Name"), QStringLiteral("Unique Key")});
             Carrier1->setModel(carrierModel);
             Carrier1->setModelColumn(0);
             auto *carrierView = new QTableView(Carrier1);
@@ -314,7 +318,8 @@ bool TFrmSelectPatientsAdd::postClick()
             else if (f.name == QLatin1String("DISCGDATE"))
                 mTable.setDate(f.name, dates[1]);
             else if (f.name == QLatin1String("TOTALCHGS"))
-                text.isEmpty() ? mTable.setNull(f.name) : mTable.setNumber(f.name, qmk::ParseAmount(text).toDouble());
+                text.isEmpty() ? mTable.setNull(f.name)
+                               : mTable.setNumber(f.name, qmk::ParseAmount(text).toDouble());
             else
                 mTable.setText(f.name, f.edit->text());
         }

@@ -14,7 +14,8 @@ const std::array<Column, AnalysisColumns::Count> &columns()
     static const std::array<Column, AnalysisColumns::Count> all = [] {
         std::array<Column, AnalysisColumns::Count> c;
         auto set = [&c](int n, const char *entry, const char *h1, const char *h2, Justify j, double w) {
-            c[size_t(n - 1)] = Column{QString::fromLatin1(entry), QString::fromLatin1(h1), QString::fromLatin1(h2), j, w};
+            c[size_t(n - 1)] =
+                Column{QString::fromLatin1(entry), QString::fromLatin1(h1), QString::fromLatin1(h2), j, w};
         };
         set(1, "Account Number", "Account", "Number", Justify::Left, 1.05);
         set(2, "Account Name", "Account", "Name", Justify::Left, 1.7);

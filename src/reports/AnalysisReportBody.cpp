@@ -50,10 +50,16 @@ QString denialName(dbf::Table &denials, int number)
 bool isFigure(int column)
 {
     switch (column) {
-    case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 14: case AnalysisColumns::ARDays:
-        return true;
-    default:
-        return column >= 30 && column <= 34; // the number user fields
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case AnalysisColumns::ARDays: return true;
+    default: return column >= 30 && column <= 34; // the number user fields
     }
 }
 
@@ -65,22 +71,21 @@ QString userFieldText(const dbf::Table &fields, const QString &name)
         return QString();
     const QVariant v = fields.value(name);
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QDate:
-        return qmk::DateFormat::formatDate(v.toDate());
-    default:
-        return fields.text(name);
+    case QMetaType::LongLong: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QDate: return qmk::DateFormat::formatDate(v.toDate());
+    default: return fields.text(name);
     }
 }
 
 } // namespace
 
-AnalysisReportBody::AnalysisReportBody(TFrmReport &runner) : mRunner(runner) {}
+AnalysisReportBody::AnalysisReportBody(TFrmReport &runner)
+    : mRunner(runner)
+{
+}
 
 QString AnalysisReportBody::RecoveredPercentage(double recovered, double charges)
 {
@@ -137,8 +142,8 @@ bool AnalysisReportBody::StatusSelected(const QString &flags, int statType)
 
 bool AnalysisReportBody::ticked(int column) const
 {
-    return column >= 1 && column <= mRunner.RptColumnFlags.size() &&
-           mRunner.RptColumnFlags.at(column - 1) == QLatin1Char('1');
+    return column >= 1 && column <= mRunner.RptColumnFlags.size()
+        && mRunner.RptColumnFlags.at(column - 1) == QLatin1Char('1');
 }
 
 qint64 AnalysisReportBody::Cents(double amount)
@@ -231,8 +236,8 @@ bool AnalysisReportBody::openTables()
     const QString group = mRunner.RptGroup;
     // Only a group name made of letters may become part of a file name.
     if (!qmk::GroupFiles::isValidName(group)) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + group +
-                                  QStringLiteral("_Accounts.dbf"));
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + group
+                                  + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         return false;
     }
@@ -293,7 +298,8 @@ void AnalysisReportBody::PrintHeaderReport2(ReportCanvas &engine)
             const int n = mLayout.columns[i];
             const AnalysisColumns::Column &c = AnalysisColumns::column(n);
             QString heading = set == kHeadingTop ? c.heading1 : c.heading2;
-            if (set == kHeadingBottom && n >= AnalysisColumns::FirstUserField && n <= AnalysisColumns::LastUserField)
+            if (set == kHeadingBottom && n >= AnalysisColumns::FirstUserField
+                && n <= AnalysisColumns::LastUserField)
                 heading = mUserCaptions.value(n - AnalysisColumns::FirstUserField);
             ReportCells::printTab(engine, engine.tabs()[i], heading);
         }
@@ -361,23 +367,24 @@ void AnalysisReportBody::PrintReportReport2(ReportCanvas &engine)
         };
         // Amounts are compared in cents, as they are shown: $1,000,000.49 is above $1,000,000.00.
         const bool passedOver =
-            !ReportCodes::statusSelected(r.RptStatusFlags, acc.integer(QStringLiteral("STATTYPE")), namedStatuses) ||
-            (!r.RptAllBalances && (chargeCents < fromCents || chargeCents > toCents)) ||
-            (!r.RptAllUsers && acc.text(QStringLiteral("USER")) != r.RptUser) ||
-            (!r.RptAllPriorities && acc.integer(QStringLiteral("PRIORITY")) != r.RptPriority) ||
-            (!r.RptAllDenials && acc.integer(QStringLiteral("DENIALTYPE")) != r.RptDenialType) ||
-            (r.RptCarrierMode == 2 && acc.text(QStringLiteral("POLICY1CAR")) != r.RptCarrier) ||
-            (r.RptCarrierMode == 3 && acc.text(QStringLiteral("POLICY2CAR")) != r.RptCarrier) ||
-            (!r.RptAllFollowup && outside(followUp, r.RptFollowupFrom, r.RptFollowupTo)) ||
-            (!r.RptAllTreatment && outside(treated, r.RptTreatFrom, r.RptTreatTo)) ||
-            (!r.RptAllLastNote && outside(lastNote, r.RptLastNoteFrom, r.RptLastNoteTo));
+            !ReportCodes::statusSelected(r.RptStatusFlags, acc.integer(QStringLiteral("STATTYPE")), namedStatuses)
+            || (!r.RptAllBalances && (chargeCents < fromCents || chargeCents > toCents))
+            || (!r.RptAllUsers && acc.text(QStringLiteral("USER")) != r.RptUser)
+            || (!r.RptAllPriorities && acc.integer(QStringLiteral("PRIORITY")) != r.RptPriority)
+            || (!r.RptAllDenials && acc.integer(QStringLiteral("DENIALTYPE")) != r.RptDenialType)
+            || (r.RptCarrierMode == 2 && acc.text(QStringLiteral("POLICY1CAR")) != r.RptCarrier)
+            || (r.RptCarrierMode == 3 && acc.text(QStringLiteral("POLICY2CAR")) != r.RptCarrier)
+            || (!r.RptAllFollowup && outside(followUp, r.RptFollowupFrom, r.RptFollowupTo))
+            || (!r.RptAllTreatment && outside(treated, r.RptTreatFrom, r.RptTreatTo))
+            || (!r.RptAllLastNote && outside(lastNote, r.RptLastNoteFrom, r.RptLastNoteTo));
         if (passedOver)
             continue;
 
         const bool hasFields = r.TblFields.findKey({number});
         const double recovered = acc.number(QStringLiteral("MISCNUM1"));
         const qint64 recoveredCents = Cents(recovered);
-        const int arDays = ARDays(acc.date(QStringLiteral("PLACEDATE")), acc.date(QStringLiteral("MISCDATE")), today);
+        const int arDays =
+            ARDays(acc.date(QStringLiteral("PLACEDATE")), acc.date(QStringLiteral("MISCDATE")), today);
 
         QStringList cells(AnalysisColumns::Count + 1);
         cells[1] = number;
@@ -485,7 +492,8 @@ void AnalysisReportBody::printTotalsCells(ReportCanvas &engine, const QString &l
             size_t next = 1;
             while (next < cells.size() && cells[next].isEmpty())
                 ++next;
-            const double right = next < cells.size() ? tabs[next].position : tabs.back().position + tabs.back().width;
+            const double right =
+                next < cells.size() ? tabs[next].position : tabs.back().position + tabs.back().width;
             const double room = right - tabs[0].position - 2 * kCellMargin;
             const ReportCells::Fitted f = ReportCells::fit(engine, cells[0], room, ReportCells::Kind::Label);
             const double size = engine.font().size;

@@ -21,11 +21,12 @@ bool ReportFileNames::checkReportFile()
 {
     if (!reportFile().isEmpty())
         return true;
-    ui::dialogs().warning(QStringLiteral("The report cannot be previewed: your user number \"%1\" is not made of up "
-                                         "to three letters or digits, so it cannot name your report file. Ask the "
-                                         "administrator to correct your user number with Maintain Users, then sign in "
-                                         "again. Print... still prints the report.")
-                              .arg(qmk::appState().CurrentUserNo));
+    ui::dialogs().warning(
+        QStringLiteral("The report cannot be previewed: your user number \"%1\" is not made of up "
+                       "to three letters or digits, so it cannot name your report file. Ask the "
+                       "administrator to correct your user number with Maintain Users, then sign in "
+                       "again. Print... still prints the report.")
+            .arg(qmk::appState().CurrentUserNo));
     return false;
 }
 

@@ -170,7 +170,8 @@ QGroupBox *dateBox(QWidget *parent, const QString &caption, QRadioButton *&all, 
 
 } // namespace
 
-TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent) : QWidget(parent)
+TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmAnalysisReport"));
     setWindowTitle(QStringLiteral("Account Analysis Report"));
@@ -267,12 +268,13 @@ void TFrmAnalysisReport::buildControls()
     LbColumns = ui::named(new QListWidget(columns), "LbColumns");
     (new QVBoxLayout(columns))->addWidget(LbColumns);
 
-    auto *followUp = dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll",
-                             RdFollowupRange, "RdFollowupRange", DtFollowup1, "DtFollowup1", DtFollowup2, "DtFollowup2");
-    auto *notes = dateBox(this, QStringLiteral("Range of Last Note Entry Dates:"), RdNoteAll, "RdNoteAll", RdNoteRange,
-                          "RdNoteRange", DtNote1, "DtNote1", DtNote2, "DtNote2");
-    auto *treat = dateBox(this, QStringLiteral("Range of Treatment Dates:"), RdTreatAll, "RdTreatAll", RdTreatRange,
-                          "RdTreatRange", DtTreat1, "DtTreat1", DtTreat2, "DtTreat2");
+    auto *followUp =
+        dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll", RdFollowupRange,
+                "RdFollowupRange", DtFollowup1, "DtFollowup1", DtFollowup2, "DtFollowup2");
+    auto *notes = dateBox(this, QStringLiteral("Range of Last Note Entry Dates:"), RdNoteAll, "RdNoteAll",
+                          RdNoteRange, "RdNoteRange", DtNote1, "DtNote1", DtNote2, "DtNote2");
+    auto *treat = dateBox(this, QStringLiteral("Range of Treatment Dates:"), RdTreatAll, "RdTreatAll",
+                          RdTreatRange, "RdTreatRange", DtTreat1, "DtTreat1", DtTreat2, "DtTreat2");
 
     auto *priority = new QGroupBox(QStringLiteral("Priority Levels"), this);
     RdPriorityAll = radio(priority, "RdPriorityAll", QStringLiteral("Include accounts for all priority levels"));
@@ -418,7 +420,8 @@ void TFrmAnalysisReport::LoadColumnList()
     TblConfig.first();
     for (int n = AnalysisColumns::FirstUserField; n <= AnalysisColumns::LastUserField; ++n) {
         const QString field = AnalysisColumns::userField(n);
-        QString caption = !TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field).trimmed() : QString();
+        QString caption =
+            !TblConfig.eof() && TblConfig.hasField(field) ? TblConfig.text(field).trimmed() : QString();
         // A user field the office has not named still needs a label to be told apart in the list.
         if (caption.isEmpty())
             caption = QStringLiteral("User Field %1").arg(n - AnalysisColumns::FirstUserField + 1);
@@ -610,7 +613,8 @@ bool TFrmAnalysisReport::CheckStatusSelection()
 {
     if (flagsOf(LbTypes).contains(QLatin1Char('1')))
         return true;
-    ui::dialogs().information(QStringLiteral("At least one status type must be selected in order to print this report."));
+    ui::dialogs().information(
+        QStringLiteral("At least one status type must be selected in order to print this report."));
     return false;
 }
 
@@ -630,9 +634,10 @@ bool TFrmAnalysisReport::CheckFilterChoices()
         return false;
     }
     if (RdBalanceRange->isChecked() && BalanceCentsOf(EdBal1->text()) > BalanceCentsOf(EdBal2->text())) {
-        ui::dialogs().information(QStringLiteral("The first amount of the balance range is larger than the second, "
-                                                 "so no account would be included. Correct the range, or choose "
-                                                 "\"Include All Balances\"."));
+        ui::dialogs().information(
+            QStringLiteral("The first amount of the balance range is larger than the second, "
+                           "so no account would be included. Correct the range, or choose "
+                           "\"Include All Balances\"."));
         EdBal1->setFocus();
         return false;
     }
@@ -662,10 +667,10 @@ void TFrmAnalysisReport::runReport(bool preview)
     const QString sort = CmBxSort->currentText();
     const int column = AnalysisColumns::columnOf(sort);
     if (column > 0 && column <= LbColumns->count() && LbColumns->item(column - 1)->checkState() != Qt::Checked) {
-        ui::dialogs().warning(QStringLiteral("This report will be sorted by ") + sort +
-                              QStringLiteral(", but this column is not selected in the list of columns to be "
-                                             "printed. ") +
-                              QStringLiteral(" Please add this column to the list before printing."));
+        ui::dialogs().warning(QStringLiteral("This report will be sorted by ") + sort
+                              + QStringLiteral(", but this column is not selected in the list of columns to be "
+                                               "printed. ")
+                              + QStringLiteral(" Please add this column to the list before printing."));
         LbColumns->setFocus();
         return;
     }
@@ -721,7 +726,9 @@ void TFrmAnalysisReport::FillReportParameters(TFrmReport &runner, bool preview)
     runner.RptAllDenials = RdDenialAll->isChecked();
     // Without a chosen denial type the filter keeps only accounts without one.
     runner.RptDenialType = LupDenial->currentIndex() >= 0 ? LupDenial->currentData().toInt() : 0;
-    runner.RptCarrierMode = RdCarriersSelectPrimary->isChecked() ? 2 : RdCarriersSelectSecondary->isChecked() ? 3 : 1;
+    runner.RptCarrierMode = RdCarriersSelectPrimary->isChecked() ? 2
+        : RdCarriersSelectSecondary->isChecked()                 ? 3
+                                                                 : 1;
     // Each carrier option filters by the carrier in its own box.
     if (runner.RptCarrierMode == 2 && LupCarriers->currentIndex() >= 0)
         runner.RptCarrier = LupCarriers->currentData().toString().trimmed();

@@ -68,7 +68,8 @@ public:
     QPushButton *BtnSelect = nullptr, *BtnClear = nullptr;
     QRadioButton *RdUsersAll = nullptr, *RdUsersSelect = nullptr;
     QComboBox *LupUsers = nullptr;
-    QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr, *RdCarriersSelectSecondary = nullptr;
+    QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr,
+                 *RdCarriersSelectSecondary = nullptr;
     QComboBox *LupCarriers = nullptr, *LupCarriers2 = nullptr;
     QRadioButton *RdBalanceAll = nullptr, *RdBalanceRange = nullptr;
     QLineEdit *EdBal1 = nullptr, *EdBal2 = nullptr;

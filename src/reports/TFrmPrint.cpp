@@ -17,7 +17,8 @@ namespace reports {
 
 using ui::named;
 
-TFrmPrint::TFrmPrint(QWidget *parent) : QDialog(parent)
+TFrmPrint::TFrmPrint(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPrint"));
     setWindowTitle(QStringLiteral("Print Report"));

@@ -68,7 +68,8 @@ QString errorText(const std::exception_ptr &error)
 
 } // namespace
 
-TFrmReport::TFrmReport(QWidget *parent) : QDialog(parent)
+TFrmReport::TFrmReport(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmReport"));
     setWindowTitle(QStringLiteral("Printing Report"));
@@ -144,9 +145,9 @@ void TFrmReport::FormActivate()
                 // The run is over: its "Printing Report" box does not linger under the viewer.
                 hide();
                 TPreviewForm viewer(this);
-                viewer.setReportTitle(RptKind == 1   ? QStringLiteral("Account Status Report")
-                                      : RptKind == 2 ? QStringLiteral("Account Analysis Report")
-                                                     : QString());
+                viewer.setReportTitle(RptKind == 1       ? QStringLiteral("Account Status Report")
+                                          : RptKind == 2 ? QStringLiteral("Account Analysis Report")
+                                                         : QString());
                 viewer.exec();
             }
         } catch (...) {
@@ -267,8 +268,8 @@ void TFrmReport::BeforePrintReport1(reportkit::ReportCanvas &engine)
     auto &state = qmk::appState();
     // The group name becomes part of a file name: only a group's own name may.
     if (!qmk::GroupFiles::isValidName(RptGroup)) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + RptGroup +
-                                  QStringLiteral("_Accounts.dbf"));
+        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + RptGroup
+                                  + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         engine.abort();
         return;
@@ -379,7 +380,8 @@ void TFrmReport::PrintReportReport1(reportkit::ReportCanvas &engine)
     engine.tab();
     engine.printTab(QStringLiteral("Total Balance"));
     engine.setBold(false);
-    ReportCells::printTab(engine, engine.tabs()[3], qmk::DateFormat::formatMoney(totalCents / 100.0), Kind::Figure);
+    ReportCells::printTab(engine, engine.tabs()[3], qmk::DateFormat::formatMoney(totalCents / 100.0),
+                          Kind::Figure);
     engine.newLine();
     engine.drawLine(6.95, engine.yPos() - 0.1, 8.05, engine.yPos() - 0.1);
 }

@@ -210,7 +210,8 @@ bool TFrmStatusReport::CheckStatusSelection()
 {
     if (statusFlags().contains(QLatin1Char('1')))
         return true;
-    ui::dialogs().information(QStringLiteral("At least one status type must be selected in order to print this report."));
+    ui::dialogs().information(
+        QStringLiteral("At least one status type must be selected in order to print this report."));
     return false;
 }
 

@@ -230,15 +230,14 @@ void TPreviewForm::FormActivate()
 
 void TPreviewForm::ShowZoom()
 {
-    StatusPanel0->setText(QStringLiteral("Scale ") + QString::number(qRound(FilePreview1->zoomPercent())).left(5) +
-                          QStringLiteral("%"));
+    StatusPanel0->setText(QStringLiteral("Scale ") + QString::number(qRound(FilePreview1->zoomPercent())).left(5)
+                          + QStringLiteral("%"));
 }
 
 void TPreviewForm::FilePreview1PageChange()
 {
-    StatusPanel2->setText(QStringLiteral("Page %1 of %2")
-                              .arg(FilePreview1->currentPage())
-                              .arg(FilePreview1->pageCount()));
+    StatusPanel2->setText(
+        QStringLiteral("Page %1 of %2").arg(FilePreview1->currentPage()).arg(FilePreview1->pageCount()));
 }
 
 void TPreviewForm::SpdPageClick()
@@ -262,8 +261,8 @@ void TPreviewForm::SBPrintClick()
         return;
     mPrinter->setDocName(QStringLiteral("Quillmark Report"));
     try {
-        reportkit::ReportRenderer::print(FilePreview1->recording(), *mPrinter, dialog.firstPage(), dialog.lastPage(),
-                                         dialog.copies());
+        reportkit::ReportRenderer::print(FilePreview1->recording(), *mPrinter, dialog.firstPage(),
+                                         dialog.lastPage(), dialog.copies());
     } catch (const reportkit::ReportError &) {
         ui::dialogs().warning(printFailure(*mPrinter));
     }
@@ -272,9 +271,10 @@ void TPreviewForm::SBPrintClick()
 QString TPreviewForm::printFailure(const QPrinter &printer)
 {
     if (!printer.outputFileName().isEmpty())
-        return QStringLiteral("The report could not be written to the PDF file %1. Check that its folder exists and "
-                              "that you may write there, then choose File > Print Document again and pick another "
-                              "file with \"Printer...\" if needed.")
+        return QStringLiteral(
+                   "The report could not be written to the PDF file %1. Check that its folder exists and "
+                   "that you may write there, then choose File > Print Document again and pick another "
+                   "file with \"Printer...\" if needed.")
             .arg(printer.outputFileName());
     if (printer.printerName().isEmpty())
         return QStringLiteral("No printer is chosen for the report. Choose File > Print Document again and pick a "

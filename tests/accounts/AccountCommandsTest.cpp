@@ -96,8 +96,8 @@ TEST_F(AccountCommandsTest, LastAccountCanBeNeitherDeletedNorMoved)
 {
     window->DeleteAccount1Click();
     window->MoveAccount1Click();
-    EXPECT_TRUE(dialogs.messageTexts().contains(
-        QStringLiteral("The last account cannot be deleted.  Please add a new account before deleting this one.")));
+    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral(
+        "The last account cannot be deleted.  Please add a new account before deleting this one.")));
     EXPECT_TRUE(dialogs.messageTexts().contains(
         QStringLiteral("The last account cannot be moved.  Please add a new account before moving this one.")));
     EXPECT_EQ(numbersIn("Working").size(), 1);

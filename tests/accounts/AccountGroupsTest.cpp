@@ -159,7 +159,8 @@ TEST_F(AccountGroupOpsTest, NewGroupGetsTemplateTablesAndARowAfterTheLastInNameO
 {
     ASSERT_TRUE(AccountGroupOps::createGroup(groups, QStringLiteral("Claims")));
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
-    EXPECT_EQ(groups.text(QStringLiteral("ACTGRPNAME")), QStringLiteral("Claims")) << "the cursor is on the new row";
+    EXPECT_EQ(groups.text(QStringLiteral("ACTGRPNAME")), QStringLiteral("Claims"))
+        << "the cursor is on the new row";
 
     for (const auto &t : kTemplates) {
         SCOPED_TRACE(t[1].toStdString());
@@ -253,7 +254,8 @@ TEST_F(AccountGroupOpsTest, DeletingAGroupRemovesItsTwelveFilesAndItsRow)
 
     EXPECT_EQ(dialogs.messageTexts(), QStringList{QStringLiteral("Delete Account Group Titled, Claims?")});
     EXPECT_EQ(dialogs.calls().front().buttons, ui::Buttons::YesNoCancel);
-    EXPECT_TRUE(existingFiles(QStringLiteral("Claims")).isEmpty()) << existingFiles("Claims").join(",").toStdString();
+    EXPECT_TRUE(existingFiles(QStringLiteral("Claims")).isEmpty())
+        << existingFiles("Claims").join(",").toStdString();
     EXPECT_FALSE(rowNames().contains(QStringLiteral("Claims")));
     EXPECT_EQ(rowNames().size(), 2);
     EXPECT_EQ(existingFiles(QStringLiteral("Working")), workingFiles);
@@ -263,7 +265,8 @@ TEST_F(AccountGroupOpsTest, DeletingAGroupRemovesItsTwelveFilesAndItsRow)
 TEST_F(AccountGroupOpsTest, DeletionIsRefusedOrCancelledWithoutTouchingAnything)
 {
     makeOpenedGroup(QStringLiteral("Claims"));
-    const QString mustClose = QStringLiteral("You must first close the Claims Account Group name before it can be deleted.");
+    const QString mustClose =
+        QStringLiteral("You must first close the Claims Account Group name before it can be deleted.");
     const QString confirm = QStringLiteral("Delete Account Group Titled, Claims?");
     const struct
     {
@@ -456,7 +459,8 @@ TEST_F(AccountGroupsWindowTest, NewGroupFromTheWindowAddsRowFilesAndTreeNode)
     EXPECT_TRUE(sawDialog);
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("Claims"));
-    EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Claims"), QStringLiteral("Resolved"), QStringLiteral("Working")}));
+    EXPECT_EQ(gridNames(),
+              (QStringList{QStringLiteral("Claims"), QStringLiteral("Resolved"), QStringLiteral("Working")}));
     EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0) << "the new group is the current row";
     EXPECT_EQ(existingFiles(QStringLiteral("Claims")).size(), 7);
 }
@@ -507,7 +511,8 @@ TEST_F(AccountGroupsWindowTest, DeleteFromTheWindowIsRefusedWhileTheGroupIsOpenT
     selectGroup(QStringLiteral("Claims"));
     window->BtnDelete->click();
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("You must first close the Claims Account Group name before it can be deleted.")});
+              QStringList{
+                  QStringLiteral("You must first close the Claims Account Group name before it can be deleted.")});
     EXPECT_EQ(deleted.count(), 0);
 
     delete groupFrame;
@@ -628,7 +633,8 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
 TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNoPlacement)
 {
     groups.close();
-    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("AccountGroups.dbf"), folder + QStringLiteral("Groups.old")));
+    ASSERT_TRUE(
+        QFile::rename(folder + QStringLiteral("AccountGroups.dbf"), folder + QStringLiteral("Groups.old")));
     openWindow();
     QPointer<accounts::TFrmAccountGroups> alive = window;
     for (int i = 0; i < 50 && alive; ++i)
@@ -636,8 +642,9 @@ TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNo
     EXPECT_TRUE(alive.isNull()) << "the window closed itself";
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("Unable to open the file: ") + folder + QStringLiteral("AccountGroups.dbf\n")
-                          + folder + QStringLiteral("AccountGroups.dbf: the table file does not exist")});
+              QStringList{QStringLiteral("Unable to open the file: ") + folder
+                          + QStringLiteral("AccountGroups.dbf\n") + folder
+                          + QStringLiteral("AccountGroups.dbf: the table file does not exist")});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     QFile saved(ini.path());
     EXPECT_FALSE(saved.open(QIODevice::ReadOnly) && saved.readAll().contains("FrmAccountGroups"));

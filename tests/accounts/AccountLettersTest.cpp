@@ -53,7 +53,8 @@ class AccountLettersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath("data")).makeWithPasswordHash(folder.path() + "data", passwordHash());
+        qmk::DataFolderMaker(qmktest::sourcePath("data"))
+            .makeWithPasswordHash(folder.path() + "data", passwordHash());
         dir = folder.path() + "data/";
         qmk::appState().reset();
         qmk::appState().setDataFolder(dir);
@@ -194,8 +195,9 @@ TEST_F(AccountLettersTest, NewLetterStoresHeaderLetterAndFooterAndTheMergeFillsT
     EXPECT_TRUE(text.contains("Acme Health Plan")) << text.toStdString();
     EXPECT_FALSE(text.contains("[~Patient Name~]")) << text.toStdString();
 
-    EXPECT_EQ(auditEntries(),
-              QStringList{"New Letter Added|A-1001|New Letter Added: Request for Reconsideration of Denied Claim"});
+    EXPECT_EQ(
+        auditEntries(),
+        QStringList{"New Letter Added|A-1001|New Letter Added: Request for Reconsideration of Denied Claim"});
 }
 
 TEST_F(AccountLettersTest, StoredLetterKeepsItsKeywordsUntilTheEditorMergesThem)

@@ -46,7 +46,8 @@ TEST_F(AccountListLoaderTest, CarriersComeInNameOrderAndTheTableKeepsItsOwn)
 
     const QList<QStringList> rows = AccountListLoader::carrierRows(table);
     const QList<QStringList> expected = {
-        {QStringLiteral("Acme Health"), QStringLiteral("BBB"), QStringLiteral("a1"), QString(), QStringLiteral("555-0002")},
+        {QStringLiteral("Acme Health"), QStringLiteral("BBB"), QStringLiteral("a1"), QString(),
+         QStringLiteral("555-0002")},
         {QStringLiteral("Midstate Blue"), QStringLiteral("CCC"), QString(), QStringLiteral("m2"), QString()},
         {QStringLiteral("Zenith Mutual"), QStringLiteral("AAA"), QStringLiteral("z1"), QStringLiteral("z2"),
          QStringLiteral("555-0001")},
@@ -91,7 +92,8 @@ TEST_F(AccountListLoaderTest, UsersAndDenialTypesComeFromTheSharedTableOrTheFile
         {"users", "users.dbf", &AccountListLoader::userChoices, "Bond, Jane", "007"},
         {"denial types", "DenialTypes.dbf", &AccountListLoader::denialChoices, "Timely filing", "42"},
     };
-    const auto contains = [](const QList<AccountListLoader::Choice> &choices, const char *text, const char *value) {
+    const auto contains = [](const QList<AccountListLoader::Choice> &choices, const char *text,
+                             const char *value) {
         for (const AccountListLoader::Choice &c : choices)
             if (c.text == QLatin1String(text) && c.value == QLatin1String(value))
                 return true;

@@ -185,8 +185,8 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
         const char *name;
         const char *typed;
         ui::Answer answer;
-        bool ok;                // the properties dialog: OK or Cancel
-        const char *key;        // the carrier stored, empty for none
+        bool ok;                   // the properties dialog: OK or Cancel
+        const char *key;           // the carrier stored, empty for none
         const char *policyCarrier; // POLICY3CAR afterwards, once the user has left the list
     } cases[] = {
         {"added", "Mutual Health", ui::Answer::Yes, true, "Mutual Health", "Mutual Health"},
@@ -210,8 +210,9 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
                 auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
                 EXPECT_EQ(props->windowTitle(), QStringLiteral("Carrier Properties"));
-                EXPECT_EQ(props->Edit1->text(), QString::fromLatin1(c.key).isEmpty() ? QString::fromLatin1(c.typed)
-                                                                                      : QString::fromLatin1(c.key));
+                EXPECT_EQ(props->Edit1->text(),
+                          QString::fromLatin1(c.key).isEmpty() ? QString::fromLatin1(c.typed)
+                                                               : QString::fromLatin1(c.key));
                 EXPECT_EQ(props->Edit2->text(), QString::fromLatin1(c.typed));
                 EXPECT_FALSE(props->EdContact->isEnabled()); // the policy's dialog gives no contact
                 QTest::keyClicks(props->EdPolicy1Ph, QStringLiteral("555-7777"));
@@ -236,7 +237,8 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
             ASSERT_TRUE(carriers.findKey({key}));
             EXPECT_EQ(carriers.text(QStringLiteral("NAME")), QString::fromLatin1(c.typed));
             EXPECT_EQ(carriers.text(QStringLiteral("PHONE")), QStringLiteral("555-7777"));
-            EXPECT_EQ(carriers.memo(QStringLiteral("ADDRESS")), QStringLiteral("9 Elm St\r\nSuite 2\r\nBoston, MA 02101"));
+            EXPECT_EQ(carriers.memo(QStringLiteral("ADDRESS")),
+                      QStringLiteral("9 Elm St\r\nSuite 2\r\nBoston, MA 02101"));
             EXPECT_EQ(box->currentText(), key);
             EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text(), QStringLiteral("555-7777"));
             EXPECT_EQ(child<QLabel>(QStringLiteral("LblPolicy3Fax"))->text(), QStringLiteral("555-8888"));
@@ -246,7 +248,8 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
             // The list is emptied, and the details of the carrier it showed go with it.
             EXPECT_TRUE(box->currentText().isEmpty());
             for (const char *what : {"Phone", "Fax", "Address"})
-                EXPECT_TRUE(child<QLabel>(QStringLiteral("LblPolicy3") + QLatin1String(what))->text().isEmpty()) << what;
+                EXPECT_TRUE(child<QLabel>(QStringLiteral("LblPolicy3") + QLatin1String(what))->text().isEmpty())
+                    << what;
             // Typing the account's own carrier again brings its details back.
             QTest::keyClicks(box->lineEdit(), QStringLiteral("BCBS"));
             emit box->lineEdit()->editingFinished();
@@ -256,9 +259,10 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
         // Leaving the list stores what it shows.
         emit box->lineEdit()->editingFinished();
         trigger(QStringLiteral("NavNext"));
-        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("POLICY3CAR"))
-                      .toString(),
-                  QString::fromLatin1(c.policyCarrier));
+        EXPECT_EQ(
+            stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("POLICY3CAR"))
+                .toString(),
+            QString::fromLatin1(c.policyCarrier));
         window.reset();
         // Put policy 3 back for the next case.
         dbf::Table accounts;
@@ -286,9 +290,11 @@ TEST_F(AccountWindowDialogsTest, LabelDialogQueuesTheTickedBlocksInOrder)
          true,
          {{QStringLiteral("Billing"), QStringLiteral("Patient Adams, Ann"), patientAddress, true},
           {QString(), QStringLiteral("Blue Plan"), QStringLiteral("1 Blue Way\r\nChicago, IL 60601"), true}}},
-        {"policy 1 with its three lines", {1}, true,
-         {{QString(), QStringLiteral("Acme Health Plan"), QStringLiteral("PO Box 77\r\nSuite 4\r\nDenver, CO 80201"),
-           true}}},
+        {"policy 1 with its three lines",
+         {1},
+         true,
+         {{QString(), QStringLiteral("Acme Health Plan"),
+           QStringLiteral("PO Box 77\r\nSuite 4\r\nDenver, CO 80201"), true}}},
         {"nothing ticked", {}, true, {}},
         {"cancelled", {0, 1, 2, 3}, false, {}},
     };
@@ -392,8 +398,9 @@ TEST_F(AccountWindowDialogsTest, KeysInTheNoteTextOpenTheNoteExceptScrollingAndS
         EXPECT_EQ(window->TblNotes.state(), dbf::Table::State::Browse);
     }
     // Closing the dialogs with Cancel kept the note as it was.
-    EXPECT_EQ(stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A100"), QStringLiteral("NOTEDESC")).toString(),
-              QStringLiteral("Called the plan"));
+    EXPECT_EQ(
+        stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A100"), QStringLiteral("NOTEDESC")).toString(),
+        QStringLiteral("Called the plan"));
 }
 
 TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
@@ -496,9 +503,10 @@ TEST_F(AccountWindowDialogsTest, TabLeavesTheAddressAndTheToolbarHasNoCancel)
     QStringList captions;
     for (int i = 0; i < letters->model()->columnCount(); ++i)
         captions << letters->model()->headerData(i, Qt::Horizontal).toString();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Date Created"), QStringLiteral("Description"),
-                                     QStringLiteral("Letter Name"), QStringLiteral("First Printed"),
-                                     QStringLiteral("Last Printed")}));
+    EXPECT_EQ(
+        captions,
+        (QStringList{QStringLiteral("Date Created"), QStringLiteral("Description"), QStringLiteral("Letter Name"),
+                     QStringLiteral("First Printed"), QStringLiteral("Last Printed")}));
     EXPECT_EQ(letters->toolTip(), QStringLiteral("Double Click Letter to Edit or Print"));
     for (const char *name : {"MemoPATADDRESS", "MemoSTATNOTE"}) {
         auto *memo = child<QPlainTextEdit>(QLatin1String(name));
@@ -544,8 +552,9 @@ TEST_F(AccountWindowDialogsTest, EveryDeliveredLetterPrintedQueuesThePlansAddres
         trigger(QStringLiteral("PrintLetter1"));
         const QList<Label> queued = labels();
         ASSERT_EQ(queued.size(), 1);
-        EXPECT_EQ(queued[0], (Label{QStringLiteral("Appeals Department"), QStringLiteral("Acme Health Plan"),
-                                    QStringLiteral("PO Box 77\nSuite 4\nDenver, CO 80201"), true}));
+        EXPECT_EQ(queued[0],
+                  (Label{QStringLiteral("Appeals Department"), QStringLiteral("Acme Health Plan"),
+                         QStringLiteral("PO Box 77\nSuite 4\nDenver, CO 80201"), true}));
     }
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
 }
@@ -578,16 +587,17 @@ TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToI
         letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
         letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
         letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
-        letters.setMemoBytes(QStringLiteral("LETTER"),
-                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
+        letters.setMemoBytes(
+            QStringLiteral("LETTER"),
+            qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
         letters.post();
     };
     const struct Case
     {
         const char *name;
         const char *action;
-        bool keep;              // OK (save) or Cancel
-        const char *noteDescs;  // the account's notes afterwards, or nullptr for a letter case
+        bool keep;             // OK (save) or Cancel
+        const char *noteDescs; // the account's notes afterwards, or nullptr for a letter case
     } cases[] = {
         {"new note kept", "NewNote1", true, "Called the plan|Typed away"},
         {"new note cancelled", "NewNote1", false, "Called the plan"},
@@ -640,7 +650,8 @@ TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToI
             watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
                 auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
                 notes->EdNoteDesc->setCursorPosition(notes->EdNoteDesc->text().size());
-                act(window->TblNotes, notes->EdNoteDesc, [&] { (c.keep ? notes->BtnOK : notes->BtnCancel)->click(); });
+                act(window->TblNotes, notes->EdNoteDesc,
+                    [&] { (c.keep ? notes->BtnOK : notes->BtnCancel)->click(); });
             });
         } else {
             watch = whenModal(QStringLiteral("FrmEditor"), [&](QDialog *d) {
@@ -685,16 +696,18 @@ TEST_F(AccountWindowDialogsTest, RefusedCarrierLeavesThePolicyEmptyInTheStoredAc
         dialogs.clear();
         open(QStringLiteral("A100")); // policy 3 is Blue Plan
         dialogs.pushAnswer(c.answer);
-        const auto watch = whenModal(QStringLiteral("FrmCarrierProps"),
-                                     [](QDialog *d) { qobject_cast<accounts::TFrmCarrierProps *>(d)->Button2->click(); });
+        const auto watch = whenModal(QStringLiteral("FrmCarrierProps"), [](QDialog *d) {
+            qobject_cast<accounts::TFrmCarrierProps *>(d)->Button2->click();
+        });
         auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), QStringLiteral("Prairie Mutual"));
         emit box->lineEdit()->editingFinished();
         EXPECT_TRUE(box->currentText().isEmpty());
         trigger(QStringLiteral("NavNext"));
-        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("POLICY3CAR")),
-                  QVariant());
+        EXPECT_EQ(
+            stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("POLICY3CAR")),
+            QVariant());
         window->ProcessGridClick(QStringLiteral("A100"));
         EXPECT_TRUE(box->currentText().isEmpty()) << box->currentText().toStdString();
         EXPECT_TRUE(child<QLabel>(QStringLiteral("LblPolicy3Phone"))->text().isEmpty());
@@ -719,7 +732,7 @@ TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
         const char *name;
         const char *format;
         const char *typed;
-        QDate stored;     // null: refused
+        QDate stored; // null: refused
         const char *message;
     } cases[] = {
         {"separators, short month", "MM/dd/yyyy", "2/28/2026", QDate(2026, 2, 28), ""},
@@ -759,8 +772,9 @@ TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
         trigger(QStringLiteral("NewNote1"));
         EXPECT_EQ(stayedOpen, !c.stored.isValid());
         EXPECT_EQ(dialogs.messageTexts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
-        EXPECT_EQ(stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A200"), QStringLiteral("DATE")).toDate(),
-                  c.stored);
+        EXPECT_EQ(
+            stored(QStringLiteral("Working_Notes.dbf"), QStringLiteral("A200"), QStringLiteral("DATE")).toDate(),
+            c.stored);
         window.reset();
         dbf::Table t;
         t.open(folder + QStringLiteral("Working_Notes.dbf"));

@@ -41,8 +41,7 @@ protected:
         qmk::SharedTables::instance().closeAll();
     }
 
-    template <typename T>
-    T *child(const QString &name)
+    template <typename T> T *child(const QString &name)
     {
         T *w = window->findChild<T *>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();

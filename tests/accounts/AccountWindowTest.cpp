@@ -118,7 +118,8 @@ protected:
         t.open(folder + QStringLiteral("PatientTracking.dbf"));
         for (t.first(); !t.eof(); t.next())
             if (t.text(QStringLiteral("TRDESC")) == kind)
-                found << t.text(QStringLiteral("TRACCOUNT")) + QStringLiteral("|") + t.memo(QStringLiteral("TRDESCL"));
+                found << t.text(QStringLiteral("TRACCOUNT")) + QStringLiteral("|")
+                        + t.memo(QStringLiteral("TRDESCL"));
         return found;
     }
 };
@@ -238,28 +239,37 @@ TEST_F(AccountWindowTest, ValuesTypedInEachTabAreSavedWhenMovingOn)
     window.reset(); // everything posted is on disk for any other cursor
 
     for (const FieldCase &c : cases) {
-        const QVariant v = stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
+        const QVariant v =
+            stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
         EXPECT_EQ(v.toString(), c.expected.toString()) << c.field;
     }
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("PATADDRESS")).toString(),
+    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("PATADDRESS"))
+                  .toString(),
               QStringLiteral("12 Oak Lane"));
-    EXPECT_EQ(stored(QStringLiteral("Working_Fields.dbf"), QStringLiteral("A100"), QStringLiteral("BOOL1")).toBool(), true);
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATTYPE")).toInt(), 3);
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("USER")).toString(),
-              QStringLiteral("000"));
+    EXPECT_EQ(
+        stored(QStringLiteral("Working_Fields.dbf"), QStringLiteral("A100"), QStringLiteral("BOOL1")).toBool(),
+        true);
+    EXPECT_EQ(
+        stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATTYPE")).toInt(),
+        3);
+    EXPECT_EQ(
+        stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("USER")).toString(),
+        QStringLiteral("000"));
     // Leaving the name with no responsible party copied it there; the admit date filled the
     // discharge date only where that was empty (it was not).
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("RESPPARTY")).toString(),
+    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("RESPPARTY"))
+                  .toString(),
               QStringLiteral("Ann Adams"));
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("DISCGDATE")).toDate(),
+    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("DISCGDATE"))
+                  .toDate(),
               QDate(2025, 11, 5));
 }
 
 TEST_F(AccountWindowTest, EachSortOrderKeepsTheAccountAndOrdersTheGroup)
 {
     // The account first in each order (the placeholder has no dates, no charges and status 1).
-    const char *firstIn[] = {"A100", "0000000000", "0000000000", "0000000000", "0000000000", "0000000000",
-                             "0000000000", "0000000000"};
+    const char *firstIn[] = {"A100",       "0000000000", "0000000000", "0000000000",
+                             "0000000000", "0000000000", "0000000000", "0000000000"};
     open();
     goTo(QStringLiteral("A200"));
     auto *sort = child<QComboBox>(QStringLiteral("CmBxIndex"));
@@ -279,7 +289,8 @@ TEST_F(AccountWindowTest, EachSortOrderKeepsTheAccountAndOrdersTheGroup)
     trigger(QStringLiteral("NavNext"));
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A500"));
     window.reset();
-    EXPECT_EQ(ini::IniFile(ini.path()).readInteger(QStringLiteral("Settings"), QStringLiteral("AccountIndex"), -1), 3);
+    EXPECT_EQ(ini::IniFile(ini.path()).readInteger(QStringLiteral("Settings"), QStringLiteral("AccountIndex"), -1),
+              3);
 }
 
 TEST_F(AccountWindowTest, SearchBoxMovesToTheNearestNameAndTheNavigatorClearsIt)
@@ -356,7 +367,8 @@ TEST_F(AccountWindowTest, AnAccountHeldByAnotherWorkstationCannotBeChanged)
     goTo(QStringLiteral("A400"));
     type(QStringLiteral("EdPATNAME"), QStringLiteral("Changed"));
     trigger(QStringLiteral("NavNext"));
-    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A400"), QStringLiteral("PATNAME")).toString(),
+    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A400"), QStringLiteral("PATNAME"))
+                  .toString(),
               QStringLiteral("Changed"));
 }
 
@@ -396,8 +408,9 @@ TEST_F(AccountWindowTest, AuditTrailRecordsChangesAndViews)
     EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("DeleteNote1"))->isEnabled());
     const QStringList changed = auditEntries(QStringLiteral("Record Changed"));
     ASSERT_EQ(changed.size(), 1);
-    EXPECT_EQ(changed[0], QStringLiteral("A100|Follow-up Date:[04/01/2026] Changed to [06/30/2026]\r\n"
-                                         "STATTYPE:[2] Changed to [1]\r\n"));
+    EXPECT_EQ(changed[0],
+              QStringLiteral("A100|Follow-up Date:[04/01/2026] Changed to [06/30/2026]\r\n"
+                             "STATTYPE:[2] Changed to [1]\r\n"));
 
     window->TimerViewTimer();
     window->TimerViewTimer(); // the same account is not recorded twice in a row
@@ -429,16 +442,17 @@ TEST_F(AccountWindowTest, AnotherWorkstationsSavedFieldsSurviveThisWindowsChange
         const char *name;
         const char *otherField; // what the other workstation types (at a note's end) and saves
         const char *otherTyped;
-        const char *firstHere;  // a line this window changes first ("" for none)
-        int messages;           // this window's "changed at another workstation"
-        const char *note;       // STATNOTE stored at the end
-        QDate followUp;         // FUDATE stored at the end
+        const char *firstHere; // a line this window changes first ("" for none)
+        int messages;          // this window's "changed at another workstation"
+        const char *note;      // STATNOTE stored at the end
+        QDate followUp;        // FUDATE stored at the end
     } cases[] = {
         {"another field changed here first", "STATNOTE", " Plan called back.", "01/15/2027", 0,
          "Appeal sent. Plan called back. Resubmitted.", QDate(2027, 1, 15)},
         {"the same field typed in here", "STATNOTE", " Plan called back.", "", 1,
          "Appeal sent. Plan called back. Resubmitted.", QDate(2026, 4, 1)},
-        {"a field only the other changed", "FUDATE", "04/17/2026", "", 0, "Appeal sent. Resubmitted.", QDate(2026, 4, 17)},
+        {"a field only the other changed", "FUDATE", "04/17/2026", "", 0, "Appeal sent. Resubmitted.",
+         QDate(2026, 4, 17)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,8 +477,9 @@ TEST_F(AccountWindowTest, AnotherWorkstationsSavedFieldsSurviveThisWindowsChange
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         other.setProcessEnvironment(env);
-        other.start(typist, {table, QStringLiteral("A100"), QString::fromLatin1(c.otherField),
-                             QString::fromLatin1(c.otherTyped)});
+        other.start(
+            typist,
+            {table, QStringLiteral("A100"), QString::fromLatin1(c.otherField), QString::fromLatin1(c.otherTyped)});
         ASSERT_TRUE(other.waitForFinished(20000));
         ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("saved"))
             << other.readAllStandardError().toStdString();
@@ -491,9 +506,12 @@ TEST_F(AccountWindowTest, AnotherWorkstationsSavedFieldsSurviveThisWindowsChange
         EXPECT_EQ(followUp->text(), qmk::DateFormat::formatDate(c.followUp));
         trigger(QStringLiteral("NavNext"));
         window.reset();
-        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATNOTE")).toString(),
-                  QString::fromLatin1(c.note));
-        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("FUDATE")).toDate(),
+        EXPECT_EQ(
+            stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATNOTE"))
+                .toString(),
+            QString::fromLatin1(c.note));
+        EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("FUDATE"))
+                      .toDate(),
                   c.followUp);
     }
 }
@@ -513,15 +531,20 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
         QString message; // empty: stored as typed
         QVariant storedAfter;
     } cases[] = {
-        {"a name with a Czech letter", "EdPATNAME", "PATNAME", "Working_Accounts.dbf", QStringLiteral("Antonín Dvořák"),
-         QStringLiteral("Patient Name cannot hold the character \u201cř\u201d (U+0159). Please type it another way."),
+        {"a name with a Czech letter", "EdPATNAME", "PATNAME", "Working_Accounts.dbf",
+         QStringLiteral("Antonín Dvořák"),
+         QStringLiteral(
+             "Patient Name cannot hold the character \u201cř\u201d (U+0159). Please type it another way."),
          QVariant()},
         {"a status note with a check mark", "MemoSTATNOTE", "STATNOTE", "Working_Accounts.dbf",
          QStringLiteral("Paid \u2713"),
-         QStringLiteral("Status Note cannot hold the character \u201c\u2713\u201d (U+2713). Please type it another way."),
+         QStringLiteral(
+             "Status Note cannot hold the character \u201c\u2713\u201d (U+2713). Please type it another way."),
          QVariant()},
-        {"a user field with an emoji", "EdSTRING1", "STRING1", "Working_Fields.dbf", QStringLiteral("Call \U0001F4DE"),
-         QStringLiteral("Claim Number cannot hold the character \u201c\U0001F4DE\u201d (U+1F4DE). Please type it another way."),
+        {"a user field with an emoji", "EdSTRING1", "STRING1", "Working_Fields.dbf",
+         QStringLiteral("Call \U0001F4DE"),
+         QStringLiteral(
+             "Claim Number cannot hold the character \u201c\U0001F4DE\u201d (U+1F4DE). Please type it another way."),
          QVariant()},
         {"a bad amount", "EdTOTALCHGS", "TOTALCHGS", "Working_Accounts.dbf", QStringLiteral("12x"),
          QStringLiteral("'12x' is not a valid number for Total Charges."), 900.0},
@@ -538,7 +561,8 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
         window->activateWindow();
         goTo(QStringLiteral("A100"));
         const QString widgetName = QString::fromLatin1(c.widget);
-        const QVariant before = stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
+        const QVariant before =
+            stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
         QWidget *box = child<QWidget>(widgetName);
         if (auto *page = window->findChild<QTabWidget *>())
             for (int i = 0; i < page->count(); ++i)
@@ -566,13 +590,15 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
             EXPECT_EQ(dialogs.messageTexts()[0], c.message);
             // Refused, and the window stays on the account with the typed text in the field.
             EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
-            const QString shown = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box)->text()
-                                                                  : qobject_cast<QPlainTextEdit *>(box)->toPlainText();
+            const QString shown = qobject_cast<QLineEdit *>(box)
+                ? qobject_cast<QLineEdit *>(box)->text()
+                : qobject_cast<QPlainTextEdit *>(box)->toPlainText();
             EXPECT_EQ(shown, c.typed);
             EXPECT_EQ(window->focusWidget(), box);
         }
         window.reset();
-        const QVariant after = stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
+        const QVariant after =
+            stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
         EXPECT_EQ(after, c.message.isEmpty() ? c.storedAfter : before);
         if (c.storedAfter.isValid() && !c.message.isEmpty()) {
             EXPECT_EQ(after, c.storedAfter);

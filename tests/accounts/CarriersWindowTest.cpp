@@ -36,7 +36,8 @@ class CarrierModalScript
 {
 public:
     using Step = std::function<void(QWidget *)>;
-    explicit CarrierModalScript(std::deque<Step> steps) : mSteps(std::move(steps))
+    explicit CarrierModalScript(std::deque<Step> steps)
+        : mSteps(std::move(steps))
     {
         mTimer.setInterval(5);
         QObject::connect(&mTimer, &QTimer::timeout, [this]() {
@@ -58,8 +59,7 @@ private:
     QTimer mTimer;
 };
 
-template <typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
     EXPECT_NE(c, nullptr) << name;
@@ -144,8 +144,9 @@ TEST_F(CarriersWindowTest, NewCarriersGetTheirNameAsKeyOrTheNextFreeNumber)
         dialogs.pushAnswer(ui::Answer::Yes);
         runNew(w, {typeName("Mutual Health"), props(QString())});
     }
-    EXPECT_EQ(rows(), sorted({"Mutual Health|Mutual Health|555-0100", "Mutual Health1|Mutual Health|",
-                              "Mutual Health2|Mutual Health|"}));
+    EXPECT_EQ(rows(),
+              sorted({"Mutual Health|Mutual Health|555-0100", "Mutual Health1|Mutual Health|",
+                      "Mutual Health2|Mutual Health|"}));
     EXPECT_EQ(dialogs.messageTexts().value(0),
               "A Carrier named Mutual Health already exists.  Are you sure you want to add this new carrier.");
     EXPECT_EQ(w.model()->rowCount(), 3);
@@ -163,8 +164,9 @@ TEST_F(CarriersWindowTest, KeysStayUniqueForLongNamesAndNamesThatAreKeys)
     }
     // A name that is already another carrier's key gets a number too.
     runNew(w, {typeName("Acme1"), props(QString())});
-    EXPECT_EQ(rows(), sorted({"Acme1|Acme|", "Acme11|Acme1|", longName + "|" + longName + "|",
-                              QString(79, 'L') + "1|" + longName + "|", QString(79, 'L') + "2|" + longName + "|"}));
+    EXPECT_EQ(rows(),
+              sorted({"Acme1|Acme|", "Acme11|Acme1|", longName + "|" + longName + "|",
+                      QString(79, 'L') + "1|" + longName + "|", QString(79, 'L') + "2|" + longName + "|"}));
 }
 
 TEST_F(CarriersWindowTest, RefusedOrCancelledNewCarriersStoreNothing)
@@ -180,7 +182,8 @@ TEST_F(CarriersWindowTest, RefusedOrCancelledNewCarriersStoreNothing)
     } cases[] = {
         {"   ", std::nullopt, "The Carrier cannot be blank."},
         {"", std::nullopt, "The Carrier cannot be blank."},
-        {"Acme", ui::Answer::No, "A Carrier named Acme already exists.  Are you sure you want to add this new carrier."},
+        {"Acme", ui::Answer::No,
+         "A Carrier named Acme already exists.  Are you sure you want to add this new carrier."},
         {"Acme", ui::Answer::Cancel,
          "A Carrier named Acme already exists.  Are you sure you want to add this new carrier."},
     };
@@ -191,11 +194,11 @@ TEST_F(CarriersWindowTest, RefusedOrCancelledNewCarriersStoreNothing)
             dialogs.pushAnswer(*c.answer);
         bool stayedOpen = false;
         runNew(w, {[&](QWidget *d) {
-            child<QLineEdit>(d, "Edit1")->setText(c.name);
-            child<QPushButton>(d, "BtnOK")->click();
-            stayedOpen = d->isVisible();
-            child<QPushButton>(d, "BtnCancel")->click();
-        }});
+                   child<QLineEdit>(d, "Edit1")->setText(c.name);
+                   child<QPushButton>(d, "BtnOK")->click();
+                   stayedOpen = d->isVisible();
+                   child<QPushButton>(d, "BtnCancel")->click();
+               }});
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message});
     }
@@ -295,8 +298,9 @@ TEST_F(CarriersWindowTest, AWindowWhoseTableCannotOpenClosesItself)
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.file("Carriers.dbf") + "\n"
-                                                  + folder.file("Carriers.dbf") + ": the table file does not exist"});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Unable to open the file: " + folder.file("Carriers.dbf") + "\n"
+                          + folder.file("Carriers.dbf") + ": the table file does not exist"});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return w.isNull(); }));
 }

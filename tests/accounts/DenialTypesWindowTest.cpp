@@ -140,8 +140,9 @@ TEST_F(DenialTypesWindowTest, AWindowWhoseTableCannotOpenClosesItself)
     QPointer<accounts::TFrmDenialTypes> w = new accounts::TFrmDenialTypes;
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.file("DenialTypes.dbf") + "\n"
-                                                  + folder.file("DenialTypes.dbf") + ": the table file does not exist"});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Unable to open the file: " + folder.file("DenialTypes.dbf") + "\n"
+                          + folder.file("DenialTypes.dbf") + ": the table file does not exist"});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return w.isNull(); }));
 }

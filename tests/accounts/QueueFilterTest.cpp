@@ -98,10 +98,11 @@ TEST_F(QueueFilterTest, SettingsKeepTheirDefaultsAndSurviveABadStoredDate)
 TEST_F(QueueFilterTest, AWorkstationsStoredKeysAreReadAndWrittenBackUnchanged)
 {
     qmktest::TempFolder folder;
-    qmktest::writeText(folder.file("stored.ini"), "[Queue]\nFUDate=1/31/2026\nBalance=$1,250.00\nUsers=0\n"
-                                                  "UsersFilter=Jane Smith\nCarriers=0\nCarriersFilter=Blue Shield\n"
-                                                  "Status=0\nStatusFilter=Closed\nPriority=0\nPLevelFilter=High\n"
-                                                  "Denial=0\nDenialFilter=Coding Error\nDisplayQueue=0\n");
+    qmktest::writeText(folder.file("stored.ini"),
+                       "[Queue]\nFUDate=1/31/2026\nBalance=$1,250.00\nUsers=0\n"
+                       "UsersFilter=Jane Smith\nCarriers=0\nCarriersFilter=Blue Shield\n"
+                       "Status=0\nStatusFilter=Closed\nPriority=0\nPLevelFilter=High\n"
+                       "Denial=0\nDenialFilter=Coding Error\nDisplayQueue=0\n");
     const QStringList status{"Open", "Appeal Sent", "Closed"};
     const QStringList levels{"Low", "High"};
     QueueSettings::load(folder.file("stored.ini"), status, levels).save(folder.file("written.ini"));
@@ -206,7 +207,7 @@ TEST_F(QueueFilterGroupTest, StoredTextsSelectTheEntriesShown)
 
     QueueSettings s;
     s.fuDate = QDate(2026, 3, 10);
-    s.allUsers = false;       // Administrator is user 000
+    s.allUsers = false; // Administrator is user 000
     s.allCarriers = false;
     s.carriersFilter = "Acme";
     s.allStatus = false;

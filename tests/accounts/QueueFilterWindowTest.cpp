@@ -225,7 +225,8 @@ TEST_F(QueueFilterWindowTest, TypedFilterDatesApplyOrAreRefusedNamingTheBox)
         } else {
             EXPECT_EQ(w.PageControl1->currentIndex(), 1);
             ASSERT_EQ(dialogs.messageTexts().size(), 1);
-            EXPECT_TRUE(dialogs.messageTexts()[0].contains("Follow-up Date")) << dialogs.messageTexts()[0].toStdString();
+            EXPECT_TRUE(dialogs.messageTexts()[0].contains("Follow-up Date"))
+                << dialogs.messageTexts()[0].toStdString();
             EXPECT_EQ(w.DateFUDate->text(), QString::fromLatin1(c.typed));
         }
     }

@@ -24,8 +24,8 @@ using Values = QList<QPair<QString, QString>>;
 struct EditCase
 {
     const char *name;
-    Values elsewhere;        // saved by another workstation after the row was shown
-    const char *field;       // where the user types
+    Values elsewhere;  // saved by another workstation after the row was shown
+    const char *field; // where the user types
     const char *typed;
     bool keystrokeTaken;     // false: the field itself was saved elsewhere, the keystroke is taken back
     QStringList caughtUp;    // the fields the screen shows afresh when the edit starts
@@ -43,22 +43,86 @@ void PrintTo(const EditCase &c, std::ostream *os)
 const QStringList kShown = {"PATNAME", "PATPHONE", "FUDATE", "TOTALCHGS", "STATNOTE"};
 
 const EditCase kCases[] = {
-    {"EditStartsAndSavesTheTypedField", {}, "PATNAME", "Lee, Ann", true, {}, nullptr, -1, false,
+    {"EditStartsAndSavesTheTypedField",
+     {},
+     "PATNAME",
+     "Lee, Ann",
+     true,
+     {},
+     nullptr,
+     -1,
+     false,
      {{"PATNAME", "Lee, Ann"}, {"PATPHONE", ""}}},
-    {"AFieldSavedElsewhereIsCaughtUpAndKept", {{"PATPHONE", "555-0199"}}, "PATNAME", "Lee, Ann", true, {"PATPHONE"},
-     nullptr, -1, false, {{"PATNAME", "Lee, Ann"}, {"PATPHONE", "555-0199"}}},
-    {"ANoteSavedElsewhereSurvivesADateChangeHere", {{"STATNOTE", "Called payer"}}, "FUDATE", "3/15/2026", true,
-     {"STATNOTE"}, nullptr, -1, false, {{"FUDATE", "2026-03-15"}, {"STATNOTE", "Called payer"}}},
-    {"TheFieldSavedElsewhereTakesTheStaleKeystrokeBack", {{"PATNAME", "Their Name"}}, "PATNAME", "Mine", false, {},
-     nullptr, -1, false, {{"PATNAME", "Their Name"}}},
-    {"ABadDateIsRefusedNamingTheField", {}, "FUDATE", "2/30/2026", true, {}, "not a valid date for Caption", -1,
-     true, {{"FUDATE", "2026-04-01"}}},
-    {"ABadAmountIsRefusedNamingTheField", {}, "TOTALCHGS", "12abc", true, {}, "not a valid number for Caption", -1,
-     true, {{"TOTALCHGS", "900"}}},
-    {"ACharacterTheTablesCannotHoldIsRefusedWhereItIs", {}, "PATNAME", "Dvo\u0159\u00e1k", true, {},
-     "cannot hold the character", 3, true, {{"PATNAME", ""}}},
-    {"CancelLeavesTheStoredRowAsItWas", {{"PATPHONE", "555-0111"}}, "PATNAME", "Typed", true, {"PATPHONE"}, nullptr,
-     -1, true, {{"PATNAME", ""}, {"PATPHONE", "555-0111"}}},
+    {"AFieldSavedElsewhereIsCaughtUpAndKept",
+     {{"PATPHONE", "555-0199"}},
+     "PATNAME",
+     "Lee, Ann",
+     true,
+     {"PATPHONE"},
+     nullptr,
+     -1,
+     false,
+     {{"PATNAME", "Lee, Ann"}, {"PATPHONE", "555-0199"}}},
+    {"ANoteSavedElsewhereSurvivesADateChangeHere",
+     {{"STATNOTE", "Called payer"}},
+     "FUDATE",
+     "3/15/2026",
+     true,
+     {"STATNOTE"},
+     nullptr,
+     -1,
+     false,
+     {{"FUDATE", "2026-03-15"}, {"STATNOTE", "Called payer"}}},
+    {"TheFieldSavedElsewhereTakesTheStaleKeystrokeBack",
+     {{"PATNAME", "Their Name"}},
+     "PATNAME",
+     "Mine",
+     false,
+     {},
+     nullptr,
+     -1,
+     false,
+     {{"PATNAME", "Their Name"}}},
+    {"ABadDateIsRefusedNamingTheField",
+     {},
+     "FUDATE",
+     "2/30/2026",
+     true,
+     {},
+     "not a valid date for Caption",
+     -1,
+     true,
+     {{"FUDATE", "2026-04-01"}}},
+    {"ABadAmountIsRefusedNamingTheField",
+     {},
+     "TOTALCHGS",
+     "12abc",
+     true,
+     {},
+     "not a valid number for Caption",
+     -1,
+     true,
+     {{"TOTALCHGS", "900"}}},
+    {"ACharacterTheTablesCannotHoldIsRefusedWhereItIs",
+     {},
+     "PATNAME",
+     "Dvo\u0159\u00e1k",
+     true,
+     {},
+     "cannot hold the character",
+     3,
+     true,
+     {{"PATNAME", ""}}},
+    {"CancelLeavesTheStoredRowAsItWas",
+     {{"PATPHONE", "555-0111"}},
+     "PATNAME",
+     "Typed",
+     true,
+     {"PATPHONE"},
+     nullptr,
+     -1,
+     true,
+     {{"PATNAME", ""}, {"PATPHONE", "555-0111"}}},
 };
 
 class RowEditStateTest : public ::testing::TestWithParam<EditCase>
@@ -136,10 +200,12 @@ TEST_P(RowEditStateTest, EditAndSave)
     ASSERT_EQ(state.takeKeystroke(field), c.keystrokeTaken);
     if (c.keystrokeTaken) {
         EXPECT_TRUE(state.changedHere(field));
-        const RowEditState::Refusal refusal = state.storeText(field, QString::fromUtf8(c.typed), QStringLiteral("Caption"));
+        const RowEditState::Refusal refusal =
+            state.storeText(field, QString::fromUtf8(c.typed), QStringLiteral("Caption"));
         if (c.refusedWith) {
             ASSERT_TRUE(refusal.refused());
-            EXPECT_TRUE(refusal.message.contains(QString::fromUtf8(c.refusedWith))) << refusal.message.toStdString();
+            EXPECT_TRUE(refusal.message.contains(QString::fromUtf8(c.refusedWith)))
+                << refusal.message.toStdString();
             EXPECT_EQ(refusal.at, c.refusedAt);
             // The typed text stays the user's to put right: the field is still changed here.
             EXPECT_TRUE(state.changedHere(field));
@@ -163,11 +229,12 @@ TEST_P(RowEditStateTest, EditAndSave)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowEditStateTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EditCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 class RowEditStartTest : public RowEditStateTest
-{
-};
+{ };
 
 // A row another workstation holds is refused as such; a missing row is made only where the
 // owner says how.

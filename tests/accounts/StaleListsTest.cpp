@@ -46,18 +46,30 @@ void PrintTo(const ListCase &c, std::ostream *os)
 }
 
 const ListCase kCases[] = {
-    {"WindowCarrierAddedByCursorAtActivation", Win::Accounts, Change::CarrierAdded, Writer::SecondCursor, Moment::Activation},
-    {"WindowCarrierAddedByProcessAtDropDown", Win::Accounts, Change::CarrierAdded, Writer::SecondProcess, Moment::DropDown},
-    {"WindowCarrierRenamedByProcessAtActivation", Win::Accounts, Change::CarrierRenamed, Writer::SecondProcess, Moment::Activation},
-    {"WindowCarrierRenamedByCursorAtDropDown", Win::Accounts, Change::CarrierRenamed, Writer::SecondCursor, Moment::DropDown},
-    {"WindowDenialDescribedByCursorAtActivation", Win::Accounts, Change::DenialDescribed, Writer::SecondCursor, Moment::Activation},
-    {"WindowDenialDescribedByProcessAtActivation", Win::Accounts, Change::DenialDescribed, Writer::SecondProcess, Moment::Activation},
-    {"QueueCarrierAddedByProcessAtFiltersShown", Win::Queue, Change::CarrierAdded, Writer::SecondProcess, Moment::FiltersShown},
-    {"QueueCarrierAddedByCursorAtDropDown", Win::Queue, Change::CarrierAdded, Writer::SecondCursor, Moment::DropDown},
-    {"QueueCarrierRenamedByProcessAtDropDown", Win::Queue, Change::CarrierRenamed, Writer::SecondProcess, Moment::DropDown},
-    {"QueueDenialDescribedByCursorAtRefilter", Win::Queue, Change::DenialDescribed, Writer::SecondCursor, Moment::Refilter},
-    {"QueueDenialDescribedByProcessAtRefilter", Win::Queue, Change::DenialDescribed, Writer::SecondProcess, Moment::Refilter},
-    {"QueueDenialDescribedByProcessAtDropDown", Win::Queue, Change::DenialDescribed, Writer::SecondProcess, Moment::DropDown},
+    {"WindowCarrierAddedByCursorAtActivation", Win::Accounts, Change::CarrierAdded, Writer::SecondCursor,
+     Moment::Activation},
+    {"WindowCarrierAddedByProcessAtDropDown", Win::Accounts, Change::CarrierAdded, Writer::SecondProcess,
+     Moment::DropDown},
+    {"WindowCarrierRenamedByProcessAtActivation", Win::Accounts, Change::CarrierRenamed, Writer::SecondProcess,
+     Moment::Activation},
+    {"WindowCarrierRenamedByCursorAtDropDown", Win::Accounts, Change::CarrierRenamed, Writer::SecondCursor,
+     Moment::DropDown},
+    {"WindowDenialDescribedByCursorAtActivation", Win::Accounts, Change::DenialDescribed, Writer::SecondCursor,
+     Moment::Activation},
+    {"WindowDenialDescribedByProcessAtActivation", Win::Accounts, Change::DenialDescribed, Writer::SecondProcess,
+     Moment::Activation},
+    {"QueueCarrierAddedByProcessAtFiltersShown", Win::Queue, Change::CarrierAdded, Writer::SecondProcess,
+     Moment::FiltersShown},
+    {"QueueCarrierAddedByCursorAtDropDown", Win::Queue, Change::CarrierAdded, Writer::SecondCursor,
+     Moment::DropDown},
+    {"QueueCarrierRenamedByProcessAtDropDown", Win::Queue, Change::CarrierRenamed, Writer::SecondProcess,
+     Moment::DropDown},
+    {"QueueDenialDescribedByCursorAtRefilter", Win::Queue, Change::DenialDescribed, Writer::SecondCursor,
+     Moment::Refilter},
+    {"QueueDenialDescribedByProcessAtRefilter", Win::Queue, Change::DenialDescribed, Writer::SecondProcess,
+     Moment::Refilter},
+    {"QueueDenialDescribedByProcessAtDropDown", Win::Queue, Change::DenialDescribed, Writer::SecondProcess,
+     Moment::DropDown},
 };
 
 const QString kNewCarrierName = QStringLiteral("Prairie Mutual");
@@ -99,8 +111,8 @@ protected:
         AccountWindowFixture::TearDown();
     }
 
-    void write(Writer writer, const QString &table, const QString &keyField, const QString &key, const QString &field,
-               const QString &value)
+    void write(Writer writer, const QString &table, const QString &keyField, const QString &key,
+               const QString &field, const QString &value)
     {
         if (writer == Writer::SecondCursor) {
             qmktest::writeListRow(folder + table, keyField, key, field, value);
@@ -146,10 +158,7 @@ protected:
         box->hidePopup();
     }
 
-    QComboBox *queueList(Change c)
-    {
-        return c == Change::DenialDescribed ? queue->LupDenial : queue->CbCarriers;
-    }
+    QComboBox *queueList(Change c) { return c == Change::DenialDescribed ? queue->LupDenial : queue->CbCarriers; }
 
     std::unique_ptr<accounts::TFrmAcctQueue> queue;
 };
@@ -162,9 +171,10 @@ TEST_P(StaleListsTest, AListShowsItsTablesChangeAtTheNextLook)
         window = std::make_unique<accounts::TFrmAccounts>();
         ASSERT_FALSE(window->tableOpenFailed());
         list = child<QComboBox>(c.change == Change::DenialDescribed ? QStringLiteral("CmbDENIALTYPE")
-                                                                     : QStringLiteral("CmbPOLICY1CAR"));
-        ASSERT_EQ(list->currentText(), c.change == Change::DenialDescribed ? QStringLiteral("Medical necessity")
-                                                                            : QStringLiteral("BCBS"));
+                                                                    : QStringLiteral("CmbPOLICY1CAR"));
+        ASSERT_EQ(list->currentText(),
+                  c.change == Change::DenialDescribed ? QStringLiteral("Medical necessity")
+                                                      : QStringLiteral("BCBS"));
     } else {
         queue = std::make_unique<accounts::TFrmAcctQueue>();
         ASSERT_FALSE(queue->openFailed());
@@ -178,15 +188,9 @@ TEST_P(StaleListsTest, AListShowsItsTablesChangeAtTheNextLook)
     ASSERT_NO_FATAL_FAILURE(change(c));
 
     switch (c.moment) {
-    case Moment::Activation:
-        window->FormActivate();
-        break;
-    case Moment::DropDown:
-        dropDown(list);
-        break;
-    case Moment::FiltersShown:
-        queue->PageControl1->setCurrentIndex(1);
-        break;
+    case Moment::Activation: window->FormActivate(); break;
+    case Moment::DropDown: dropDown(list); break;
+    case Moment::FiltersShown: queue->PageControl1->setCurrentIndex(1); break;
     case Moment::Refilter:
         queue->PageControl1->setCurrentIndex(1);
         queue->PageControl1->setCurrentIndex(0);
@@ -224,15 +228,16 @@ TEST_P(StaleListsTest, AListShowsItsTablesChangeAtTheNextLook)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, StaleListsTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ListCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ListCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 
 namespace {
 
 class QueueFollowTest : public StaleListsTest
-{
-};
+{ };
 
 // The queue and the account window it steers show the same account after the filters change.
 TEST_F(QueueFollowTest, AfterFiltersTheQueueAndTheWindowShowOneAccount)

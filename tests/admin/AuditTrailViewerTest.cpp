@@ -158,7 +158,8 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
             << mDialogs.messageTexts().last().toStdString();
         // Typed without separators, as the user types it.
         date->selectAll();
-        QTest::keyClicks(date, qmk::DateFormat::formatDate(QDate(2026, 2, 28)).remove(QRegularExpression("[^0-9]")));
+        QTest::keyClicks(date,
+                         qmk::DateFormat::formatDate(QDate(2026, 2, 28)).remove(QRegularExpression("[^0-9]")));
         click(dialog, "BtnOK");
     });
     v->findChild<QAction *>("DeleteAuditTrailRecords1")->trigger();

@@ -37,7 +37,8 @@ class BackupDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(data.path(), "not-a-real-hash");
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(data.path(), "not-a-real-hash");
         qmk::appState().reset();
         qmk::appState().setDataFolder(data.path());
         qmk::Clock::setToday(QDate(2026, 12, 14));
@@ -147,7 +148,8 @@ TEST_F(BackupDialog, AnExistingArchiveIsReplacedOnlyOnYes)
         auto dlg = shownForBackup();
         dialogs.pushAnswer(answer);
         dlg->BtnProcessClick();
-        EXPECT_EQ(dialogs.messageTexts(), QStringList{"The selected backup file name already exists.  Overwrite?"});
+        EXPECT_EQ(dialogs.messageTexts(),
+                  QStringList{"The selected backup file name already exists.  Overwrite?"});
         EXPECT_TRUE(dlg->isVisible());
         QFile f(archivePath());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -222,7 +224,8 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
 
     dlg.EdRestorePassword->setText("wrong");
     dlg.BtnProcessClick();
-    EXPECT_TRUE(dialogs.messageTexts().last().startsWith("The backup was not restored.")) << dialogs.messageTexts().last().toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().last().startsWith("The backup was not restored."))
+        << dialogs.messageTexts().last().toStdString();
     EXPECT_TRUE(dlg.isVisible());
 
     dlg.EdRestorePassword->setText("right");

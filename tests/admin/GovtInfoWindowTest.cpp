@@ -21,9 +21,9 @@ namespace {
 
 // The openable links first: a web page, a secure one, a mail address, and one whose subject holds an
 // escaped blank as pages write it.
-const QStringList kLinks{"http://example.org/a", "https://example.org/b", "mailto:help@example.org",
-                         "mailto:help@example.org?subject=Claim%20appeal", "file:///etc/passwd",
-                         "javascript:alert(1)"};
+const QStringList kLinks{"http://example.org/a",    "https://example.org/b",
+                         "mailto:help@example.org", "mailto:help@example.org?subject=Claim%20appeal",
+                         "file:///etc/passwd",      "javascript:alert(1)"};
 constexpr int kOpenable = 4;
 
 QByteArray pageWithLinks()

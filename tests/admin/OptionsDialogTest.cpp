@@ -49,8 +49,7 @@ TEST(OptionsCheck, NamesAfterABlankSlotAreRefused)
     }
 }
 
-void makeTable(const qmktest::TempFolder &dir, const QString &file,
-               const std::function<void(dbf::Table &)> &fill)
+void makeTable(const qmktest::TempFolder &dir, const QString &file, const std::function<void(dbf::Table &)> &fill)
 {
     const auto &layout = qmk::TableCatalogue::instance().table(file);
     dbf::Table::create(dir.file(file), layout.fields, layout.tags);
@@ -70,8 +69,8 @@ QStringList rowOf(const QString &path)
     QStringList out;
     for (const auto &f : t.fields())
         out << f.name + "="
-                   + (f.type == dbf::FieldType::Memo ? QString::fromLatin1(t.memoBytes(f.name).toHex())
-                                                     : t.value(f.name).toString());
+                + (f.type == dbf::FieldType::Memo ? QString::fromLatin1(t.memoBytes(f.name).toHex())
+                                                  : t.value(f.name).toString());
     return out;
 }
 
@@ -223,7 +222,8 @@ TEST_F(OptionsDialog, ForcedCloseSavesValidListsAndDropsInvalidOnes)
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         // Nobody is there to answer at a forced close: a list with a hole is dropped without a word.
-        EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << qPrintable(mDialogs.messageTexts().join(QLatin1Char('|')));
+        EXPECT_TRUE(mDialogs.messageTexts().isEmpty())
+            << qPrintable(mDialogs.messageTexts().join(QLatin1Char('|')));
         dbf::Table t;
         t.open(mDir.file("stattype.dbf"));
         t.first();

@@ -37,8 +37,8 @@ protected:
     {
         qmk::appState().reset();
         qmk::SharedTables::instance().closeAll();
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder.path(),
-                                                                                              securityAdminHash());
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(folder.path(), securityAdminHash());
         qmk::appState().setDataFolder(folder.path());
     }
     void TearDown() override
@@ -70,7 +70,8 @@ protected:
     // Chooses a level for a row as the grid's drop-down does.
     static bool chooseLevel(admin::TFrmSecurity &w, int row, int level)
     {
-        return w.DBGrid1->model()->setData(w.DBGrid1->model()->index(row, admin::TFrmSecurity::LevelColumn), level);
+        return w.DBGrid1->model()->setData(w.DBGrid1->model()->index(row, admin::TFrmSecurity::LevelColumn),
+                                           level);
     }
     static QString shownLevel(admin::TFrmSecurity &w, int row)
     {

@@ -39,8 +39,7 @@ QString adminHash()
 }
 
 // Runs `act` on the first modal dialog of type D that shows while the code under test waits for it.
-template <class D>
-void whenModal(std::function<void(D *)> act)
+template <class D> void whenModal(std::function<void(D *)> act)
 {
     qmktest::whenModal<D>(act);
 }
@@ -53,7 +52,8 @@ protected:
     {
         qmk::appState().reset();
         qmk::SharedTables::instance().closeAll();
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder.path(), adminHash());
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(folder.path(), adminHash());
         qmk::appState().setDataFolder(folder.path());
         dbf::Table users;
         users.open(folder.path() + QStringLiteral("users.dbf"));
@@ -158,7 +158,8 @@ TEST(UserDeleteRules, OnlyTheAdministratorIsKept)
               QStringLiteral("The Administrator user cannot be removed."));
     EXPECT_TRUE(qmk::UserList::deleteRefusal(QStringLiteral("001")).isEmpty());
     EXPECT_TRUE(qmk::UserList::deleteRefusal(QStringLiteral("ABC")).isEmpty());
-    EXPECT_EQ(qmk::UserList::deleteQuestion(QStringLiteral("Jane Roe")), QStringLiteral("Do you want to delete Jane Roe?"));
+    EXPECT_EQ(qmk::UserList::deleteQuestion(QStringLiteral("Jane Roe")),
+              QStringLiteral("Do you want to delete Jane Roe?"));
 }
 
 struct SignedInCase
@@ -180,7 +181,8 @@ TEST(SignedInUserRules, SharedFieldsFollowOnlyTheirOwnRow)
     for (const SignedInCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.signedIn << " edits " << c.edited);
         qmk::appState().reset();
-        qmk::appState().setCurrentUser(QLatin1String(c.signedIn), 10, QStringLiteral("Before"), QStringLiteral("Old"));
+        qmk::appState().setCurrentUser(QLatin1String(c.signedIn), 10, QStringLiteral("Before"),
+                                       QStringLiteral("Old"));
         qmk::UserProperties p;
         p.name = QStringLiteral("After");
         p.title = QStringLiteral("New");
@@ -223,8 +225,9 @@ TEST_F(UsersWindow, ShowsEveryUserInNumberOrderWithTheColumnsNamed)
     QStringList headers;
     for (int c = 0; c < m->columnCount(); ++c)
         headers << m->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, (QStringList{"User No.", "User Name", "Access Level", "Title", "Phone No.", "Extension",
-                                    "Fax No."}));
+    EXPECT_EQ(
+        headers,
+        (QStringList{"User No.", "User Name", "Access Level", "Title", "Phone No.", "Extension", "Fax No."}));
     QStringList numbers;
     for (int r = 0; r < m->rowCount(); ++r)
         numbers << m->data(m->index(r, 0)).toString();
@@ -322,8 +325,9 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
     });
     w->BtnNew->click();
     EXPECT_EQ(stillOpen, (QStringList{QString(), "abc", "000"}));
-    EXPECT_EQ(dialogs.messageTexts(), (QStringList{"The User Number cannot be blank.", "A User named ABC already exists.",
-                                                   "A User named 000 already exists."}));
+    EXPECT_EQ(dialogs.messageTexts(),
+              (QStringList{"The User Number cannot be blank.", "A User named ABC already exists.",
+                           "A User named 000 already exists."}));
     EXPECT_EQ(dialogs.calls()[0].box, ui::BoxKind::Information);
     EXPECT_EQ(dialogs.calls()[1].box, ui::BoxKind::Warning);
     EXPECT_EQ(userCount(), 5);
@@ -411,7 +415,8 @@ for r in t:
 
 TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
 {
-    qmk::appState().setCurrentUser(QStringLiteral("ABC"), 10, QStringLiteral("User ABC"), QStringLiteral("Biller"));
+    qmk::appState().setCurrentUser(QStringLiteral("ABC"), 10, QStringLiteral("User ABC"),
+                                   QStringLiteral("Biller"));
     ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblMenu, QStringLiteral("Menu.dbf")));
     admin::TFrmUsers *w = openWindow();
     QSignalSpy changed(w, &admin::TFrmUsers::signedInUserChanged);

@@ -67,13 +67,15 @@ TEST_F(HelpCommands, DeliveredDocumentsAndShortcutsOpen)
     for (const DeliveredCase &c : cases) {
         dialogs.clear();
         trigger(c.action);
-        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << c.action << ": " << qPrintable(dialogs.messageTexts().join("|"));
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty())
+            << c.action << ": " << qPrintable(dialogs.messageTexts().join("|"));
         const auto calls = dialogs.calls(c.kind);
         ASSERT_EQ(calls.size(), 1u) << c.action;
         if (c.kind == DialogCall::Kind::Link) {
             EXPECT_EQ(calls[0].text, QString::fromLatin1(c.target)) << c.action;
         } else {
-            EXPECT_TRUE(calls[0].text.endsWith(QString::fromLatin1(c.target))) << c.action << ": " << qPrintable(calls[0].text);
+            EXPECT_TRUE(calls[0].text.endsWith(QString::fromLatin1(c.target)))
+                << c.action << ": " << qPrintable(calls[0].text);
             EXPECT_TRUE(QFileInfo(calls[0].text).isFile()) << c.action;
         }
     }
@@ -112,7 +114,8 @@ TEST_F(HelpCommands, DataFolderShortcutComesFirstAndOnlyItsWebAddressOpens)
     const auto links = dialogs.calls(DialogCall::Kind::Link);
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].text, QStringLiteral("https://office.example.com/links"));
-    EXPECT_TRUE(dialogs.calls(DialogCall::Kind::Document).empty()) << "a shortcut never goes to the desktop opener";
+    EXPECT_TRUE(dialogs.calls(DialogCall::Kind::Document).empty())
+        << "a shortcut never goes to the desktop opener";
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The shortcut " + data.path() + "website.url"));
 }

@@ -33,7 +33,10 @@ const QDateTime kStart(QDate(2026, 5, 4), QTime(9, 0, 0));
 class RecordedDialog : public QDialog
 {
 public:
-    explicit RecordedDialog(QStringList &log) : mLog(log) {}
+    explicit RecordedDialog(QStringList &log)
+        : mLog(log)
+    {
+    }
     bool event(QEvent *e) override
     {
         if (qmk::isForceClose(e)) {
@@ -52,7 +55,11 @@ private:
 class SessionWindow : public QWidget
 {
 public:
-    SessionWindow(QStringList &log, const QString &name) : mLog(log) { setObjectName(name); }
+    SessionWindow(QStringList &log, const QString &name)
+        : mLog(log)
+    {
+        setObjectName(name);
+    }
 
 protected:
     void closeEvent(QCloseEvent *e) override
@@ -74,7 +81,8 @@ admin::TFrmInactiveMsg *shownWarning()
 }
 
 // Presses a button of the warning as soon as it is in the wanted state.
-void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)> &button, QStringList *seen = nullptr)
+void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)> &button,
+                    QStringList *seen = nullptr)
 {
     qmktest::whenModalMatches(
         [button](QWidget *w) {
@@ -133,8 +141,9 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog;
     QStringList seen;
-    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
-                   &seen);
+    pressWhenShown(
+        [](admin::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
+        &seen);
     goIdle(16);
     // The check runs inside the dialog's own loop, as it does while any dialog is open.
     form.inactivityTimer()->start();
@@ -142,8 +151,9 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
 
     EXPECT_EQ(QDialog::Rejected, result);
     EXPECT_EQ((QStringList{"force-close", "closed Second", "closed First", "terminate"}), log);
-    EXPECT_EQ(QStringList{"This session has been terminated due to being inactive for an extended period of time."},
-              seen);
+    EXPECT_EQ(
+        QStringList{"This session has been terminated due to being inactive for an extended period of time."},
+        seen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(form.inactivityTimer()->isActive());
@@ -212,7 +222,8 @@ TEST(InactivityStartup, StartUpReadsTheLimitRunsPendingConversionsAndStartsTheCh
     qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, hash);
     ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
     ini::IniFile(qmkIni.path()).writeInteger(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), 3);
-    ini::IniFile(folder + QStringLiteral("qmkglobal.ini")).writeBool(QStringLiteral("Settings"), QStringLiteral("ConvertedToV5"), false);
+    ini::IniFile(folder + QStringLiteral("qmkglobal.ini"))
+        .writeBool(QStringLiteral("Settings"), QStringLiteral("ConvertedToV5"), false);
     {
         dbf::Table menu;
         menu.open(folder + QStringLiteral("Menu.dbf"));

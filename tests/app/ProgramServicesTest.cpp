@@ -97,10 +97,14 @@ TEST_F(ProgramServices, StartUpThatThrowsIsShownAndCountsAsAFailedStart)
     } cases[] = {
         {"start-up goes through", [] {}, true, {}},
         {"engine failure",
-         [] { throw dbf::DbfError(QStringLiteral("/data/InUse.dbf"), QStringLiteral("cannot be opened (damaged)")); },
+         [] {
+             throw dbf::DbfError(QStringLiteral("/data/InUse.dbf"), QStringLiteral("cannot be opened (damaged)"));
+         },
          false,
          {"/data/InUse.dbf: cannot be opened (damaged)"}},
-        {"gateway left empty", [] { qmk::LetterSelection::choose(nullptr); }, false,
+        {"gateway left empty",
+         [] { qmk::LetterSelection::choose(nullptr); },
+         false,
          {"Nothing is installed behind LetterSelection (the letter selection dialog): the program installs it at "
           "start."}},
         {"not a standard exception", [] { throw 42; }, false, {"An unexpected error occurred."}},

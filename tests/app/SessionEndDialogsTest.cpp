@@ -38,8 +38,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(InstalledWorkstation::SetUp());
         // Not a first run: no welcome window in the way.
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
-                                                QStringLiteral("46000"));
+        ini::IniFile(qmkIni.path())
+            .writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
     }
     void TearDown() override
     {
@@ -76,9 +76,9 @@ struct EndingCase
 {
     const char *action;
     const char *dialogClass;
-    int result;                                    // how the dialog ends
-    std::function<void(QDialog *)> prepare;        // what the user did before the session ended
-    std::function<void(SignedInProgram &)> check;  // what the ending left behind
+    int result;                                   // how the dialog ends
+    std::function<void(QDialog *)> prepare;       // what the user did before the session ended
+    std::function<void(SignedInProgram &)> check; // what the ending left behind
 };
 
 class SessionEndReachesDialogs : public SignedInProgram, public ::testing::WithParamInterface<EndingCase>
@@ -125,17 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
     Menus, SessionEndReachesDialogs,
     ::testing::Values(
         // The picker ends as OK: the group of its current row opens (and closes with the session).
-        EndingCase{"FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
-                   [](QDialog *d) {
-                       auto *picker = static_cast<qmk::TFrmOpenFile *>(d);
-                       QAbstractItemModel *m = picker->DBGrid1->model();
-                       for (int r = 0; r < m->rowCount(); ++r)
-                           if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))
-                               picker->DBGrid1->setCurrentIndex(m->index(r, 0));
-                   },
-                   [](SignedInProgram &) {
-                       EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working"));
-                   }},
+        EndingCase{
+            "FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
+            [](QDialog *d) {
+                auto *picker = static_cast<qmk::TFrmOpenFile *>(d);
+                QAbstractItemModel *m = picker->DBGrid1->model();
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))
+                        picker->DBGrid1->setCurrentIndex(m->index(r, 0));
+            },
+            [](SignedInProgram &) { EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working")); }},
         EndingCase{"HelpAboutItem", "TFrmAbout", QDialog::Rejected, nullptr, nullptr},
         // Options end as OK: what was typed is saved, and the row is no longer held.
         EndingCase{"SystemConfiguration1", "TFrmOptions", QDialog::Accepted,

@@ -86,16 +86,19 @@ void typeInto(QWidget *dialog, const QString &editName, const QString &text)
 struct WindowDialogCase
 {
     const char *name;
-    const char *action;      // the main window's command that opens the window ("group:" and a group's name)
-    const char *window;      // the window's object name
-    const char *command;     // the window's command that opens its dialog
+    const char *action;  // the main window's command that opens the window ("group:" and a group's name)
+    const char *window;  // the window's object name
+    const char *command; // the window's command that opens its dialog
     // Called for each modal window as it shows (the warning aside): does what the user did, and
     // says whether this is the one open when the session ends.
     std::function<bool(QWidget *)> drive;
-    const char *endsUnder;   // the class of the modal window on top when the session ends
+    const char *endsUnder; // the class of the modal window on top when the session ends
 };
 
-void PrintTo(const WindowDialogCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const WindowDialogCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SessionEndUnderAWindowsDialog : public qmktest::InstalledWorkstation<>,
                                       public ::testing::WithParamInterface<WindowDialogCase>
@@ -104,8 +107,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(InstalledWorkstation::SetUp());
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"),
-                                                QStringLiteral("46000"));
+        ini::IniFile(qmkIni.path())
+            .writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
         // The sign-in answers itself; everything after it is real.
         qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
             login->EdPassword->setText(QStringLiteral("x"));
@@ -158,8 +161,8 @@ protected:
         QObject::connect(&acknowledge, &QTimer::timeout, [&] {
             // The countdown's end leaves "Ok": the user acknowledges the logout.
             auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(QApplication::activeModalWidget());
-            if (warning && warning->BtnTerminate->text() == QLatin1String("Ok") &&
-                warning->BtnStayActive->isHidden()) {
+            if (warning && warning->BtnTerminate->text() == QLatin1String("Ok")
+                && warning->BtnStayActive->isHidden()) {
                 warningTexts << warning->Label4->text();
                 warning->BtnTerminate->click();
             }
@@ -190,8 +193,9 @@ protected:
         EXPECT_FALSE(hung) << "a modal window had to be cancelled by the test: "
                            << qPrintable(modalsSeen.join(QLatin1Char(',')));
         // One logout, to its "Ok" step, then the program's end.
-        EXPECT_EQ(warningTexts, QStringList{QStringLiteral("This session has been terminated due to being "
-                                                           "inactive for an extended period of time.")});
+        EXPECT_EQ(warningTexts,
+                  QStringList{QStringLiteral("This session has been terminated due to being "
+                                             "inactive for an extended period of time.")});
         EXPECT_EQ(terminations, 1);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(form->openChildFrames().isEmpty());
@@ -208,7 +212,7 @@ protected:
     int terminations = 0;
     QStringList modalsSeen; // every modal window shown, the warning aside
     QStringList warningTexts;
-    QString onTop;          // the modal window on top when the workstation was left
+    QString onTop; // the modal window on top when the workstation was left
 };
 
 TEST_P(SessionEndUnderAWindowsDialog, LogsOutWithoutAQuestionAndAddsNoRow)
@@ -308,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
                              if (auto *select = qobject_cast<letters::TFrmSelectLetter *>(d)) {
                                  select->CkBxBlank->setChecked(true);
                                  select->EdLetterDesc->setText(QStringLiteral("Left At Logout"));
-                                 QMetaObject::invokeMethod(select, [select] { select->BtnOK->click(); },
-                                                           Qt::QueuedConnection);
+                                 QMetaObject::invokeMethod(
+                                     select, [select] { select->BtnOK->click(); }, Qt::QueuedConnection);
                                  return false;
                              }
                              if (auto *text = d->findChild<QTextEdit *>())
@@ -329,19 +333,20 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "QFileDialog"},
         // A letter named in the library's dialog, then its editor open with text typed.
-        WindowDialogCase{"MasterLetterNewWithEditor", "MasterAppealLetters1", "FrmMasterLetter", "BtnNewLetterClick",
-                         [](QWidget *d) {
-                             if (d->objectName() == QLatin1String("FrmNewCat")) {
-                                 typeInto(d, QStringLiteral("EdName"), QStringLiteral("Left At Logout"));
-                                 QMetaObject::invokeMethod(d, [d] { buttonNamed(d, QStringLiteral("OK"))->click(); },
-                                                           Qt::QueuedConnection);
-                                 return false;
-                             }
-                             if (auto *text = d->findChild<QTextEdit *>())
-                                 QTest::keyClicks(text, QStringLiteral("Half a letter"));
-                             return true;
-                         },
-                         "TFrmEditor"}),
+        WindowDialogCase{
+            "MasterLetterNewWithEditor", "MasterAppealLetters1", "FrmMasterLetter", "BtnNewLetterClick",
+            [](QWidget *d) {
+                if (d->objectName() == QLatin1String("FrmNewCat")) {
+                    typeInto(d, QStringLiteral("EdName"), QStringLiteral("Left At Logout"));
+                    QMetaObject::invokeMethod(
+                        d, [d] { buttonNamed(d, QStringLiteral("OK"))->click(); }, Qt::QueuedConnection);
+                    return false;
+                }
+                if (auto *text = d->findChild<QTextEdit *>())
+                    QTest::keyClicks(text, QStringLiteral("Half a letter"));
+                return true;
+            },
+            "TFrmEditor"}),
     [](const ::testing::TestParamInfo<WindowDialogCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,7 +17,10 @@
 
 namespace {
 
-QString stored(const QString &folder, const QString &name) { return dbf::FileResolver::resolve(folder, name); }
+QString stored(const QString &folder, const QString &name)
+{
+    return dbf::FileResolver::resolve(folder, name);
+}
 
 // The damage that used to end the program with no message before its window showed: the main
 // window's start-up now tells the user, and either goes on to the sign-in or closes its window.
@@ -50,28 +53,26 @@ TEST_P(MainWindowStartup, TellsTheUserAndNeverEndsInAnException)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damage, MainWindowStartup,
-    ::testing::Values(
-        StartupFailure{"session table deleted",
-                       [](const QString &f) {
-                           QFile::remove(stored(f, "InUse.dbf"));
-                           QFile::remove(stored(f, "InUse.mdx"));
-                       },
-                       false},
-        StartupFailure{"agency table cut to 20 bytes without its index",
-                       [](const QString &f) {
-                           QFile(stored(f, "Agencies.dbf")).resize(20);
-                           QFile::remove(stored(f, "Agencies.mdx"));
-                       },
-                       true},
-        StartupFailure{"40 bytes of junk as a letter-library update",
-                       [](const QString &f) {
-                           QFile junk(f + "MergeCategories.dbf");
-                           if (junk.open(QIODevice::WriteOnly))
-                               junk.write(QByteArray(40, 'j'));
-                       },
-                       true}),
-    qmktest::NamedCases());
+INSTANTIATE_TEST_SUITE_P(Damage, MainWindowStartup,
+                         ::testing::Values(StartupFailure{"session table deleted",
+                                                          [](const QString &f) {
+                                                              QFile::remove(stored(f, "InUse.dbf"));
+                                                              QFile::remove(stored(f, "InUse.mdx"));
+                                                          },
+                                                          false},
+                                           StartupFailure{"agency table cut to 20 bytes without its index",
+                                                          [](const QString &f) {
+                                                              QFile(stored(f, "Agencies.dbf")).resize(20);
+                                                              QFile::remove(stored(f, "Agencies.mdx"));
+                                                          },
+                                                          true},
+                                           StartupFailure{"40 bytes of junk as a letter-library update",
+                                                          [](const QString &f) {
+                                                              QFile junk(f + "MergeCategories.dbf");
+                                                              if (junk.open(QIODevice::WriteOnly))
+                                                                  junk.write(QByteArray(40, 'j'));
+                                                          },
+                                                          true}),
+                         qmktest::NamedCases());
 
 } // namespace

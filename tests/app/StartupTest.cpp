@@ -54,7 +54,8 @@ protected:
         qmk::appState().reset();
         qmk::SharedTables::instance().closeAll();
         folder = data.path() + QStringLiteral("Data/");
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder, passwordHash());
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(folder, passwordHash());
         ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Path"), QStringLiteral("DataPath"), folder);
     }
     void TearDown() override { qmk::SharedTables::instance().closeAll(); }
@@ -226,7 +227,8 @@ TEST_F(Workstation, FolderWithoutTablesAsksAndNoEndsTheProgram)
     form.FormCreate();
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.messageTexts().first().startsWith(QStringLiteral("Unable to locate the Quillmark database.")));
+    EXPECT_TRUE(
+        dialogs.messageTexts().first().startsWith(QStringLiteral("Unable to locate the Quillmark database.")));
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readString("Path", "DataPath"), empty.path());
 }
 
@@ -250,7 +252,8 @@ TEST_F(Workstation, LocatingTheFolderWritesItBack)
     app::TMainForm again;
     again.FormCreate();
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
-    EXPECT_EQ(dialogs.messageTexts().last(), QStringLiteral("Unable to open the file: ") + empty.path() + "AccountGroups.dbf");
+    EXPECT_EQ(dialogs.messageTexts().last(),
+              QStringLiteral("Unable to open the file: ") + empty.path() + "AccountGroups.dbf");
 }
 
 TEST_F(Workstation, DeletedIndexFilesComeBackAtStartUp)
@@ -261,8 +264,9 @@ TEST_F(Workstation, DeletedIndexFilesComeBackAtStartUp)
     app::TMainForm form;
     form.FormCreate();
     ASSERT_FALSE(qmk::appState().TableOpenFailed) << dialogs.messageTexts().join("|").toStdString();
-    for (const char *table : {"AccountGroups", "Categories", "SubCategories", "MasterLetters", "Agencies",
-                              "MasterForms", "Carriers", "Menu", "users", "PatientTracking", "DenialTypes", "InUse"}) {
+    for (const char *table :
+         {"AccountGroups", "Categories", "SubCategories", "MasterLetters", "Agencies", "MasterForms", "Carriers",
+          "Menu", "users", "PatientTracking", "DenialTypes", "InUse"}) {
         EXPECT_TRUE(dir.entryList({QString::fromLatin1(table) + ".mdx"}, QDir::Files).size() == 1
                     || QFile::exists(dir.filePath(QString::fromLatin1(table) + ".mdx")))
             << table;
@@ -292,8 +296,7 @@ struct PackCase
 };
 
 class PackCounter : public Workstation, public ::testing::WithParamInterface<PackCase>
-{
-};
+{ };
 
 TEST_P(PackCounter, AdvancesAndRestartsAfterThirty)
 {
@@ -320,7 +323,8 @@ TEST_F(Workstation, FifthExitOffersABackupAndResetsTheCounter)
     ASSERT_TRUE(signedIn(*form));
     dialogs.pushAnswer(ui::Answer::No);
     form->close();
-    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Would you like to make a backup of your data now?")));
+    EXPECT_TRUE(
+        dialogs.messageTexts().contains(QStringLiteral("Would you like to make a backup of your data now?")));
     EXPECT_EQ(ini::IniFile(qmkIni.path()).readInteger("Settings", "LastBackup", -1), 0);
 }
 
@@ -467,8 +471,8 @@ struct WelcomeCase
 
 TEST(WelcomeWindow, SitsInTheMiddleOfTheFreeAreaOrAtItsEdge)
 {
-    const WelcomeCase cases[] = {{{1000, 800}, {267, 202}}, {{466, 800}, {0, 202}}, {{467, 396}, {0, 0}},
-                                 {{468, 398}, {1, 1}}};
+    const WelcomeCase cases[] = {
+        {{1000, 800}, {267, 202}}, {{466, 800}, {0, 202}}, {{467, 396}, {0, 0}}, {{468, 398}, {1, 1}}};
     for (const WelcomeCase &c : cases)
         EXPECT_EQ(app::TFrmWelcome::centredPosition(c.free), c.at) << c.free.width() << "x" << c.free.height();
 }
@@ -480,14 +484,13 @@ TEST(WelcomeWindow, SitsInTheMiddleOfTheFreeAreaOrAtItsEdge)
 struct CommandCase
 {
     const char *action;
-    const char *window;  // object name of the MDI child, or class of the modal dialog
+    const char *window; // object name of the MDI child, or class of the modal dialog
     bool modal;
     bool recorded = modal; // the main window records the modal dialogs of its menus
 };
 
 class MainCommands : public Workstation, public ::testing::WithParamInterface<CommandCase>
-{
-};
+{ };
 
 TEST_P(MainCommands, OpenTheirWindow)
 {
@@ -538,4 +541,4 @@ INSTANTIATE_TEST_SUITE_P(Menus, MainCommands,
                                            CommandCase{"HelpAboutItem", "TFrmAbout", true},
                                            CommandCase{"SystemConfiguration1", "TFrmOptions", true},
                                            CommandCase{"MakeLettersKey", "TFrmMakeLetters", true, false}),
-    qmktest::NamedCases());
+                         qmktest::NamedCases());

@@ -23,7 +23,6 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     std::fflush(stdout);
     char buf[16];
-    while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
-    }
+    while (std::fread(buf, 1, sizeof buf, stdin) > 0) { }
     return 0;
 }

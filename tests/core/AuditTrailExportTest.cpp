@@ -56,12 +56,12 @@ TEST(AuditTrailExport, TextKeepsOneColumnPerValue)
     qmktest::TempFolder dir;
     ASSERT_TRUE(AuditExport::write(dir.file("a.txt"), AuditExport::Format::Text, kTitles, kRows));
     int code = -1;
-    const QByteArray out = qmktest::runPython(
-        "import csv,sys,json\n"
-        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
-        "print(json.dumps([len(r) for r in rows]))\n"
-        "print(json.dumps(rows[2][2]))\n",
-        {dir.file("a.txt")}, &code);
+    const QByteArray out =
+        qmktest::runPython("import csv,sys,json\n"
+                           "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+                           "print(json.dumps([len(r) for r in rows]))\n"
+                           "print(json.dumps(rows[2][2]))\n",
+                           {dir.file("a.txt")}, &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(QString::fromUtf8(out).trimmed(), "[6, 6, 6]\n\"Q\\\"1\\\",2\"");
 }
@@ -76,8 +76,8 @@ TEST(AuditTrailExport, AFileThatCannotBeWrittenGivesTheCause)
 {
     qmktest::TempFolder dir;
     QString error;
-    EXPECT_FALSE(AuditExport::write(dir.file("no/such/folder/a.txt"), AuditExport::Format::Text, kTitles, kRows,
-                                    &error));
+    EXPECT_FALSE(
+        AuditExport::write(dir.file("no/such/folder/a.txt"), AuditExport::Format::Text, kTitles, kRows, &error));
     EXPECT_TRUE(error.contains("a.txt"));
 }
 

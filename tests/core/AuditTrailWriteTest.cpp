@@ -27,8 +27,9 @@ QList<Entry> entriesOf(const QString &path)
     dbf::Table t;
     t.open(path);
     for (t.first(); !t.eof(); t.next())
-        out << Entry{t.text("TRUSER"), qmk::DateFormat::formatDate(t.date("TRDATE")), t.text("TRACCOUNT"),
-                     t.text("TRDESC"), t.memo("TRDESCL"), t.text("TRACTGROUP")};
+        out << Entry{t.text("TRUSER"),    qmk::DateFormat::formatDate(t.date("TRDATE")),
+                     t.text("TRACCOUNT"), t.text("TRDESC"),
+                     t.memo("TRDESCL"),   t.text("TRACTGROUP")};
     return out;
 }
 

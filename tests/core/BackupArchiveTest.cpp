@@ -57,7 +57,8 @@ class BackupFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(data.path(), "not-a-real-hash");
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(data.path(), "not-a-real-hash");
         QDir(data.path()).mkdir(QStringLiteral("Old"));
         putFile(data.file(QStringLiteral("Old/Archived.dbf")), "old copy");
         putFile(data.file(QStringLiteral("notes.txt")), "not a table");
@@ -80,9 +81,9 @@ TEST(BackupNaming, DefaultNameAndWhichFilesGo)
         const char *name;
         bool backedUp;
     } cases[] = {
-        {"Users.dbf", true},     {"Working_Notes.DBT", true}, {"Users.Mdx", true},    {"EXTRA.DBF", true},
-        {"InUse.dbf", false},    {"inuse.MDX", false},        {"INUSE.dbt", false},   {"qmkglobal.ini", false},
-        {"Users.dbf.bak", false}, {"Backup.zip", false},      {"qmk.upd", false},     {"dbf", false},
+        {"Users.dbf", true},      {"Working_Notes.DBT", true}, {"Users.Mdx", true},  {"EXTRA.DBF", true},
+        {"InUse.dbf", false},     {"inuse.MDX", false},        {"INUSE.dbt", false}, {"qmkglobal.ini", false},
+        {"Users.dbf.bak", false}, {"Backup.zip", false},       {"qmk.upd", false},   {"dbf", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BackupArchive::isBackedUp(QString::fromLatin1(c.name)), c.backedUp) << c.name;
@@ -106,8 +107,7 @@ TEST_F(BackupFolder, SettingsOfTheLocation)
 }
 
 class BackupRoundTrip : public BackupFolder, public ::testing::WithParamInterface<const char *>
-{
-};
+{ };
 
 // A backup brought back over a damaged data folder gives every table back byte for byte.
 TEST_P(BackupRoundTrip, RestoreGivesTheFolderBack)
@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutPassword, BackupRoundTrip, ::testing::Val
 TEST_F(BackupFolder, RestoreIntoAnotherFolderTypedWithoutSeparator)
 {
     const QString zip = away.file("b.zip");
-    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome, BackupArchive::Outcome::Complete);
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
     const QString target = away.path() + "restored"; // no trailing separator, not there yet
     const BackupRestore::Result r = BackupRestore::restore(zip, QString(), target, {});
     ASSERT_EQ(r.outcome, BackupRestore::Outcome::Restored) << r.message.toStdString();
@@ -172,7 +173,8 @@ TEST_F(BackupFolder, ATableOpenElsewhereIsLeftOut)
 
 TEST_F(BackupFolder, ABackupThatCannotBeWrittenSaysWhy)
 {
-    const BackupArchive::Result r = BackupArchive::makeBackup(data.path(), away.file("missing/b.zip"), QString(), {});
+    const BackupArchive::Result r =
+        BackupArchive::makeBackup(data.path(), away.file("missing/b.zip"), QString(), {});
     EXPECT_EQ(r.outcome, BackupArchive::Outcome::Failed);
     EXPECT_TRUE(r.message.contains("does not exist")) << r.message.toStdString();
 }
@@ -209,10 +211,12 @@ TEST_F(BackupFolder, RestoreRefusesWhatItCannotTrust)
             bytes[bytes.indexOf("Menu.dbf") + 8 + 100] ^= 0x5a;
             putFile(zip, bytes);
         }
-        const BackupRestore::Result r = BackupRestore::restore(zip, QString::fromLatin1(c.givenPassword), data.path(), {});
+        const BackupRestore::Result r =
+            BackupRestore::restore(zip, QString::fromLatin1(c.givenPassword), data.path(), {});
         EXPECT_EQ(r.outcome, BackupRestore::Outcome::Failed);
         EXPECT_TRUE(r.message.startsWith("The backup was not restored.")) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive)) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive))
+            << r.message.toStdString();
         EXPECT_EQ(archivetest::folderState(data.path()), before);
     }
     EXPECT_FALSE(QFileInfo::exists("/tmp/qmk-restore-evil.dbf"));
@@ -242,7 +246,8 @@ TEST_F(BackupFolder, ARestoreRefusesASevenZipTableChangedByOneByte)
 TEST_F(BackupFolder, RestoreWaitsForTablesOpenElsewhere)
 {
     const QString zip = away.file("b.zip");
-    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome, BackupArchive::Outcome::Complete);
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
     putFile(data.file("Menu.dbt"), "changed since");
     const auto before = archivetest::folderState(data.path());
     {
@@ -259,12 +264,13 @@ TEST_F(BackupFolder, RestoreWaitsForTablesOpenElsewhere)
 TEST_F(BackupFolder, AnAbortedRestoreChangesNothing)
 {
     const QString zip = away.file("b.zip");
-    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome, BackupArchive::Outcome::Complete);
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
     putFile(data.file("users.dbf"), "newer than the backup");
     const auto before = archivetest::folderState(data.path());
     int calls = 0;
-    const BackupRestore::Result r =
-        BackupRestore::restore(zip, QString(), data.path(), [&](const archive::ZipProgress &) { return ++calls < 5; });
+    const BackupRestore::Result r = BackupRestore::restore(
+        zip, QString(), data.path(), [&](const archive::ZipProgress &) { return ++calls < 5; });
     EXPECT_EQ(r.outcome, BackupRestore::Outcome::Aborted);
     EXPECT_EQ(archivetest::folderState(data.path()), before);
 }
@@ -331,8 +337,8 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
         int n;
         bool backupState;
     } steps[] = {
-        {"commit-staged", 1, false},    {"commit-journal", 1, true},     {"commit-old-moved", 1, true},
-        {"commit-new-moved", 1, true},  {"commit-old-moved", 9, true},   {"commit-new-moved", 17, true},
+        {"commit-staged", 1, false},    {"commit-journal", 1, true},   {"commit-old-moved", 1, true},
+        {"commit-new-moved", 1, true},  {"commit-old-moved", 9, true}, {"commit-new-moved", 17, true},
         {"commit-new-moved", 40, true}, {"commit-done", 1, true},
     };
     for (const bool update : {false, true}) {
@@ -364,7 +370,8 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
                     BackupRestore::restore(zip, QString(), folder.path(), {});
             }));
             BackupRestore::RecoverInterruptedCommits(folder.path());
-            const QStringList leftInTemp = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QStringList leftInTemp =
+                QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             if (hadTemp)
                 qputenv("TMPDIR", oldTemp);
             else
@@ -378,7 +385,8 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
             now.remove("qmk.upd");
             backed.remove("qmk.upd");
             changed.remove("qmk.upd");
-            EXPECT_TRUE(now == (c.backupState ? backed : changed)) << QStringList(now.keys()).join(' ').toStdString();
+            EXPECT_TRUE(now == (c.backupState ? backed : changed))
+                << QStringList(now.keys()).join(' ').toStdString();
             EXPECT_NO_THROW({
                 dbf::Table letters;
                 letters.open(folder.file("MasterLetters.dbf"));
@@ -400,7 +408,7 @@ TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
         int n;
         bool applied;
     } steps[] = {
-        {"commit-staged", 1, false},   {"commit-journal", 1, true}, {"commit-old-moved", 1, true},
+        {"commit-staged", 1, false},   {"commit-journal", 1, true},   {"commit-old-moved", 1, true},
         {"commit-old-moved", 2, true}, {"commit-new-moved", 1, true}, {"commit-done", 1, true},
     };
     for (const auto &c : steps) {
@@ -410,7 +418,8 @@ TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
         ini::IniFile(folder.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", "UPD");
         ini::IniFile(folder.file("qmkglobal.ini")).writeString("Settings", "Vendor", "old");
         archivetest::makeZip(folder.file("qmk.upd"),
-                             {{"QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n"}, {"help/qmk.hlp", "new help"}}, "UPD");
+                             {{"QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n"}, {"help/qmk.hlp", "new help"}},
+                             "UPD");
         EXPECT_TRUE(diesAt(c.step, c.n, [&] { qmk::UpdateArchive::apply(folder.path(), "UPD", {}); }));
         BackupRestore::RecoverInterruptedCommits(folder.path());
 
@@ -425,7 +434,8 @@ TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
             EXPECT_EQ(ini::IniFile(folder.file("qmkglobal.ini")).readString("Settings", "Vendor"), "new");
             EXPECT_FALSE(QFileInfo::exists(folder.file("qmk.upd")));
         }
-        EXPECT_TRUE(QDir(folder.path()).entryList({"*.new-*", ".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(
+            QDir(folder.path()).entryList({"*.new-*", ".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 }
 
@@ -434,7 +444,8 @@ TEST_F(BackupFolder, AnUpdateKilledAtAnyStepIsAppliedWholeOrNotAtAll)
 TEST_F(BackupFolder, ARestoreClearsThePackMarksOfTheTablesItReplaces)
 {
     const QString zip = away.file("b.zip");
-    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome, BackupArchive::Outcome::Complete);
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
     const QByteArray users = fileBytes(data.file("users.dbf"));
     putFile(data.file("users.dbf.packing"), fileBytes(data.file("Carriers.dbf")));
     putFile(data.file("users.dbf.packed"), "packed\n");
@@ -470,7 +481,8 @@ TEST_F(BackupFolder, ABackupFinishesAPackThatWasStoppedHalfWay)
     for (const char *step : {"pack-marked", "pack-memo-copied"}) {
         SCOPED_TRACE(step);
         const QString table = data.file("Halfpacked.dbf");
-        dbf::Table::create(table, {{"NAME", dbf::FieldType::Character, 20, 0}, {"NOTE", dbf::FieldType::Memo, 10, 0}});
+        dbf::Table::create(table,
+                           {{"NAME", dbf::FieldType::Character, 20, 0}, {"NOTE", dbf::FieldType::Memo, 10, 0}});
         {
             dbf::Table t;
             t.open(table);
@@ -499,13 +511,15 @@ TEST_F(BackupFolder, ABackupFinishesAPackThatWasStoppedHalfWay)
         const BackupArchive::Result made = BackupArchive::makeBackup(data.path(), zip, QString(), {});
         EXPECT_EQ(made.outcome, BackupArchive::Outcome::Complete) << made.message.toStdString();
         qmktest::TempFolder restored;
-        ASSERT_EQ(BackupRestore::restore(zip, QString(), restored.path(), {}).outcome, BackupRestore::Outcome::Restored);
+        ASSERT_EQ(BackupRestore::restore(zip, QString(), restored.path(), {}).outcome,
+                  BackupRestore::Outcome::Restored);
         dbf::Table t;
         t.open(restored.file("Halfpacked.dbf"));
         int rows = 0;
         for (t.first(); !t.eof(); t.next(), ++rows) {
             const QString name = t.text("NAME");
-            EXPECT_EQ(t.memo("NOTE"), QString("memo of %1 ").arg(name).repeated(5 + name.mid(3).toInt() * 3)) << name.toStdString();
+            EXPECT_EQ(t.memo("NOTE"), QString("memo of %1 ").arg(name).repeated(5 + name.mid(3).toInt() * 3))
+                << name.toStdString();
         }
         EXPECT_EQ(rows, 20);
     }
@@ -518,8 +532,10 @@ TEST_F(BackupFolder, ARestoreReplacesATablesFilesAsASet)
 {
     ASSERT_TRUE(QFileInfo::exists(data.file("MasterLetters.dbt")));
     const auto before = archivetest::folderState(data.path());
-    archivetest::makeZip(away.file("nomemo.zip"), {{"MasterLetters.dbf", fileBytes(data.file("MasterLetters.dbf"))}});
-    const BackupRestore::Result refused = BackupRestore::restore(away.file("nomemo.zip"), QString(), data.path(), {});
+    archivetest::makeZip(away.file("nomemo.zip"),
+                         {{"MasterLetters.dbf", fileBytes(data.file("MasterLetters.dbf"))}});
+    const BackupRestore::Result refused =
+        BackupRestore::restore(away.file("nomemo.zip"), QString(), data.path(), {});
     EXPECT_EQ(refused.outcome, BackupRestore::Outcome::Failed);
     EXPECT_TRUE(refused.message.contains("MasterLetters.dbt")) << refused.message.toStdString();
     EXPECT_EQ(archivetest::folderState(data.path()), before);

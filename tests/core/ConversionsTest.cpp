@@ -191,7 +191,8 @@ TEST_F(ConversionsTest, OldestAccountsGetFollowUpFieldsAndKeepEveryValueOnce)
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
     EXPECT_TRUE(qmk::Conversions::isDone(2));
     const QStringList expectedOrder{"Adams, Bob", "Miller, Cy", "Zimmer, Ann"};
-    for (const auto &[group, old] : {std::pair{QStringLiteral("Clinic"), clinic}, std::pair{QStringLiteral("Working"), working}}) {
+    for (const auto &[group, old] :
+         {std::pair{QStringLiteral("Clinic"), clinic}, std::pair{QStringLiteral("Working"), working}}) {
         SCOPED_TRACE(group.toStdString());
         // No index yet: the rows in record order are the appended order.
         const QList<Row> rows = readRows(accountsPath(group));
@@ -211,7 +212,8 @@ TEST_F(ConversionsTest, OldestAccountsGetFollowUpFieldsAndKeepEveryValueOnce)
         // The table opens in the current layout.
         dbf::Table t;
         t.open(accountsPath(group));
-        EXPECT_EQ(qmk::TableCatalogue::instance().groupTemplate(qmk::GroupTable::Accounts).fieldNames().size(), t.fieldCount());
+        EXPECT_EQ(qmk::TableCatalogue::instance().groupTemplate(qmk::GroupTable::Accounts).fieldNames().size(),
+                  t.fieldCount());
     }
     EXPECT_EQ(oldClinicFile, fileBytes(folder + QStringLiteral("Backup/Clinic_Accounts.dbf")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("CV_Accounts.dbf")));
@@ -226,7 +228,8 @@ TEST_F(ConversionsTest, OldestAccountsGetFollowUpFieldsAndKeepEveryValueOnce)
 TEST_F(ConversionsTest, IntermediateAccountsGetDenialTypeAndPriorityAndMenuGetsItsOptionOnce)
 {
     setFlags(true, true, false);
-    const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV5Accounts());
+    const QList<Row> old =
+        makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV5Accounts());
     // Menu without its index and without the denial-types option.
     {
         dbf::Table m;
@@ -387,7 +390,8 @@ TEST_F(ConversionsV25Test, GroupsAndSettingsMoveToTheNewLayoutsAndOldCopiesStayI
     EXPECT_EQ("Remarks", config[0]["LONG3"].toString());
     EXPECT_EQ("Copay", config[0]["NUM5"].toString());
     EXPECT_DOUBLE_EQ(1.25, config[0]["MARGINL"].toDouble());
-    EXPECT_EQ(QByteArray("Sincerely,\n\r\n\r\n\rJo Smith\n\rBilling\n\rValley Clinic"), config[0]["FOOTER"].toByteArray());
+    EXPECT_EQ(QByteArray("Sincerely,\n\r\n\r\n\rJo Smith\n\rBilling\n\rValley Clinic"),
+              config[0]["FOOTER"].toByteArray());
     EXPECT_FALSE(QFile::exists(folder + "ConfigCV.dbf"));
     EXPECT_FALSE(QFile::exists(folder + "AccountGroupsCV.dbf"));
 
@@ -419,17 +423,19 @@ TEST_F(ConversionsV25Test, AFailedRunKeepsTheGroupsAndRunsAgainWithoutOverwritin
 
     EXPECT_FALSE(qmk::Conversions::isDone(25));
     EXPECT_FALSE(qmk::appState().V25ConvertedThisStart);
-    ASSERT_EQ(1, dialogs.messageTexts().filter("could not be converted").size()) << dialogs.messageTexts().join("|").toStdString();
+    ASSERT_EQ(1, dialogs.messageTexts().filter("could not be converted").size())
+        << dialogs.messageTexts().join("|").toStdString();
     EXPECT_TRUE(groups.isOpen());
     EXPECT_EQ(oldRows, readRows(folder + "AccountGroups.dbf"));
     EXPECT_FALSE(QFile::exists(folder + "CV_AccountGroups.dbf"));
 
     // With a good delivered table the next run succeeds, and the first copy stays as it was.
     QFile::remove(folder + "AccountGroupsCV.dbf");
-    dbf::Table::create(folder + "AccountGroupsCV.dbf", qmk::TableCatalogue::instance().table("AccountGroups").fields);
+    dbf::Table::create(folder + "AccountGroupsCV.dbf",
+                       qmk::TableCatalogue::instance().table("AccountGroups").fields);
     EXPECT_TRUE(qmk::Conversions::ConvertToV25(groups));
     EXPECT_EQ(firstBackup, fileBytes(folder + "BACKUP/AccountGroups.dbf"));
-    EXPECT_FALSE(QDir(folder).exists("Backup")); // the folder there is used, whatever its case
+    EXPECT_FALSE(QDir(folder).exists("Backup"));                 // the folder there is used, whatever its case
     EXPECT_EQ(2, readRows(folder + "AccountGroups.dbf").size()); // Clinic and Billing
 }
 
@@ -440,7 +446,8 @@ TEST_F(ConversionsTest, AllThreeRunInOneStartInTheirOrder)
         ini::IniFile ini(folder + QStringLiteral("qmkglobal.ini"));
         ini.eraseSection("Settings");
     }
-    const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+    const QList<Row> old =
+        makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
     openGroups();
 
     qmk::Conversions::RunPending(groups, menu);
@@ -467,8 +474,7 @@ struct GroupFault
 
 class ConversionsFaultTest : public ConversionsTest,
                              public ::testing::WithParamInterface<std::tuple<GroupFault, int>>
-{
-};
+{ };
 
 // Both group conversions, from their own source layouts.
 TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAgain)
@@ -504,18 +510,18 @@ TEST_P(ConversionsFaultTest, AFailedGroupKeepsItsOldTablesAndTheConversionRunsAg
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ConversionsFaultTest,
-    ::testing::Combine(
-        ::testing::Values(GroupFault{"RowCutShort",
-                                     [](const QString &folder) {
-                                         QFile f(folder + "Clinic_Accounts.dbf");
-                                         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-                                         f.resize(f.size() - 40);
-                                     }},
-                          GroupFault{"BackupCopyRefused",
-                                     [](const QString &folder) {
-                                         ASSERT_TRUE(QDir(folder).mkpath("Backup/Clinic_Accounts.dbt"));
-                                     }}),
-        ::testing::Values(2, 5)),
+    ::testing::Combine(::testing::Values(GroupFault{"RowCutShort",
+                                                    [](const QString &folder) {
+                                                        QFile f(folder + "Clinic_Accounts.dbf");
+                                                        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                                        f.resize(f.size() - 40);
+                                                    }},
+                                         GroupFault{"BackupCopyRefused",
+                                                    [](const QString &folder) {
+                                                        ASSERT_TRUE(
+                                                            QDir(folder).mkpath("Backup/Clinic_Accounts.dbt"));
+                                                    }}),
+                       ::testing::Values(2, 5)),
     [](const ::testing::TestParamInfo<std::tuple<GroupFault, int>> &info) {
         return std::string(std::get<0>(info.param).name) + "V" + std::to_string(std::get<1>(info.param));
     });
@@ -595,7 +601,8 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
         SCOPED_TRACE(std::string(c.step) + " #" + std::to_string(c.n));
         setFlags(false, true, true);
         QDir(folder + "Backup").removeRecursively();
-        const QList<Row> old = makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+        const QList<Row> old =
+            makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
         QMap<QString, QByteArray> original;
         for (const char *ext : {".dbf", ".dbt"})
             original[ext] = fileBytes(folder + "Working_Accounts" + ext);
@@ -608,8 +615,9 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
         env.insert("QMK_KILL_COUNT", QString::number(c.n));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         start.setProcessEnvironment(env);
-        start.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_also_run_disabled_tests", "--gtest_filter=ConversionKill.DISABLED_StartUntilKilled"});
+        start.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=ConversionKill.DISABLED_StartUntilKilled"});
         ASSERT_TRUE(start.waitForFinished(120000));
         ASSERT_EQ(start.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(start.exitCode(), 77) << "not killed at the step: " << start.readAll().toStdString();
@@ -626,7 +634,8 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
         for (const Row &r : rows)
             EXPECT_TRUE(r.contains("FUDATE"));
         for (auto it = original.cbegin(); it != original.cend(); ++it)
-            EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value())
+                << it.key().toStdString();
         EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
         EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }

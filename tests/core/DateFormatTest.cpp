@@ -31,8 +31,13 @@ protected:
 
 TEST_F(DateFormatTest, TwoDigitYearsFallInTheHundredYearsFromFiftyYearsBack)
 {
-    const struct { int year; int today; int expected; } cases[] = {
-        {76, 2026, 1976}, {99, 2026, 1999}, {0, 2026, 2000}, {75, 2026, 2075}, {26, 2026, 2026},
+    const struct
+    {
+        int year;
+        int today;
+        int expected;
+    } cases[] = {
+        {76, 2026, 1976}, {99, 2026, 1999}, {0, 2026, 2000},  {75, 2026, 2075}, {26, 2026, 2026},
         {49, 2000, 2049}, {50, 2000, 1950}, {49, 2001, 2049}, {50, 2001, 2050}, {51, 2001, 1951},
     };
     for (const auto &c : cases) {
@@ -43,7 +48,12 @@ TEST_F(DateFormatTest, TwoDigitYearsFallInTheHundredYearsFromFiftyYearsBack)
 
 TEST_F(DateFormatTest, ParsesTypedDatesInTheWorkstationsOrder)
 {
-    const struct { const char *format; const char *text; QDate expected; } cases[] = {
+    const struct
+    {
+        const char *format;
+        const char *text;
+        QDate expected;
+    } cases[] = {
         {"MM/dd/yyyy", "12/14/2026", QDate(2026, 12, 14)},
         {"MM/dd/yyyy", "1/5/2026", QDate(2026, 1, 5)},
         {"MM/dd/yyyy", "01/05/76", QDate(1976, 1, 5)},
@@ -102,10 +112,18 @@ TEST_F(DateFormatTest, FormatsInTheShortFormatAndReadsItBack)
 
 TEST_F(DateFormatTest, LocalePatternsBecomeNumericWithFourDigitYears)
 {
-    const struct { const char *locale, *expected; } cases[] = {
-        {"M/d/yy", "M/d/yyyy"},          {"dd/MM/yyyy", "dd/MM/yyyy"}, {"dd.MM.yy", "dd.MM.yyyy"},
-        {"yyyy-MM-dd", "yyyy-MM-dd"},    {"d MMM yyyy", "d MM yyyy"},  {"dddd, MMMM d, yyyy", "MM d, yyyy"},
-        {"d 'de' MMMM 'de' y", "d  MM  yyyy"}, {"y/M/d", "yyyy/M/d"},
+    const struct
+    {
+        const char *locale, *expected;
+    } cases[] = {
+        {"M/d/yy", "M/d/yyyy"},
+        {"dd/MM/yyyy", "dd/MM/yyyy"},
+        {"dd.MM.yy", "dd.MM.yyyy"},
+        {"yyyy-MM-dd", "yyyy-MM-dd"},
+        {"d MMM yyyy", "d MM yyyy"},
+        {"dddd, MMMM d, yyyy", "MM d, yyyy"},
+        {"d 'de' MMMM 'de' y", "d  MM  yyyy"},
+        {"y/M/d", "yyyy/M/d"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DateFormat::numericPattern(c.locale), c.expected) << c.locale;
@@ -124,12 +142,26 @@ TEST_F(DateFormatTest, SystemFormatIsNumericWithAFourDigitYear)
 
 TEST_F(DateFormatTest, MoneyPattern)
 {
-    const struct { double amount; const char *expected; } cases[] = {
-        {1234.5, "$1,234.50"},       {-1234.5, "-$1,234.50"}, {0, "$0.00"},
-        {0.5, "$0.50"},              {0.07, "$0.07"},          {999.999, "$1,000.00"},
-        {1234567.891, "$1,234,567.89"}, {100, "$100.00"},     {100000, "$100,000.00"},
-        {1.005, "$1.01"},            {2.675, "$2.68"},         {-0.004, "$0.00"},
-        {-0.005, "-$0.01"},          {0.001, "$0.00"},         {1e15, "$1,000,000,000,000,000.00"},
+    const struct
+    {
+        double amount;
+        const char *expected;
+    } cases[] = {
+        {1234.5, "$1,234.50"},
+        {-1234.5, "-$1,234.50"},
+        {0, "$0.00"},
+        {0.5, "$0.50"},
+        {0.07, "$0.07"},
+        {999.999, "$1,000.00"},
+        {1234567.891, "$1,234,567.89"},
+        {100, "$100.00"},
+        {100000, "$100,000.00"},
+        {1.005, "$1.01"},
+        {2.675, "$2.68"},
+        {-0.004, "$0.00"},
+        {-0.005, "-$0.01"},
+        {0.001, "$0.00"},
+        {1e15, "$1,000,000,000,000,000.00"},
         {-12.3, "-$12.30"},
     };
     for (const auto &c : cases)

@@ -15,26 +15,47 @@ using qmk::TableCatalogue;
 using qmk::TableKind;
 using qmk::TableLayout;
 
-
 namespace {
 
-DeliveredData delivered() { return DeliveredData(qmktest::sourcePath("data")); }
+DeliveredData delivered()
+{
+    return DeliveredData(qmktest::sourcePath("data"));
+}
 
 QList<const TableLayout *> deliveredTables()
 {
-    return TableCatalogue::instance().tablesOfKind(TableKind::Global) +
-           TableCatalogue::instance().tablesOfKind(TableKind::Template);
+    return TableCatalogue::instance().tablesOfKind(TableKind::Global)
+        + TableCatalogue::instance().tablesOfKind(TableKind::Template);
 }
 
 // The captions a letter may use in a merge keyword.
 QSet<QString> keywordCaptions()
 {
-    QSet<QString> c{"Account Number", "Account Name", "Patient Name", "Patient Address", "Patient Phone",
-                    "Responsible Party Name", "Responsible Party Phone", "Total Charges", "Admission Date",
-                    "Discharge Date", "Procedure Codes", "Discharge Diagnosis", "Attending Physician",
-                    "Provider Number", "Provider Name", "Provider Address", "Provider City", "Provider State",
-                    "Provider Zip", "Provider Phone", "Provider Fax", "Current Date", "Current Time",
-                    "User Name", "User Title"};
+    QSet<QString> c{"Account Number",
+                    "Account Name",
+                    "Patient Name",
+                    "Patient Address",
+                    "Patient Phone",
+                    "Responsible Party Name",
+                    "Responsible Party Phone",
+                    "Total Charges",
+                    "Admission Date",
+                    "Discharge Date",
+                    "Procedure Codes",
+                    "Discharge Diagnosis",
+                    "Attending Physician",
+                    "Provider Number",
+                    "Provider Name",
+                    "Provider Address",
+                    "Provider City",
+                    "Provider State",
+                    "Provider Zip",
+                    "Provider Phone",
+                    "Provider Fax",
+                    "Current Date",
+                    "Current Time",
+                    "User Name",
+                    "User Title"};
     for (int p = 1; p <= 3; ++p)
         for (const char *what : {"Number", "Carrier", "Address", "Phone", "Fax", "File Date", "Effective Date",
                                  "Employer", "Contact"})
@@ -102,7 +123,7 @@ TEST(DeliveredData, RejectsUnknownFieldsAndEscapesLeavingTheFolder)
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].value("DENIALDESC"), QString(c.value));
     }
-    EXPECT_THROW(DeliveredData(dir.path()).rows("Menu.dbf"), DeliveredDataError);  // no file at all
+    EXPECT_THROW(DeliveredData(dir.path()).rows("Menu.dbf"), DeliveredDataError); // no file at all
 }
 
 // Every delivered value must fit its field, or the table would silently cut or refuse it.
@@ -127,9 +148,7 @@ TEST(DeliveredData, EveryTableHasRowsThatFitTheirFields)
                     EXPECT_LE(dot < 0 ? 0 : it.value().size() - dot - 1, f.decimals) << where;
                     break;
                 }
-                case dbf::FieldType::Logical:
-                    EXPECT_TRUE(it.value() == "T" || it.value() == "F") << where;
-                    break;
+                case dbf::FieldType::Logical: EXPECT_TRUE(it.value() == "T" || it.value() == "F") << where; break;
                 case dbf::FieldType::Date:
                     EXPECT_TRUE(QDate::fromString(it.value(), Qt::ISODate).isValid()) << where;
                     break;
@@ -241,11 +260,13 @@ TEST(DeliveredData, LetterLibraryIsConsistentAndLettersMergeCleanly)
         QSet<QString> used;
         for (auto it = token.globalMatch(rtf); it.hasNext();) {
             const QString caption = it.next().captured(1);
-            EXPECT_TRUE(captions.contains(caption)) << name.toStdString() << ": [~" << caption.toStdString() << "~]";
+            EXPECT_TRUE(captions.contains(caption))
+                << name.toStdString() << ": [~" << caption.toStdString() << "~]";
             used << caption;
         }
         EXPECT_GE(used.size(), 8) << name.toStdString();
-        for (const char *part : {"Enclosures", "Sincerely", "[~Account Number~]", "[~Insurance Policy #1 Carrier~]"})
+        for (const char *part :
+             {"Enclosures", "Sincerely", "[~Account Number~]", "[~Insurance Policy #1 Carrier~]"})
             EXPECT_TRUE(rtf.contains(part)) << name.toStdString() << " lacks " << part;
     }
 }
@@ -257,8 +278,8 @@ TEST(DeliveredData, RichTextMemosAreCleanAndLinksAreWeb)
     {
         const char *table;
         const char *field;
-    } memos[] = {{"Agencies", "INFO"}, {"MasterForms", "FORM"}, {"config", "HEADER"}, {"config", "FOOTER"},
-                 {"AccountGroups", "HEADER"}, {"AccountGroups", "FOOTER"}};
+    } memos[] = {{"Agencies", "INFO"}, {"MasterForms", "FORM"},     {"config", "HEADER"},
+                 {"config", "FOOTER"}, {"AccountGroups", "HEADER"}, {"AccountGroups", "FOOTER"}};
     const QRegularExpression link(QStringLiteral("HYPERLINK \"([^\"]*)\""));
     int links = 0;
     for (const auto &m : memos) {

@@ -14,7 +14,8 @@ const QString kLocked = QStringLiteral("This account is being changed at another
 // Only a lock held elsewhere is told as one; every other failure shows its own message.
 TEST(ErrorText, OnlyALockConflictIsToldAsOne)
 {
-    const dbf::DbfError lock = dbf::DbfError::lockConflict("/d/A_Accounts.dbf", "record 3 is locked by another user");
+    const dbf::DbfError lock =
+        dbf::DbfError::lockConflict("/d/A_Accounts.dbf", "record 3 is locked by another user");
     const dbf::DbfError damaged("/d/A_Accounts.dbf", "not a dBASE table (the header is cut short)");
     const std::runtime_error other("disk full");
     EXPECT_EQ(qmk::ErrorText::forUser(lock, kLocked), kLocked);

@@ -13,8 +13,7 @@ struct NameCase
 };
 
 class GroupName : public ::testing::TestWithParam<NameCase>
-{
-};
+{ };
 
 TEST_P(GroupName, OnlyLettersMakeAGroupName)
 {
@@ -22,21 +21,22 @@ TEST_P(GroupName, OnlyLettersMakeAGroupName)
     EXPECT_EQ(qmk::GroupFiles::isValidName(QString::fromUtf8(c.name), c.maxLength), c.valid) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GroupName,
-    ::testing::Values(NameCase{"Working", 40, true}, NameCase{"abcXYZ", 40, true},
-                      NameCase{"", 40, false}, NameCase{"Two Words", 40, false},
-                      NameCase{"../etc", 80, false}, NameCase{"Group1", 40, false},
-                      NameCase{"a/b", 80, false}, NameCase{"Caf\xc3\xa9", 40, false},
-                      NameCase{"ACCOUNTGROUPS", 80, false}, NameCase{"accountgroups", 80, false},
-                      NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, true},
-                      NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, false}),
-    [](const auto &info) {
-        // The name as typed, cut short where it is long, with its length limit and the verdict.
-        const QString name = QString::fromUtf8(info.param.name);
-        return std::string(info.param.valid ? "Valid" : "Refused") + "_" + qmktest::caseName(name.left(12)) + "_Len"
-            + std::to_string(name.size()) + "_Max" + std::to_string(info.param.maxLength);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, GroupName,
+                         ::testing::Values(NameCase{"Working", 40, true}, NameCase{"abcXYZ", 40, true},
+                                           NameCase{"", 40, false}, NameCase{"Two Words", 40, false},
+                                           NameCase{"../etc", 80, false}, NameCase{"Group1", 40, false},
+                                           NameCase{"a/b", 80, false}, NameCase{"Caf\xc3\xa9", 40, false},
+                                           NameCase{"ACCOUNTGROUPS", 80, false},
+                                           NameCase{"accountgroups", 80, false},
+                                           NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, true},
+                                           NameCase{"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 40, false}),
+                         [](const auto &info) {
+                             // The name as typed, cut short where it is long, with its length limit and the verdict.
+                             const QString name = QString::fromUtf8(info.param.name);
+                             return std::string(info.param.valid ? "Valid" : "Refused") + "_"
+                                 + qmktest::caseName(name.left(12)) + "_Len" + std::to_string(name.size()) + "_Max"
+                                 + std::to_string(info.param.maxLength);
+                         });
 
 TEST(GroupPath, RefusesNamesThatAreNotGroupNames)
 {

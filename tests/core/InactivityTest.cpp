@@ -26,15 +26,21 @@ protected:
 struct IdleCase
 {
     int limit;
-    qint64 idleSeconds;  // from the last input to the check; negative when the clock went back
+    qint64 idleSeconds; // from the last input to the check; negative when the clock went back
     bool warns;
 };
 
 TEST_F(InactivityClock, TheLimitIsComparedInWholeMinutes)
 {
     const IdleCase cases[] = {
-        {15, 15 * 60 + 59, false}, {15, 16 * 60 - 1, false}, {15, 16 * 60, true}, {15, 16 * 60 + 30, true},
-        {0, 59, false},            {0, 60, true},            {15, 0, false},      {15, -17 * 60, true},
+        {15, 15 * 60 + 59, false},
+        {15, 16 * 60 - 1, false},
+        {15, 16 * 60, true},
+        {15, 16 * 60 + 30, true},
+        {0, 59, false},
+        {0, 60, true},
+        {15, 0, false},
+        {15, -17 * 60, true},
         {1, 2 * 60 - 1, false},
     };
     for (const IdleCase &c : cases) {
@@ -75,8 +81,8 @@ TEST_F(InactivityClock, KeyAndMouseInputInAnyWindowCountsOtherEventsDoNot)
          true},
         {"wheel",
          [&] {
-             QWheelEvent wheel(QPointF(3, 3), QPointF(3, 3), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                               Qt::NoScrollPhase, false);
+             QWheelEvent wheel(QPointF(3, 3), QPointF(3, 3), QPoint(), QPoint(0, 120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
              QApplication::sendEvent(&other, &wheel);
          },
          true},
@@ -143,7 +149,8 @@ TEST_F(InactiveMsgTest, ButtonsEndTheWarningAsTheySay)
     EXPECT_FALSE(dialog.Timer1->isActive());
     EXPECT_TRUE(modes.isEmpty());
 
-    admin::TFrmInactiveMsg other(nullptr, [this](int mode) { modes << mode; }, 60000);
+    admin::TFrmInactiveMsg other(
+        nullptr, [this](int mode) { modes << mode; }, 60000);
     other.show();
     other.BtnTerminate->click();
     EXPECT_EQ(QList<int>{1}, modes);

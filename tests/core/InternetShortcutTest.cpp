@@ -17,7 +17,8 @@ struct ShortcutCase
 };
 
 const ShortcutCase kShortcuts[] = {
-    {"[InternetShortcut]\nURL=https://www.example.com/resources/\n", "https://www.example.com/resources/", nullptr},
+    {"[InternetShortcut]\nURL=https://www.example.com/resources/\n", "https://www.example.com/resources/",
+     nullptr},
     {"[InternetShortcut]\r\nurl=http://example.com/a?b=1\r\n", "http://example.com/a?b=1", nullptr},
     {"[internetshortcut]\nURL=  https://example.com/  \n", "https://example.com/", nullptr},
     {"[InternetShortcut]\nURL=file:///etc/passwd\n", nullptr, "The shortcut "},

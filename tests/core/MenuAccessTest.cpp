@@ -30,8 +30,8 @@ protected:
     {
         qmk::appState().reset();
         qmk::SharedTables::instance().closeAll();
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(folder.path(),
-                                                                                              menuAdminHash());
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(folder.path(), menuAdminHash());
         qmk::appState().setDataFolder(folder.path());
         ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblMenu, QStringLiteral("Menu.dbf")));
         // Another workstation's cursor: what it stores must count at the very next check.
@@ -104,7 +104,8 @@ TEST_F(MenuAccessCheck, LevelAgainstTheKeysRow)
         if (c.allowed) {
             EXPECT_TRUE(dialogs.messageTexts().isEmpty());
         } else {
-            ASSERT_EQ(dialogs.messageTexts(), QStringList{"You do not have the required access level for this option."});
+            ASSERT_EQ(dialogs.messageTexts(),
+                      QStringList{"You do not have the required access level for this option."});
             EXPECT_EQ(dialogs.calls().front().box, ui::BoxKind::Information);
         }
     }
@@ -139,7 +140,8 @@ bool deleteGroupCommand(const QString &group)
 
 TEST_F(MenuAccessCheck, RefusedCommandLeavesTheDataAsItWas)
 {
-    ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
+    ASSERT_TRUE(
+        qmk::OpenDataTable(qmk::SharedTables::instance().TblAccountGroups, QStringLiteral("AccountGroups.dbf")));
     const QString path = qmk::SharedTables::instance().TblAccountGroups.path();
     auto bytes = [&path]() {
         QFile f(path);

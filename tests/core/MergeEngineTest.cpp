@@ -61,14 +61,27 @@ public:
         make("AccountGroups", "AccountGroups.dbf");
         open();
         config.append();
-        setAll(config, {{"NAME", "Default Clinic"}, {"ADDRESS1", "1 Practice Way"}, {"CITY", "Springfield"},
-                        {"STATE", "IL"}, {"ZIP", "62701"}, {"NUMBER", "DP-1"}, {"PHONE", "217-555-0100"},
-                        {"FAX", "217-555-0199"}});
+        setAll(config,
+               {{"NAME", "Default Clinic"},
+                {"ADDRESS1", "1 Practice Way"},
+                {"CITY", "Springfield"},
+                {"STATE", "IL"},
+                {"ZIP", "62701"},
+                {"NUMBER", "DP-1"},
+                {"PHONE", "217-555-0100"},
+                {"FAX", "217-555-0199"}});
         config.post();
         addGroup("Working", 1, {{"NAME", "Working Clinic"}});
-        addGroup("Test", 2, {{"NAME", "Group Clinic"}, {"ADDRESS1", "9 Group Road"}, {"ADDRESS2", "Suite 4"},
-                             {"CITY", "Peoria"}, {"STATE", "IL"}, {"ZIP", "61602"}, {"NUMBER", "GP-2"},
-                             {"PHONE", "309-555-0100"}, {"FAX", "309-555-0199"}});
+        addGroup("Test", 2,
+                 {{"NAME", "Group Clinic"},
+                  {"ADDRESS1", "9 Group Road"},
+                  {"ADDRESS2", "Suite 4"},
+                  {"CITY", "Peoria"},
+                  {"STATE", "IL"},
+                  {"ZIP", "61602"},
+                  {"NUMBER", "GP-2"},
+                  {"PHONE", "309-555-0100"},
+                  {"FAX", "309-555-0199"}});
         addGroup("Resolved", 3, {{"NAME", "Resolved Clinic"}});
     }
 
@@ -112,8 +125,13 @@ public:
                     const QString &fax, const QString &contact)
     {
         carriers.append();
-        setAll(carriers, {{"CARRIER", key}, {"NAME", name}, {"ADDRESS", address}, {"PHONE", phone},
-                          {"FAX", fax}, {"MISC5", contact}});
+        setAll(carriers,
+               {{"CARRIER", key},
+                {"NAME", name},
+                {"ADDRESS", address},
+                {"PHONE", phone},
+                {"FAX", fax},
+                {"MISC5", contact}});
         carriers.post();
     }
 
@@ -139,7 +157,7 @@ public:
         context.userName = "Dana Clerk";
         context.userTitle = "Billing Manager";
         testEngine().LoadKeywordValues(accounts, carriers, config, groups, fields,
-                                      groupName.isEmpty() ? group : groupName, context);
+                                       groupName.isEmpty() ? group : groupName, context);
     }
 
     qmktest::TempFolder folder;
@@ -157,20 +175,47 @@ void addFullAccount(MergeTables &t)
     t.addCarrier("BLUE 2", "Blue Plan", "PO Box 2", "800-555-0021", "800-555-0022", "Bob Review");
     t.addCarrier("CIVIC", "Civic Care", "PO Box 3", "800-555-0031", "800-555-0032", "Cy Appeals");
     t.addAccount("A-1001",
-                 {{"ACTNAME", "Smith, John"}, {"PATNAME", "John Smith"},
-                  {"PATADDRESS", "12 Elm Street\r\nSpringfield, IL 62701"}, {"PATPHONE", "217-555-0101"},
-                  {"RESPPARTY", "Mary Smith"}, {"RESPPHONE", "217-555-0102"}, {"TOTALCHGS", 12345.67},
-                  {"ADMITDATE", QDate(2026, 3, 4)}, {"DISCGDATE", QDate(2026, 3, 9)},
-                  {"PROCCODE", "99213, 99214"}, {"DISCGDIAG", "J18.9"}, {"ATTENDPHY", "Dr. Ada Reyes"},
-                  {"POLICY1", "P1-111"}, {"POLICY1CAR", "ACME"}, {"POLICY1DAT", QDate(2026, 4, 1)},
-                  {"POLICY1EFF", QDate(2025, 1, 1)}, {"POLICY1EMP", "Acme Mills"},
-                  {"POLICY2", "P2-222"}, {"POLICY2CAR", "BLUE 2"}, {"POLICY2DAT", QDate(2026, 4, 2)},
-                  {"POLICY2EFF", QDate(2025, 2, 1)}, {"POLICY2EMP", "Blue Works"},
-                  {"POLICY3", "P3-333"}, {"POLICY3CAR", "CIVIC"}, {"POLICY3DAT", QDate(2026, 4, 3)},
-                  {"POLICY3EFF", QDate(2025, 3, 1)}, {"POLICY3EMP", "Civic Hall"}, {"MISC3", "Paul Smith"}},
-                 {{"STRING1", "s one"}, {"STRING2", "s two"}, {"STRING3", "s three"}, {"STRING4", "s four"},
-                  {"STRING5", "s five"}, {"LONG1", "long one"}, {"LONG2", "long two"}, {"LONG3", "long three"},
-                  {"NUM1", 12.5}, {"NUM2", 3}, {"NUM3", -0.25}, {"NUM4", 1000000}, {"NUM5", 0}});
+                 {{"ACTNAME", "Smith, John"},
+                  {"PATNAME", "John Smith"},
+                  {"PATADDRESS", "12 Elm Street\r\nSpringfield, IL 62701"},
+                  {"PATPHONE", "217-555-0101"},
+                  {"RESPPARTY", "Mary Smith"},
+                  {"RESPPHONE", "217-555-0102"},
+                  {"TOTALCHGS", 12345.67},
+                  {"ADMITDATE", QDate(2026, 3, 4)},
+                  {"DISCGDATE", QDate(2026, 3, 9)},
+                  {"PROCCODE", "99213, 99214"},
+                  {"DISCGDIAG", "J18.9"},
+                  {"ATTENDPHY", "Dr. Ada Reyes"},
+                  {"POLICY1", "P1-111"},
+                  {"POLICY1CAR", "ACME"},
+                  {"POLICY1DAT", QDate(2026, 4, 1)},
+                  {"POLICY1EFF", QDate(2025, 1, 1)},
+                  {"POLICY1EMP", "Acme Mills"},
+                  {"POLICY2", "P2-222"},
+                  {"POLICY2CAR", "BLUE 2"},
+                  {"POLICY2DAT", QDate(2026, 4, 2)},
+                  {"POLICY2EFF", QDate(2025, 2, 1)},
+                  {"POLICY2EMP", "Blue Works"},
+                  {"POLICY3", "P3-333"},
+                  {"POLICY3CAR", "CIVIC"},
+                  {"POLICY3DAT", QDate(2026, 4, 3)},
+                  {"POLICY3EFF", QDate(2025, 3, 1)},
+                  {"POLICY3EMP", "Civic Hall"},
+                  {"MISC3", "Paul Smith"}},
+                 {{"STRING1", "s one"},
+                  {"STRING2", "s two"},
+                  {"STRING3", "s three"},
+                  {"STRING4", "s four"},
+                  {"STRING5", "s five"},
+                  {"LONG1", "long one"},
+                  {"LONG2", "long two"},
+                  {"LONG3", "long three"},
+                  {"NUM1", 12.5},
+                  {"NUM2", 3},
+                  {"NUM3", -0.25},
+                  {"NUM4", 1000000},
+                  {"NUM5", 0}});
 }
 
 // What the full account gives for each caption (the group's provider, primary policy).
@@ -301,11 +346,23 @@ TEST_F(MergeEngineTest, KeywordTableHasTheSixtyFiveCaptionsInTheirSlots)
     for (const auto &[caption, value] : fullAccountValues())
         expected << caption;
     EXPECT_EQ(QStringList(captioned).join('|'), QStringList(expected).join('|')) << "slot order";
-    const struct { int slot; const char *caption; } spots[] = {
-        {6, "Responsible Party Name"}, {19, "Insurance Policy #1 File Date"}, {21, "Insurance Policy #2 Carrier"},
-        {31, "Insurance Policy #3 File Date"}, {34, "Provider Address"}, {43, "User Title"},
-        {46, "Insurance Policy #1 Effective Date"}, {51, "Insurance Policy #3 Employer"}, {53, "String Field 1"},
-        {60, "Long String Field 3"}, {65, "Numeric Field 5"}, {68, "Insurance Policy #3 Contact"},
+    const struct
+    {
+        int slot;
+        const char *caption;
+    } spots[] = {
+        {6, "Responsible Party Name"},
+        {19, "Insurance Policy #1 File Date"},
+        {21, "Insurance Policy #2 Carrier"},
+        {31, "Insurance Policy #3 File Date"},
+        {34, "Provider Address"},
+        {43, "User Title"},
+        {46, "Insurance Policy #1 Effective Date"},
+        {51, "Insurance Policy #3 Employer"},
+        {53, "String Field 1"},
+        {60, "Long String Field 3"},
+        {65, "Numeric Field 5"},
+        {68, "Insurance Policy #3 Contact"},
     };
     for (const auto &s : spots)
         EXPECT_EQ(MergeEngine::KeywordCaption(s.slot), QString(s.caption)) << s.slot;
@@ -359,7 +416,14 @@ TEST_F(MergeEngineTest, LetterUsingAllSixtyFiveKeywordsGetsEveryOneReplaced)
 TEST_F(MergeEngineTest, LookupFindsByCaptionOrTokenAndLeavesTheValueWhenNothingMatches)
 {
     engine().SetKeywordValue(3, "John Smith");
-    const struct { int index; const char *caption; bool found; const char *outCaption; const char *value; } cases[] = {
+    const struct
+    {
+        int index;
+        const char *caption;
+        bool found;
+        const char *outCaption;
+        const char *value;
+    } cases[] = {
         {0, "Patient Name", true, "Patient Name", "John Smith"},
         {0, "[~Patient Name~]", true, "Patient Name", "John Smith"},
         {3, "", true, "Patient Name", "John Smith"},
@@ -386,7 +450,12 @@ TEST_F(MergeEngineTest, SecondaryPolicyFillsTheFirstPolicyKeywords)
     MergeTables t;
     addFullAccount(t);
     t.load("A-1001");
-    const struct { const char *caption; const char *primary; const char *secondary; } cases[] = {
+    const struct
+    {
+        const char *caption;
+        const char *primary;
+        const char *secondary;
+    } cases[] = {
         {"Insurance Policy #1 Number", "P1-111", "P2-222"},
         {"Insurance Policy #2 Number", "P2-222", "P2-222"},
         {"Insurance Policy #3 Number", "P3-333", "P3-333"},
@@ -429,8 +498,9 @@ TEST_F(MergeEngineTest, AccountWithoutCarriersRightAfterOneWithCarriersHasNoCarr
     MergeTables t;
     addFullAccount(t);
     t.addAccount("B-2", {{"PATNAME", "Bea Lone"}, {"POLICY1", "X-1"}});
-    t.addAccount("C-3", {{"PATNAME", "Cal Gone"}, {"POLICY1CAR", "GONE"}, {"POLICY2CAR", "BLUE 3"},
-                         {"POLICY3CAR", "ACME"}});
+    t.addAccount(
+        "C-3",
+        {{"PATNAME", "Cal Gone"}, {"POLICY1CAR", "GONE"}, {"POLICY2CAR", "BLUE 3"}, {"POLICY3CAR", "ACME"}});
     const QStringList carrierCaptions{"Carrier", "Address", "Phone", "Fax", "Contact"};
 
     t.load("A-1001");
@@ -465,7 +535,10 @@ TEST_F(MergeEngineTest, AccountWithoutCarriersRightAfterOneWithCarriersHasNoCarr
 
 TEST_F(MergeEngineTest, ProviderAddressJoinsTheFilledLines)
 {
-    const struct { const char *a1, *a2, *a3, *expected; } cases[] = {
+    const struct
+    {
+        const char *a1, *a2, *a3, *expected;
+    } cases[] = {
         {"1 Main", "", "Suite 3", "1 Main\nSuite 3"},
         {"1 Main", "Floor 2", "Suite 3", "1 Main\nFloor 2\nSuite 3"},
         {"", "Floor 2", "", "\nFloor 2"},
@@ -491,7 +564,12 @@ TEST_F(MergeEngineTest, ProviderComesFromConfigOrFromTheGroup)
 {
     MergeTables t;
     t.addAccount("A", {});
-    const struct { const char *group; bool useDefault; const char *name, *number, *address, *city, *fax; } cases[] = {
+    const struct
+    {
+        const char *group;
+        bool useDefault;
+        const char *name, *number, *address, *city, *fax;
+    } cases[] = {
         {"Test", true, "Default Clinic", "DP-1", "1 Practice Way", "Springfield", "217-555-0199"},
         {"Test", false, "Group Clinic", "GP-2", "9 Group Road\nSuite 4", "Peoria", "309-555-0199"},
         {"Working", false, "Working Clinic", "", "", "", ""},
@@ -558,7 +636,8 @@ TEST_F(MergeEngineTest, ValuesThatLookLikeKeywordsOrRtfStayText)
     engine().SetKeywordValue(13, "\\b bold");
     engine().SetKeywordValue(11, "[~Procedure Codes~] {x}");
     QTextDocument doc;
-    doc.setPlainText("A: [~Account Name~]\nP: [~Patient Name~]\nD: [~Attending Physician~]\nC: [~Procedure Codes~]");
+    doc.setPlainText(
+        "A: [~Account Name~]\nP: [~Patient Name~]\nD: [~Attending Physician~]\nC: [~Procedure Codes~]");
     EXPECT_EQ(engine().MergeDocument(&doc), 4);
     const QString expected = "A: [~Patient Name~]\nP: {\\rtf1 \\par}\nD: \\b bold\nC: [~Procedure Codes~] {x}";
     EXPECT_EQ(plain(doc), expected);
@@ -578,9 +657,10 @@ TEST_F(MergeEngineTest, EmptyValueRemovesTheTokenAndUnknownCaptionsStay)
                      "[~Patient Name ~] [~patient name~] [~Nothing~] [~~] [~Patient Name\n"
                      "[~[~Patient Name~] [~Patient Name~]~] ~][~Patient Name~][~");
     EXPECT_EQ(engine().MergeDocument(&doc), 5);
-    EXPECT_EQ(plain(doc), "Dear  John Smith,\n"
-                          "[~Patient Name ~] [~patient name~] [~Nothing~] [~~] [~Patient Name\n"
-                          "[~John Smith John Smith~] ~]John Smith[~");
+    EXPECT_EQ(plain(doc),
+              "Dear  John Smith,\n"
+              "[~Patient Name ~] [~patient name~] [~Nothing~] [~~] [~Patient Name\n"
+              "[~John Smith John Smith~] ~]John Smith[~");
 }
 
 TEST_F(MergeEngineTest, ValueTakesTheKeywordsFormatting)
@@ -658,7 +738,11 @@ TEST_F(MergeEngineTest, MergeLeavesTheLetterUnmodifiedAndCannotBeUndone)
 
 TEST_F(MergeEngineTest, ReplaceKeywordReplacesEveryTokenOfOneKeywordOnce)
 {
-    const struct { const char *keyword, *value, *expected; int count; } cases[] = {
+    const struct
+    {
+        const char *keyword, *value, *expected;
+        int count;
+    } cases[] = {
         {"Patient Name", "Ann Lee", "Ann Lee and Ann Lee, [~Account Name~]", 2},
         {"[~Patient Name~]", "Ann Lee", "Ann Lee and Ann Lee, [~Account Name~]", 2},
         {"Patient Name", "x [~Patient Name~]", "x [~Patient Name~] and x [~Patient Name~], [~Account Name~]", 2},
@@ -684,10 +768,10 @@ TEST_F(MergeEngineTest, MissingFieldStopsTheLoadKeepingWhatWasFilled)
     addFullAccount(t);
     t.load("A-1001");
     // A user fields table of an older layout without the numeric fields.
-    dbf::Table::create(t.dir + "Old_Fields.dbf",
-                       {{"ACTNUMBER", dbf::FieldType::Character, 80, 0},
-                        {"STRING1", dbf::FieldType::Character, 50, 0}},
-                       {{"ACTNUMBER", "ACTNUMBER"}});
+    dbf::Table::create(
+        t.dir + "Old_Fields.dbf",
+        {{"ACTNUMBER", dbf::FieldType::Character, 80, 0}, {"STRING1", dbf::FieldType::Character, 50, 0}},
+        {{"ACTNUMBER", "ACTNUMBER"}});
     dbf::Table old;
     old.open(t.dir + "Old_Fields.dbf");
     old.append();
@@ -695,8 +779,9 @@ TEST_F(MergeEngineTest, MissingFieldStopsTheLoadKeepingWhatWasFilled)
     old.setText("STRING1", "old one");
     old.post();
     ASSERT_TRUE(t.accounts.findKey({"A-1001"}));
-    EXPECT_THROW(engine().LoadKeywordValues(t.accounts, t.carriers, t.config, t.groups, old, "Test", MergeContext{}),
-                 dbf::DbfError);
+    EXPECT_THROW(
+        engine().LoadKeywordValues(t.accounts, t.carriers, t.config, t.groups, old, "Test", MergeContext{}),
+        dbf::DbfError);
     EXPECT_EQ(valueOf("Patient Name"), "John Smith");
     EXPECT_EQ(valueOf("Numeric Field 1"), "") << "values of the last load are gone";
     EXPECT_EQ(valueOf("String Field 1"), "old one");
@@ -705,7 +790,10 @@ TEST_F(MergeEngineTest, MissingFieldStopsTheLoadKeepingWhatWasFilled)
 
 TEST(KeywordFormat, LongFormatsLeaveOutWeekdayAndTimeZone)
 {
-    const struct { const char *pattern, *expected; } dates[] = {
+    const struct
+    {
+        const char *pattern, *expected;
+    } dates[] = {
         {"dddd, MMMM d, yyyy", "MMMM d, yyyy"},
         {"dddd d MMMM yyyy", "d MMMM yyyy"},
         {"dddd, d. MMMM yyyy", "d. MMMM yyyy"},
@@ -715,10 +803,14 @@ TEST(KeywordFormat, LongFormatsLeaveOutWeekdayAndTimeZone)
         {"ddd, dd.MM.yyyy", "dd.MM.yyyy"},
     };
     for (const auto &c : dates)
-        EXPECT_EQ(KeywordFormat::withoutWeekday(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected)) << c.pattern;
-    const struct { const char *pattern, *expected; } times[] = {
-        {"h:mm:ss AP t", "h:mm:ss AP"}, {"HH:mm:ss t", "HH:mm:ss"}, {"HH:mm:ss tttt", "HH:mm:ss"},
-        {"t HH:mm:ss", "HH:mm:ss"}, {"h:mm:ss AP", "h:mm:ss AP"},
+        EXPECT_EQ(KeywordFormat::withoutWeekday(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
+            << c.pattern;
+    const struct
+    {
+        const char *pattern, *expected;
+    } times[] = {
+        {"h:mm:ss AP t", "h:mm:ss AP"}, {"HH:mm:ss t", "HH:mm:ss"},   {"HH:mm:ss tttt", "HH:mm:ss"},
+        {"t HH:mm:ss", "HH:mm:ss"},     {"h:mm:ss AP", "h:mm:ss AP"},
     };
     for (const auto &c : times)
         EXPECT_EQ(KeywordFormat::withoutTimeZone(c.pattern), QString(c.expected)) << c.pattern;
@@ -739,9 +831,19 @@ TEST(KeywordFormat, DatesTimesAndNumbers)
     EXPECT_FALSE(KeywordFormat::longDateFormat().contains("ddd"));
     EXPECT_FALSE(KeywordFormat::formatLongDate(QDate(2026, 12, 12)).isEmpty());
 
-    const struct { double value; const char *expected; } numbers[] = {
-        {12.5, "12.5"}, {3, "3"}, {-0.25, "-0.25"}, {1000000, "1000000"}, {0, "0"}, {-0.0, "0"},
-        {123456789.12, "123456789.12"}, {0.1 + 0.2, "0.3"},
+    const struct
+    {
+        double value;
+        const char *expected;
+    } numbers[] = {
+        {12.5, "12.5"},
+        {3, "3"},
+        {-0.25, "-0.25"},
+        {1000000, "1000000"},
+        {0, "0"},
+        {-0.0, "0"},
+        {123456789.12, "123456789.12"},
+        {0.1 + 0.2, "0.3"},
     };
     for (const auto &c : numbers)
         EXPECT_EQ(KeywordFormat::formatNumber(c.value), QString(c.expected)) << c.value;
@@ -803,7 +905,12 @@ TEST_F(MergeEngineTest, DeliveredLettersMergeWithTheAccountsValuesAndKeepTheirFo
         EXPECT_FALSE(used.isEmpty()) << name;
         for (const QString &caption : used)
             EXPECT_NE(MergeEngine::KeywordSlot(caption), 0) << name << ": " << caption.toStdString();
-        struct Look { QTextBlockFormat block; QTextCharFormat first; QString text; };
+        struct Look
+        {
+            QTextBlockFormat block;
+            QTextCharFormat first;
+            QString text;
+        };
         QList<Look> before;
         for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
             before.append({b.blockFormat(), b.begin().fragment().charFormat(), b.text()});

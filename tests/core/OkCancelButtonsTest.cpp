@@ -64,8 +64,8 @@ TEST_P(DialogFoot, OkAndCancelFollowTheFields)
 
 INSTANTIATE_TEST_SUITE_P(
     CoreDialogs, DialogFoot,
-    ::testing::Values(FootCase{"AuditTrailSettings", [] { return std::make_unique<admin::TFrmAuditTrailSettings>(); },
-                               "CbDisable"},
+    ::testing::Values(FootCase{"AuditTrailSettings",
+                               [] { return std::make_unique<admin::TFrmAuditTrailSettings>(); }, "CbDisable"},
                       FootCase{"ExportGrid", [] { return std::make_unique<admin::TFrmExportGrid>(); }, "RbText"}),
     [](const auto &info) { return std::string(info.param.dialog); });
 

@@ -21,8 +21,7 @@ struct TextCase
 };
 
 class PlacementText : public ::testing::TestWithParam<TextCase>
-{
-};
+{ };
 
 TEST_P(PlacementText, ReadsFieldsAsStored)
 {
@@ -35,9 +34,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"TenFields", "0,1,-1,-1,-1,-1,254,130,982,708", {0, 1, -1, -1, -1, -1, 254, 130, 982, 708}},
         // Only the first 40 characters count: the last field is cut short.
-        TextCase{"OnlyFortyCharactersCount", "2,3,-32000,-32000,-1,-1,254,130,982,7089999", {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
+        TextCase{"OnlyFortyCharactersCount",
+                 "2,3,-32000,-32000,-1,-1,254,130,982,7089999",
+                 {2, 3, -32000, -32000, -1, -1, 254, 130, 982, 7089}},
         // Blanks before a number are skipped; reading stops at the first non-digit.
-        TextCase{"BlanksSkippedReadingStopsAtANonDigit", " 0, 1,-1,-1,-1,-1, 10x,20,30,40", {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
+        TextCase{"BlanksSkippedReadingStopsAtANonDigit",
+                 " 0, 1,-1,-1,-1,-1, 10x,20,30,40",
+                 {0, 1, -1, -1, -1, -1, 10, 20, 30, 40}},
         // A missing "," leaves that field empty and the position where it was,
         // so what is left lands in the tenth field.
         TextCase{"MissingCommasLeaveFieldsEmpty", "0,1,5", {0, 1, 0, 0, 0, 0, 0, 0, 0, 5}},
@@ -83,7 +86,8 @@ TEST(PlacementUse, RoundTripThroughTheIniFile)
         EXPECT_FALSE(place.RestorePlacement()) << "nothing stored yet";
         place.SavePlacement();
     }
-    EXPECT_EQ(ini::IniFile(ini.path()).readString("screens", "USERS"), QStringLiteral("0,1,-1,-1,-1,-1,120,90,620,390"));
+    EXPECT_EQ(ini::IniFile(ini.path()).readString("screens", "USERS"),
+              QStringLiteral("0,1,-1,-1,-1,-1,120,90,620,390"));
     QMainWindow again;
     again.setObjectName(QStringLiteral("Users"));
     again.setGeometry(0, 0, 200, 200);
@@ -164,7 +168,8 @@ TEST(PlacementInsideTheArea, ASavedPlacementOutsideTodaysAreaComesBackInside)
         EXPECT_EQ(frame->isMaximized(), c.maximised);
         if (!c.maximised) {
             EXPECT_TRUE(a.area().contains(frame->geometry()))
-                << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x" << frame->height();
+                << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x"
+                << frame->height();
         }
     }
 }

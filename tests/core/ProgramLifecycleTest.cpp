@@ -68,14 +68,20 @@ QString stored(const QString &path)
     const QFileInfo info(path);
     return dbf::FileResolver::resolve(info.path() + QLatin1Char('/'), info.fileName());
 }
-void cutFile(const QString &path, qint64 size) { QFile(stored(path)).resize(size); }
+void cutFile(const QString &path, qint64 size)
+{
+    QFile(stored(path)).resize(size);
+}
 void junkFile(const QString &path, int size)
 {
     QFile f(stored(path));
     if (f.open(QIODevice::WriteOnly))
         f.write(QByteArray(size, 'j'));
 }
-void removeFile(const QString &path) { QFile::remove(stored(path)); }
+void removeFile(const QString &path)
+{
+    QFile::remove(stored(path));
+}
 
 // A damaged data folder: each case names the message the user gets and whether the program can go
 // on. Nothing may escape as an exception, whatever the damage.
@@ -89,8 +95,7 @@ struct DamageCase
 };
 
 class DamagedFolder : public ProgramLifecycleTest, public ::testing::WithParamInterface<DamageCase>
-{
-};
+{ };
 
 TEST_P(DamagedFolder, ReportsTheFileAndGoesOnOrStops)
 {
@@ -107,27 +112,28 @@ TEST_P(DamagedFolder, ReportsTheFileAndGoesOnOrStops)
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, DamagedFolder,
-    ::testing::Values(
-        DamageCase{"session table missing",
-                   [](const QString &f) {
-                       removeFile(f + "InUse.dbf");
-                       removeFile(f + "InUse.mdx");
-                   },
-                   false, "Unable to open the file: ", "InUse.dbf"},
-        DamageCase{"agency table cut short without its index",
-                   [](const QString &f) {
-                       cutFile(f + "Agencies.dbf", 20);
-                       removeFile(f + "Agencies.mdx");
-                   },
-                   true, "", "Agencies.dbf"},
-        DamageCase{"junk letter-library update", [](const QString &f) { junkFile(f + "MergeCategories.dbf", 40); },
-                   true, "Unable to open the file: ", "MergeCategories.dbf"},
-        DamageCase{"carrier table missing", [](const QString &f) { removeFile(f + "Carriers.dbf"); }, false,
-                   "Unable to open the file: ", "Carriers.dbf"},
-        DamageCase{"users table is junk", [](const QString &f) { junkFile(f + "Users.dbf", 40); }, false,
-                   "Unable to open the file: ", "Users.dbf"},
-        DamageCase{"groups table cut short", [](const QString &f) { cutFile(f + "AccountGroups.dbf", 20); }, false,
-                   "Unable to open the file: ", "AccountGroups.dbf"}),
+    ::testing::Values(DamageCase{"session table missing",
+                                 [](const QString &f) {
+                                     removeFile(f + "InUse.dbf");
+                                     removeFile(f + "InUse.mdx");
+                                 },
+                                 false, "Unable to open the file: ", "InUse.dbf"},
+                      DamageCase{"agency table cut short without its index",
+                                 [](const QString &f) {
+                                     cutFile(f + "Agencies.dbf", 20);
+                                     removeFile(f + "Agencies.mdx");
+                                 },
+                                 true, "", "Agencies.dbf"},
+                      DamageCase{"junk letter-library update",
+                                 [](const QString &f) { junkFile(f + "MergeCategories.dbf", 40); }, true,
+                                 "Unable to open the file: ", "MergeCategories.dbf"},
+                      DamageCase{"carrier table missing", [](const QString &f) { removeFile(f + "Carriers.dbf"); },
+                                 false, "Unable to open the file: ", "Carriers.dbf"},
+                      DamageCase{"users table is junk", [](const QString &f) { junkFile(f + "Users.dbf", 40); },
+                                 false, "Unable to open the file: ", "Users.dbf"},
+                      DamageCase{"groups table cut short",
+                                 [](const QString &f) { cutFile(f + "AccountGroups.dbf", 20); }, false,
+                                 "Unable to open the file: ", "AccountGroups.dbf"}),
     qmktest::NamedCases());
 
 TEST_F(ProgramLifecycleTest, DamagedUpdateIsSetAsideAndTheNextStartIsQuiet)
@@ -160,7 +166,8 @@ TEST_F(ProgramLifecycleTest, OrderlyEndStoresTheSettingsRemovesTheSessionAndOffe
 {
     ASSERT_TRUE(start());
     ini::IniFile(qmkIni.path()).writeInteger("Settings", "LastBackup", 5);
-    EXPECT_EQ(qmk::ProgramLifecycle::saveWorkstationSettings(false, true, {"Working", "A", "B", "C", "D", "E"}), 5);
+    EXPECT_EQ(qmk::ProgramLifecycle::saveWorkstationSettings(false, true, {"Working", "A", "B", "C", "D", "E"}),
+              5);
     ini::IniFile ini(qmkIni.path());
     EXPECT_FALSE(ini.readBool("Settings", "Toolbar", true));
     EXPECT_EQ(ini.readString("OpenAccounts", "Open1"), QStringLiteral("Working"));

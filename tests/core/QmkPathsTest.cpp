@@ -15,7 +15,9 @@ class EnvValue
 {
 public:
     EnvValue(const char *name, const char *value)
-        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name))
+        : mName(name)
+        , mHad(qEnvironmentVariableIsSet(name))
+        , mOld(qgetenv(name))
     {
         if (value)
             qputenv(name, value);
@@ -67,7 +69,10 @@ TEST(QmkPaths, DefaultDataFolderEndsWithSlash)
 
 TEST(QmkPaths, TrailingSlash)
 {
-    const struct { const char *in, *out; } cases[] = {
+    const struct
+    {
+        const char *in, *out;
+    } cases[] = {
         {"/data", "/data/"}, {"/data/", "/data/"}, {"/data//", "/data/"}, {"/", "/"}, {"", ""},
     };
     for (const auto &c : cases)

@@ -71,7 +71,8 @@ TEST_F(StartupMaintenanceTest, LibraryUpdateKeepsUnchangedLettersReplacesChanged
     makeUpdate(QStringLiteral("MergeMasterLetters.dbf"), QStringLiteral("MasterLetters"));
     dbf::Table up;
     up.open(folder + QStringLiteral("MergeMasterLetters.dbf"));
-    auto add = [&](const QString &c, const QString &s, const QString &n, const QString &version, const QString &text) {
+    auto add = [&](const QString &c, const QString &s, const QString &n, const QString &version,
+                   const QString &text) {
         up.append();
         up.setText("CATIDENT", c);
         up.setText("SUBIDENT", s);

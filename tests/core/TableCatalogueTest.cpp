@@ -14,7 +14,10 @@ using dbf::FieldType;
 
 namespace {
 
-const TableCatalogue &cat() { return TableCatalogue::instance(); }
+const TableCatalogue &cat()
+{
+    return TableCatalogue::instance();
+}
 
 // Field names a key expression refers to (function names stripped).
 QStringList fieldsOfExpression(const QString &expression)
@@ -35,7 +38,8 @@ TEST(TableCatalogue, EveryTagIsKeyedOnFieldsOfItsTable)
     for (const TableLayout &t : cat().tables()) {
         QSet<QString> tagNames;
         for (const dbf::TagDef &tag : t.tags) {
-            EXPECT_FALSE(tagNames.contains(tag.name)) << t.fileName.toStdString() << " tag " << tag.name.toStdString();
+            EXPECT_FALSE(tagNames.contains(tag.name))
+                << t.fileName.toStdString() << " tag " << tag.name.toStdString();
             tagNames << tag.name;
             EXPECT_LE(tag.name.size(), 10) << tag.name.toStdString();
             const QStringList fields = fieldsOfExpression(tag.expression);
@@ -51,7 +55,7 @@ TEST(TableCatalogue, FieldsAreValidDbaseColumnsSizedByTheOneRule)
 {
     for (const TableLayout &t : cat().tables()) {
         QSet<QString> names;
-        int recordLength = 1;  // deletion flag
+        int recordLength = 1; // deletion flag
         for (const dbf::FieldDef &f : t.fields) {
             const std::string where = (t.fileName + "." + f.name).toStdString();
             EXPECT_FALSE(names.contains(f.name)) << where;
@@ -67,8 +71,8 @@ TEST(TableCatalogue, FieldsAreValidDbaseColumnsSizedByTheOneRule)
                 break;
             case FieldType::Numeric: {
                 const QPair<int, int> size{f.length, f.decimals};
-                EXPECT_TRUE(size == qMakePair(12, 2) || size == qMakePair(5, 2) || size == qMakePair(4, 0) ||
-                            size == qMakePair(10, 0))
+                EXPECT_TRUE(size == qMakePair(12, 2) || size == qMakePair(5, 2) || size == qMakePair(4, 0)
+                            || size == qMakePair(10, 0))
                     << where << " N(" << f.length << "," << f.decimals << ")";
                 break;
             }
@@ -134,7 +138,7 @@ TEST(TableCatalogue, FindsTablesWhateverTheSpelling)
     const struct
     {
         const char *name;
-        const char *expected;  // nullptr: not a table
+        const char *expected; // nullptr: not a table
     } cases[] = {
         {"users.dbf", "users.dbf"},
         {"Users.dbf", "users.dbf"},
@@ -190,7 +194,9 @@ TEST(TableCatalogue, OlderAccountLayoutsLackOnlyTheFieldsAddedLater)
         QStringList missing;
         int tags;
     } cases[] = {
-        {cat().preV2Accounts(), {"FUDATE", "STATTYPE", "STATNOTE", "USER", "DENIALTYPE", "PRIORITY", "PLACEDATE"}, 5},
+        {cat().preV2Accounts(),
+         {"FUDATE", "STATTYPE", "STATNOTE", "USER", "DENIALTYPE", "PRIORITY", "PLACEDATE"},
+         5},
         {cat().preV5Accounts(), {"DENIALTYPE", "PRIORITY", "PLACEDATE"}, 8},
     };
     for (const auto &c : cases) {

@@ -20,7 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 namespace {
 
 using qmk::appState;
@@ -29,7 +28,8 @@ using qmk::appState;
 // then the table engine's own message naming the file and the cause.
 QString cannotOpen(const QString &path, const QString &cause = QStringLiteral("the table file does not exist"))
 {
-    return QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + path + QStringLiteral(": ") + cause;
+    return QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + path + QStringLiteral(": ")
+        + cause;
 }
 using qmk::GroupTable;
 using qmk::TableCatalogue;
@@ -48,7 +48,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Records in the .dbf header, deleted ones included: a pack brings it down to the live rows.
-quint32 physicalRecords(const QString &dbfPath) { return qFromLittleEndian<quint32>(readFile(dbfPath).constData() + 4); }
+quint32 physicalRecords(const QString &dbfPath)
+{
+    return qFromLittleEndian<quint32>(readFile(dbfPath).constData() + 4);
+}
 
 // A data folder in a temporary directory, set as the program's DataFolder, with the scripted
 // dialog service in place.
@@ -113,7 +116,7 @@ TEST_F(DataFolderTest, OpenDataTableReportsTheFullPathOfAMissingTable)
 {
     makeTable("Agencies.dbf", TableCatalogue::instance().table("Agencies"));
     dbf::Table t;
-    EXPECT_TRUE(qmk::OpenDataTable(t, "agencies.DBF"));  // any spelling
+    EXPECT_TRUE(qmk::OpenDataTable(t, "agencies.DBF")); // any spelling
     EXPECT_TRUE(t.isOpen());
     EXPECT_TRUE(mDialogs.calls().empty());
 
@@ -137,7 +140,8 @@ TEST_F(DataFolderTest, GroupWithoutIndexFilesGetsEveryTagBackAndEachTableIsPacke
     EXPECT_FALSE(appState().PackPending);
     for (GroupTable g : TableCatalogue::groupTables()) {
         const QString file = "Working" + TableCatalogue::groupSuffix(g) + ".dbf";
-        EXPECT_EQ(tagNames(file), catalogueTags(TableCatalogue::instance().groupTemplate(g).tags)) << file.toStdString();
+        EXPECT_EQ(tagNames(file), catalogueTags(TableCatalogue::instance().groupTemplate(g).tags))
+            << file.toStdString();
         EXPECT_EQ(physicalRecords(path(file)), 1u) << file.toStdString() << " was not packed";
     }
     EXPECT_FALSE(accounts.isOpen());
@@ -198,8 +202,10 @@ TEST_F(DataFolderTest, PackOfATableWithADamagedCountSaysWhyAndKeepsEveryRow)
     qmk::PackDataTable(cursor, "Working_Notes.dbf");
     EXPECT_EQ(readFile(path("Working_Notes.dbf")), bytes);
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
-    EXPECT_TRUE(mDialogs.messageTexts().first().contains("Working_Notes.dbf")) << mDialogs.messageTexts().first().toStdString();
-    EXPECT_TRUE(mDialogs.messageTexts().first().contains("not packed")) << mDialogs.messageTexts().first().toStdString();
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("Working_Notes.dbf"))
+        << mDialogs.messageTexts().first().toStdString();
+    EXPECT_TRUE(mDialogs.messageTexts().first().contains("not packed"))
+        << mDialogs.messageTexts().first().toStdString();
 }
 
 TEST_F(DataFolderTest, PackThatCannotGetTheTableIsSkippedSilently)
@@ -208,7 +214,7 @@ TEST_F(DataFolderTest, PackThatCannotGetTheTableIsSkippedSilently)
     QFile::remove(path("Working_Accounts.mdx"));
     qmk::ClearMdxFlag(path("Working_Accounts.dbf"));
     dbf::Table other;
-    other.open(path("Working_Accounts.dbf"));  // another workstation has the table open
+    other.open(path("Working_Accounts.dbf")); // another workstation has the table open
 
     dbf::Table accounts;
     EXPECT_NO_THROW(qmk::RebuildAccountsIndexes("Working", accounts));
@@ -287,7 +293,8 @@ TEST_F(DataFolderTest, StatusAndPriorityNamesSkipEmptySlots)
         const char *file;
         const char *prefix;
         void (*load)(QStringList &, bool);
-    } tables[] = {{"stattype.dbf", "STATTYPE", &qmk::LoadStatusTypes}, {"plevels.dbf", "LEVEL", &qmk::LoadPriorityLevels}};
+    } tables[] = {{"stattype.dbf", "STATTYPE", &qmk::LoadStatusTypes},
+                  {"plevels.dbf", "LEVEL", &qmk::LoadPriorityLevels}};
     for (const auto &table : tables) {
         for (const NamesCase &c : cases) {
             dbf::Table::create(path(table.file), TableCatalogue::instance().table(table.file).fields);
@@ -313,7 +320,8 @@ TEST_F(DataFolderTest, StatusAndPriorityNamesSkipEmptySlots)
         table.load(list, false);
         EXPECT_TRUE(list.isEmpty());
         EXPECT_EQ(mDialogs.messageTexts(),
-                  QStringList{cannotOpen(path(table.file), "not a dBASE table (the file is shorter than a table header)")});
+                  QStringList{cannotOpen(path(table.file),
+                                         "not a dBASE table (the file is shorter than a table header)")});
         mDialogs.clear();
     }
 }
@@ -335,7 +343,8 @@ TEST_F(DataFolderTest, UniqueCarrierKeyAppendsTheFirstFreeNumberAndFitsTheField)
         {"gap", "ABC", {"ABC2"}, "ABC1"},
         {"name of 80 characters", long80, {long80}, QString(79, 'X') + "1"},
         {"cut name taken too", long80, {long80, QString(79, 'X') + "1"}, QString(79, 'X') + "2"},
-        {"two-digit number", long80,
+        {"two-digit number",
+         long80,
          {QString(79, 'X') + "1", QString(79, 'X') + "2", QString(79, 'X') + "3", QString(79, 'X') + "4",
           QString(79, 'X') + "5", QString(79, 'X') + "6", QString(79, 'X') + "7", QString(79, 'X') + "8",
           QString(79, 'X') + "9"},
@@ -388,7 +397,10 @@ TEST_F(DataFolderTest, CopyFileToOnAFullDiskKeepsTheOldTarget)
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{100000, 100000};
+        struct rlimit limit
+        {
+            100000, 100000
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::_exit(qmk::CopyFileTo(path("source.dbf"), path("target.dbf")) ? 1 : 0);
     }
@@ -432,7 +444,10 @@ TEST(AppState, KeepsValuesWithinTheirLimits)
     {
         QString folder;
         QString expected;
-    } folders[] = {{"/data", "/data/"}, {"/data/", "/data/"}, {"/data//", "/data/"}, {"", ""},
+    } folders[] = {{"/data", "/data/"},
+                   {"/data/", "/data/"},
+                   {"/data//", "/data/"},
+                   {"", ""},
                    {"/" + QString(200, 'd'), "/" + QString(200, 'd') + "/"}};
     for (const auto &f : folders) {
         s.setDataFolder(f.folder);

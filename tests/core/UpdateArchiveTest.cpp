@@ -42,7 +42,8 @@ class UpdateArchiveFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data"))).makeWithPasswordHash(data.path(), "not-a-real-hash");
+        qmk::DataFolderMaker(qmktest::sourcePath(QStringLiteral("data")))
+            .makeWithPasswordHash(data.path(), "not-a-real-hash");
         qmk::appState().reset();
         qmk::appState().setDataFolder(data.path());
     }
@@ -103,7 +104,13 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
     } cases[] = {
         {"wrong password", {{"MergeCategories.dbf", "c"}}, "vendor", "other", "", false, "ArchivePassword"},
         {"password not set", {{"MergeCategories.dbf", "c"}}, "vendor", "", "", false, "ArchivePassword"},
-        {"damaged", {{"MergeCategories.dbf", "c"}, {"MergeMasterLetters.dbf", big}}, "", "", "flip", false, "damaged"},
+        {"damaged",
+         {{"MergeCategories.dbf", "c"}, {"MergeMasterLetters.dbf", big}},
+         "",
+         "",
+         "flip",
+         false,
+         "damaged"},
         {"not a zip", {}, "", "", "garbage", false, "damaged"},
         {"parent step", {{"MergeCategories.dbf", "c"}, {"../evil.dbf", "e"}}, "", "", "", false, "outside"},
         {"link", {{"Users.dbf", "/etc/passwd", true}}, "", "", "", false, "link"},
@@ -136,7 +143,8 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         // An archive that can never be applied is set aside as it was, to be reported once; one
         // that may be applied later stays for the next start.
         auto expected = before;
-        const bool setAside = QByteArray(c.damage) != "" || QByteArray(c.reason) == "outside" || QByteArray(c.reason) == "link";
+        const bool setAside =
+            QByteArray(c.damage) != "" || QByteArray(c.reason) == "outside" || QByteArray(c.reason) == "link";
         if (setAside)
             expected["qmk.upd.damaged"] = expected.take("qmk.upd");
         EXPECT_EQ(archivetest::folderState(data.path()), expected);
@@ -191,8 +199,9 @@ TEST_F(UpdateArchiveFolder, AnUpdateMergesTheSettingsItCarries)
         ini.writeBool("Settings", "ConvertedToV5", true);
         ini.writeString("Settings", "Vendor", "old");
     }
-    archivetest::makeZip(upd(), {{"files/QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n[Links]\r\nSite=https://example.org\r\n"}},
-                         "KEEPME");
+    archivetest::makeZip(
+        upd(), {{"files/QMKGLOBAL.INI", "[Settings]\r\nVendor=new\r\n[Links]\r\nSite=https://example.org\r\n"}},
+        "KEEPME");
     EXPECT_TRUE(UpdateArchive::ApplyUpdateArchive()) << dialogs.messageTexts().join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(data.file("QMKGLOBAL.INI")) && QFileInfo::exists(data.file("qmkglobal.ini")));
     ini::IniFile ini(dbf::FileResolver::resolve(data.path(), "qmkglobal.ini"));

@@ -90,8 +90,9 @@ protected:
         letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
         letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
         letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
-        letters.setMemoBytes(QStringLiteral("LETTER"),
-                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
+        letters.setMemoBytes(
+            QStringLiteral("LETTER"),
+            qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
         letters.post();
     }
 
@@ -170,8 +171,9 @@ TEST_F(AccountFocus, ANoteTypedWhileAnotherProgramHadTheFocusIsStored)
             auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
             notes->EdNoteDesc->setFocus();
             notes->EdNoteDesc->end(false);
-            QTest::keyClicks(notes->EdNoteDesc, notes->EdNoteDesc->text().isEmpty() ? QStringLiteral("Typed meanwhile")
-                                                                                    : QStringLiteral(", again"));
+            QTest::keyClicks(notes->EdNoteDesc,
+                             notes->EdNoteDesc->text().isEmpty() ? QStringLiteral("Typed meanwhile")
+                                                                 : QStringLiteral(", again"));
             loseTheFocusAndComeBack(d);
             notes->BtnOK->click();
         });

@@ -79,7 +79,7 @@ protected:
 };
 
 const QStringList kGroupTables{"Working_Accounts.dbf", "Working_Notes.dbf", "Working_Letters.dbf",
-                               "Working_Fields.dbf", "labels.dbf", "config.dbf"};
+                               "Working_Fields.dbf",   "labels.dbf",        "config.dbf"};
 
 // Maximising the group window beside its queue (which has no maximise button), opening another
 // group and a single-instance window while maximised, and exiting: no endless
@@ -107,7 +107,10 @@ TEST_F(Desktop, MaximisedGroupWindowBesideItsQueueOpensAnotherGroupAndExits)
     // The group window, maximised and then closed, keeps the rectangle it had before.
     EXPECT_EQ(screens(QStringLiteral("WorkingAccounts")).section(QLatin1Char(','), 6),
               QStringLiteral("%1,%2,%3,%4")
-                  .arg(normal.left()).arg(normal.top()).arg(normal.left() + normal.width()).arg(normal.top() + normal.height()));
+                  .arg(normal.left())
+                  .arg(normal.top())
+                  .arg(normal.left() + normal.width())
+                  .arg(normal.top() + normal.height()));
     EXPECT_EQ(frames("FrmAcctQueue").size(), 1);
     EXPECT_EQ(frames("FrmCarriers").size(), 1);
     frames("FrmAccounts").first()->showMaximized();
@@ -152,9 +155,13 @@ TEST_F(Desktop, EveryChildClosesWithItsFrameAndLeavesTheWindowMenu)
         {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); }, "BtnClose", {}},
         {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, "BtnClose", {}},
         {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, "BtnClose", {}},
-        {"FrmForms", [](app::TMainForm &f) { f.BenefitsVerificationForm1Click(); }, "BtnClose", {"MasterForms.dbf"}},
+        {"FrmForms",
+         [](app::TMainForm &f) { f.BenefitsVerificationForm1Click(); },
+         "BtnClose",
+         {"MasterForms.dbf"}},
         {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); }, "BtnClose", {}},
-        {"FrmAccounts", [this](app::TMainForm &) { openGroup(QStringLiteral("Working")); }, "", kGroupTables, true},
+        {"FrmAccounts", [this](app::TMainForm &) { openGroup(QStringLiteral("Working")); }, "", kGroupTables,
+         true},
     };
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -209,12 +216,17 @@ TEST_F(Desktop, ChildWithoutSavedPlacementOpensAtTheSizeItGaveItself)
         std::function<void(app::TMainForm &)> open;
         std::function<QWidget *()> make;
     } cases[] = {
-        {"FrmCarriers", [](app::TMainForm &f) { f.InsuranceCarriers1Click(); }, [] { return new accounts::TFrmCarriers; }},
-        {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); }, [] { return new accounts::TFrmDenialTypes; }},
+        {"FrmCarriers", [](app::TMainForm &f) { f.InsuranceCarriers1Click(); },
+         [] { return new accounts::TFrmCarriers; }},
+        {"FrmDenialTypes", [](app::TMainForm &f) { f.DenialTypes1Click(); },
+         [] { return new accounts::TFrmDenialTypes; }},
         {"FrmUsers", [](app::TMainForm &f) { f.MaintainUsers1Click(); }, [] { return new admin::TFrmUsers; }},
-        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); }, [] { return new admin::TFrmSecurity; }},
-        {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); }, [] { return new accounts::TFrmAccountGroups; }},
-        {"FrmAuditTrail", [](app::TMainForm &f) { f.ViewAuditTrailLog1Click(); }, [] { return new admin::TFrmAuditTrail; }},
+        {"FrmSecurity", [](app::TMainForm &f) { f.MaintainMenuSecurity1Click(); },
+         [] { return new admin::TFrmSecurity; }},
+        {"FrmAccountGroups", [](app::TMainForm &f) { f.AccountGroups1Click(); },
+         [] { return new accounts::TFrmAccountGroups; }},
+        {"FrmAuditTrail", [](app::TMainForm &f) { f.ViewAuditTrailLog1Click(); },
+         [] { return new admin::TFrmAuditTrail; }},
     };
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.name);
@@ -278,7 +290,8 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
     loop.exec();
     poll.stop();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Backup Complete."))) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Backup Complete.")))
+        << dialogs.messageTexts().join("|").toStdString();
     EXPECT_TRUE(frames("FrmAccounts").isEmpty());
     form->FileExitClick();
 }

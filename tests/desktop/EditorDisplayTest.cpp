@@ -149,9 +149,9 @@ TEST_F(EditorDisplay, SpellingWindowNeverCoversTheWord)
             const QRect onScreen = view->rectOnScreen(
                 editor->textEdit()->cursorRect(start).united(editor->textEdit()->cursorRect(end)));
             EXPECT_FALSE(w->frameGeometry().intersects(onScreen))
-                << word.toStdString() << ": window " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
-                << w->frameGeometry().width() << "x" << w->frameGeometry().height() << ", word " << onScreen.x() << ","
-                << onScreen.y();
+                << word.toStdString() << ": window " << w->frameGeometry().x() << "," << w->frameGeometry().y()
+                << " " << w->frameGeometry().width() << "x" << w->frameGeometry().height() << ", word "
+                << onScreen.x() << "," << onScreen.y();
             EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << word.toStdString();
             if (asked.size() < 3)
                 watch();

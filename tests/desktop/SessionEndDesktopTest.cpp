@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(qmktest::DesktopWorkstation::SetUp());
-        ini::IniFile(qmkIni.path()).writeString(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"),
-                                                QStringLiteral("0"));
+        ini::IniFile(qmkIni.path())
+            .writeString(QStringLiteral("Settings"), QStringLiteral("MaxInactiveTime"), QStringLiteral("0"));
         qmk::Clock::setNow(kStart);
     }
     void TearDown() override

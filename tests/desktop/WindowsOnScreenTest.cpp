@@ -50,8 +50,8 @@ namespace {
 QList<uint> motifHints(const QWidget *window)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                          QStringLiteral("_MOTIF_WM_HINTS")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_MOTIF_WM_HINTS")});
     if (!xprop.waitForFinished(10000))
         return {};
     const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
@@ -69,8 +69,9 @@ QList<uint> motifHints(const QWidget *window)
 QStringList allowedActions(const QWidget *window)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                          QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    xprop.start(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
     if (!xprop.waitForFinished(10000))
         return {};
     QStringList actions;
@@ -189,9 +190,10 @@ public:
     SmallScreen()
     {
         // Xvfb picks a free display number and says which on its output once it accepts clients.
-        mServer.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        mServer.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
         if (!mServer.waitForStarted(10000))
             return;
         QByteArray number;
@@ -209,8 +211,9 @@ public:
         // The window manager is ready once it has claimed the screen.
         for (int i = 0; i < 100 && !managed; ++i) {
             QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
-                                                  QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-display"), display, QStringLiteral("-root"),
+                         QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
             xprop.waitForFinished(10000);
             managed = xprop.readAllStandardOutput().contains("window id");
             if (!managed)
@@ -251,8 +254,9 @@ TEST(WindowsOnASmallScreen, EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt)
     env.insert(QStringLiteral("QMK_TEST_SCREEN_SIZE"), QStringLiteral("1024x768"));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=WindowsOnScreen.EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt")});
+    run.start(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=WindowsOnScreen.EveryChildOpensWhollyInsideTheWorkAreaAndTileFitsIt")});
     ASSERT_TRUE(run.waitForFinished(150000));
     const QString out = QString::fromLocal8Bit(run.readAll());
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
@@ -275,7 +279,9 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         {"Sign-in", [](QWidget *p) { return new admin::TFrmLogin(p); }, true},
         {"Delete audit trail records", [](QWidget *p) { return new admin::TFrmDeleteAuditTrail(p); }, false},
         {"Print report", [](QWidget *p) { return new reports::TFrmPrint(p); }, false},
-        {"Open account group", [](QWidget *p) { return new qmk::TFrmOpenFile(qmk::SharedTables::instance().TblAccountGroups, p); }, true},
+        {"Open account group",
+         [](QWidget *p) { return new qmk::TFrmOpenFile(qmk::SharedTables::instance().TblAccountGroups, p); },
+         true},
         {"Status", [](QWidget *p) { return new qmk::TFrmStatus(p); }, true},
         {"Gauge", [](QWidget *p) { return new qmk::TFrmGauge(p); }, true},
     };
@@ -302,10 +308,12 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         // fixed size. (openbox keeps a minimise button on every framed window whatever the hints say.)
         const QStringList actions = allowedActions(dialog.get());
         ASSERT_TRUE(actions.contains(QStringLiteral("MOVE"))) << "the window manager manages it";
-        EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE_HORZ")) || actions.contains(QStringLiteral("MAXIMIZE_VERT")))
+        EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE_HORZ"))
+                     || actions.contains(QStringLiteral("MAXIMIZE_VERT")))
             << actions.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(actions.contains(QStringLiteral("RESIZE")));
-        EXPECT_EQ(bool(hints[1] & 32u), bool(flags & Qt::WindowCloseButtonHint)) << "closing exactly where it has a close box";
+        EXPECT_EQ(bool(hints[1] & 32u), bool(flags & Qt::WindowCloseButtonHint))
+            << "closing exactly where it has a close box";
         EXPECT_GE(dialog->width(), ui::captionWidth(dialog->windowTitle(), QFontMetrics(titleFont), 3))
             << "caption \"" << dialog->windowTitle().toStdString() << "\" shows whole";
         const QRect frame = dialog->frameGeometry();
@@ -316,7 +324,8 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
             EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 3);
             EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 15)
                 << "frame " << frame.y() << "+" << frame.height() << " window " << dialog->y() << "+"
-                << dialog->geometry().y() << "+" << dialog->height() << " screen " << screen.y() << "+" << screen.height();
+                << dialog->geometry().y() << "+" << dialog->height() << " screen " << screen.y() << "+"
+                << screen.height();
         }
         dialog->close();
     }

@@ -136,7 +136,8 @@ TEST(ConfigSetFileTest, SavedFieldsReplaceTheWholeListAndTheImportStopsAtTheFirs
         text += "Field" + QByteArray::number(n) + "=Blank Field 1,0,0\n";
     writeText(path, text);
     ConfigSetFile::writeFields(path, {"Account Number,1,10", "Patient Last Name,11,30"});
-    EXPECT_EQ(ConfigSetFile::readImportFields(path), QStringList({"Account Number,1,10", "Patient Last Name,11,30"}));
+    EXPECT_EQ(ConfigSetFile::readImportFields(path),
+              QStringList({"Account Number,1,10", "Patient Last Name,11,30"}));
     EXPECT_EQ(ConfigSetFile::readSelectedFields(path, 80).size(), 2);
 
     writeText(path, "[Fields]\nField1=Account Number,1,10\nField2=\nField3=Account Name,11,20\n");
@@ -203,10 +204,12 @@ TEST(ConfigSetListsTest, LoadingKeepsEachLabelInOneListAndTheLaterOfTwins)
         QStringList set;
         QStringList selected;
     } cases[] = {
-        {"twice", ImportLabels::Database::Accounts,
+        {"twice",
+         ImportLabels::Database::Accounts,
          {"Account Number,1,5", "Account Name,6,9", "Account Number,10,20"},
          {"Account Name,6,9", "Account Number,10,20"}},
-        {"note set opened for accounts", ImportLabels::Database::Accounts,
+        {"note set opened for accounts",
+         ImportLabels::Database::Accounts,
          {"Patient Account Number,0,0", "Blank Field 2,0,0", "Note Detail,0,0"},
          {"Blank Field 2,0,0"}},
         {"unknown label", ImportLabels::Database::Notes, {"MISC3,0,0", "Note Detail,0,0"}, {"Note Detail,0,0"}},
@@ -246,7 +249,8 @@ TEST(ConfigSetListsTest, MovingFields)
     EXPECT_EQ(lists.selected()[1], "Account Number,3,0");
     // Back to the available list in its alphabetical place, with its columns.
     lists.moveLeft(1);
-    EXPECT_EQ(lists.available().mid(1, 3), QStringList({"Account Name,0,0", "Account Number,3,0", "Account Status Note,0,0"}));
+    EXPECT_EQ(lists.available().mid(1, 3),
+              QStringList({"Account Name,0,0", "Account Number,3,0", "Account Status Note,0,0"}));
     EXPECT_EQ(labelsOf(lists.selected()), QStringList({"Admission Date", "Total Charges"}));
 }
 
@@ -258,10 +262,8 @@ TEST(ConfigSetListsTest, ButtonStates)
         bool fixed;
         bool right, left, up, down, edit;
     } cases[] = {
-        {0, -1, 0, false, false, false, false, false, false},
-        {2, -1, 3, true, true, false, false, true, false},
-        {0, 0, 3, true, false, true, false, true, true},
-        {0, 2, 3, false, false, true, true, false, false},
+        {0, -1, 0, false, false, false, false, false, false}, {2, -1, 3, true, true, false, false, true, false},
+        {0, 0, 3, true, false, true, false, true, true},      {0, 2, 3, false, false, true, true, false, false},
         {0, 1, 3, true, false, true, true, true, true},
     };
     for (const auto &c : cases) {
@@ -277,10 +279,7 @@ TEST(ConfigSetListsTest, ButtonStates)
 class ConfigSetDialogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        writeText(path, "[Fields]\nField1=Account Number,1,10\nField2=Patient Name,11,30\n");
-    }
+    void SetUp() override { writeText(path, "[Fields]\nField1=Account Number,1,10\nField2=Patient Name,11,30\n"); }
     QStringList selectedTexts(int column)
     {
         QStringList out;

@@ -75,9 +75,13 @@ TEST(ImportLineReaderTest, EveryLineEndAndTheLengthLimit)
         {"LF", "a\nb\n", 100, {{"a", "\n", false}, {"b", "\n", false}}},
         {"CR LF", "a\r\nb\r\n", 100, {{"a", "\r\n", false}, {"b", "\r\n", false}}},
         {"lone CR", "a\rb\rc", 100, {{"a", "\r", false}, {"b", "\r", false}, {"c", "", false}}},
-        {"mixed and blank lines", "a\r\n\nb\r\rc", 100,
+        {"mixed and blank lines",
+         "a\r\n\nb\r\rc",
+         100,
          {{"a", "\r\n", false}, {"", "\n", false}, {"b", "\r", false}, {"", "\r", false}, {"c", "", false}}},
-        {"CR LF split over the end of a buffer", QByteArray(64 * 1024 - 1, 'x') + "\r\ny", 1 << 20,
+        {"CR LF split over the end of a buffer",
+         QByteArray(64 * 1024 - 1, 'x') + "\r\ny",
+         1 << 20,
          {{QByteArray(64 * 1024 - 1, 'x'), "\r\n", false}, {"y", "", false}}},
         {"a line at the limit", "abcd\nabcde\nz", 4, {{"abcd", "\n", false}, {"", "\n", true}, {"z", "", false}}},
         {"too long without any line end", QByteArray(300000, 'q'), 1000, {{"", "", true}}},
@@ -86,7 +90,8 @@ TEST(ImportLineReaderTest, EveryLineEndAndTheLengthLimit)
         EXPECT_EQ(readAll(c.data, c.limit), c.lines) << c.name;
 
     bool utf8 = false;
-    EXPECT_EQ(readAll("\xEF\xBB\xBFZo\xC3\xAB\n", 100, &utf8), (std::vector<ReadLine>{{"Zo\xC3\xAB", "\n", false}}));
+    EXPECT_EQ(readAll("\xEF\xBB\xBFZo\xC3\xAB\n", 100, &utf8),
+              (std::vector<ReadLine>{{"Zo\xC3\xAB", "\n", false}}));
     EXPECT_TRUE(utf8);
     readAll("Zo\xEB\n", 100, &utf8);
     EXPECT_FALSE(utf8);
@@ -108,10 +113,10 @@ TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
         {"a,b", false},
         {"\"a\",b", false},
         {"a,\"b", true},
-        {"a,\"b\"\"", true},        // a doubled delimiter does not close
+        {"a,\"b\"\"", true}, // a doubled delimiter does not close
         {"a,\"b\"\"\"", false},
-        {"a,\"\"", false},            // an empty enclosed value
-        {"a,b\"c", false},            // a delimiter inside a plain value opens nothing
+        {"a,\"\"", false}, // an empty enclosed value
+        {"a,b\"c", false}, // a delimiter inside a plain value opens nothing
         {"\"x,y\",\"z", true},
         // Only a delimiter followed by the separator or the end closes: one followed by anything
         // else is part of the value.
@@ -170,7 +175,8 @@ TEST(ConfigSetFileTest, TabAndBlankSeparatorsSurviveTheSetFile)
 {
     qmktest::TempFolder folder;
     const QString path = folder.file("Tabbed.SET");
-    for (const QString &c : {QStringLiteral("\t"), QStringLiteral(" "), QStringLiteral(";"), QStringLiteral(",")}) {
+    for (const QString &c :
+         {QStringLiteral("\t"), QStringLiteral(" "), QStringLiteral(";"), QStringLiteral(",")}) {
         exchange::ConfigSetSettings s;
         s.FieldSeparator = c;
         s.FieldDelimiter = c == QLatin1String(",") ? QStringLiteral("\t") : QStringLiteral("'");
@@ -188,20 +194,18 @@ TEST(ConfigSetFileTest, TabAndBlankSeparatorsSurviveTheSetFile)
         QByteArray line;
         QString separator;
     } cases[] = {
-        {"a tab as itself", "FieldSeparator=\t", "\t"},
-        {"the word", "FieldSeparator=Tab", "\t"},
-        {"backslash t", "FieldSeparator=\\t", "\t"},
-        {"a blank as itself", "FieldSeparator= ", " "},
-        {"a semicolon", "FieldSeparator=;", ";"},
-        {"missing", "GroupName=Working", ","},
+        {"a tab as itself", "FieldSeparator=\t", "\t"}, {"the word", "FieldSeparator=Tab", "\t"},
+        {"backslash t", "FieldSeparator=\\t", "\t"},    {"a blank as itself", "FieldSeparator= ", " "},
+        {"a semicolon", "FieldSeparator=;", ";"},       {"missing", "GroupName=Working", ","},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("[Settings]\r\nDatabase=1\r\n" + c.line + "\r\nFieldDelimiter=\"\r\n[Fields]\r\n"
-                    "Field1=Account Number,0,0\r\n");
+            f.write("[Settings]\r\nDatabase=1\r\n" + c.line
+                    + "\r\nFieldDelimiter=\"\r\n[Fields]\r\n"
+                      "Field1=Account Number,0,0\r\n");
         }
         const exchange::ConfigSetSettings read = exchange::ConfigSetFile::readSettings(path);
         EXPECT_EQ(read.FieldSeparator, c.separator);
@@ -294,37 +298,71 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
     backwards.fixedLength = true;
     backwards.fields = QStringList{"Account Number,6,3", "Account Name,1,10"};
     const std::vector<Case> cases = {
-        {"blank lines", delimited(labels), "A1,One\r\n\r\n   \r\nA2,Two\r\n", {"A1", "A2"},
+        {"blank lines",
+         delimited(labels),
+         "A1,One\r\n\r\n   \r\nA2,Two\r\n",
+         {"A1", "A2"},
          {"Line 2 is blank", "Line 3 is blank"}},
         {"no account number", delimited(labels), ",Nobody\nA1,One\n", {"A1"}, {"Line 1 gives no account number"}},
-        {"fixed columns 0,0", zeroColumns, "A1   Smith\nA2   Jones\n", {},
+        {"fixed columns 0,0",
+         zeroColumns,
+         "A1   Smith\nA2   Jones\n",
+         {},
          {"Line 1 gives no account number", "Line 2 gives no account number"}},
-        {"fixed columns ending before they start", backwards, "A1   Smith\n", {}, {"Line 1 gives no account number"}},
-        {"a date that is no date", delimited(labels), "A1,One,13/45/2026\nA2,Two,01/02/2026\n", {"A2"},
+        {"fixed columns ending before they start",
+         backwards,
+         "A1   Smith\n",
+         {},
+         {"Line 1 gives no account number"}},
+        {"a date that is no date",
+         delimited(labels),
+         "A1,One,13/45/2026\nA2,Two,01/02/2026\n",
+         {"A2"},
          {"Line 1 was not imported: '13/45/2026' is not a valid value for Admission Date."}},
-        {"an amount that is no number", delimited(labels), "A1,One,,-\nA2,Two,,5\n", {"A2"},
+        {"an amount that is no number",
+         delimited(labels),
+         "A1,One,,-\nA2,Two,,5\n",
+         {"A2"},
          {"Line 1 was not imported: Total Charges: '-' is not a valid amount."}},
-        {"a value that never closes", delimited(labels), "A1,\"One\nA2,Two\r\nA3,Three\n", {"A2", "A3"},
+        {"a value that never closes",
+         delimited(labels),
+         "A1,\"One\nA2,Two\r\nA3,Three\n",
+         {"A2", "A3"},
          {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
-        {"a value over the limit of a record", delimited({"Account Number", "Account Status Note"}),
-         "A1,\"" + QByteArray(700, 'n') + "\n," + QByteArray(700, 'n') + "\"\nA2,\"ok\"\n", {"A2"},
+        {"a value over the limit of a record",
+         delimited({"Account Number", "Account Status Note"}),
+         "A1,\"" + QByteArray(700, 'n') + "\n," + QByteArray(700, 'n') + "\"\nA2,\"ok\"\n",
+         {"A2"},
          {"Line 1 is longer than 1000 characters", "Line 2 gives no account number"}},
         {"lone CR line ends", delimited(labels), "A1,One\rA2,Two\rA3,Three", {"A1", "A2", "A3"}, {}},
-        {"an unclosed quote before good lines", delimited({"Account Number", "Account Name", "Total Charges"}),
-         "S6001,\"Bad name,100\nS6002,\"Good\",200\nS6003,Fine,300\n", {"S6002", "S6003"},
+        {"an unclosed quote before good lines",
+         delimited({"Account Number", "Account Name", "Total Charges"}),
+         "S6001,\"Bad name,100\nS6002,\"Good\",200\nS6003,Fine,300\n",
+         {"S6002", "S6003"},
          {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
-        {"an unclosed quote on the last line", delimited(labels), "A1,One\nA2,\"Two\n\n", {"A1"},
+        {"an unclosed quote on the last line",
+         delimited(labels),
+         "A1,One\nA2,\"Two\n\n",
+         {"A1"},
          {"Line 2 has a value that opens with the delimiter \" and is never closed"}},
-        {"a value over lines that closes goes in", delimited({"Account Number", "Account Status Note", "Total Charges"}),
-         "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n", {"A1", "A2"}, {}},
-        {"amounts and numbers without a digit", delimited({"Account Number", "Total Charges", "Amount Recovered"}),
-         "A1,N/A,1\nA2,ood,\nA3,5,N/A\nA4,,\n", {"A4"},
+        {"a value over lines that closes goes in",
+         delimited({"Account Number", "Account Status Note", "Total Charges"}),
+         "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n",
+         {"A1", "A2"},
+         {}},
+        {"amounts and numbers without a digit",
+         delimited({"Account Number", "Total Charges", "Amount Recovered"}),
+         "A1,N/A,1\nA2,ood,\nA3,5,N/A\nA4,,\n",
+         {"A4"},
          {"Line 1 was not imported: Total Charges: 'N/A' is not a valid amount.",
           "Line 2 was not imported: Total Charges: 'ood' is not a valid amount.",
           "Line 3 was not imported: 'N/A' is not a valid value for Amount Recovered."}},
         {"empty lines closing the file", delimited(labels), "A1,One\r\n\r\n  \r\n\r\n", {"A1"}, {}},
-        {"a UTF-8 file with a character the tables cannot keep", delimited(labels),
-         "\xEF\xBB\xBF" "A1,Zo\xC3\xAB\nA2,\xC5\x81ukasz\n", {"A1"},
+        {"a UTF-8 file with a character the tables cannot keep",
+         delimited(labels),
+         "\xEF\xBB\xBF"
+         "A1,Zo\xC3\xAB\nA2,\xC5\x81ukasz\n",
+         {"A1"},
          {"Line 2 was not imported: Account Name holds the character '\u0141' (U+0141)"}},
     };
     maxLine = 1000;
@@ -345,8 +383,9 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
     // A refused line adds no carrier and changes no existing account.
     emptyGroup();
     import(delimited({"Account Number", "Account Name"}), writeFile("A1,Kept\n"));
-    const auto r = import(delimited({"Account Number", "Account Name", "Insurance Policy 1 Carrier", "Admission Date"}),
-                          writeFile("A1,Changed,New Carrier Co,99/99/9999\n"));
+    const auto r =
+        import(delimited({"Account Number", "Account Name", "Insurance Policy 1 Carrier", "Admission Date"}),
+               writeFile("A1,Changed,New Carrier Co,99/99/9999\n"));
     EXPECT_EQ(r.refused, 1);
     dbf::Table t;
     t.open(dir + "Working_Accounts.dbf");
@@ -374,8 +413,8 @@ TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesItsFirstLineAndEvery
     EXPECT_EQ(r.lines, ImportTextRun::countLines(dir + "in.txt"));
 
     // A record over three lines is one record, and the count is still of lines.
-    const ImportTextRun::Result spread = import(delimited({"Account Number", "Account Status Note"}),
-                                                writeFile("B1,\"one\ntwo\nthree\"\nB2,x\n"));
+    const ImportTextRun::Result spread =
+        import(delimited({"Account Number", "Account Status Note"}), writeFile("B1,\"one\ntwo\nthree\"\nB2,x\n"));
     EXPECT_TRUE(spread.complete());
     EXPECT_EQ(spread.imported, 2);
     EXPECT_EQ(spread.lines, 4);
@@ -384,7 +423,11 @@ TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesItsFirstLineAndEvery
 TEST_F(ExchangeFolderTest, WindowsBytesAndLongLinesAndPipes)
 {
     // Typographic quotes, dashes and the euro of Windows-1252 arrive as themselves.
-    import(delimited({"Account Number", "Account Name"}), writeFile("W1,O\x92" "Brien \x93" "Bud\x94 \x96 \x80" "5\n"));
+    import(delimited({"Account Number", "Account Name"}),
+           writeFile("W1,O\x92"
+                     "Brien \x93"
+                     "Bud\x94 \x96 \x80"
+                     "5\n"));
     dbf::Table t;
     t.open(dir + "Working_Accounts.dbf");
     t.first();
@@ -414,7 +457,8 @@ TEST_F(ExchangeFolderTest, WindowsBytesAndLongLinesAndPipes)
 class ExportGuardTest : public ExchangeFolderTest
 {
 protected:
-    ExportRun::Result exportTo(const QString &file, ExportSettings::Layout layout = ExportSettings::Layout::Delimited)
+    ExportRun::Result exportTo(const QString &file,
+                               ExportSettings::Layout layout = ExportSettings::Layout::Delimited)
     {
         ExportSettings s;
         s.outputFile = file;
@@ -485,7 +529,8 @@ TEST_F(ExportGuardTest, FixedWidthCutsLongValuesToTheirColumnsAndSaysWhichAndAnU
     dbf::Table carriers;
     carriers.open(dir + "Carriers.dbf");
     const ExportRun::Result wide =
-        ExportRun(s, &carriers, ExportNoteLines(1000, [](const QString &t) { return int(t.size()); })).run("Working", {});
+        ExportRun(s, &carriers, ExportNoteLines(1000, [](const QString &t) { return int(t.size()); }))
+            .run("Working", {});
     ASSERT_EQ(wide.outcome, ExportRun::Outcome::Written) << wide.error.toStdString();
     EXPECT_EQ(wide.cuts, (QList<QPair<QString, int>>{{"Account Status Note", 2}}));
     EXPECT_EQ(wide.cutReport(), QStringList({"2 values of Account Status Note were cut to their column."}));
@@ -516,8 +561,9 @@ TEST_F(ExportGuardTest, FixedWidthCutsLongValuesToTheirColumnsAndSaysWhichAndAnU
     }
     const ExportRun::Result unheld = exportTo(dir + "out.txt");
     EXPECT_EQ(unheld.outcome, ExportRun::Outcome::ValueProblem);
-    EXPECT_TRUE(unheld.error.startsWith(QStringLiteral("Account E3 (Lukas): Account Status Note holds the character "
-                                                       "'\u0141' (U+0141)")))
+    EXPECT_TRUE(
+        unheld.error.startsWith(QStringLiteral("Account E3 (Lukas): Account Status Note holds the character "
+                                               "'\u0141' (U+0141)")))
         << unheld.error.toStdString();
 
     // Nothing was written over the old file, and nothing was marked as exported.
@@ -648,8 +694,11 @@ protected:
                     {"DENIALTYPE", 4},
                     {"PRIORITY", 2},
                     {"PLACEDATE", QDate(2026, 1, 2)}},
-                   {{"LONG1", "x \"y\", z"}, {"STRING1", QStringLiteral("\u00F1and\u00FA")}, {"BOOL1", true},
-                    {"BOOL2", false}, {"NUM1", 3.0}});
+                   {{"LONG1", "x \"y\", z"},
+                    {"STRING1", QStringLiteral("\u00F1and\u00FA")},
+                    {"BOOL1", true},
+                    {"BOOL2", false},
+                    {"NUM1", 3.0}});
         addAccount({{"ACTNUMBER", "A2"},
                     {"ACTNAME", "\"Quoted\""},
                     {"PATNAME", "End\""},
@@ -723,8 +772,8 @@ TEST_F(RoundTripTest, WhatExportWritesImportReadsBackUnchanged)
                 const dbf::FieldDef def = t.fields().at(t.fieldIndex(c.field));
                 // Numbers take their stored width when it is above 10, so no amount is cut.
                 const int width = def.type == dbf::FieldType::Character ? def.length
-                                  : def.type == dbf::FieldType::Logical ? 5
-                                  : def.type == dbf::FieldType::Numeric ? std::max(10, int(def.length))
+                    : def.type == dbf::FieldType::Logical               ? 5
+                    : def.type == dbf::FieldType::Numeric               ? std::max(10, int(def.length))
                                                                         : 10;
                 set.fields << QStringLiteral("%1,%2,%3").arg(c.label).arg(start).arg(start + width - 1);
                 start += width;
@@ -772,10 +821,16 @@ TEST_F(RoundTripTest, CarriersEmptyChargesAndAddressesComeBackAsTheyWere)
         return c.recordCount();
     };
     const int carriersBefore = carrierCount();
-    addAccount({{"ACTNUMBER", "R1"}, {"ACTNAME", "One"}, {"POLICY1CAR", "ACME"}, {"POLICY2CAR", "BLUE"},
+    addAccount({{"ACTNUMBER", "R1"},
+                {"ACTNAME", "One"},
+                {"POLICY1CAR", "ACME"},
+                {"POLICY2CAR", "BLUE"},
                 {"PATADDRESS", "12 Main St\r\nAustin, TX 78701"}},
                {});
-    addAccount({{"ACTNUMBER", "R2"}, {"ACTNAME", "Two"}, {"POLICY1CAR", "BLUE"}, {"TOTALCHGS", 10.5},
+    addAccount({{"ACTNUMBER", "R2"},
+                {"ACTNAME", "Two"},
+                {"POLICY1CAR", "BLUE"},
+                {"TOTALCHGS", 10.5},
                 {"PATADDRESS", "PO Box 9"}},
                {});
 
@@ -793,8 +848,8 @@ TEST_F(RoundTripTest, CarriersEmptyChargesAndAddressesComeBackAsTheyWere)
     }
     emptyGroup();
     const ImportTextRun::Result read =
-        import(delimited({"Account Number", "Patient Address Line One", "Total Charges", "Insurance Policy 1 Carrier",
-                          "Insurance Policy 2 Carrier"}),
+        import(delimited({"Account Number", "Patient Address Line One", "Total Charges",
+                          "Insurance Policy 1 Carrier", "Insurance Policy 2 Carrier"}),
                dir + "roundtrip.txt");
     EXPECT_TRUE(read.complete()) << read.refusals.join("\n").toStdString();
 

@@ -58,7 +58,8 @@ protected:
         ExchangeDataFolder::TearDown();
     }
 
-    void addAccount(const QString &number, const QString &name, std::initializer_list<std::pair<const char *, QVariant>> values = {})
+    void addAccount(const QString &number, const QString &name,
+                    std::initializer_list<std::pair<const char *, QVariant>> values = {})
     {
         dbf::Table t;
         t.open(dir + "Working_Accounts.dbf");
@@ -81,7 +82,8 @@ protected:
         t.post();
     }
 
-    void addNote(const QString &number, const QString &desc, const QVariant &text, const QVariant &exported = QVariant())
+    void addNote(const QString &number, const QString &desc, const QVariant &text,
+                 const QVariant &exported = QVariant())
     {
         dbf::Table t;
         t.open(dir + "Working_Notes.dbf");
@@ -181,7 +183,8 @@ TEST_F(ExportRunTest, AccountColumnsByRule)
         {"fixed: money, date, logical", only({7, 8, 37}, Layout::FixedWidth), "1234.5      03/05/2026     "},
         {"fixed: carrier columns are 255 wide", only({14, 22}, Layout::FixedWidth),
          "Acme Health" + QString(244, ' ') + b255},
-        {"fixed: address lines joined", only({3}, Layout::FixedWidth), ("12 Oak St  Springfield" + b255).left(255)},
+        {"fixed: address lines joined", only({3}, Layout::FixedWidth),
+         ("12 Oak St  Springfield" + b255).left(255)},
         {"fixed: user logical and number", only({46, 51}, Layout::FixedWidth), "True 3           "},
     };
     for (const Case &c : cases) {
@@ -205,7 +208,8 @@ TEST_F(ExportRunTest, AllThenNotYetExportedThenReset)
     EXPECT_EQ(r.recordsWritten, 3);
     EXPECT_EQ(output(), "\"A-1\",\"Adams\"\r\n\"B-2\",\"Baker\"\r\n\"C-3\",\"Cole\"\r\n");
     EXPECT_EQ(marks("_Accounts.dbf"), (QMap<QString, QString>{{"A-1", "T"}, {"B-2", "T"}, {"C-3", "T"}}));
-    EXPECT_EQ(marks("_Notes.dbf"), (QMap<QString, QString>{{"A-1/n", "-"}})) << "an accounts export leaves notes alone";
+    EXPECT_EQ(marks("_Notes.dbf"), (QMap<QString, QString>{{"A-1/n", "-"}}))
+        << "an accounts export leaves notes alone";
 
     ExportSettings notYet = only({0, 1});
     notYet.records = Records::NotExported;
@@ -228,7 +232,8 @@ TEST_F(ExportRunTest, RecordChoiceTakesOnlyMatchingAccountsAndMarksOnlyThose)
         Records records;
         QString lines;
     };
-    for (const Case &c : std::vector<Case>{{Records::All, "A-1|B-2|C-3"}, {Records::Exported, "A-1"}, {Records::NotExported, "B-2|C-3"}}) {
+    for (const Case &c : std::vector<Case>{
+             {Records::All, "A-1|B-2|C-3"}, {Records::Exported, "A-1"}, {Records::NotExported, "B-2|C-3"}}) {
         ExportSettings s = only({0});
         s.records = c.records;
         ExportRun run(s, &carriers, wideNoteBox());
@@ -259,13 +264,16 @@ TEST_F(ExportRunTest, NoteLinesRepeatColumnsBlankForEachTextLine)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"number and text", notesOnly({0, 4}),
+        {"number and text",
+         notesOnly({0, 4}),
          {"A-1,first line", ",\"second, line\"", ",third", "A-1,rich one", ",rich two", "A-1"}},
-        {"every column", notesOnly({0, 1, 2, 3, 4}),
+        {"every column",
+         notesOnly({0, 1, 2, 3, 4}),
          {"A-1,Call,11/02/2026,,first line", ",,,,\"second, line\"", ",,,,third", "A-1,Rich,11/02/2026,,rich one",
           ",,,,rich two", "A-1,Empty,11/02/2026,"}},
         {"without the text one line a note", notesOnly({1}), {"Call", "Rich", "Empty"}},
-        {"fixed width", notesOnly({1, 4}, Layout::FixedWidth),
+        {"fixed width",
+         notesOnly({1, 4}, Layout::FixedWidth),
          {"Call" + QString(38, ' ') + "first line", QString(42, ' ') + "second, line", QString(42, ' ') + "third",
           "Rich" + QString(38, ' ') + "rich one", QString(42, ' ') + "rich two", "Empty" + QString(37, ' ')}},
     };
@@ -289,7 +297,8 @@ TEST_F(ExportRunTest, NotesExportMarksTheNotesWrittenNotTheAccounts)
     const ExportRun::Result r = ExportRun(s, nullptr, wideNoteBox()).run("Working", {});
     ASSERT_EQ(r.outcome, ExportRun::Outcome::Written) << "notes need no carriers";
     EXPECT_EQ(output(), "A-1,new\r\nB-2,other\r\n");
-    EXPECT_EQ(marks("_Notes.dbf"), (QMap<QString, QString>{{"A-1/old", "T"}, {"A-1/new", "T"}, {"B-2/other", "T"}}));
+    EXPECT_EQ(marks("_Notes.dbf"),
+              (QMap<QString, QString>{{"A-1/old", "T"}, {"A-1/new", "T"}, {"B-2/other", "T"}}));
     EXPECT_EQ(marks("_Accounts.dbf"), (QMap<QString, QString>{{"A-1", "-"}, {"B-2", "-"}}));
 }
 
@@ -305,7 +314,8 @@ TEST_F(ExportRunTest, FailedOrStoppedRunLeavesTheOldFileAndMarksNothing)
     const auto stopAtSecond = [](const ExportRun::Progress &p) { return p.position < 2; };
     EXPECT_EQ(ExportRun(only({0}), &carriers, wideNoteBox()).run("Working", stopAtSecond).outcome,
               ExportRun::Outcome::Stopped);
-    EXPECT_EQ(ExportRun(only({0}), nullptr, wideNoteBox()).run("Working", {}).outcome, ExportRun::Outcome::NoCarriers);
+    EXPECT_EQ(ExportRun(only({0}), nullptr, wideNoteBox()).run("Working", {}).outcome,
+              ExportRun::Outcome::NoCarriers);
     EXPECT_EQ(ExportRun(only({0}), &carriers, wideNoteBox()).run("Work1ng", {}).outcome,
               ExportRun::Outcome::TablesNotOpened);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Work1ng_Letters.dbf"});
@@ -316,7 +326,8 @@ TEST_F(ExportRunTest, FailedOrStoppedRunLeavesTheOldFileAndMarksNothing)
 
     EXPECT_EQ(output(), "previous export\r\n");
     EXPECT_EQ(marks("_Accounts.dbf"), (QMap<QString, QString>{{"A-1", "-"}, {"B-2", "-"}}));
-    EXPECT_EQ(QDir(dir).entryList({"out.txt*"}, QDir::Files | QDir::Hidden), QStringList{"out.txt"}) << "no temporary left";
+    EXPECT_EQ(QDir(dir).entryList({"out.txt*"}, QDir::Files | QDir::Hidden), QStringList{"out.txt"})
+        << "no temporary left";
 
     ExportSettings nowhere = only({0});
     nowhere.outputFile = dir + "no such folder/out.txt";
@@ -390,8 +401,10 @@ TEST(ExportSettingsFile, LoadDefaultsOddValuesAndRoundTrip)
         const char *value;
         Records records;
     };
-    for (const Case &c : std::vector<Case>{{"Records", "2", Records::Exported}, {"Records", "3", Records::NotExported},
-                                           {"Records", "7", Records::All}, {"Records", "0", Records::All}}) {
+    for (const Case &c : std::vector<Case>{{"Records", "2", Records::Exported},
+                                           {"Records", "3", Records::NotExported},
+                                           {"Records", "7", Records::All},
+                                           {"Records", "0", Records::All}}) {
         ini::IniFile(path).writeString("Settings", c.key, c.value);
         EXPECT_EQ(ExportSettings::load(path).records, c.records) << c.value;
     }

@@ -129,7 +129,8 @@ TEST_F(ExportWizardTest, PagesMoveWithNextAndBackAndOnlyFinishExports)
     EXPECT_EQ(w.windowTitle(), "Export Wizard");
     EXPECT_EQ(w.WizardPage, 1);
     EXPECT_FALSE(w.BtnBack->isEnabled());
-    EXPECT_TRUE(w.LblPage1->text().startsWith("Welcome to the Quillmark Export Wizard.  The wizard will guide you"));
+    EXPECT_TRUE(
+        w.LblPage1->text().startsWith("Welcome to the Quillmark Export Wizard.  The wizard will guide you"));
     EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt") << "defaults of a data folder without settings";
     EXPECT_EQ(w.CkLstAccount->count(), 65);
     EXPECT_EQ(w.CkLstAccount->item(7)->text(), "Total Charges ");
@@ -199,7 +200,8 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     QStringList progress;
     QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
         if (value > 0 && w.LblAccountName->isVisible())
-            progress << QString("%1/%2 %3").arg(value).arg(w.ProgressBar1->maximum()).arg(w.LblAccountName->text());
+            progress
+                << QString("%1/%2 %3").arg(value).arg(w.ProgressBar1->maximum()).arg(w.LblAccountName->text());
     });
     goToPage(w, 6);
     w.BtnNext->click();
@@ -212,7 +214,8 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     EXPECT_FALSE(w.BtnNext->isEnabled());
     EXPECT_FALSE(w.BtnBack->isEnabled());
     EXPECT_FALSE(w.ProgressBar1->isVisible());
-    EXPECT_EQ(w.LblFinish->text(), "The export process is complete.  A file called, " + output + ", has been created.");
+    EXPECT_EQ(w.LblFinish->text(),
+              "The export process is complete.  A file called, " + output + ", has been created.");
 
     const ini::IniFile cfg(dir + "QMKExport.CFG");
     EXPECT_EQ(cfg.readString("Settings", "Records"), "3");
@@ -262,7 +265,8 @@ TEST_F(ExportWizardTest, NotesInFixedWidthWithTheDefaultFileWhenNoneIsNamed)
     goToPage(w, 6);
     w.EdFileName->clear();
     w.BtnNext->click();
-    EXPECT_EQ(read(dir + "QMKExport.Txt"), "R-1" + QString(77, ' ') + "first\r\n" + QString(80, ' ') + "second\r\n");
+    EXPECT_EQ(read(dir + "QMKExport.Txt"),
+              "R-1" + QString(77, ' ') + "first\r\n" + QString(80, ' ') + "second\r\n");
     EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
     EXPECT_EQ(ini::IniFile(dir + "QMKExport.CFG").readString("Settings", "ExportType"), "1");
 }
@@ -289,9 +293,10 @@ TEST_F(ExportWizardTest, FixedWidthOfARealGroupIsWrittenAndTheLastPageListsTheCu
     EXPECT_FALSE(w.Cuts->isVisible());
     w.EdFileName->setText(output);
     w.BtnNext->click();
-    EXPECT_EQ(w.LblFinish->text(), "The export process is complete.  A file called, " + output
-                                       + ", has been created.\n\n3 values were cut to fit their fixed-width column; "
-                                         "the list below names the fields.");
+    EXPECT_EQ(w.LblFinish->text(),
+              "The export process is complete.  A file called, " + output
+                  + ", has been created.\n\n3 values were cut to fit their fixed-width column; "
+                    "the list below names the fields.");
     ASSERT_TRUE(w.Cuts->isVisible());
     EXPECT_EQ(w.Cuts->lines(), QStringList({"3 values of Account Status Note were cut to their column."}));
     EXPECT_TRUE(read(output).contains("123456789.25"));
@@ -352,11 +357,12 @@ TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
 TEST_F(ExportWizardTest, ExecuteRecordsTheWizardAsTheActiveDialog)
 {
     QString seen;
-    qmktest::whenModalMatches([](QWidget *) { return true; }, [&seen](QWidget *modal) {
-        if (modal == qmk::appState().ActiveDialogHandle)
-            seen = modal->objectName();
-        postForceClose(modal);
-    });
+    qmktest::whenModalMatches([](QWidget *) { return true; },
+                              [&seen](QWidget *modal) {
+                                  if (modal == qmk::appState().ActiveDialogHandle)
+                                      seen = modal->objectName();
+                                  postForceClose(modal);
+                              });
     EXPECT_EQ(TFrmExport::execute(nullptr), QDialog::Rejected);
     EXPECT_EQ(seen, "FrmExport");
 }
@@ -404,8 +410,9 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     chooseGroupRow(w, 1);
     goToPage(w, 4);
     w.BtnReset->click();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\n" + dir
-                                                  + "Resolved_Notes.dbf: the table file does not exist"});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\n" + dir
+                          + "Resolved_Notes.dbf: the table file does not exist"});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -465,8 +472,9 @@ TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeEx
     QFile::remove(dir + "Carriers.dbf");
     TFrmExport w;
     w.show();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + dir + "Carriers.dbf\n" + dir
-                                                  + "Carriers.dbf: the table file does not exist"});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Unable to open the file: " + dir + "Carriers.dbf\n" + dir
+                          + "Carriers.dbf: the table file does not exist"});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(w.RBAccounts->isChecked());
     EXPECT_TRUE(w.RBAllRecords->isChecked());

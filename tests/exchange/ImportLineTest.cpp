@@ -143,7 +143,7 @@ protected:
         t.open(folder.file("Carriers.dbf"));
         for (t.first(); !t.eof(); t.next())
             out << t.text("CARRIER") + "|" + t.text("NAME") + "|" + t.memo("ADDRESS") + "|" + t.text("PHONE") + "|"
-                       + t.text("FAX");
+                    + t.text("FAX");
         return out;
     }
 
@@ -207,16 +207,26 @@ TEST_F(ImportLineWriterTest, NewAccountIsCompletedFromItsHolders)
     ImportLayout l;
     l.separator = ",";
     l.delimiter = "\"";
-    l.fields = QStringList{"Account Number", "Patient First Name", "Patient Last Name", "Patient City",
-                           "Patient State", "Patient Zip", "Patient Address Line One", "Total Charges",
-                           "Insurance Policy 1 Carrier", "Insurance Policy 1 Address Line One",
-                           "Insurance Policy 1 Phone", "Insurance Policy 3 Carrier",
-                           "Insurance Policy 3 Address Line One", "User Defined String Field 2",
+    l.fields = QStringList{"Account Number",
+                           "Patient First Name",
+                           "Patient Last Name",
+                           "Patient City",
+                           "Patient State",
+                           "Patient Zip",
+                           "Patient Address Line One",
+                           "Total Charges",
+                           "Insurance Policy 1 Carrier",
+                           "Insurance Policy 1 Address Line One",
+                           "Insurance Policy 1 Phone",
+                           "Insurance Policy 3 Carrier",
+                           "Insurance Policy 3 Address Line One",
+                           "User Defined String Field 2",
                            "User Defined On/Off Field 1"};
     ImportRecordWriter w(l);
     const QString number = importAccount(
-        w, "A1,John,Smith,Austin,TX,78701, 12 Main St ,\"(1,234.50)\",Acme Health,,555-1000,Blue Shield,   ,"
-           "extra,t");
+        w,
+        "A1,John,Smith,Austin,TX,78701, 12 Main St ,\"(1,234.50)\",Acme Health,,555-1000,Blue Shield,   ,"
+        "extra,t");
     EXPECT_EQ(number, "A1");
     account.first();
     EXPECT_EQ(account.text("ACTNUMBER"), "A1");
@@ -236,7 +246,8 @@ TEST_F(ImportLineWriterTest, NewAccountIsCompletedFromItsHolders)
     EXPECT_TRUE(fields.boolean("BOOL1")); // "t" begins "True"
     EXPECT_TRUE(w.problems().isEmpty());
     // Policy 1 joins its address lines trimmed; policy 3 keeps a line of blanks as it is.
-    EXPECT_EQ(carrierRows(), QStringList({"Acme Health|Acme Health||555-1000|", "Blue Shield|Blue Shield|   \r\n||"}));
+    EXPECT_EQ(carrierRows(),
+              QStringList({"Acme Health|Acme Health||555-1000|", "Blue Shield|Blue Shield|   \r\n||"}));
 
     // A later line naming the same carrier adds none.
     importAccount(w, "A2,,,,,,,1,Acme Health,Other Street");
@@ -262,15 +273,32 @@ TEST_F(ImportLineWriterTest, CompletionRules)
         {"account name given keeps the patient name empty",
          {"Account Number", "Account Name", "Patient First Name", "Patient Last Name", "Total Charges"},
          // An empty amount leaves the charges empty, as an export of empty charges writes them.
-         "B1,Doe Jane,John,Smith,\"\"", "Doe Jane", "", "", QVariant()},
-        {"only one name part fills nothing", {"Account Number", "Patient First Name"}, "B2,John", "", "", "",
+         "B1,Doe Jane,John,Smith,\"\"",
+         "Doe Jane",
+         "",
+         "",
+         QVariant()},
+        {"only one name part fills nothing",
+         {"Account Number", "Patient First Name"},
+         "B2,John",
+         "",
+         "",
+         "",
          QVariant()},
         {"a given third line wins over city, state and zip",
          {"Account Number", "Patient Address Line Three", "Patient City", "Patient State", "Patient Zip"},
-         "B3,PO Box 5,Austin,TX,78701", "", "", "PO Box 5", QVariant()},
+         "B3,PO Box 5,Austin,TX,78701",
+         "",
+         "",
+         "PO Box 5",
+         QVariant()},
         {"blank lines are left out",
          {"Account Number", "Patient Address Line One", "Patient Address Line Two", "Patient Address Line Three"},
-         "B4,   ,Suite 2,", "", "", "Suite 2", QVariant()},
+         "B4,   ,Suite 2,",
+         "",
+         "",
+         "Suite 2",
+         QVariant()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,10 @@ namespace {
 
 using exchange::ImportTextRun;
 
-QString fixture(const QString &name) { return qmktest::sourcePath("tests/exchange/fixtures/import/" + name); }
+QString fixture(const QString &name)
+{
+    return qmktest::sourcePath("tests/exchange/fixtures/import/" + name);
+}
 
 class ImportTextRunTest : public ::testing::Test
 {
@@ -95,14 +98,26 @@ TEST_F(ImportTextRunTest, ExistingAccountsFollowTheChoice)
         QStringList rows;
         int prompts;
     } cases[] = {
-        {"never", ImportTextRun::Overwrite::Never, false,
-         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"}, 0},
-        {"always", ImportTextRun::Overwrite::Always, false,
-         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"}, 0},
-        {"prompt, yes", ImportTextRun::Overwrite::Prompt, true,
-         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"}, 1},
-        {"prompt, no", ImportTextRun::Overwrite::Prompt, false,
-         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"}, 1},
+        {"never",
+         ImportTextRun::Overwrite::Never,
+         false,
+         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"},
+         0},
+        {"always",
+         ImportTextRun::Overwrite::Always,
+         false,
+         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"},
+         0},
+        {"prompt, yes",
+         ImportTextRun::Overwrite::Prompt,
+         true,
+         {"A100|John Smith|10.00", "A200|Mary Jones|-45.00"},
+         1},
+        {"prompt, no",
+         ImportTextRun::Overwrite::Prompt,
+         false,
+         {"A100|John Smith|1234.50", "A200|Mary Jones|-45.00"},
+         1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +183,8 @@ TEST_F(ImportTextRunTest, CancelAndErrorsKeepWhatWasPostedAndLeaveNoRowLocked)
     ImportTextRun::Hooks hooks;
     int polled = 0;
     hooks.cancelled = [&] { return ++polled > 1; };
-    ImportTextRun(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000").run(fixture("accounts.txt"), 3, hooks);
+    ImportTextRun(tables, accountLayout(), ImportTextRun::Overwrite::Always, "000")
+        .run(fixture("accounts.txt"), 3, hooks);
     EXPECT_EQ(accounts(), QStringList({"A100|John Smith|1234.50"}));
 
     // An amount that is not a number refuses its line, named; the lines after it go in.

@@ -125,7 +125,8 @@ TEST_F(ImportWizardTest, FinishChecksTheFileAndTheAccountNumberField)
     toFinish(w);
     w.ImportFile->clear();
     w.BtnNext->click();
-    EXPECT_EQ(dialogs.messageTexts().last(), "Invalid Import File.  Please select the name of the file to import.");
+    EXPECT_EQ(dialogs.messageTexts().last(),
+              "Invalid Import File.  Please select the name of the file to import.");
 
     exchange::ConfigSetFile::writeFields(setPath, {"Account Name,0,0"});
     w.ImportFile->setText(wizardFixture("accounts.txt"));
@@ -153,8 +154,9 @@ TEST_F(ImportWizardTest, ImportRunsOnceAndSavesTheSettings)
 
     EXPECT_EQ(accountNumbers(), QStringList({"A100", "A200"}));
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_EQ(dialogs.messageTexts().first(), "An existing Account Number A100 was found.\n\nClick Yes to replace the "
-                                              "existing account, or No to skip this one.");
+    EXPECT_EQ(dialogs.messageTexts().first(),
+              "An existing Account Number A100 was found.\n\nClick Yes to replace the "
+              "existing account, or No to skip this one.");
     EXPECT_EQ(w.BtnCancel->text(), "&Close");
     EXPECT_EQ(w.LblFinish->text(), "The import process is complete.");
     EXPECT_FALSE(w.BtnNext->isEnabled());
@@ -279,14 +281,21 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
         QStringList named; // texts the warning holds
         QString lastPage;
     } cases[] = {
-        {"bad amount", "A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n", {"A1", "A3"},
+        {"bad amount",
+         "A1,One,Ann,5,,\nA2,Two,Ben,(n/a),,\nA3,Three,Cy,7,,\n",
+         {"A1", "A3"},
          {"Line 2 was not imported: Total Charges: '(n/a)' is not a valid amount."},
          "The import ended with lines that were refused.  2 lines of 3 went in, 1 refused."},
-        {"blank line and bad date", "A1,One,Ann,5,,\n\nA2,Two,Ben,1,,31/31/2026\n", {"A1"},
+        {"blank line and bad date",
+         "A1,One,Ann,5,,\n\nA2,Two,Ben,1,,31/31/2026\n",
+         {"A1"},
          {"Line 2 is blank and was not imported.",
           "Line 3 was not imported: '31/31/2026' is not a valid value for Admission Date."},
          "The import ended with lines that were refused.  1 line of 3 went in, 2 refused."},
-        {"every line fine", "A1,One,Ann,5,,\r\nA2,Two,Ben,1,,\r\n", {"A1", "A2"}, {},
+        {"every line fine",
+         "A1,One,Ann,5,,\r\nA2,Two,Ben,1,,\r\n",
+         {"A1", "A2"},
+         {},
          "The import process is complete."},
     };
     for (const auto &c : cases) {
@@ -343,7 +352,8 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
     w.ImportFile->setText(writeFile(file));
     w.BtnNext->click();
     EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
-    EXPECT_EQ(w.LblFinish->text(), "The import ended with lines that were refused.  1 line of 33 went in, 30 refused.");
+    EXPECT_EQ(w.LblFinish->text(),
+              "The import ended with lines that were refused.  1 line of 33 went in, 30 refused.");
     ASSERT_TRUE(w.Refusals->isVisible());
     const QStringList listed = w.Refusals->lines();
     ASSERT_EQ(listed.size(), 30);
@@ -352,7 +362,8 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
     EXPECT_TRUE(w.Refusals->List->toPlainText().contains("Line 30 gives no account number"));
     // The message names the first ones and sends the user to the page for the rest.
     ASSERT_NE(dialogs.lastMessage(), nullptr);
-    EXPECT_TRUE(dialogs.lastMessage()->text.contains("... and 10 more refused lines; the last page lists them all."));
+    EXPECT_TRUE(
+        dialogs.lastMessage()->text.contains("... and 10 more refused lines; the last page lists them all."));
 
     const QString saved = folder.file("refused.txt");
     dialogs.pushFileName(saved);
@@ -444,7 +455,8 @@ TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
     // A new data folder carries the two default sets, and the default one names the account number.
     EXPECT_TRUE(exchange::ConfigSetFile::namesAccountNumber(folder.file("AccountImport.set")));
     EXPECT_EQ(exchange::ConfigSetFile::readSettings(folder.file("NoteImport.set")).Database, 2);
-    EXPECT_TRUE(exchange::ConfigSetFile::readImportFields(folder.file("NoteImport.set")).contains("Note Detail,0,0"));
+    EXPECT_TRUE(
+        exchange::ConfigSetFile::readImportFields(folder.file("NoteImport.set")).contains("Note Detail,0,0"));
 
     exchange::TFrmImport w;
     w.show();

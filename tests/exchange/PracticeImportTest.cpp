@@ -38,7 +38,8 @@ public:
         int type;
         int length;
     };
-    explicit PracticeTableFile(QList<Col> cols) : mCols(std::move(cols))
+    explicit PracticeTableFile(QList<Col> cols)
+        : mCols(std::move(cols))
     {
         for (const Col &c : mCols)
             mRecordLength += c.length;
@@ -137,16 +138,21 @@ void writePracticeFolder(const QString &dir)
         .row({5, "SMI01", 20.0, "99212", QDate(2026, 4, 1), QDate(2026, 4, 1), 5})
         .save(dir + "/mwtrn.adt");
     PracticeTableFile cas({C{"Chart Number", 4, 8}, C{"Case Number", 11, 4}, C{"Insured #1", 4, 8},
-                           C{"Policy Number #1", 4, 20}, C{"Policy Number #2", 4, 20}, C{"Policy Number #3", 4, 20}});
-    cas.row({"SMI01", 1, "PAR01", "POL-1", "POL-2", ""}).row({"NOTX1", 1, "NOBODY", "N-1", "", ""}).save(dir + "/MWCAS.ADT");
+                           C{"Policy Number #1", 4, 20}, C{"Policy Number #2", 4, 20},
+                           C{"Policy Number #3", 4, 20}});
+    cas.row({"SMI01", 1, "PAR01", "POL-1", "POL-2", ""})
+        .row({"NOTX1", 1, "NOBODY", "N-1", "", ""})
+        .save(dir + "/MWCAS.ADT");
     PracticeTableFile pat({C{"Chart Number", 4, 8}, C{"Last Name", 4, 20}, C{"First Name", 4, 15},
                            C{"Middle Initial", 4, 1}, C{"Street 1", 4, 30}, C{"Street 2", 4, 30}, C{"City", 4, 20},
-                           C{"State", 4, 2}, C{"Zip Code", 4, 10}, C{"Phone 1", 4, 13}, C{"Assigned Provider", 4, 5}});
+                           C{"State", 4, 2}, C{"Zip Code", 4, 10}, C{"Phone 1", 4, 13},
+                           C{"Assigned Provider", 4, 5}});
     pat.row({"SMI01", "Smith", "John", "Q", "1 Main St", "Apt 2", "Austin", "TX", "78701", "512-555-0100", "DR1"})
         .row({"NOTX1", "Notx", "Nora", "", "9 Elm", "  ", "Austin", "TX", "78701", "", "DR9"})
         .row({"PAR01", "Parent", "Paula", "R", "", "", "", "", "", "", ""})
         .save(dir + "/MWPAT.ADT");
-    PracticeTableFile phy({C{"Code", 4, 5}, C{"Last Name", 4, 20}, C{"First Name", 4, 15}, C{"Middle Initial", 4, 1}});
+    PracticeTableFile phy(
+        {C{"Code", 4, 5}, C{"Last Name", 4, 20}, C{"First Name", 4, 15}, C{"Middle Initial", 4, 1}});
     phy.row({"DR1", "House", "Greg", "M"}).save(dir + "/MWPHY.ADT");
     PracticeTableFile ins({C{"Code", 4, 5}, C{"Name", 4, 45}, C{"Street 1", 4, 30}, C{"Street 2", 4, 30},
                            C{"City", 4, 20}, C{"State", 4, 2}, C{"Zip Code", 4, 10}, C{"Phone", 4, 13},
@@ -195,7 +201,7 @@ protected:
         QStringList out;
         for (t.first(); !t.eof(); t.next())
             out << t.text("CARRIER") + "|" + t.text("NAME") + "|" + t.memo("ADDRESS") + "|" + t.text("PHONE") + "|"
-                       + t.text("FAX") + "|" + t.text("MISC5");
+                    + t.text("FAX") + "|" + t.text("MISC5");
         return out;
     }
 
@@ -209,7 +215,8 @@ protected:
 TEST_F(PracticeImportTest, FolderChecks)
 {
     EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(practice), "");
-    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(folder.file("nowhere")), "Invalid folder - " + folder.file("nowhere"));
+    EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(folder.file("nowhere")),
+              "Invalid folder - " + folder.file("nowhere"));
     EXPECT_EQ(exchange::PracticeClaimImport::checkFolder(""), "Invalid folder - ");
     QFile::remove(practice + "/MWCAS.ADT");
     QFile::remove(practice + "/MWPHY.ADT");
@@ -266,8 +273,9 @@ TEST_F(PracticeImportTest, DeniedClaimsBecomeAccounts)
 
     // Carriers the practice system knows are added once; unknown codes add nothing.
     const QStringList added = carriers().filter(QRegularExpression("^(ACME|BLUE|ZZZ)\\|"));
-    EXPECT_EQ(added, QStringList({"ACME|Acme Health|PO Box 1\r\nDallas, TX  75201|800-1|800-2|Pat",
-                                  "BLUE|Blue Plan|2 Oak\r\nFloor 3\r\nWaco, TX  76701|||"}));
+    EXPECT_EQ(added,
+              QStringList({"ACME|Acme Health|PO Box 1\r\nDallas, TX  75201|800-1|800-2|Pat",
+                           "BLUE|Blue Plan|2 Oak\r\nFloor 3\r\nWaco, TX  76701|||"}));
 
     // A second run over the same claims adds nothing.
     const int before = int(carriers().size());

@@ -23,14 +23,16 @@ TEST(WizardSettingsFiles, ImportSettingsAreReadAndWrittenBackUnchanged)
 {
     qmktest::TempFolder stored;
     qmktest::TempFolder written;
-    qmktest::writeText(stored.file("QMKImport.CFG"), "[Settings]\nConfigSet=/office/NoteImport.set\nImportType=0\n"
-                                                     "MedisoftFolder=/practice/data/\nLastClaimNumber=4711\n");
+    qmktest::writeText(stored.file("QMKImport.CFG"),
+                       "[Settings]\nConfigSet=/office/NoteImport.set\nImportType=0\n"
+                       "MedisoftFolder=/practice/data/\nLastClaimNumber=4711\n");
     qmk::appState().reset();
     qmk::appState().setDataFolder(stored.path());
     const ImportSettings s = ImportSettings::read();
     qmk::appState().setDataFolder(written.path());
     s.write();
-    EXPECT_EQ(qmktest::iniContents(written.file("QMKImport.CFG")), qmktest::iniContents(stored.file("QMKImport.CFG")));
+    EXPECT_EQ(qmktest::iniContents(written.file("QMKImport.CFG")),
+              qmktest::iniContents(stored.file("QMKImport.CFG")));
     qmk::appState().reset();
 }
 
@@ -56,7 +58,8 @@ TEST(WizardSettingsFiles, ConfigSetIsReadAndWrittenBackUnchanged)
     qmktest::writeText(folder.file("settings.set"), settings);
     qmktest::writeText(folder.file("stored.set"),
                        settings + "[Fields]\nField1=Account Number,1,10\nField2=Note,11,60\n");
-    ConfigSetFile::writeSettings(folder.file("written.set"), ConfigSetFile::readSettings(folder.file("stored.set")));
+    ConfigSetFile::writeSettings(folder.file("written.set"),
+                                 ConfigSetFile::readSettings(folder.file("stored.set")));
     EXPECT_EQ(qmktest::iniContents(folder.file("written.set")), qmktest::iniContents(folder.file("settings.set")));
     ConfigSetFile::writeFields(folder.file("written.set"),
                                ConfigSetFile::readSelectedFields(folder.file("stored.set")));

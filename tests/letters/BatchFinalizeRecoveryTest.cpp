@@ -210,11 +210,11 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeKeepsItsBatchUntilFinishedOrSe
         window.BtnFinalize->setEnabled(true);
         // The disk fills up after the first letter.
         EXPECT_THROW(window.batch().finalize(kFinalizeDay, nullptr,
-                                              [&](int position, int) {
-                                                  if (position == 1)
-                                                      throw std::runtime_error("the disk is full");
-                                                  return true;
-                                              }),
+                                             [&](int position, int) {
+                                                 if (position == 1)
+                                                     throw std::runtime_error("the disk is full");
+                                                 return true;
+                                             }),
                      std::runtime_error);
         mDialogs.clear();
         mDialogs.pushAnswer(ui::Answer::Yes);
@@ -303,7 +303,8 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         });
         window.BtnFinalize->click();
         watch.stop();
-        EXPECT_TRUE(seen.contains("Waiting for another workstation to finish finalizing")) << seen.join('|').toStdString();
+        EXPECT_TRUE(seen.contains("Waiting for another workstation to finish finalizing"))
+            << seen.join('|').toStdString();
         EXPECT_EQ(mDialogs.messageTexts(), QStringList({BatchLetters::otherWorkstationMessage("Working")}));
         EXPECT_FALSE(statusUpAtMessage);
         EXPECT_TRUE(window.isVisible());

@@ -48,8 +48,7 @@
 namespace {
 
 // Acts on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void whenShown(std::function<void(T *)> act)
+template <typename T> void whenShown(std::function<void(T *)> act)
 {
     qmktest::whenModal<T>(act);
 }
@@ -95,7 +94,8 @@ protected:
     void addPolicyAccounts()
     {
         auto &shared = qmk::SharedTables::instance();
-        for (const auto &[key, name] : {std::pair{"ACME1", "Acme Health Plan"}, std::pair{"BETA2", "Beta Mutual"}}) {
+        for (const auto &[key, name] :
+             {std::pair{"ACME1", "Acme Health Plan"}, std::pair{"BETA2", "Beta Mutual"}}) {
             shared.TblCarriers.append();
             shared.TblCarriers.setText("CARRIER", key);
             shared.TblCarriers.setText("NAME", name);
@@ -266,7 +266,7 @@ TEST_F(BatchLettersTest, OnlyShortPlainUserNumbersNameWorkTables)
     {
         const char *userNo;
         bool valid;
-    } cases[] = {{"0", true},   {"ab1", true}, {"Z9Z", true},  {"", false},
+    } cases[] = {{"0", true},     {"ab1", true},  {"Z9Z", true},  {"", false},
                  {"1234", false}, {"../", false}, {"a/b", false}, {"1 2", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.userNo);
@@ -291,8 +291,9 @@ TEST_F(BatchLettersTest, AGroupWhoseTablesCannotOpenIsReported)
     EXPECT_FALSE(batch.open());
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
-    EXPECT_EQ(mDialogs.messageTexts().at(0), "Unable to open the file: " + folder() + "Missing_Fields.dbf\n" + folder()
-                                                 + "Missing_Fields.dbf: the table file does not exist");
+    EXPECT_EQ(mDialogs.messageTexts().at(0),
+              "Unable to open the file: " + folder() + "Missing_Fields.dbf\n" + folder()
+                  + "Missing_Fields.dbf: the table file does not exist");
     EXPECT_FALSE(batch.workTablesReady());
 }
 
@@ -348,8 +349,8 @@ TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
         addNewPatients(batch, c.added);
         batch.setTemplate("Dear [~Patient Name~]");
         EXPECT_EQ(batch.generate(), c.result);
-        if (c.result == BatchLetters::GenerateResult::DuplicatePatient ||
-            c.result == BatchLetters::GenerateResult::NewPatientNumber) {
+        if (c.result == BatchLetters::GenerateResult::DuplicatePatient
+            || c.result == BatchLetters::GenerateResult::NewPatientNumber) {
             EXPECT_FALSE(batch.TblBatchTemp.isOpen());
             continue;
         }
@@ -357,11 +358,12 @@ TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
         QStringList numbers;
         for (batch.TblBatchTemp.first(); !batch.TblBatchTemp.eof(); batch.TblBatchTemp.next()) {
             numbers << batch.TblBatchTemp.text("ACTNUMBER");
-            const bool isNew = batch.TblBatchTemp.text("ACTNUMBER") == "200" ||
-                               batch.TblBatchTemp.text("ACTNUMBER") == "10";
+            const bool isNew =
+                batch.TblBatchTemp.text("ACTNUMBER") == "200" || batch.TblBatchTemp.text("ACTNUMBER") == "10";
             EXPECT_EQ(batch.TblBatchTemp.boolean("MISCBOOL"), !isNew);
             const QString text = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
-            EXPECT_TRUE(text.contains("\nDear " + batch.TblBatchTemp.text("PATNAME") + "\n")) << text.toStdString();
+            EXPECT_TRUE(text.contains("\nDear " + batch.TblBatchTemp.text("PATNAME") + "\n"))
+                << text.toStdString();
             // Only the patient fields travel: the account's own status stays behind.
             EXPECT_EQ(batch.TblBatchTemp.integer("STATTYPE"), 0);
         }
@@ -422,7 +424,10 @@ TEST_F(BatchLettersTest, AStoppedGenerationReportsStopped)
     ASSERT_TRUE(batch.OpenGroupAccounts());
     batch.setTemplate("x");
     int calls = 0;
-    EXPECT_EQ(batch.generate([&](int position, int) { ++calls; return position < 6; }),
+    EXPECT_EQ(batch.generate([&](int position, int) {
+        ++calls;
+        return position < 6;
+    }),
               BatchLetters::GenerateResult::Stopped);
     EXPECT_EQ(batch.TblBatchTemp.state(), dbf::Table::State::Browse);
 }
@@ -465,7 +470,8 @@ TEST_F(BatchLettersTest, FinalizeFilesEveryLetterAndAddsTheNewPatients)
         EXPECT_EQ(letters.date("DATEFPRINT"), today);
         EXPECT_EQ(letters.date("DATELPRINT"), today);
         EXPECT_TRUE(letters.text("CATIDENT").isEmpty());
-        EXPECT_TRUE(plain(letters.memoBytes("LETTER")).contains("\nDear " + QString(numbers.last() == "100" ? "A" : "D") + "\n"));
+        EXPECT_TRUE(plain(letters.memoBytes("LETTER"))
+                        .contains("\nDear " + QString(numbers.last() == "100" ? "A" : "D") + "\n"));
     }
     numbers.sort();
     EXPECT_EQ(numbers, QStringList({"100", "200"}));
@@ -499,8 +505,9 @@ TEST_F(BatchLettersTest, FinalizeWritesNothingWhenTheLettersTableWillNotOpen)
     mDialogs.clear();
     EXPECT_FALSE(batch.finalize(QDate(2026, 1, 2)));
     EXPECT_FALSE(batch.BatchFinalized);
-    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + file("Working_Letters.dbf") + "\n"
-                                                    + file("Working_Letters.dbf") + ": the table file does not exist"}));
+    EXPECT_EQ(mDialogs.messageTexts(),
+              QStringList({"Unable to open the file: " + file("Working_Letters.dbf") + "\n"
+                           + file("Working_Letters.dbf") + ": the table file does not exist"}));
     EXPECT_FALSE(rows(file("Working_Accounts.dbf"), "ACTNUMBER").contains("200"));
 }
 
@@ -544,7 +551,8 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
         bool secondary;
         QStringList expected;
     } cases[] = {
-        {false, {"RE: Status of Claim Submitted on February 3, 2026", "Insured: Jane Roe", "Claim Number: CLAIM-77"}},
+        {false,
+         {"RE: Status of Claim Submitted on February 3, 2026", "Insured: Jane Roe", "Claim Number: CLAIM-77"}},
         {true, {"RE: Status of Claim Submitted on February 4, 2026", "Insured: John Roe", "Beta Mutual"}},
     };
     for (const auto &c : cases) {
@@ -586,7 +594,8 @@ TEST_F(BatchLettersTest, ABatchLetterReadsAsTheSameLetterMadeForTheAccountAlone)
         // Each letter has its own patient's values.
         ASSERT_TRUE(batch.TblBatchTemp.findKey({QStringLiteral("A-2")}));
         const QString second = plain(batch.TblBatchTemp.memoBytes("STATNOTE"));
-        EXPECT_TRUE(second.contains(c.secondary ? "Insured: Mia Moe" : "Submitted on July 8, 2026")) << second.toStdString();
+        EXPECT_TRUE(second.contains(c.secondary ? "Insured: Mia Moe" : "Submitted on July 8, 2026"))
+            << second.toStdString();
         batch.removeWorkTables();
     }
     qmk::EditorGateway::setOpener({});
@@ -709,7 +718,8 @@ TEST_F(BatchLettersTest, AFinalizeRunAgainAfterAFailureFilesEachPatientOnce)
 {
     addAccounts("Working", {{"100", "Adams", "A", true}, {"300", "Cole", "C", true}});
     BatchLetters batch;
-    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"200", "Dunn", "D"}, {"400", "Eve", "E"}}, "Dear [~Patient Name~]"));
+    ASSERT_NO_FATAL_FAILURE(
+        generateBatch(batch, {{"200", "Dunn", "D"}, {"400", "Eve", "E"}}, "Dear [~Patient Name~]"));
 
     for (int failAfter : {2, 3}) {
         SCOPED_TRACE(failAfter);

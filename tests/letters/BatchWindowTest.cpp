@@ -42,8 +42,7 @@ namespace {
 using letters::TFrmBatchLetters;
 
 // Acts on the next modal dialog of type T as soon as it shows.
-template <typename T>
-void whenShown(std::function<void(T *)> act)
+template <typename T> void whenShown(std::function<void(T *)> act)
 {
     qmktest::whenModal<T>(act);
 }
@@ -265,8 +264,9 @@ TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
     qmk::appState().setCurrentGroupName(QStringLiteral("Gone"));
     TFrmBatchLetters w;
     w.show();
-    EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf\n"
-                                                    + mFolder.path() + "Gone_Fields.dbf: the table file does not exist"}));
+    EXPECT_EQ(mDialogs.messageTexts(),
+              QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf\n" + mFolder.path()
+                           + "Gone_Fields.dbf: the table file does not exist"}));
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));
@@ -441,8 +441,9 @@ TEST_F(BatchWindowTest, ThePreviewShowsEachLetterFromItsTop)
         dlg->BtnOk->click();
     });
     w.BtnGenerate->click();
-    EXPECT_EQ(seen, QStringList({"Patient 100 cursor 0 scroll 0 of many", "Patient 200 cursor 0 scroll 0 of many",
-                                 "Patient 100 cursor 0 scroll 0 of many"}));
+    EXPECT_EQ(seen,
+              QStringList({"Patient 100 cursor 0 scroll 0 of many", "Patient 200 cursor 0 scroll 0 of many",
+                           "Patient 100 cursor 0 scroll 0 of many"}));
     mDialogs.pushAnswer(ui::Answer::Yes);
     w.reject();
 }

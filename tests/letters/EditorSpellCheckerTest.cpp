@@ -23,7 +23,8 @@ class EditorSpellCheckerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        writeFile(aff(), "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZ'\n\nSFX S Y 1\nSFX S 0 s .\n");
+        writeFile(aff(),
+                  "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZ'\n\nSFX S Y 1\nSFX S 0 s .\n");
         writeFile(dic(), "6\nhello\nworld\nletter/S\nclaim/S\nappeal/S\npatient/S\n");
         writeFile(folder.file("med.dic"), "2\nhepatosplenomegaly\nEKG\n");
     }
@@ -68,9 +69,9 @@ TEST_F(EditorSpellCheckerTest, ChecksCapitalsDigitsAndExtraLists)
         bool correct;
     };
     const Case cases[] = {
-        {"hello", true},   {"letters", true}, {"Hello", true},  {"HELLO", true},
-        {"HELO", false},   {"helo", false},   {"claim2", false}, {"hepatosplenomegaly", true},
-        {"EKG", true},     {"wrold", false},
+        {"hello", true}, {"letters", true}, {"Hello", true},   {"HELLO", true},
+        {"HELO", false}, {"helo", false},   {"claim2", false}, {"hepatosplenomegaly", true},
+        {"EKG", true},   {"wrold", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(checker.isCorrect(QString::fromUtf8(c.word)), c.correct) << c.word;
@@ -103,8 +104,8 @@ TEST_F(EditorSpellCheckerTest, MissingDictionaryGivesOneMessage)
 {
     SpellChecker checker;
     QString error;
-    EXPECT_FALSE(checker.load(folder.file("none.aff"), folder.file("none.dic"), {folder.file("med.dic")}, userWords(),
-                              &error));
+    EXPECT_FALSE(checker.load(folder.file("none.aff"), folder.file("none.dic"), {folder.file("med.dic")},
+                              userWords(), &error));
     EXPECT_FALSE(checker.isLoaded());
     EXPECT_TRUE(error.contains(QStringLiteral("none.aff"))) << error.toStdString();
     EXPECT_TRUE(checker.isCorrect(QStringLiteral("wrold"))); // nothing is checked without dictionaries
@@ -112,7 +113,8 @@ TEST_F(EditorSpellCheckerTest, MissingDictionaryGivesOneMessage)
 
 TEST_F(EditorSpellCheckerTest, InstalledEnglishAndMedicalDictionaries)
 {
-    if (!QFile::exists(SpellChecker::defaultAffix()) || !QFile::exists(SpellChecker::defaultExtraDictionaries().value(0)))
+    if (!QFile::exists(SpellChecker::defaultAffix())
+        || !QFile::exists(SpellChecker::defaultExtraDictionaries().value(0)))
         GTEST_SKIP() << "en_US or medical dictionary not installed";
     SpellChecker checker;
     QString error;

@@ -55,8 +55,9 @@ using qmk::EditorMode;
 
 namespace {
 
-const QString kKeywordLetter = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 Dear [~Patient Name~],\\par "
-                                              "Account [~Account Number~] [~No Such Keyword~].\\par}");
+const QString kKeywordLetter =
+    QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 Dear [~Patient Name~],\\par "
+                   "Account [~Account Number~] [~No Such Keyword~].\\par}");
 
 // Answers the next modal dialog with the given object name once it is up.
 void whenModal(const QString &name, std::function<void(QWidget *)> act)
@@ -436,7 +437,8 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
     second->WPToolSpellChkClick();
     EXPECT_EQ(dialogs.messageTexts().size(), 1);
     second->FileCancelClick();
-    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
+    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(),
+                                      richtext::SpellChecker::defaultDictionary(),
                                       richtext::SpellChecker::defaultExtraDictionaries()});
 }
 
@@ -511,7 +513,8 @@ TEST_F(EditorWindowTest, SpellCheckWindowStaysAndEnterChangesNothingUnchosen)
     }
     EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << "a cancelled check reports nothing";
     editor->FileCancelClick();
-    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(), richtext::SpellChecker::defaultDictionary(),
+    TFrmEditor::setSpellDictionaries({richtext::SpellChecker::defaultAffix(),
+                                      richtext::SpellChecker::defaultDictionary(),
                                       richtext::SpellChecker::defaultExtraDictionaries()});
 }
 
@@ -658,7 +661,8 @@ TEST_F(EditorWindowTest, FormatsPicturesAndPageSetupSurviveSaving)
     EXPECT_EQ(s.marginLeft, 720);
     EXPECT_TRUE(s.landscape);
     const QTextBlock first = reread.begin();
-    EXPECT_TRUE(QTextCursor(first).charFormat().font().bold() || first.begin().fragment().charFormat().font().bold());
+    EXPECT_TRUE(QTextCursor(first).charFormat().font().bold()
+                || first.begin().fragment().charFormat().font().bold());
     EXPECT_TRUE(first.blockFormat().alignment() & Qt::AlignHCenter);
     ASSERT_EQ(first.blockFormat().tabPositions().size(), 1);
     EXPECT_NEAR(first.blockFormat().tabPositions().first().position, 144.0, 0.5);
@@ -782,19 +786,35 @@ TEST_P(EditorSaveTest, SaveStoresTheTextOnItsOwnRowOrSaysWhy)
         EXPECT_TRUE(editor->letterModified());
         EXPECT_TRUE(text(*editor).contains("Typed while away"));
         ASSERT_EQ(dialogs.messageTexts().size(), 1);
-        EXPECT_TRUE(dialogs.messageTexts().first().contains("cannot be saved")) << dialogs.messageTexts().first().toStdString();
+        EXPECT_TRUE(dialogs.messageTexts().first().contains("cannot be saved"))
+            << dialogs.messageTexts().first().toStdString();
         editor->FileCancelClick();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, EditorSaveTest,
-    ::testing::Values(
-        RowMeanwhileCase{"StillInEdit", [](dbf::Table &) {}, true},
-        RowMeanwhileCase{"PostedByItsWindow", [](dbf::Table &t) { t.post(); }, true},
-        RowMeanwhileCase{"PostedAndMovedOn", [](dbf::Table &t) { t.post(); t.next(); }, true},
-        RowMeanwhileCase{"RowRemoved", [](dbf::Table &t) { t.post(); t.deleteRecord(); }, false},
-        RowMeanwhileCase{"AnotherRowInEdit", [](dbf::Table &t) { t.post(); t.next(); t.edit(); }, false}),
+    ::testing::Values(RowMeanwhileCase{"StillInEdit", [](dbf::Table &) {}, true},
+                      RowMeanwhileCase{"PostedByItsWindow", [](dbf::Table &t) { t.post(); }, true},
+                      RowMeanwhileCase{"PostedAndMovedOn",
+                                       [](dbf::Table &t) {
+                                           t.post();
+                                           t.next();
+                                       },
+                                       true},
+                      RowMeanwhileCase{"RowRemoved",
+                                       [](dbf::Table &t) {
+                                           t.post();
+                                           t.deleteRecord();
+                                       },
+                                       false},
+                      RowMeanwhileCase{"AnotherRowInEdit",
+                                       [](dbf::Table &t) {
+                                           t.post();
+                                           t.next();
+                                           t.edit();
+                                       },
+                                       false}),
     [](const ::testing::TestParamInfo<RowMeanwhileCase> &info) { return std::string(info.param.name); });
 
 // A letter opens at its first line with the page's top left corner in view, however long it
@@ -838,9 +858,10 @@ TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
 // A table wider than the text reaches into the margin, as it prints: nothing of it is cut.
 TEST_F(EditorWindowTest, TableWiderThanTheTextIsNotCut)
 {
-    storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1880\\margr1880"
-                               "\\f0\\fs22 Before\\par\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx9000\\cellx11800"
-                               "\\pard\\intbl Service\\cell Description\\cell Amount $125.50\\cell\\row\\pard After\\par}"));
+    storeLetter(QStringLiteral(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840\\margl1880\\margr1880"
+        "\\f0\\fs22 Before\\par\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx9000\\cellx11800"
+        "\\pard\\intbl Service\\cell Description\\cell Amount $125.50\\cell\\row\\pard After\\par}"));
     auto editor = openEditor(EditorMode::MasterLetter);
     QTextCursor at = editor->document()->find("Amount");
     ASSERT_FALSE(at.isNull());
@@ -924,8 +945,7 @@ struct MixedFontCase
 };
 
 class MixedFontTest : public EditorWindowTest, public ::testing::WithParamInterface<MixedFontCase>
-{
-};
+{ };
 
 } // namespace
 
@@ -956,7 +976,8 @@ TEST_P(MixedFontTest, OnlyWhatIsChosenChanges)
     const QTextCharFormat arial = formatAt(3);
     const QTextCharFormat times = formatAt(8);
     EXPECT_EQ(arial.fontFamilies().toStringList(), QStringList{c.arialFamily.isEmpty() ? "Arial" : c.arialFamily});
-    EXPECT_EQ(times.fontFamilies().toStringList(), QStringList{c.timesFamily.isEmpty() ? "Times New Roman" : c.timesFamily});
+    EXPECT_EQ(times.fontFamilies().toStringList(),
+              QStringList{c.timesFamily.isEmpty() ? "Times New Roman" : c.timesFamily});
     EXPECT_EQ(arial.fontPointSize(), c.arialSize);
     EXPECT_EQ(times.fontPointSize(), c.timesSize);
     EXPECT_EQ(times.fontWeight() >= QFont::DemiBold, c.timesBold);
@@ -969,15 +990,54 @@ TEST_P(MixedFontTest, OnlyWhatIsChosenChanges)
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, MixedFontTest,
-    ::testing::Values(
-        MixedFontCase{"NothingChosen", ui::FontChoice(), {}, {}, 11, 14, true, false, false},
-        MixedFontCase{"SizeOnly", [] { ui::FontChoice c; c.pointSize = 16.0; return c; }(), {}, {}, 16, 16, true, false, true},
-        MixedFontCase{"FamilyOnly", [] { ui::FontChoice c; c.family = QStringLiteral("Courier New"); return c; }(),
-                      "Courier New", "Courier New", 11, 14, true, false, true},
-        MixedFontCase{"ItalicStyle", [] { ui::FontChoice c; c.bold = false; c.italic = true; return c; }(), {}, {}, 11, 14,
-                      false, true, true},
-        MixedFontCase{"UnderlineOnly", [] { ui::FontChoice c; c.underline = true; return c; }(), {}, {}, 11, 14, true,
-                      false, true}),
+    ::testing::Values(MixedFontCase{"NothingChosen", ui::FontChoice(), {}, {}, 11, 14, true, false, false},
+                      MixedFontCase{"SizeOnly",
+                                    [] {
+                                        ui::FontChoice c;
+                                        c.pointSize = 16.0;
+                                        return c;
+                                    }(),
+                                    {},
+                                    {},
+                                    16,
+                                    16,
+                                    true,
+                                    false,
+                                    true},
+                      MixedFontCase{"FamilyOnly",
+                                    [] {
+                                        ui::FontChoice c;
+                                        c.family = QStringLiteral("Courier New");
+                                        return c;
+                                    }(),
+                                    "Courier New", "Courier New", 11, 14, true, false, true},
+                      MixedFontCase{"ItalicStyle",
+                                    [] {
+                                        ui::FontChoice c;
+                                        c.bold = false;
+                                        c.italic = true;
+                                        return c;
+                                    }(),
+                                    {},
+                                    {},
+                                    11,
+                                    14,
+                                    false,
+                                    true,
+                                    true},
+                      MixedFontCase{"UnderlineOnly",
+                                    [] {
+                                        ui::FontChoice c;
+                                        c.underline = true;
+                                        return c;
+                                    }(),
+                                    {},
+                                    {},
+                                    11,
+                                    14,
+                                    true,
+                                    false,
+                                    true}),
     [](const ::testing::TestParamInfo<MixedFontCase> &info) { return std::string(info.param.name); });
 
 namespace {
@@ -992,8 +1052,7 @@ struct PlaceCase
 };
 
 class SpellWindowPlace : public ::testing::TestWithParam<PlaceCase>
-{
-};
+{ };
 
 const QRect kScreen(0, 0, 1024, 768);
 

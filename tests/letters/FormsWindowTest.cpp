@@ -86,12 +86,14 @@ TEST_F(FormsWindow, ListsFormsByNameWithTheFirstSelected)
 {
     openWindow();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Print Forms"));
-    EXPECT_EQ(items(), QStringList({"Authorization to Release Information", "Benefits Verification Form",
-                                    "Fax Cover Sheet", "Medical Records Request"}));
+    EXPECT_EQ(items(),
+              QStringList({"Authorization to Release Information", "Benefits Verification Form", "Fax Cover Sheet",
+                           "Medical Records Request"}));
     EXPECT_EQ(list()->currentRow(), 0);
     EXPECT_TRUE(button("BtnPrintLetter")->isEnabled());
     EXPECT_FALSE(button("BtnEditLetter")->isVisible());
-    EXPECT_EQ(form->forms().text(QStringLiteral("FORMNAME")), QStringLiteral("Authorization to Release Information"));
+    EXPECT_EQ(form->forms().text(QStringLiteral("FORMNAME")),
+              QStringLiteral("Authorization to Release Information"));
 }
 
 TEST_F(FormsWindow, EmptyTableOffersNothingToPrint)
@@ -143,8 +145,8 @@ TEST_F(FormsWindow, TableThatCannotBeOpenedClosesTheWindow)
     form->show();
     EXPECT_TRUE(qmk::appState().FormsTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("Unable to open the file: ") + folder.path() + "MasterForms.dbf\n" + folder.path()
-                          + "MasterForms.dbf: the table file does not exist"});
+              QStringList{QStringLiteral("Unable to open the file: ") + folder.path() + "MasterForms.dbf\n"
+                          + folder.path() + "MasterForms.dbf: the table file does not exist"});
     QTest::qWait(20);
     EXPECT_TRUE(form.isNull());
 }
@@ -168,7 +170,8 @@ TEST_F(FormsWindow, KeywordsOfAFormArePrintedAsTyped)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     p.waitForFinished(20000);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Patient: [~Patient Name~]")));
+    EXPECT_TRUE(
+        QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Patient: [~Patient Name~]")));
 }
 
 } // namespace

@@ -139,7 +139,8 @@ TEST(LabelsSettings, DefaultsWhenMissingAndEveryKeyComesBack)
     s.save(ini);
     EXPECT_EQ(LabelSettings::load(ini), s);
     EXPECT_EQ(ini.readString(QStringLiteral("PaperSettings"), QStringLiteral("Wide")), QStringLiteral("1"));
-    EXPECT_EQ(ini.readString(QStringLiteral("LabelSettings"), QStringLiteral("FontLabelSize")), QStringLiteral("12"));
+    EXPECT_EQ(ini.readString(QStringLiteral("LabelSettings"), QStringLiteral("FontLabelSize")),
+              QStringLiteral("12"));
 }
 
 // A workstation's QMK.INI with every label key set to something other than its default: each
@@ -147,15 +148,16 @@ TEST(LabelsSettings, DefaultsWhenMissingAndEveryKeyComesBack)
 TEST(LabelsSettings, AWorkstationsStoredKeysAreReadAndWrittenBackUnchanged)
 {
     qmktest::TempFolder folder;
-    qmktest::writeText(folder.file("stored.ini"), "[PaperSettings]\nSize=Custom Page Size\nWidth=9.5\nHeight=4.125\n"
-                                                  "Tall=0\nWide=1\n"
-                                                  "[LabelSettings]\nMarginLeft=0.3\nMarginTop=0.25\nSpacingH=4\n"
-                                                  "SpacingV=2\nColumns=2\nRows=5\nLabelType=Avery Shipping 5163\n"
-                                                  "FontLabel=Courier New\nFontLabelSize=12\nFontDelivery=Verdana\n"
-                                                  "FontDeliverySize=14\nFontReturn=Times New Roman\nFontReturnSize=9\n"
-                                                  "DontPrintReturn=0\n"
-                                                  "[EnvelopeSettings]\nDelFromLeft=3.75\nDelFromTop=2.25\n"
-                                                  "ReturnFromLeft=0.4\nReturnFromTop=0.5\n");
+    qmktest::writeText(folder.file("stored.ini"),
+                       "[PaperSettings]\nSize=Custom Page Size\nWidth=9.5\nHeight=4.125\n"
+                       "Tall=0\nWide=1\n"
+                       "[LabelSettings]\nMarginLeft=0.3\nMarginTop=0.25\nSpacingH=4\n"
+                       "SpacingV=2\nColumns=2\nRows=5\nLabelType=Avery Shipping 5163\n"
+                       "FontLabel=Courier New\nFontLabelSize=12\nFontDelivery=Verdana\n"
+                       "FontDeliverySize=14\nFontReturn=Times New Roman\nFontReturnSize=9\n"
+                       "DontPrintReturn=0\n"
+                       "[EnvelopeSettings]\nDelFromLeft=3.75\nDelFromTop=2.25\n"
+                       "ReturnFromLeft=0.4\nReturnFromTop=0.5\n");
     const LabelSettings stored = LabelSettings::load(ini::IniFile(folder.file("stored.ini")));
     ini::IniFile written(folder.file("written.ini"));
     stored.save(written);
@@ -208,7 +210,7 @@ TEST(LabelsJob, LabelsFillTheSheetRowByRowAndStartNewSheets)
         int page;
         double left, top; // corner of the label
     };
-    const Case cases[] = {{1, 0, 0.188, 0.5}, {2, 0, 2.938, 0.5}, {3, 0, 5.688, 0.5},
+    const Case cases[] = {{1, 0, 0.188, 0.5}, {2, 0, 2.938, 0.5},  {3, 0, 5.688, 0.5},
                           {4, 0, 0.188, 1.5}, {30, 0, 5.688, 9.5}, {31, 1, 0.188, 0.5}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -226,9 +228,10 @@ TEST(LabelsJob, OverLongLinesWrapInsideTheLabelKeepingTheIndent)
 {
     LabelJob job;
     LabelStock::find(QStringLiteral("Avery Address 5160"))->applyTo(job.sheet);
-    job.rows.push_back({true, QString(),
-                        QStringLiteral("Northern Regional Consolidated Health Insurance Plan of Greater Springfield"),
-                        QStringLiteral("PO Box 12")});
+    job.rows.push_back(
+        {true, QString(),
+         QStringLiteral("Northern Regional Consolidated Health Insurance Plan of Greater Springfield"),
+         QStringLiteral("PO Box 12")});
     const auto rec = run(job);
     ASSERT_EQ(rec.pageCount(), 1);
     const auto &texts = rec.pages[0].texts;
@@ -271,7 +274,8 @@ TEST(LabelsJob, AFullLabelPrintsSmallerThenLosesItsLastLinesAndIsCounted)
         LabelJob job;
         const auto stock = LabelStock::find(QLatin1String(c.stock));
         stock->applyTo(job.sheet);
-        job.rows.push_back({true, QStringLiteral("Claims"), QStringLiteral("Acme Health"), addressOf(c.addressLines)});
+        job.rows.push_back(
+            {true, QStringLiteral("Claims"), QStringLiteral("Acme Health"), addressOf(c.addressLines)});
         job.rows.push_back({true, QString(), QStringLiteral("Next Label"), QString()});
         const auto rec = run(job);
         ASSERT_EQ(rec.pageCount(), 1);

@@ -175,9 +175,12 @@ TEST_F(LabelsWindow, TheStoredStockSizesTheLabelsFromTheStart)
         SCOPED_TRACE(c.labelType);
         {
             ini::IniFile settings(ini.path());
-            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("LabelType"), QLatin1String(c.labelType));
-            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingH"), QLatin1String(c.spacingH));
-            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingV"), QLatin1String(c.spacingV));
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("LabelType"),
+                                 QLatin1String(c.labelType));
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingH"),
+                                 QLatin1String(c.spacingH));
+            settings.writeString(QStringLiteral("LabelSettings"), QStringLiteral("SpacingV"),
+                                 QLatin1String(c.spacingV));
         }
         delete form;
         openWindow();
@@ -205,14 +208,15 @@ TEST_F(LabelsWindow, ColumnsAndRowsOutOfRangeAreRefusedWithAMessage)
         {"-2", "10", "Columns must be a whole number from 1 to 50.", "EdColumns"},
         {"3", "10", "Left Label Margin must be a number from 0 to 20.", "EdMarginLeft", "EdMarginLeft", "nan"},
         {"3", "10", "Top Label Margin must be a number from 0 to 20.", "EdMarginTop", "EdMarginTop", "-inf"},
-        {"3", "10", "Label Spacing Width must be a number greater than 0 and at most 20.", "EdSpacingH", "EdSpacingH",
-         "inf"},
-        {"3", "10", "Label Spacing Height must be a number greater than 0 and at most 20.", "EdSpacingV", "EdSpacingV",
-         "0"},
+        {"3", "10", "Label Spacing Width must be a number greater than 0 and at most 20.", "EdSpacingH",
+         "EdSpacingH", "inf"},
+        {"3", "10", "Label Spacing Height must be a number greater than 0 and at most 20.", "EdSpacingV",
+         "EdSpacingV", "0"},
         {"3", "10", "Left Label Margin must be a number from 0 to 20.", "EdMarginLeft", "EdMarginLeft", "1e300"},
         {"50", "50", {}, nullptr},
     };
-    const QStringList goodMeasures{text("EdMarginLeft"), text("EdMarginTop"), text("EdSpacingH"), text("EdSpacingV")};
+    const QStringList goodMeasures{text("EdMarginLeft"), text("EdMarginTop"), text("EdSpacingH"),
+                                   text("EdSpacingV")};
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 x %2 %3").arg(c.columns, c.rows, QLatin1String(c.measure)).toStdString());
@@ -250,10 +254,13 @@ TEST_F(LabelsWindow, ColumnsAndRowsOutOfRangeAreRefusedWithAMessage)
 // counted in a message.
 TEST_F(LabelsWindow, EveryWordStaysInsideItsLabelOnEveryStock)
 {
-    const QString contact = QStringLiteral("Accounts Receivable Appeals Supervisor for Commercial Claims Review Dept 7");
-    const QString name = QStringLiteral("Northern Regional Consolidated Health Insurance Plan of Greater Springfield");
-    const QString address = QStringLiteral("1234 North Lakeshore Boulevard, Suite 5600\r\nAttn Claims Mail Stop 12\r\n"
-                                           "Qu\u00e9bec, QC G1R 4P5");
+    const QString contact =
+        QStringLiteral("Accounts Receivable Appeals Supervisor for Commercial Claims Review Dept 7");
+    const QString name =
+        QStringLiteral("Northern Regional Consolidated Health Insurance Plan of Greater Springfield");
+    const QString address =
+        QStringLiteral("1234 North Lakeshore Boulevard, Suite 5600\r\nAttn Claims Mail Stop 12\r\n"
+                       "Qu\u00e9bec, QC G1R 4P5");
     ASSERT_LE(contact.size(), 80);
     ASSERT_LE(name.size(), 80);
     const int count = 7; // every stock gets a label under another
@@ -299,8 +306,8 @@ TEST_F(LabelsWindow, EveryWordStaysInsideItsLabelOnEveryStock)
             for (int k = 0; k < std::min(count, perSheet) && !inside; ++k) {
                 const double left = stock->marginLeft + (k % stock->columns) * stock->pitchH;
                 const double top = stock->marginTop + (k / stock->columns) * stock->pitchV;
-                inside = x0 >= left - slack && x1 <= left + stock->labelWidth + slack && y0 >= top - slack &&
-                         y1 <= top + stock->labelHeight + slack;
+                inside = x0 >= left - slack && x1 <= left + stock->labelWidth + slack && y0 >= top - slack
+                    && y1 <= top + stock->labelHeight + slack;
             }
             EXPECT_TRUE(inside) << w.captured(5).toStdString() << " at " << x0 << "," << y0 << " - " << x1 << ","
                                 << y1;
@@ -355,9 +362,11 @@ TEST_F(LabelsWindow, OnlyTickedRowsArePrintedFromTheFirstPosition)
     ASSERT_TRUE(QFile::exists(pdf));
     EXPECT_EQ(form->lastPrintedCount(), 1);
     EXPECT_EQ(pdfPages(pdf), 1);
-    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString text =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Attn: Jane Roe"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Dallas, TX 75201")) || text.contains(QStringLiteral("Dallas, TX  75201")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Dallas, TX 75201"))
+                || text.contains(QStringLiteral("Dallas, TX  75201")));
     EXPECT_FALSE(text.contains(QStringLiteral("First Plan")));
     EXPECT_FALSE(text.contains(QStringLiteral("Second Plan")));
     // Printing keeps the queue and writes the settings.
@@ -523,7 +532,8 @@ TEST_F(LabelsWindow, QueueThatCannotBeOpenedIsReportedAndTheWindowStillOpens)
 
 TEST_F(LabelsWindow, PreviewShowsTheDrawnPagesAndPrintsTheSamePages)
 {
-    addRows({{true, "Jane Roe", "Acme Health Plan", "PO Box 12"}, {false, "", "Left Out", ""},
+    addRows({{true, "Jane Roe", "Acme Health Plan", "PO Box 12"},
+             {false, "", "Left Out", ""},
              {true, "", "Second Plan", "1 Main St"}});
     openWindow();
     choose("PaperSize", QStringLiteral("Envelope #10 (4 1/8in x 9 1/2in)"));
@@ -565,7 +575,8 @@ TEST_F(LabelsWindow, PreviewShowsTheDrawnPagesAndPrintsTheSamePages)
     EXPECT_EQ(answers, (QStringList{"preview", "ok"}));
     // The settings are written after a preview too.
     ini::IniFile settings(ini.path());
-    EXPECT_EQ(settings.readString(QStringLiteral("PaperSettings"), QStringLiteral("Width")), QStringLiteral("9.5"));
+    EXPECT_EQ(settings.readString(QStringLiteral("PaperSettings"), QStringLiteral("Width")),
+              QStringLiteral("9.5"));
 }
 
 TEST_F(LabelsWindow, PreviewOfNothingTickedOrACancelledSetupShowsNoWindow)

@@ -59,7 +59,8 @@ TEST(LetterLook, MergedLettersPrintAsLibreOfficeShowsThem)
     engine.SetKeywordValue(3, QStringLiteral("Jane Roe"));
 
     QStringList sources;
-    for (const QString &name : QDir(qmktest::sourcePath("data/letters")).entryList({"*.rtf"}, QDir::Files, QDir::Name))
+    for (const QString &name :
+         QDir(qmktest::sourcePath("data/letters")).entryList({"*.rtf"}, QDir::Files, QDir::Name))
         sources << qmktest::sourcePath("data/letters/") + name;
     for (const char *name : {"wordpad-table.rtf", "word-letter.rtf", "libreoffice-table.rtf"})
         sources << qmktest::sourcePath("tests/platform/richtext/fixtures/") + name;
@@ -83,11 +84,13 @@ TEST(LetterLook, MergedLettersPrintAsLibreOfficeShowsThem)
             << error.toStdString();
     }
     QString error;
-    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error)) << error.toStdString();
+    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error))
+        << error.toStdString();
     for (int i = 0; i < sources.size(); ++i) {
         SCOPED_TRACE(sources[i].toStdString());
         const QString base = QStringLiteral("letter%1").arg(i);
-        EXPECT_EQ(printedlook::compare(docs[i].get(), tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf")).toStdString(),
+        EXPECT_EQ(printedlook::compare(docs[i].get(), tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf"))
+                      .toStdString(),
                   "");
     }
     engine.ClearKeywordValues();

@@ -101,16 +101,14 @@ TEST_F(LetterToolsAdmin, NumberedFilesCoverTheRange)
         int from, to;
         std::set<QString> files;
     };
-    const Case cases[] = {{2, 4, {"2.RTF", "3.RTF", "4.RTF"}},
-                          {4, 6, {"4.RTF", "6.RTF"}},
-                          {9, 8, {}},
-                          {0, 1, {"1.RTF"}}};
+    const Case cases[] = {
+        {2, 4, {"2.RTF", "3.RTF", "4.RTF"}}, {4, 6, {"4.RTF", "6.RTF"}}, {9, 8, {}}, {0, 1, {"1.RTF"}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.from);
         for (const QString &f : writtenFiles())
             QFile::remove(out.file(f));
-        const int written = letters::AdminLetterTools::writeNumberedLetters(letters, QByteArray("Header"), QByteArray("Footer"),
-                                                                   {1, 1, 1, 1}, c.from, c.to, out.path());
+        const int written = letters::AdminLetterTools::writeNumberedLetters(
+            letters, QByteArray("Header"), QByteArray("Footer"), {1, 1, 1, 1}, c.from, c.to, out.path());
         EXPECT_EQ(written, int(c.files.size()));
         EXPECT_EQ(writtenFiles(), c.files);
     }
@@ -179,7 +177,8 @@ TEST_F(LetterToolsAdmin, EnterPressesCreateWhichWritesFromTheFirstNumberToTheLas
     QTest::keyClick(&form, Qt::Key_Return);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(writtenFiles(), (std::set<QString>{QString::number(count - 1) + ".RTF", QString::number(count) + ".RTF"}));
+    EXPECT_EQ(writtenFiles(),
+              (std::set<QString>{QString::number(count - 1) + ".RTF", QString::number(count) + ".RTF"}));
     EXPECT_TRUE(qmk::appState().UseDefaultLetter);
 }
 

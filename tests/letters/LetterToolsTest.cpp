@@ -35,10 +35,11 @@ TEST(LetterToolsRules, WhichLettersBelongToAState)
         const char *state;
         bool taken;
     };
-    const Case cases[] = {{"TX", "TX", true},  {"FED", "TX", true}, {"CA", "TX", false}, {"", "TX", false},
-                          {"CA", "", true},    {"", "", true},      {"tx", "TX", false}, {"FED", "CA", true}};
+    const Case cases[] = {{"TX", "TX", true}, {"FED", "TX", true}, {"CA", "TX", false}, {"", "TX", false},
+                          {"CA", "", true},   {"", "", true},      {"tx", "TX", false}, {"FED", "CA", true}};
     for (const auto &c : cases)
-        EXPECT_EQ(letters::MakeLetters::takes(QString::fromLatin1(c.letterState), QString::fromLatin1(c.state)), c.taken)
+        EXPECT_EQ(letters::MakeLetters::takes(QString::fromLatin1(c.letterState), QString::fromLatin1(c.state)),
+                  c.taken)
             << c.letterState << " for " << c.state;
     EXPECT_EQ(letters::MakeLetters::contentsLine(QStringLiteral("Medicare"), QStringLiteral("Timely Filing")),
               QStringLiteral("Category: Medicare   Letter: Timely Filing"));
@@ -49,7 +50,8 @@ TEST(LetterToolsRules, ALetterSitsBetweenHeaderAndFooter)
 {
     QTextDocument doc;
     qmk::LetterComposer::composeKeepingPage(&doc, rtf(QStringLiteral("Practice header")),
-                                            rtf(QStringLiteral("Dear Sir,\nPay.")), rtf(QStringLiteral("Practice footer")));
+                                            rtf(QStringLiteral("Dear Sir,\nPay.")),
+                                            rtf(QStringLiteral("Practice footer")));
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("Practice header\nDear Sir,\nPay.\nPractice footer"));
 }
 

@@ -34,7 +34,8 @@ TEST(LibraryRules, ButtonsFollowTheSelectionAndTheProtectionOfSystemLetters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.cat << c.sub << c.letter << c.isDefault << c.maintainer);
-        EXPECT_EQ(letters::LetterLibrary::buttonStates(c.cat, c.sub, c.letter, c.isDefault, c.maintainer), c.expected);
+        EXPECT_EQ(letters::LetterLibrary::buttonStates(c.cat, c.sub, c.letter, c.isDefault, c.maintainer),
+                  c.expected);
     }
 }
 
@@ -94,7 +95,8 @@ TEST(LibraryRules, OnlyCtrlF12AloneSwitchesMaintainerModeOn)
         {Qt::Key_F11, Qt::ControlModifier, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(letters::LetterLibrary::isMaintainerKey(c.key, c.mods), c.expected) << c.key << " " << int(c.mods);
+        EXPECT_EQ(letters::LetterLibrary::isMaintainerKey(c.key, c.mods), c.expected)
+            << c.key << " " << int(c.mods);
 }
 
 TEST(LibraryRules, StoredTextIsCutToTheFieldAndLosesTrailingSpaces)
@@ -198,8 +200,8 @@ TEST_F(LibraryTables, IdentifiersAndNamesAreUniqueOverTheWholeTableComparedExact
     const Case cases[] = {
         {Level::Category, "Another", "General", Result::Duplicate},
         {Level::Category, "Another", "General   ", Result::Duplicate}, // stored without the spaces
-        {Level::Category, "Another", "general", Result::Added},       // case matters
-        {Level::Category, "Prefix", "Gen", Result::Added},            // a prefix is not the same
+        {Level::Category, "Another", "general", Result::Added},        // case matters
+        {Level::Category, "Prefix", "Gen", Result::Added},             // a prefix is not the same
         {Level::Category, "Blank", "", Result::BlankIdentifier},
         {Level::Category, "Blank", "   ", Result::BlankIdentifier},
         {Level::Category, "", "NewOne", Result::BlankName},
@@ -333,8 +335,9 @@ TEST_F(LibraryTables, AMissingTableStopsTheOpeningAndIsRemembered)
     EXPECT_FALSE(lib.open());
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_EQ(dialogs.messageTexts().first(), "Unable to open the file: " + folder.path() + "SubCategories.dbf\n"
-                                                  + folder.path() + "SubCategories.dbf: the table file does not exist");
+    EXPECT_EQ(dialogs.messageTexts().first(),
+              "Unable to open the file: " + folder.path() + "SubCategories.dbf\n" + folder.path()
+                  + "SubCategories.dbf: the table file does not exist");
     EXPECT_FALSE(lib.TblLetters.isOpen());
 }
 

@@ -181,9 +181,15 @@ TEST_F(LibraryWindow, ShowsTheFirstCategoryWithItsSubcategoriesAndLetters)
         const char *name;
         bool enabled;
     };
-    for (const Expect &e : {Expect{"BtnNewCat", true}, {"BtnDeleteCat", true}, {"BtnNewSubCat", true},
-                            {"BtnDeleteSubCat", true}, {"BtnNewLetter", true}, {"BtnEditLetter", false},
-                            {"BtnRemoveLetter", false}, {"BtnQuickView", false}, {"BtnPrintLetter", false}})
+    for (const Expect &e : {Expect{"BtnNewCat", true},
+                            {"BtnDeleteCat", true},
+                            {"BtnNewSubCat", true},
+                            {"BtnDeleteSubCat", true},
+                            {"BtnNewLetter", true},
+                            {"BtnEditLetter", false},
+                            {"BtnRemoveLetter", false},
+                            {"BtnQuickView", false},
+                            {"BtnPrintLetter", false}})
         EXPECT_EQ(button(e.name)->isEnabled(), e.enabled) << e.name;
 
     clickLetter("Authorization Denial Appeal");
@@ -201,8 +207,9 @@ TEST_F(LibraryWindow, NewCategoryRefusesATakenIdentifierAndAsksAgainWithAnEmptyD
     openWindow();
     answerDialogs({{"Duplicate", "General"}, {"My Appeals", "Mine"}});
     form->BtnNewCatClick();
-    EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"A Category with the same Identifier already exists.  Please select another Identifier."});
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        QStringList{"A Category with the same Identifier already exists.  Please select another Identifier."});
     EXPECT_EQ(seenTitles, (QStringList{"New Category", "New Category"}));
     EXPECT_EQ(seenNames, (QStringList{"", ""}));
     EXPECT_EQ(categories()->count(), 8);
@@ -225,8 +232,9 @@ TEST_F(LibraryWindow, NewSubcategoryAndLetterOpenTheNewLetterInTheEditor)
     chooseCategory("Timely Filing");
     answerDialogs({{"Dup", "mn-first"}, {"My Timely", "tf-mine"}});
     form->BtnNewSubCatClick();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"A Subcategory with the same Identifier already exists.  Please "
-                                                  "select another Identifier."});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"A Subcategory with the same Identifier already exists.  Please "
+                          "select another Identifier."});
     EXPECT_EQ(seenTitles.value(0), "New Subcategory");
     EXPECT_EQ(items(subcategories()), (QStringList{"Timely Filing Appeals", "My Timely"}));
     chooseSubcategory("My Timely");
@@ -292,8 +300,9 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
     clickLetter("Timely Filing Appeal");
     form->BtnEditLetterClick();
     EXPECT_TRUE(requests.empty());
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"The selected Letter is used by the system and cannot be "
-                                                  "modified.  Only Letters which were added by you can be modified."});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"The selected Letter is used by the system and cannot be "
+                          "modified.  Only Letters which were added by you can be modified."});
 
     // Ctrl+Shift+F12 does nothing; Ctrl+F12 lets the system letter be edited
     QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
@@ -530,8 +539,9 @@ TEST_F(LibraryWindow, AMissingTableClosesTheWindow)
     form->show();
     QTRY_VERIFY(form.isNull());
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
-    EXPECT_EQ(dialogs.messageTexts(), QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf\n"
-                                                  + folder.path() + "MasterLetters.dbf: the table file does not exist"});
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf\n" + folder.path()
+                          + "MasterLetters.dbf: the table file does not exist"});
 }
 
 } // namespace

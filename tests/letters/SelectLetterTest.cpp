@@ -209,7 +209,8 @@ TEST_F(SelectLetterTest, CancelAndAMissingTableGiveNoChoice)
     ASSERT_TRUE(QFile::remove(dir + "MasterLetters.dbf"));
     EXPECT_FALSE(qmk::LetterSelection::choose(nullptr).accepted);
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);
-    EXPECT_TRUE(dialogs.messageTexts().last().startsWith("Unable to open the file: ")) << dialogs.messageTexts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().last().startsWith("Unable to open the file: "))
+        << dialogs.messageTexts().join('|').toStdString();
     qmk::LetterSelection::setChooser(nullptr);
 }
 

@@ -136,7 +136,8 @@ protected:
             {"A2", "Baker", 0, 0, 0, "002", 2, 99, "NOPE", "", QDate(), QDate(), QDate(), QDate()},
             {"A3", "Clark", 1000, 1000, 2, "001", 0, 1, "BLUE1", "ACME1", QDate(2026, 7, 1), QDate(2026, 2, 1),
              QDate(2026, 1, 1), QDate(2026, 1, 31)},
-            {"A4", "Davis", 50, 0, 3, "", 1, 1, "ACME1", "", QDate(2026, 5, 20), QDate(), QDate(2026, 5, 31), QDate()},
+            {"A4", "Davis", 50, 0, 3, "", 1, 1, "ACME1", "", QDate(2026, 5, 20), QDate(), QDate(2026, 5, 31),
+             QDate()},
         });
         // The note added last counts, whatever its date.
         addNote("A1", QDate(2026, 4, 1));
@@ -264,7 +265,8 @@ TEST_F(AnalysisReportBodyTest, RowsShowTheTickedColumnsInTheirCells)
     // Status 0, an unknown carrier and no charges: the status without a name shows its number.
     EXPECT_EQ(lineStarting(lines, "A2")->joined(),
               "A2|Baker|[Invalid or Not Set]|[Invalid or Not Set] (0)|002|$0.00|$0.00|0.00%");
-    EXPECT_EQ(lineStarting(lines, "A3")->joined(), "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%");
+    EXPECT_EQ(lineStarting(lines, "A3")->joined(),
+              "A3|Clark|Blue Shield|Appeal Sent|001|$1,000.00|$1,000.00|100.00%");
     // With the first choices of columns the last cell ends at 10 inches.
     const auto edges = cellEdges();
     ASSERT_EQ(edges.size(), 8u);
@@ -280,8 +282,9 @@ TEST_F(AnalysisReportBodyTest, FurtherColumnsShowDatesNamesUserFieldsAndDays)
         r.RptColumnFlags = columnFlags({1, 6, 7, 8, 9, 13, 14, 15, 16, 17, 22, 30, 35});
     }));
     const auto lines = bodyLines();
-    EXPECT_EQ(lineStarting(lines, "A1")->joined(),
-              "A1|05/10/2026|01/15/2026|03/01/2026||Blue Shield|05/02/2026|Normal|Medical necessity|CLM-1|True|12.5|30");
+    EXPECT_EQ(
+        lineStarting(lines, "A1")->joined(),
+        "A1|05/10/2026|01/15/2026|03/01/2026||Blue Shield|05/02/2026|Normal|Medical necessity|CLM-1|True|12.5|30");
     // A recovery date ends the days; without placement there are none; no user-field row, no notes.
     EXPECT_EQ(lineStarting(lines, "A3")->joined(),
               "A3|07/01/2026|02/01/2026|N/A|01/31/2026|Acme Health|01/01/2026|[Invalid or Not Set] (0)|Not yet "
@@ -446,10 +449,11 @@ TEST_F(AnalysisReportBodyTest, AccountsWithoutADateFormTheirOwnGroup)
     for (const Line &l : bodyLines())
         shown << l.cells.value(0) + "|" + l.cells.value(5);
     // FUDATE order puts the blank dates first, in a group of their own.
-    EXPECT_EQ(shown, QStringList({"B1|$100.00", "B3|$400.00",
-                                  "       Subtotal for Follow-up Date: No follow-up date|$500.00", "B2|$200.00",
-                                  "       Subtotal for Follow-up Date: 05/01/2026|$200.00",
-                                  "       Report Totals|$700.00"}));
+    EXPECT_EQ(
+        shown,
+        QStringList({"B1|$100.00", "B3|$400.00", "       Subtotal for Follow-up Date: No follow-up date|$500.00",
+                     "B2|$200.00", "       Subtotal for Follow-up Date: 05/01/2026|$200.00",
+                     "       Report Totals|$700.00"}));
 }
 
 TEST_F(AnalysisReportBodyTest, PageHeaderShowsGroupTitleAndColumnHeadings)
@@ -491,8 +495,9 @@ TEST_F(AnalysisReportBodyTest, LongReportsBreakPagesAndLoseNoAccount)
 {
     std::vector<Account> many;
     for (int i = 0; i < 70; ++i)
-        many.push_back({QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Name %1").arg(i, 3, 10, QLatin1Char('0')),
-                        10, 0, 1, "001", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()});
+        many.push_back({QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("Name %1").arg(i, 3, 10, QLatin1Char('0')), 10, 0, 1, "001", 1, 1, "", "",
+                        QDate(), QDate(), QDate(), QDate()});
     addAccounts(many);
     auto &carriers = qmk::SharedTables::instance().TblCarriers;
     carriers.setCurrentTag("NAME");
@@ -525,8 +530,9 @@ TEST_F(AnalysisReportBodyTest, ATableThatCannotBeOpenedAbortsTheRun)
         QString message;
     };
     const std::vector<Case> cases{
-        {"Missing", "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf\n" + folder.path()
-                        + "Missing_Accounts.dbf: the table file does not exist"},
+        {"Missing",
+         "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf\n" + folder.path()
+             + "Missing_Accounts.dbf: the table file does not exist"},
         {"../Working", "Unable to open the file: " + folder.path() + "../Working_Accounts.dbf"},
     };
     for (const Case &c : cases) {
@@ -550,8 +556,8 @@ TEST_F(AnalysisReportBodyTest, BalancesCompareInCents)
     };
     std::vector<Account> accounts;
     for (const auto &[number, amount] : amounts)
-        accounts.push_back({number, QStringLiteral("Name ") + number, amount, 0, 1, "", 1, 1, "", "", QDate(), QDate(),
-                            QDate(), QDate()});
+        accounts.push_back({number, QStringLiteral("Name ") + number, amount, 0, 1, "", 1, 1, "", "", QDate(),
+                            QDate(), QDate(), QDate()});
     addAccounts(accounts);
     struct Case
     {
@@ -599,9 +605,11 @@ TEST_F(AnalysisReportBodyTest, CodesWithoutANameAreShownAndSelectedByNumber)
         r.RptStatusFlags = "111111111111";
         r.RptColumnFlags = columnFlags({1, 4, 10, 15, 16});
     }));
-    EXPECT_EQ(rows(), QStringList({"U1|[Invalid or Not Set] (12)|$10.00|[Invalid or Not Set] (9)|[Invalid or Not Set] (77)",
-                                   "U2|[Invalid or Not Set] (40)|$20.00|Normal|Not yet determined",
-                                   "U3|Appeal Sent|$40.00|Normal|Not yet determined", "       Report Totals||$70.00||"}));
+    EXPECT_EQ(
+        rows(),
+        QStringList({"U1|[Invalid or Not Set] (12)|$10.00|[Invalid or Not Set] (9)|[Invalid or Not Set] (77)",
+                     "U2|[Invalid or Not Set] (40)|$20.00|Normal|Not yet determined",
+                     "U3|Appeal Sent|$40.00|Normal|Not yet determined", "       Report Totals||$70.00||"}));
     // The flag after the names leaves them out; a flag string as short as the names never takes them.
     for (const QString flags : {"111111111110", "11111111111"}) {
         ASSERT_TRUE(run([&](reports::TFrmReport &r) {
@@ -617,16 +625,16 @@ TEST_F(AnalysisReportBodyTest, CodesWithoutANameAreShownAndSelectedByNumber)
 TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
 {
     addStandardAccounts();
-    addAccounts({{"LONG-ACCOUNT-NUMBER-0001", "Featherstonehaugh-Cholmondeley, Maximilian Bartholomew", 987654321.99,
-                  123456789.01, 1, "ABC", 1, 1, "LONG1", "BLUE1", QDate(2026, 12, 31), QDate(2026, 12, 30),
-                  QDate(2020, 12, 29), QDate()},
+    addAccounts({{"LONG-ACCOUNT-NUMBER-0001", "Featherstonehaugh-Cholmondeley, Maximilian Bartholomew",
+                  987654321.99, 123456789.01, 1, "ABC", 1, 1, "LONG1", "BLUE1", QDate(2026, 12, 31),
+                  QDate(2026, 12, 30), QDate(2020, 12, 29), QDate()},
                  {"W2", "West", -12345.67, 0, 1, "001", 1, 1, "", "", QDate(), QDate(), QDate(), QDate()}});
     // Names of every length: each is fitted to its cell, and the fonts that takes stay few.
     std::vector<Account> names;
     for (int i = 0; i < 60; ++i)
         names.push_back({QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("Name ") + QString(20 + i, QLatin1Char('a' + i % 26)), 1, 0, 1, "", 1, 1, "",
-                         "", QDate(), QDate(), QDate(), QDate()});
+                         QStringLiteral("Name ") + QString(20 + i, QLatin1Char('a' + i % 26)), 1, 0, 1, "", 1, 1,
+                         "", "", QDate(), QDate(), QDate(), QDate()});
     addAccounts(names);
     {
         auto &carriers = qmk::SharedTables::instance().TblCarriers;
@@ -657,8 +665,8 @@ TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
             r.RptSortBy = c.sort;
             r.RptSubtotals = true;
             r.RptAllBalances = true;
-            r.RptSubHeading = QString(40, QLatin1Char('W')) + " sub-heading running on across the page " +
-                              QString(60, QLatin1Char('M'));
+            r.RptSubHeading = QString(40, QLatin1Char('W')) + " sub-heading running on across the page "
+                + QString(60, QLatin1Char('M'));
         }));
         // In the recording: each text inside the cell it starts in (labels of subtotal and
         // totals lines run on over the empty cells after them).
@@ -667,11 +675,12 @@ TEST_F(AnalysisReportBodyTest, EveryColumnFitsThePaper)
             ASSERT_FALSE(edges.empty());
             EXPECT_LE(edges.back().second, 11 - 0.25 + 1e-9);
             for (const auto &run : recording.pages[size_t(p)].texts) {
-                const double right = run.x + reportkit::ReportFonts::textWidth(recording.fonts[run.font], run.text);
+                const double right =
+                    run.x + reportkit::ReportFonts::textWidth(recording.fonts[run.font], run.text);
                 EXPECT_GE(run.x, 0.45 - 1e-6) << run.text.toStdString();
                 EXPECT_LE(right, 11 - 0.25 + 1e-6) << run.text.toStdString();
-                if (run.y < 1.4 || run.text.startsWith("       ") || run.text.startsWith("Date: ") ||
-                    run.text.startsWith("Page "))
+                if (run.y < 1.4 || run.text.startsWith("       ") || run.text.startsWith("Date: ")
+                    || run.text.startsWith("Page "))
                     continue;
                 for (const auto &[left, cellRight] : edges)
                     if (run.x >= left - 1e-6 && run.x < cellRight) {
@@ -727,9 +736,20 @@ TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
             m.cents = 100000049; // $1,000,000.49
         m.recoveredCents = qint64(next(100000));
         const QDate followUp = next(4) == 0 ? QDate() : QDate(2026, 1 + int(next(6)), 1 + int(next(28)));
-        m.a = {QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Patient %1").arg(next(1000)),
-               m.cents / 100.0, m.recoveredCents / 100.0, int(next(15)) - 1, users[next(3)], int(next(6)),
-               int(next(8)), carriers[next(4)], carriers[next(4)], followUp, QDate(), QDate(), QDate()};
+        m.a = {QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')),
+               QStringLiteral("Patient %1").arg(next(1000)),
+               m.cents / 100.0,
+               m.recoveredCents / 100.0,
+               int(next(15)) - 1,
+               users[next(3)],
+               int(next(6)),
+               int(next(8)),
+               carriers[next(4)],
+               carriers[next(4)],
+               followUp,
+               QDate(),
+               QDate(),
+               QDate()};
         made.push_back(m);
         accounts.push_back(m.a);
     }
@@ -746,7 +766,11 @@ TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
         return flags.at(position - 1) == QLatin1Char('1');
     };
     const std::vector<Case> cases{
-        {"everything", [](reports::TFrmReport &r) { r.RptStatusFlags = "111111111111"; r.RptAllBalances = true; },
+        {"everything",
+         [](reports::TFrmReport &r) {
+             r.RptStatusFlags = "111111111111";
+             r.RptAllBalances = true;
+         },
          [](const Account &) { return true; }},
         {"first choices: status names, a million and less",
          [](reports::TFrmReport &r) { r.RptStatusFlags = "111111111110"; },
@@ -779,7 +803,8 @@ TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
                 continue;
             charges += m.cents;
             recovered += m.recoveredCents;
-            const QString group = m.a.followUp.isValid() ? m.a.followUp.toString("MM/dd/yyyy") : "No follow-up date";
+            const QString group =
+                m.a.followUp.isValid() ? m.a.followUp.toString("MM/dd/yyyy") : "No follow-up date";
             groups[group].first += m.cents;
             ++groups[group].second;
             expectedRows << m.a.number;
@@ -792,15 +817,17 @@ TEST_F(AnalysisReportBodyTest, TotalsMatchAnIndependentSum)
             if (first.startsWith('T'))
                 rows << first;
             else if (first.startsWith("       Subtotal for Follow-up Date: "))
-                subtotals[first.mid(36)] = qint64(std::llround(qmk::ParseAmount(l.cells.value(2)).toDouble() * 100));
+                subtotals[first.mid(36)] =
+                    qint64(std::llround(qmk::ParseAmount(l.cells.value(2)).toDouble() * 100));
             else if (first == "       Report Totals")
                 totals = l.cells.value(2) + "|" + l.cells.value(3);
         }
         rows.sort();
         expectedRows.sort();
         EXPECT_EQ(rows, expectedRows); // each selected account once
-        EXPECT_EQ(totals, qmk::DateFormat::formatMoney(charges / 100.0) + "|" +
-                              qmk::DateFormat::formatMoney(recovered / 100.0));
+        EXPECT_EQ(totals,
+                  qmk::DateFormat::formatMoney(charges / 100.0) + "|"
+                      + qmk::DateFormat::formatMoney(recovered / 100.0));
         ASSERT_EQ(subtotals.size(), groups.size());
         for (const auto &[group, sum] : groups)
             EXPECT_EQ(subtotals[group], sum.first) << group.toStdString();
@@ -815,9 +842,17 @@ TEST(AnalysisReportFigures, RecoveredPercentage)
         QString text;
     } cases[] = {
         // Rounded in decimal, half up, as amounts are: 15.4150 shows 15.42, never 15.41.
-        {39939.91, 259097.28, "15.42%"}, {-39939.91, 259097.28, "-15.42%"}, {1, 800, "0.13%"},
-        {150, 600, "25.00%"}, {0, 0, "0.00%"},       {10, 0, "0.00%"},         {1, 3, "33.33%"},
-        {2, 3, "66.67%"},     {5000, 100, "5000.00%"}, {-50, 200, "-25.00%"}, {1e300, 1e-300, "[Out of Range]"},
+        {39939.91, 259097.28, "15.42%"},
+        {-39939.91, 259097.28, "-15.42%"},
+        {1, 800, "0.13%"},
+        {150, 600, "25.00%"},
+        {0, 0, "0.00%"},
+        {10, 0, "0.00%"},
+        {1, 3, "33.33%"},
+        {2, 3, "66.67%"},
+        {5000, 100, "5000.00%"},
+        {-50, 200, "-25.00%"},
+        {1e300, 1e-300, "[Out of Range]"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(reports::AnalysisReportBody::RecoveredPercentage(c.recovered, c.charges), c.text)

@@ -171,7 +171,7 @@ TEST_F(AnalysisReportWindowTest, OpensWithItsFirstChoices)
 
     ASSERT_EQ(w.LbColumns->count(), 35);
     EXPECT_EQ(w.LbColumns->item(0)->text(), "Account Number");
-    EXPECT_EQ(w.LbColumns->item(16)->text(), "Claim Number"); // config.dbf STRING1
+    EXPECT_EQ(w.LbColumns->item(16)->text(), "Claim Number");         // config.dbf STRING1
     EXPECT_EQ(w.LbColumns->item(21)->text(), "Medical Records Sent"); // BOOL1
     EXPECT_EQ(w.LbColumns->item(34)->text(), "A/R Days");
     QString ticks;
@@ -318,9 +318,9 @@ TEST_F(AnalysisReportWindowTest, ChecksComeBeforeAnyRun)
         ASSERT_NE(dialogs.lastMessage(), nullptr);
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
         EXPECT_EQ(dialogs.lastMessage()->text,
-                  QString("This report will be sorted by ") + c.sort +
-                      ", but this column is not selected in the list of columns to be printed.  Please add this "
-                      "column to the list before printing.");
+                  QString("This report will be sorted by ") + c.sort
+                      + ", but this column is not selected in the list of columns to be printed.  Please add this "
+                        "column to the list before printing.");
         EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
         tick(w.LbColumns, c.column - 1, true);
     }
@@ -393,8 +393,9 @@ TEST_F(AnalysisReportWindowTest, ColumnsTooWideToReadAskForFewer)
     w.BtnPreview->click();
     EXPECT_EQ(handovers.size(), 1u);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The ticked columns need 42.45 inches across, but a landscape "
-                                                     "page has room for 16.48 inches"))
+    EXPECT_TRUE(
+        dialogs.messageTexts()[0].startsWith("The ticked columns need 42.45 inches across, but a landscape "
+                                             "page has room for 16.48 inches"))
         << dialogs.messageTexts()[0].toStdString();
 }
 
@@ -409,8 +410,8 @@ TEST_F(AnalysisReportWindowTest, AUserNumberThatCannotNameAFileGetsNoReportFile)
         w.BtnPreview->click();
         EXPECT_TRUE(handovers.empty());
         ASSERT_EQ(dialogs.messageTexts().size(), 1);
-        EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \"" + user +
-                                                         "\""));
+        EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \""
+                                                         + user + "\""));
         delete window.data();
     }
     EXPECT_FALSE(QFile::exists(folder.path() + "../RP.RPT"));
@@ -611,8 +612,9 @@ TEST_F(AnalysisReportWindowTest, WithoutTheConfigurationTheWindowClosesItself)
     qmk::SharedTables::instance().closeAll();
     ASSERT_TRUE(QFile::remove(folder.file("config.dbf")));
     open();
-    EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to open the file: " + folder.path() + "config.dbf\n"
-                                                   + folder.path() + "config.dbf: the table file does not exist"}));
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList({"Unable to open the file: " + folder.path() + "config.dbf\n" + folder.path()
+                           + "config.dbf: the table file does not exist"}));
     EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 2000);
     QFile f(ini.path());

@@ -105,9 +105,10 @@ TEST_F(PreviewFormTest, OpensOnTheUsersReportAtPageWidth)
     for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
         if (!b->toolTip().isEmpty())
             hints << b->toolTip();
-    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
-                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
-                                  "Fit to width", "Fit to window"}));
+    EXPECT_EQ(
+        hints,
+        QStringList({"Print report", "Save report", "Go to first page", "Go to previous page", "Go to next page",
+                     "Go to last page", "Go to page", "Zoom Out", "Zoom In", "Fit to width", "Fit to window"}));
 
     viewer.FullSize1->trigger();
     EXPECT_EQ(viewer.StatusPanel0->text(), "Scale 100%");
@@ -131,10 +132,10 @@ TEST_F(PreviewFormTest, KeysAndPageCommands)
         int page;
     };
     const Step steps[] = {
-        {Qt::Key_PageDown, Qt::NoModifier, 2},      {Qt::Key_PageDown, Qt::NoModifier, 3},
-        {Qt::Key_PageUp, Qt::NoModifier, 2},        {Qt::Key_PageDown, Qt::ControlModifier, 2},
-        {Qt::Key_PageUp, Qt::ControlModifier, 2},   {Qt::Key_End, Qt::ControlModifier, 4},
-        {Qt::Key_Home, Qt::ControlModifier, 1},     {Qt::Key_End, Qt::NoModifier, 1},
+        {Qt::Key_PageDown, Qt::NoModifier, 2},    {Qt::Key_PageDown, Qt::NoModifier, 3},
+        {Qt::Key_PageUp, Qt::NoModifier, 2},      {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 2}, {Qt::Key_End, Qt::ControlModifier, 4},
+        {Qt::Key_Home, Qt::ControlModifier, 1},   {Qt::Key_End, Qt::NoModifier, 1},
         {Qt::Key_Home, Qt::ShiftModifier, 1},
     };
     for (const Step &s : steps) {
@@ -148,9 +149,10 @@ TEST_F(PreviewFormTest, KeysAndPageCommands)
     for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
         if (!b->toolTip().isEmpty())
             hints << b->toolTip();
-    EXPECT_EQ(hints, QStringList({"Print report", "Save report", "Go to first page", "Go to previous page",
-                                  "Go to next page", "Go to last page", "Go to page", "Zoom Out", "Zoom In",
-                                  "Fit to width", "Fit to window"}));
+    EXPECT_EQ(
+        hints,
+        QStringList({"Print report", "Save report", "Go to first page", "Go to previous page", "Go to next page",
+                     "Go to last page", "Go to page", "Zoom Out", "Zoom In", "Fit to width", "Fit to window"}));
 
     viewer.FullSize1->trigger(); // tall enough to scroll
     QScrollBar *bar = viewer.FilePreview1->verticalScrollBar();
@@ -189,13 +191,28 @@ TEST_F(PreviewFormTest, PrintsAllPagesOrARange)
     };
     const Case cases[] = {
         {"all", [](reports::TFrmPrint &) {}, 4, "Sheet 1"},
-        {"range", [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(2); d.SpnTo->setValue(3); }, 2,
-         "Sheet 2"},
+        {"range",
+         [](reports::TFrmPrint &d) {
+             d.RBRange->click();
+             d.SpnFrom->setValue(2);
+             d.SpnTo->setValue(3);
+         },
+         2, "Sheet 2"},
         {"range then all",
-         [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(3); d.SpnTo->setValue(3); d.RBAll->click(); },
+         [](reports::TFrmPrint &d) {
+             d.RBRange->click();
+             d.SpnFrom->setValue(3);
+             d.SpnTo->setValue(3);
+             d.RBAll->click();
+         },
          4, "Sheet 1"},
-        {"copies", [](reports::TFrmPrint &d) { d.RBRange->click(); d.SpnFrom->setValue(4); d.SpnCopies->setValue(2); }, 2,
-         "Sheet 4"},
+        {"copies",
+         [](reports::TFrmPrint &d) {
+             d.RBRange->click();
+             d.SpnFrom->setValue(4);
+             d.SpnCopies->setValue(2);
+         },
+         2, "Sheet 4"},
     };
     for (const Case &c : cases) {
         reports::TPreviewForm viewer;
@@ -210,7 +227,8 @@ TEST_F(PreviewFormTest, PrintsAllPagesOrARange)
     reports::TPreviewForm viewer;
     viewer.show();
     const QString cancelled = printTo(viewer, "cancelled.pdf");
-    printWith(viewer, [](reports::TFrmPrint &) {}, false);
+    printWith(
+        viewer, [](reports::TFrmPrint &) {}, false);
     EXPECT_FALSE(QFile::exists(cancelled));
 }
 
@@ -294,11 +312,12 @@ TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
     const QString unwritable = folder.file("no such folder/report.pdf");
     printTo(viewer, "x.pdf");
     viewer.FilePrinter().setOutputFileName(unwritable);
-    printWith(viewer, [](reports::TFrmPrint &) {}, true);
+    printWith(
+        viewer, [](reports::TFrmPrint &) {}, true);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
-    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report could not be written to the PDF file " + unwritable +
-                                                     ". Check that its folder exists"))
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report could not be written to the PDF file "
+                                                     + unwritable + ". Check that its folder exists"))
         << dialogs.messageTexts()[0].toStdString();
 
     QPrinter named;
@@ -306,7 +325,8 @@ TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
     named.setOutputFileName(QString());
     const QString text = reports::TPreviewForm::printFailure(named);
     if (named.printerName() == "Front Desk") { // a name the print system accepted as given
-        EXPECT_TRUE(text.startsWith("The printer Front Desk did not accept the report. Check that it is switched on"))
+        EXPECT_TRUE(
+            text.startsWith("The printer Front Desk did not accept the report. Check that it is switched on"))
             << text.toStdString();
     }
     QPrinter none;

@@ -95,7 +95,8 @@ inline std::vector<PdfWord> pdfWords(const QString &path)
             word.yMin = w.captured(2).toDouble();
             word.xMax = w.captured(3).toDouble();
             word.yMax = w.captured(4).toDouble();
-            word.text = w.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+            word.text = w.captured(5)
+                            .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
                             .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                             .replace(QStringLiteral("&quot;"), QStringLiteral("\""));

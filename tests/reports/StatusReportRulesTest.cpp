@@ -20,13 +20,19 @@ TEST(StatusReportRulesTest, StatusFlagsChooseTheAccounts)
         bool printed;
     };
     const Case cases[] = {
-        {"101", 1, true},   {"101", 2, false}, {"101", 3, true},
-        {"101", 0, true},   {"011", 0, false}, {"101", -4, true}, // 0 or less counts as status 1
-        {"111", 4, false},  {"", 1, false},                        // beyond the flags: never
+        {"101", 1, true},
+        {"101", 2, false},
+        {"101", 3, true},
+        {"101", 0, true},
+        {"011", 0, false},
+        {"101", -4, true}, // 0 or less counts as status 1
+        {"111", 4, false},
+        {"", 1, false}, // beyond the flags: never
         {"0000000000011", 13, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(StatusReportRules::isSelected(c.flags, c.status), c.printed) << c.flags << " status " << c.status;
+        EXPECT_EQ(StatusReportRules::isSelected(c.flags, c.status), c.printed)
+            << c.flags << " status " << c.status;
 }
 
 TEST(StatusReportRulesTest, StatusNamesAndInvalidNumbers)
@@ -42,7 +48,8 @@ TEST(StatusReportRulesTest, StatusNamesAndInvalidNumbers)
 TEST(StatusReportRulesTest, SortTextsChooseTheIndex)
 {
     const QStringList names = StatusReportRules::sortNames();
-    const QStringList tags{"ACTNAME", "ACTNUMBER", "FUDATE", "POLICY1CAR", "TOTALCHGS", "DISCGDATE", "STATTYPE", "USER"};
+    const QStringList tags{"ACTNAME",   "ACTNUMBER", "FUDATE",   "POLICY1CAR",
+                           "TOTALCHGS", "DISCGDATE", "STATTYPE", "USER"};
     ASSERT_EQ(names.size(), tags.size());
     EXPECT_EQ(names.first(), "Account Name");
     for (int i = 0; i < names.size(); ++i)
@@ -74,9 +81,12 @@ TEST(ReportFileNamesTest, PdfNames)
         const char *chosen;
         const char *saved;
     } cases[] = {
-        {"/x/report", "/x/report.PDF"},           {"/x/report.pdf", "/x/report.pdf"},
-        {"/x/report.PDF", "/x/report.PDF"},       {"/x/report.Pdf", "/x/report.Pdf"},
-        {"/x/report.txt", "/x/report.txt.pdf"},   {"/x.y/report", "/x.y/report.PDF"},
+        {"/x/report", "/x/report.PDF"},
+        {"/x/report.pdf", "/x/report.pdf"},
+        {"/x/report.PDF", "/x/report.PDF"},
+        {"/x/report.Pdf", "/x/report.Pdf"},
+        {"/x/report.txt", "/x/report.txt.pdf"},
+        {"/x.y/report", "/x.y/report.PDF"},
         {"", ""},
     };
     for (const auto &c : cases)

@@ -100,8 +100,8 @@ protected:
     {
         std::vector<Account> accounts;
         for (int i = 0; i < count; ++i)
-            accounts.push_back({QString("N%1").arg(i, 4, 10, QChar('0')), QString("Patient %1").arg(i, 4, 10, QChar('0')),
-                                1 + i % 3, 10.0 + i, QString()});
+            accounts.push_back({QString("N%1").arg(i, 4, 10, QChar('0')),
+                                QString("Patient %1").arg(i, 4, 10, QChar('0')), 1 + i % 3, 10.0 + i, QString()});
         addAccounts(accounts);
     }
 
@@ -207,20 +207,24 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
         QString total;
     };
     const Case cases[] = {
-        {"every entry", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+        {"every entry",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
          {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
           "A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00",
           "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,750.25"},
-        {"every named status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+        {"every named status",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
           "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,300.25"},
         // The entry selects exactly the accounts printed under its name, status 0 among them.
-        {"status numbers without a name", {12},
+        {"status numbers without a name",
+         {12},
          {"A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
          "Total Balance|$450.00"},
-        {"status 0 does not follow status 1", {2, 3},
+        {"status 0 does not follow status 1",
+         {2, 3},
          {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,200.25"},
         {"nothing selected", {11}, {}, "Total Balance|$0.00"},
@@ -234,8 +238,9 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
         EXPECT_EQ(seen.pages, 1) << c.name;
         const QStringList lines = reporttest::allLines(report());
         ASSERT_GE(lines.size(), 5) << c.name;
-        EXPECT_EQ(lines.mid(0, 4), QStringList({"Working", "Status Report", "March review",
-                                                "Account Number|Account Name|Status|Balance"}))
+        EXPECT_EQ(lines.mid(0, 4),
+                  QStringList(
+                      {"Working", "Status Report", "March review", "Account Number|Account Name|Status|Balance"}))
             << c.name;
         QStringList rows;
         for (const QString &line : lines)
@@ -285,8 +290,8 @@ TEST_F(StatusReportWindowTest, LongNotesStayInsideThePages)
         QString note;
         for (int w = 0; w < (i % 7) * 9; ++w)
             note += QString("word%1 ").arg(w);
-        accounts.push_back({QString("B%1").arg(i, 3, 10, QChar('0')), QString("Name %1").arg(i, 3, 10, QChar('0')), 1,
-                            1.0, i == 20 ? huge : note.trimmed()});
+        accounts.push_back({QString("B%1").arg(i, 3, 10, QChar('0')), QString("Name %1").arg(i, 3, 10, QChar('0')),
+                            1, 1.0, i == 20 ? huge : note.trimmed()});
     }
     addAccounts(accounts);
     reports::TFrmStatusReport w;
@@ -316,7 +321,8 @@ TEST_F(StatusReportWindowTest, LongNotesStayInsideThePages)
             continue;
         ++carried;
         const QString firstBody = next.value(int(next.indexOf("Account Number|Account Name|Status|Balance")) + 1);
-        EXPECT_EQ(firstBody.section(' ', 0, 0), accounts[size_t(account)].note.section(' ', 0, 0)) << "page " << p + 1;
+        EXPECT_EQ(firstBody.section(' ', 0, 0), accounts[size_t(account)].note.section(' ', 0, 0))
+            << "page " << p + 1;
     }
     EXPECT_GT(carried, 0);
 }
@@ -345,7 +351,8 @@ TEST_F(StatusReportWindowTest, EveryPageEndsWithDateAndPageNumberInArial8)
             EXPECT_EQ(rec.fonts[run->font].size, 8);
         }
         EXPECT_NEAR(dateRun->x, 0.45, 1e-6);
-        const double right = pageRun->x + reportkit::ReportFonts::textWidth(rec.fonts[pageRun->font], pageRun->text);
+        const double right =
+            pageRun->x + reportkit::ReportFonts::textWidth(rec.fonts[pageRun->font], pageRun->text);
         EXPECT_NEAR(right, 8.5 - 0.25, 1e-3);
         EXPECT_DOUBLE_EQ(dateRun->y, pageRun->y);
         EXPECT_GT(dateRun->y, 10.0); // at the bottom of the paper
@@ -398,7 +405,8 @@ TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
     accounts.push_back({"S9000", "Large", 1, 999999999.99, QString()});
     addAccounts(accounts);
     reports::TFrmStatusReport w;
-    w.EdSubHead->setText(QString(30, 'W') + " a sub-heading much longer than the page is wide " + QString(30, 'M'));
+    w.EdSubHead->setText(QString(30, 'W') + " a sub-heading much longer than the page is wide "
+                         + QString(30, 'M'));
     const QString ticks[] = {"111111111111", "101010101011", "111111111110"};
     for (const QString &flags : ticks) {
         SCOPED_TRACE(flags.toStdString());
@@ -432,7 +440,8 @@ TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
             if (label.text != "Balance" || label.xMin < 5.0 * 72)
                 continue;
             for (const auto &figure : words)
-                if (figure.page == label.page && std::abs(figure.yMax - label.yMax) < 3 && figure.xMin > label.xMax)
+                if (figure.page == label.page && std::abs(figure.yMax - label.yMax) < 3
+                    && figure.xMin > label.xMax)
                     totalShown = figure.text;
         }
         listed.sort();
@@ -451,7 +460,7 @@ TEST_F(StatusReportWindowTest, AUserNumberMustBeFitToNameTheReportFile)
         QString file; // empty: no report file, preview refused
     };
     const Case cases[] = {{"001", "001RP.RPT"}, {"AB", "ABRP.RPT"}, {"../", ""}, {"..", ""},
-                          {"a/b", ""},         {"1234", ""},         {"", ""},    {"1 2", ""}};
+                          {"a/b", ""},          {"1234", ""},       {"", ""},    {"1 2", ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         dialogs.clear();
@@ -462,8 +471,9 @@ TEST_F(StatusReportWindowTest, AUserNumberMustBeFitToNameTheReportFile)
         EXPECT_EQ(seen.shown, !c.file.isEmpty());
         if (c.file.isEmpty()) {
             ASSERT_EQ(dialogs.messageTexts().size(), 1);
-            EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \"" +
-                                                             c.user + "\" is not made of up to three letters or digits"));
+            EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \""
+                                                             + c.user
+                                                             + "\" is not made of up to three letters or digits"));
         }
     }
     EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"001RP.RPT", "ABRP.RPT"}));
@@ -493,7 +503,8 @@ TEST_F(StatusReportWindowTest, AccountsTableThatWillNotOpenShowsNoViewer)
     EXPECT_FALSE(seen.shown);
     EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("Unable to open the file: " + folder.path())) << dialogs.messageTexts()[0].toStdString();
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("Unable to open the file: " + folder.path()))
+        << dialogs.messageTexts()[0].toStdString();
     EXPECT_FALSE(QFile::exists(reportFile()));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // the runner closed
 }

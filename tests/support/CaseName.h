@@ -17,7 +17,8 @@ inline std::string caseName(const QString &label)
     bool wordStart = true;
     for (const QChar ch : label) {
         const char c = ch.toLatin1();
-        const bool kept = ch.unicode() < 128 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        const bool kept =
+            ch.unicode() < 128 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
         if (!kept) {
             wordStart = true;
             continue;
@@ -32,8 +33,7 @@ inline std::string caseName(const QString &label)
 // else its `action` field. Pass as the name generator of INSTANTIATE_TEST_SUITE_P.
 struct NamedCases
 {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case> &info) const
+    template <typename Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const
     {
         const Case &c = info.param;
         if constexpr (requires { c.name; })

@@ -19,7 +19,8 @@ inline QString iniContents(const QString &path)
     for (const QString &section : sections) {
         QStringList lines = f.readSectionValues(section);
         lines.sort();
-        out += QLatin1Char('[') + section + QStringLiteral("]\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        out +=
+            QLatin1Char('[') + section + QStringLiteral("]\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
     return out;
 }

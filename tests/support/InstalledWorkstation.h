@@ -18,8 +18,7 @@
 namespace qmktest {
 
 // Base is ::testing::Test, or ::testing::TestWithParam<T> for a table of cases.
-template <typename Base = ::testing::Test>
-class InstalledWorkstation : public Base
+template <typename Base = ::testing::Test> class InstalledWorkstation : public Base
 {
 protected:
     void SetUp() override

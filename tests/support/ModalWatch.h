@@ -19,8 +19,7 @@ void whenModalMatches(std::function<bool(QWidget *)> match, std::function<void(Q
                       int deadlineMs = kModalDeadlineMs);
 
 // The next modal window of type T.
-template <typename T>
-void whenModal(std::function<void(T *)> act, int deadlineMs = kModalDeadlineMs)
+template <typename T> void whenModal(std::function<void(T *)> act, int deadlineMs = kModalDeadlineMs)
 {
     whenModalMatches([](QWidget *w) { return qobject_cast<T *>(w) != nullptr; },
                      [act](QWidget *w) { act(qobject_cast<T *>(w)); }, deadlineMs);

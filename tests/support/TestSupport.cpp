@@ -39,8 +39,7 @@ TempIni::~TempIni()
         qunsetenv("QMK_INI");
 }
 
-QByteArray runPython(const QString &script, const QStringList &args, int *exitCode,
-                     QByteArray *errorOutput)
+QByteArray runPython(const QString &script, const QStringList &args, int *exitCode, QByteArray *errorOutput)
 {
     QProcess p;
     QStringList all{QStringLiteral("-c"), script};

@@ -22,7 +22,6 @@
 
 #include <memory>
 
-
 namespace {
 
 using qmk::TableCatalogue;
@@ -54,7 +53,10 @@ RunResult qmkdata(const QStringList &args, const QByteArray &input = {})
     return r;
 }
 
-qmk::DeliveredData delivered() { return qmk::DeliveredData(qmktest::sourcePath("data")); }
+qmk::DeliveredData delivered()
+{
+    return qmk::DeliveredData(qmktest::sourcePath("data"));
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -68,7 +70,7 @@ struct Expected
     QString file;
     const TableLayout *layout;
     bool indexed;
-    QString rowsOf;  // the delivered table whose rows it holds
+    QString rowsOf; // the delivered table whose rows it holds
 };
 
 QList<Expected> expectedTables()
@@ -233,7 +235,7 @@ print(json.dumps(out))
 TEST_F(MadeFolder, AdministratorPasswordIsStoredOnlyAsAHashOfItsUpperCase)
 {
     dbf::Table users;
-    users.open(folder() + "Users.dbf");  // any spelling finds users.dbf
+    users.open(folder() + "Users.dbf"); // any spelling finds users.dbf
     users.setCurrentTag("EMPMSNUM");
     ASSERT_TRUE(users.findKey({"000"}));
     EXPECT_EQ(users.text("EMPNAME"), "Administrator");
@@ -280,12 +282,15 @@ TEST_F(MadeFolder, DumpPrintsRowsAndTags)
     EXPECT_TRUE(missing.err.contains("NoSuchTable")) << missing.err.toStdString();
 }
 
-QStringList filesIn(const QString &folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
 
 TEST(QmkDataInit, RefusesAFolderThatHoldsADataFolderAndLeavesItAlone)
 {
-    for (const char *existing : {"AccountGroups.dbf", "accountgroups.DBF", "Users.dbf", "working_notes.dbt",
-                                 "QMKGLOBAL.INI"}) {
+    for (const char *existing :
+         {"AccountGroups.dbf", "accountgroups.DBF", "Users.dbf", "working_notes.dbt", "QMKGLOBAL.INI"}) {
         qmktest::TempFolder dir;
         QFile f(dir.file(existing));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -342,7 +347,8 @@ TEST(QmkDataInit, AnInstalledCopyReadsTheDataOfItsInstallation)
 {
     qmktest::TempFolder prefix;
     QProcess install;
-    install.start(QStringLiteral(CMAKE_EXE), {"--install", QStringLiteral(QMK_BINARY_DIR), "--prefix", prefix.path()});
+    install.start(QStringLiteral(CMAKE_EXE),
+                  {"--install", QStringLiteral(QMK_BINARY_DIR), "--prefix", prefix.path()});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
@@ -423,7 +429,9 @@ TEST(DataFolderMaker, MakesFoldersFromOnePasswordHash)
 
 TEST(QmkDataDump, DumpsAPracticeSystemTable)
 {
-    const RunResult r = qmkdata({QStringLiteral("dump"), qmktest::sourcePath(QStringLiteral("tests/platform/practice/fixtures/AbrGru.ADT"))});
+    const RunResult r =
+        qmkdata({QStringLiteral("dump"),
+                 qmktest::sourcePath(QStringLiteral("tests/platform/practice/fixtures/AbrGru.ADT"))});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("columns 20, records 9")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("WGK")));

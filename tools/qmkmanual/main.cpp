@@ -32,7 +32,8 @@ QString bodyOf(const QString &html)
     const auto m = body.match(html);
     QString text = m.hasMatch() ? m.captured(1) : html;
     // Links between pages mean nothing on paper; their text stays.
-    static const QRegularExpression link(QStringLiteral("</?a\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression link(QStringLiteral("</?a\\b[^>]*>"),
+                                         QRegularExpression::CaseInsensitiveOption);
     return text.remove(link);
 }
 
@@ -64,7 +65,8 @@ int main(int argc, char *argv[])
         const QString text = readText(help.filePath(name), err);
         if (text.isEmpty())
             return 1;
-        html += QStringLiteral("<div style=\"page-break-before: always\">") + bodyOf(text) + QStringLiteral("</div>");
+        html +=
+            QStringLiteral("<div style=\"page-break-before: always\">") + bodyOf(text) + QStringLiteral("</div>");
     }
     html += QStringLiteral("</body></html>");
 

@@ -3,7 +3,9 @@
 namespace archive {
 
 ArchiveError::ArchiveError(Kind kind, const QString &message)
-    : std::runtime_error(message.toStdString()), mKind(kind), mMessage(message)
+    : std::runtime_error(message.toStdString())
+    , mKind(kind)
+    , mMessage(message)
 {
 }
 

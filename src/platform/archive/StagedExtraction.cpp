@@ -78,7 +78,8 @@ QString stagingRoot()
 
 } // namespace
 
-StagedExtraction::StagedExtraction(const QString &targetFolder) : mTarget(withSlash(QDir::cleanPath(targetFolder)))
+StagedExtraction::StagedExtraction(const QString &targetFolder)
+    : mTarget(withSlash(QDir::cleanPath(targetFolder)))
 {
 }
 
@@ -92,7 +93,8 @@ StagedExtraction::~StagedExtraction()
 void StagedExtraction::clearStaleStaging()
 {
     const QDir root(stagingRoot());
-    for (const QString &name : root.entryList({QStringLiteral("qmk-staging-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         root.entryList({QStringLiteral("qmk-staging-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString folder = root.filePath(name);
         const QString owner = folder + QStringLiteral("/.owner");
         if (QFileInfo::exists(owner)) {
@@ -126,9 +128,10 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     QHash<QString, int> byName; // lower-case name -> position in chosen
     for (const ZipEntry &e : reader.entries()) {
         if (EntryName::isUnsafe(e.name))
-            throw ArchiveError(ArchiveError::Kind::UnsafeEntry,
-                               QStringLiteral("%1 was refused: its entry \"%2\" would be written outside the folder.")
-                                   .arg(QDir::toNativeSeparators(zipPath), e.name));
+            throw ArchiveError(
+                ArchiveError::Kind::UnsafeEntry,
+                QStringLiteral("%1 was refused: its entry \"%2\" would be written outside the folder.")
+                    .arg(QDir::toNativeSeparators(zipPath), e.name));
         if (e.link)
             throw ArchiveError(ArchiveError::Kind::UnsafeEntry,
                                QStringLiteral("%1 was refused: its entry \"%2\" is a link.")
@@ -146,16 +149,19 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
         }
     }
     if (chosen.isEmpty())
-        throw ArchiveError(ArchiveError::Kind::NothingToDo,
-                           QStringLiteral("%1 holds no files to bring in.").arg(QDir::toNativeSeparators(zipPath)));
+        throw ArchiveError(
+            ArchiveError::Kind::NothingToDo,
+            QStringLiteral("%1 holds no files to bring in.").arg(QDir::toNativeSeparators(zipPath)));
 
     if (!QDir().mkpath(mTarget))
-        throw ArchiveError(ArchiveError::Kind::Io,
-                           QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(mTarget)));
+        throw ArchiveError(
+            ArchiveError::Kind::Io,
+            QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(mTarget)));
     auto staging = std::make_unique<QTemporaryDir>(stagingRoot() + QStringLiteral("/qmk-staging-XXXXXX"));
     if (!staging->isValid())
-        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1: %2.")
-                                                       .arg(QDir::toNativeSeparators(stagingRoot()), staging->errorString()));
+        throw ArchiveError(ArchiveError::Kind::Io,
+                           QStringLiteral("No work folder could be made in %1: %2.")
+                               .arg(QDir::toNativeSeparators(stagingRoot()), staging->errorString()));
     // The owner file is locked for as long as this stage lives: a folder whose owner is unlocked
     // was left by a process that died, and the next start clears it (clearStaleStaging).
     if (mOwner >= 0)
@@ -170,9 +176,10 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     fl.l_whence = SEEK_SET;
     if (mOwner < 0 || ::fcntl(mOwner, F_OFD_SETLK, &fl) != 0
         || !renameFile(ownerNew, staging->filePath(QStringLiteral(".owner"))))
-        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1: %2.")
-                                                       .arg(QDir::toNativeSeparators(stagingRoot()),
-                                                            QString::fromLocal8Bit(std::strerror(errno))));
+        throw ArchiveError(
+            ArchiveError::Kind::Io,
+            QStringLiteral("No work folder could be made in %1: %2.")
+                .arg(QDir::toNativeSeparators(stagingRoot()), QString::fromLocal8Bit(std::strerror(errno))));
 
     ZipProgress p;
     p.filesTotal = int(chosen.size());
@@ -182,16 +189,18 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     // here and the bytes really written below.
     const qint64 limit = unpackLimit();
     auto tooLarge = [&](qint64 bytes) {
-        return ArchiveError(ArchiveError::Kind::TooLarge,
-                            QStringLiteral("%1 unpacks to %2 MB or more, but only %3 MB may be used: the disk would be "
-                                           "full.  Free some space on the disk of %4 and of %5 and try again.")
-                                .arg(QDir::toNativeSeparators(zipPath), megabytes(bytes), megabytes(limit),
-                                     QDir::toNativeSeparators(mTarget), QDir::toNativeSeparators(stagingRoot())));
+        return ArchiveError(
+            ArchiveError::Kind::TooLarge,
+            QStringLiteral("%1 unpacks to %2 MB or more, but only %3 MB may be used: the disk would be "
+                           "full.  Free some space on the disk of %4 and of %5 and try again.")
+                .arg(QDir::toNativeSeparators(zipPath), megabytes(bytes), megabytes(limit),
+                     QDir::toNativeSeparators(mTarget), QDir::toNativeSeparators(stagingRoot())));
     };
     if (limit >= 0 && p.bytesTotal > limit)
         throw tooLarge(p.bytesTotal);
     if (progress && !progress(p))
-        throw ArchiveError(ArchiveError::Kind::Cancelled, QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(zipPath)));
+        throw ArchiveError(ArchiveError::Kind::Cancelled,
+                           QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(zipPath)));
 
     QList<Staged> files;
     int n = 0;
@@ -220,9 +229,10 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
             if (over)
                 throw tooLarge(p.bytesDone);
             if (error.kind() == ArchiveError::Kind::Io && (errno == ENOSPC || errno == EDQUOT))
-                throw ArchiveError(ArchiveError::Kind::Io,
-                                   QStringLiteral("%1 could not be unpacked: the disk of %2 is full.")
-                                       .arg(QDir::toNativeSeparators(zipPath), QDir::toNativeSeparators(stagingRoot())));
+                throw ArchiveError(
+                    ArchiveError::Kind::Io,
+                    QStringLiteral("%1 could not be unpacked: the disk of %2 is full.")
+                        .arg(QDir::toNativeSeparators(zipPath), QDir::toNativeSeparators(stagingRoot())));
             throw;
         }
         if (::fdatasync(out.handle()) != 0)
@@ -274,22 +284,25 @@ void StagedExtraction::commit()
     // The staged files come beside the target first (a rename only works on one disk).
     QTemporaryDir near(mTarget + QStringLiteral(".qmk-staging-XXXXXX"));
     if (!near.isValid())
-        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1.")
-                                                       .arg(QDir::toNativeSeparators(mTarget)));
+        throw ArchiveError(
+            ArchiveError::Kind::Io,
+            QStringLiteral("No work folder could be made in %1.").arg(QDir::toNativeSeparators(mTarget)));
     int m = 0;
     for (Staged &s : mFiles) {
         const QString moved = near.filePath(QString::number(m++));
         if (!renameFile(s.stagedPath, moved) && !QFile::copy(s.stagedPath, moved))
-            throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("%1 could not be written: %2.")
-                                                           .arg(QDir::toNativeSeparators(mTarget),
-                                                                errno == ENOSPC ? QStringLiteral("the disk is full")
-                                                                                : QStringLiteral("copy failed")));
+            throw ArchiveError(
+                ArchiveError::Kind::Io,
+                QStringLiteral("%1 could not be written: %2.")
+                    .arg(QDir::toNativeSeparators(mTarget),
+                         errno == ENOSPC ? QStringLiteral("the disk is full") : QStringLiteral("copy failed")));
         s.stagedPath = moved;
     }
     const QString keep = near.filePath(QStringLiteral("replaced"));
     if (!QDir().mkpath(keep))
-        throw ArchiveError(ArchiveError::Kind::Io, QStringLiteral("No work folder could be made in %1.")
-                                                       .arg(QDir::toNativeSeparators(mTarget)));
+        throw ArchiveError(
+            ArchiveError::Kind::Io,
+            QStringLiteral("No work folder could be made in %1.").arg(QDir::toNativeSeparators(mTarget)));
     struct Done
     {
         QString target;
@@ -312,14 +325,16 @@ void StagedExtraction::commit()
         if (present.isDir() && !present.isSymLink()) {
             rollBack();
             throw ArchiveError(ArchiveError::Kind::Io,
-                               QStringLiteral("%1 is a folder and cannot be replaced by a file.").arg(QDir::toNativeSeparators(target)));
+                               QStringLiteral("%1 is a folder and cannot be replaced by a file.")
+                                   .arg(QDir::toNativeSeparators(target)));
         }
         if (present.exists() || present.isSymLink()) {
             d.kept = keep + QLatin1Char('/') + QString::number(n++);
             if (!renameFile(target, d.kept)) {
                 rollBack();
-                throw ArchiveError(ArchiveError::Kind::Io,
-                                   QStringLiteral("%1 could not be replaced.").arg(QDir::toNativeSeparators(target)));
+                throw ArchiveError(
+                    ArchiveError::Kind::Io,
+                    QStringLiteral("%1 could not be replaced.").arg(QDir::toNativeSeparators(target)));
             }
         }
         if (!renameFile(s.stagedPath, target)) {

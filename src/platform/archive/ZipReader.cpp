@@ -29,23 +29,18 @@ ArchiveError::Kind kindOf(int code)
 {
     switch (code) {
     case ZIP_ER_WRONGPASSWD:
-    case ZIP_ER_NOPASSWD:
-        return ArchiveError::Kind::WrongPassword;
-    case ZIP_ER_CANCELLED:
-        return ArchiveError::Kind::Cancelled;
+    case ZIP_ER_NOPASSWD: return ArchiveError::Kind::WrongPassword;
+    case ZIP_ER_CANCELLED: return ArchiveError::Kind::Cancelled;
     case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_COMPNOTSUPP:
-        return ArchiveError::Kind::Unsupported;
+    case ZIP_ER_COMPNOTSUPP: return ArchiveError::Kind::Unsupported;
     case ZIP_ER_NOZIP:
     case ZIP_ER_INCONS:
     case ZIP_ER_CRC:
     case ZIP_ER_ZLIB:
     case ZIP_ER_EOF:
     case ZIP_ER_COMPRESSED_DATA:
-    case ZIP_ER_MULTIDISK:
-        return ArchiveError::Kind::Damaged;
-    default:
-        return ArchiveError::Kind::Io;
+    case ZIP_ER_MULTIDISK: return ArchiveError::Kind::Damaged;
+    default: return ArchiveError::Kind::Io;
     }
 }
 
@@ -71,8 +66,7 @@ ArchiveError errorFor(const QString &zipPath, int code, const QString &entry = Q
         break;
     case ArchiveError::Kind::Cancelled:
         return ArchiveError(kind, QStringLiteral("Reading %1 was aborted.").arg(file));
-    default:
-        message = QStringLiteral("%1 could not be read (%2).").arg(file, cause);
+    default: message = QStringLiteral("%1 could not be read (%2).").arg(file, cause);
     }
     if (!entry.isEmpty())
         message += QStringLiteral(" Entry: %1.").arg(entry);
@@ -81,12 +75,15 @@ ArchiveError errorFor(const QString &zipPath, int code, const QString &entry = Q
 
 } // namespace
 
-ZipReader::ZipReader(const QString &zipPath, const QString &password) : mPath(zipPath), mZip(new Handle)
+ZipReader::ZipReader(const QString &zipPath, const QString &password)
+    : mPath(zipPath)
+    , mZip(new Handle)
 {
     if (!QFileInfo(zipPath).isFile()) {
         delete mZip;
-        throw ArchiveError(ArchiveError::Kind::Io,
-                           QStringLiteral("The archive %1 does not exist.").arg(QDir::toNativeSeparators(zipPath)));
+        throw ArchiveError(
+            ArchiveError::Kind::Io,
+            QStringLiteral("The archive %1 does not exist.").arg(QDir::toNativeSeparators(zipPath)));
     }
     int err = 0;
     mZip->za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
@@ -121,8 +118,8 @@ ZipReader::ZipReader(const QString &zipPath, const QString &password) : mPath(zi
         if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
             e.readable = false;
         const bool aes = e.encrypted
-                         && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
-                             || st.encryption_method == ZIP_EM_AES_256);
+            && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+                || st.encryption_method == ZIP_EM_AES_256);
         // The library takes a zero checksum of an AE-2 entry as a wrong one (it only allows it for
         // entries under 20 bytes) and reads every such entry of 7-Zip as damaged.
         e.aesWithoutChecksum = aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && e.size >= 20;
@@ -175,11 +172,12 @@ qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &rea
         // An entry that unpacks to more than its directory declares is damaged or hostile: it
         // stops here, before more of it is written.
         if (declaredSize >= 0 && written + n > declaredSize)
-            throw ArchiveError(ArchiveError::Kind::Damaged,
-                               QStringLiteral("%1 in %2 unpacks to more than the %3 bytes it declares; the archive is "
-                                              "damaged.")
-                                   .arg(entryName, QDir::toNativeSeparators(archivePath))
-                                   .arg(declaredSize));
+            throw ArchiveError(
+                ArchiveError::Kind::Damaged,
+                QStringLiteral("%1 in %2 unpacks to more than the %3 bytes it declares; the archive is "
+                               "damaged.")
+                    .arg(entryName, QDir::toNativeSeparators(archivePath))
+                    .arg(declaredSize));
         if (out.write(buffer.constData(), n) != n) {
             // Qt reports a full disk as an unknown error; the system's own code says which.
             const bool full = errno == ENOSPC || errno == EDQUOT;
@@ -191,8 +189,9 @@ qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &rea
         }
         written += n;
         if (chunk && !chunk(written))
-            throw ArchiveError(ArchiveError::Kind::Cancelled,
-                               QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(archivePath)));
+            throw ArchiveError(
+                ArchiveError::Kind::Cancelled,
+                QStringLiteral("Reading %1 was aborted.").arg(QDir::toNativeSeparators(archivePath)));
     }
 }
 
@@ -300,9 +299,10 @@ void ZipReader::verifyAuthentication(const ZipEntry &entry)
         throw errorFor(mPath, ZIP_ER_NOPASSWD, entry.name);
     const qint64 saltSize = keyLength / 2;
     const auto damaged = [&] {
-        return ArchiveError(ArchiveError::Kind::Damaged,
-                            QStringLiteral("%1 in %2 is damaged: its authentication code does not match its contents.")
-                                .arg(entry.name, QDir::toNativeSeparators(mPath)));
+        return ArchiveError(
+            ArchiveError::Kind::Damaged,
+            QStringLiteral("%1 in %2 is damaged: its authentication code does not match its contents.")
+                .arg(entry.name, QDir::toNativeSeparators(mPath)));
     };
 
     zip_source_t *src = openSource(entry, ZIP_FL_ENCRYPTED, 0, -1);
@@ -378,8 +378,8 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
             errno = saved;
         });
         copyEntryData([zf](char *data, zip_uint64_t size) { return zip_fread(zf, data, size); },
-                      [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name, mPath,
-                      out, 0, chunk, entry.size);
+                      [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name,
+                      mPath, out, 0, chunk, entry.size);
         release.dismiss();
     }
     // Closing compares the checksum of what was read.

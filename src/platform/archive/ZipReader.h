@@ -16,8 +16,8 @@ namespace archive {
 struct ZipEntry
 {
     qint64 index = 0;
-    QString name;      // as stored, folders included
-    qint64 size = 0;   // uncompressed
+    QString name;    // as stored, folders included
+    qint64 size = 0; // uncompressed
     bool folder = false;
     bool link = false; // a symbolic link recorded by a Unix archiver
     bool encrypted = false;

@@ -97,17 +97,12 @@ zip_int64_t fileSourceCallback(void *userdata, void *data, zip_uint64_t len, zip
         st->mtime = src->mtime;
         return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&src->error, data, len);
-    case ZIP_SOURCE_FREE:
-        delete src;
-        return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_FREE: delete src; return 0;
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -118,8 +113,9 @@ QString zipErrorText(zip_error_t *error)
 
 [[noreturn]] void failWrite(const QString &zipPath, const QString &cause)
 {
-    throw ArchiveError(ArchiveError::Kind::Io,
-                       QStringLiteral("The archive %1 could not be written: %2.").arg(QDir::toNativeSeparators(zipPath), cause));
+    throw ArchiveError(
+        ArchiveError::Kind::Io,
+        QStringLiteral("The archive %1 could not be written: %2.").arg(QDir::toNativeSeparators(zipPath), cause));
 }
 
 } // namespace
@@ -143,7 +139,8 @@ QStringList ZipWriter::write(const QString &zipPath, const QList<ZipInput> &inpu
         }
     }
     if (readable.isEmpty())
-        throw ArchiveError(ArchiveError::Kind::NothingToDo, QStringLiteral("There are no files to put into the archive."));
+        throw ArchiveError(ArchiveError::Kind::NothingToDo,
+                           QStringLiteral("There are no files to put into the archive."));
     state.progress.filesTotal = int(readable.size());
 
     int err = 0;
@@ -173,16 +170,21 @@ QStringList ZipWriter::write(const QString &zipPath, const QList<ZipInput> &inpu
             discard();
             failWrite(zipPath, cause);
         }
-        const zip_int64_t idx = zip_file_add(za, in.entryName.toUtf8().constData(), zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t idx =
+            zip_file_add(za, in.entryName.toUtf8().constData(), zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zip_source_free(zs);
             const QString cause = zipErrorText(zip_get_error(za));
             discard();
             failWrite(zipPath, cause);
         }
-        bool ok = zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(options.compressionLevel)) == 0;
+        bool ok =
+            zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, zip_uint32_t(options.compressionLevel))
+            == 0;
         if (ok && !options.password.isEmpty())
-            ok = zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256, options.password.toUtf8().constData()) == 0;
+            ok = zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256,
+                                         options.password.toUtf8().constData())
+                == 0;
         if (!ok) {
             const QString cause = zipErrorText(zip_get_error(za));
             discard();
@@ -194,9 +196,11 @@ QStringList ZipWriter::write(const QString &zipPath, const QList<ZipInput> &inpu
         const QString cause = zipErrorText(zip_get_error(za));
         discard();
         if (state.cancelled)
-            throw ArchiveError(ArchiveError::Kind::Cancelled, QStringLiteral("The archive was not written: the process was aborted."));
+            throw ArchiveError(ArchiveError::Kind::Cancelled,
+                               QStringLiteral("The archive was not written: the process was aborted."));
         if (!state.failedFile.isEmpty())
-            failWrite(zipPath, QStringLiteral("%1 could not be read").arg(QDir::toNativeSeparators(state.failedFile)));
+            failWrite(zipPath,
+                      QStringLiteral("%1 could not be read").arg(QDir::toNativeSeparators(state.failedFile)));
         failWrite(zipPath, cause);
     }
     return skipped;

@@ -195,7 +195,8 @@ struct Journal
         }
         // Names from the journal only ever name files directly in their folders.
         auto plain = [](const QString &n) {
-            return !n.isEmpty() && !n.contains(QLatin1Char('/')) && n != QLatin1String(".") && n != QLatin1String("..");
+            return !n.isEmpty() && !n.contains(QLatin1Char('/')) && n != QLatin1String(".")
+                && n != QLatin1String("..");
         };
         if (!plain(work) || !work.startsWith(FileSetCommit::workPrefix()))
             return false;
@@ -268,19 +269,22 @@ QStringList setCompanions(const QString &folder, const QList<FileSetCommit::File
         if (!set.contains(QStringLiteral(".dbf"))) {
             if (!QFileInfo::exists(existingTable))
                 continue; // no table of that name here to be broken
-            const QString lone = set.contains(QStringLiteral(".dbt")) ? QStringLiteral(".dbt") : QStringLiteral(".mdx");
-            throw DbfError(FileResolver::resolve(folder, it.key() + lone),
-                           QStringLiteral("comes without its table %1, whose other files it would not match; nothing "
-                                          "was replaced")
-                               .arg(QFileInfo(existingTable).fileName()));
+            const QString lone =
+                set.contains(QStringLiteral(".dbt")) ? QStringLiteral(".dbt") : QStringLiteral(".mdx");
+            throw DbfError(
+                FileResolver::resolve(folder, it.key() + lone),
+                QStringLiteral("comes without its table %1, whose other files it would not match; nothing "
+                               "was replaced")
+                    .arg(QFileInfo(existingTable).fileName()));
         }
         const QString memo = FileResolver::resolve(folder, it.key() + QStringLiteral(".dbt"));
         if (!set.contains(QStringLiteral(".dbt"))) {
             if (tableHasMemoFields(set.value(QStringLiteral(".dbf"))))
-                throw DbfError(FileResolver::resolve(folder, tableName),
-                               QStringLiteral("comes without its memo file %1, so its rows would show another table's "
-                                              "notes; nothing was replaced")
-                                   .arg(QFileInfo(memo).fileName()));
+                throw DbfError(
+                    FileResolver::resolve(folder, tableName),
+                    QStringLiteral("comes without its memo file %1, so its rows would show another table's "
+                                   "notes; nothing was replaced")
+                        .arg(QFileInfo(memo).fileName()));
             if (QFileInfo::exists(memo))
                 drops << QFileInfo(memo).fileName();
         }
@@ -330,11 +334,12 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
         total += QFileInfo(f.source).size();
     const qint64 free = freeBytes(folder);
     if (free >= 0 && total + kReserve > free)
-        throw DbfError(folder, QStringLiteral("the disk is full: the files need %1 MB and %2 MB must stay free, but only "
-                                              "%3 MB are free")
-                                   .arg((total + (1 << 20) - 1) >> 20)
-                                   .arg(kReserve >> 20)
-                                   .arg(free >> 20));
+        throw DbfError(folder,
+                       QStringLiteral("the disk is full: the files need %1 MB and %2 MB must stay free, but only "
+                                      "%3 MB are free")
+                           .arg((total + (1 << 20) - 1) >> 20)
+                           .arg(kReserve >> 20)
+                           .arg(free >> 20));
 
     QByteArray pattern = local(folder + workPrefix() + QStringLiteral("XXXXXX"));
     if (!::mkdtemp(pattern.data()))
@@ -404,7 +409,8 @@ void FileSetCommit::commit(const QString &targetFolder, const QList<File> &files
         if (::link(tmp.constData(), local(journalPath).constData()) != 0) {
             const int code = errno;
             if (code == EEXIST)
-                throw DbfError::lockConflict(journalPath, QStringLiteral("another workstation is replacing tables in this folder"));
+                throw DbfError::lockConflict(
+                    journalPath, QStringLiteral("another workstation is replacing tables in this folder"));
             throw DbfError(journalPath, QStringLiteral("cannot be written (%1)").arg(systemError(code)));
         }
         journalPlaced = true;
@@ -463,7 +469,8 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
             return done; // its commit is running
         struct stat now;
         if (::stat(local(journalPath).constData(), &now) != 0
-            || journal.identity() != QByteArray::number(qulonglong(now.st_dev)) + ':' + QByteArray::number(qulonglong(now.st_ino)))
+            || journal.identity()
+                != QByteArray::number(qulonglong(now.st_dev)) + ':' + QByteArray::number(qulonglong(now.st_ino)))
             return done; // finished and replaced by another commit meanwhile
         Journal j;
         const bool whole = j.parse(journal.readAt(0, journal.size()));
@@ -475,8 +482,8 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
             QDir(folder + j.work).removeRecursively();
     }
     // Work folders whose process is gone: a commit that ended before its journal, or a crash.
-    const QStringList work =
-        QDir(folder).entryList({workPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList work = QDir(folder).entryList({workPrefix() + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : work) {
         const QString ownerPath = folder + name + QStringLiteral("/owner");
         PosixFile owner;

@@ -18,9 +18,9 @@ struct Condition
     int field = -1;
     FieldType type = FieldType::Character;
     Op op = Op::Equal;
-    QString text;    // Character, Memo: without trailing blanks
+    QString text; // Character, Memo: without trailing blanks
     double number = 0;
-    QDate date;      // null: the blank date
+    QDate date; // null: the blank date
     bool logical = false;
 };
 
@@ -33,8 +33,7 @@ QString withoutTrailingBlanks(QString s)
     return s;
 }
 
-template <typename T>
-int threeWay(const T &a, const T &b)
+template <typename T> int threeWay(const T &a, const T &b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
@@ -96,7 +95,10 @@ class Parser
 public:
     Parser(const QString &text, const QList<FieldDef> &fields, const QString &file,
            const std::function<QDate(const QString &)> &parseDate)
-        : mText(text), mFields(fields), mFile(file), mParseDate(parseDate)
+        : mText(text)
+        , mFields(fields)
+        , mFile(file)
+        , mParseDate(parseDate)
     {
     }
 
@@ -167,7 +169,11 @@ private:
     {
         skipBlanks();
         const QString two = mText.mid(mPos, 2);
-        static const struct { const char *text; Op op; } ops[] = {
+        static const struct
+        {
+            const char *text;
+            Op op;
+        } ops[] = {
             {"<=", Op::LessOrEqual}, {">=", Op::GreaterOrEqual}, {"<>", Op::NotEqual},
             {"<", Op::Less},         {">", Op::Greater},         {"=", Op::Equal},
         };

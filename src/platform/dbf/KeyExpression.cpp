@@ -193,8 +193,7 @@ Value evaluateNode(const Node &n, const std::function<QByteArray(int)> &raw)
         break;
     case Node::Dtoc: {
         const QByteArray d = evaluateNode(n.kids.front(), raw).bytes;
-        v.bytes = d == BlankDate ? QByteArray("  /  /  ")
-                                 : d.mid(4, 2) + '/' + d.mid(6, 2) + '/' + d.mid(2, 2);
+        v.bytes = d == BlankDate ? QByteArray("  /  /  ") : d.mid(4, 2) + '/' + d.mid(6, 2) + '/' + d.mid(2, 2);
         break;
     }
     case Node::Dtos: v.bytes = evaluateNode(n.kids.front(), raw).bytes; break;
@@ -238,7 +237,9 @@ class Parser
 {
 public:
     Parser(const QString &text, const QList<FieldDef> &fields, const QString &file)
-        : mText(text), mFields(fields), mFile(file)
+        : mText(text)
+        , mFields(fields)
+        , mFile(file)
     {
     }
 
@@ -476,8 +477,7 @@ struct KeyExpression::Data
 
 KeyExpression::KeyExpression() = default;
 
-KeyExpression KeyExpression::parse(const QString &expression, const QList<FieldDef> &fields,
-                                   const QString &file)
+KeyExpression KeyExpression::parse(const QString &expression, const QList<FieldDef> &fields, const QString &file)
 {
     auto data = std::make_shared<Data>();
     data->text = expression.trimmed();
@@ -531,9 +531,7 @@ QByteArray rawFromValue(const FieldDef &f, const QVariant &v, bool *ok)
         *ok = s.trimmed().isEmpty() || dateFromRaw(s) != BlankDate;
         return s;
     }
-    case FieldType::Logical:
-        *ok = v.canConvert<bool>();
-        return v.toBool() ? "T" : "F";
+    case FieldType::Logical: *ok = v.canConvert<bool>(); return v.toBool() ? "T" : "F";
     }
     *ok = false;
     return {};

@@ -31,8 +31,7 @@ public:
 
     // Throws DbfError(file, cause) for an unknown field, bad syntax, wrong types
     // or a memo field in the key.
-    static KeyExpression parse(const QString &expression, const QList<FieldDef> &fields,
-                               const QString &file);
+    static KeyExpression parse(const QString &expression, const QList<FieldDef> &fields, const QString &file);
 
     // rawField gives a field's bytes exactly as stored in the record.
     QByteArray evaluate(const std::function<QByteArray(int fieldIndex)> &rawField) const;

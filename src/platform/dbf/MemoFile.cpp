@@ -99,8 +99,8 @@ QByteArray MemoFile::readAt(qint64 offset, qint64 length)
     // far ahead, starting a little before so the memos of one row stay in one window; a jump
     // elsewhere reads a few blocks.
     const qint64 slack = 64 * 1024;
-    const bool near = mCacheOffset >= 0 && offset >= mCacheOffset - slack
-                      && offset < mCacheOffset + mCache.size() + slack;
+    const bool near =
+        mCacheOffset >= 0 && offset >= mCacheOffset - slack && offset < mCacheOffset + mCache.size() + slack;
     const qint64 start = near ? qMax<qint64>(0, offset - 16 * 1024) : offset;
     const qint64 want = near ? kCacheWindow : qMax<qint64>(length, 4096);
     mCache.resize(want); // keeps the buffer of the last window
@@ -180,8 +180,9 @@ QByteArray MemoFile::read(quint32 block)
     // A dBASE IV memo always starts with its block header; a pointer to any other block points
     // into the middle of another memo (a damaged table), whose bytes are not this memo.
     if (mStyle == Style::DBase4)
-        mFile.fail(QStringLiteral("the memo at block %1 does not start with a memo header; the memo pointer is damaged")
-                       .arg(block));
+        mFile.fail(
+            QStringLiteral("the memo at block %1 does not start with a memo header; the memo pointer is damaged")
+                .arg(block));
     // dBASE III: the memo runs to its end marker (or the end of the file).
     QByteArray out;
     qint64 pos = start;

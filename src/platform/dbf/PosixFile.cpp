@@ -211,7 +211,8 @@ void PosixFile::checkMapped() const
         return;
     // Pages of zeros now stand where the file was: every read of this open file fails until
     // the table is opened again.
-    fail(QStringLiteral("the file was cut short while it was being read; it was changed or damaged by another program"));
+    fail(QStringLiteral(
+        "the file was cut short while it was being read; it was changed or damaged by another program"));
 }
 
 QByteArray PosixFile::identity() const
@@ -315,8 +316,7 @@ void PosixFile::unlock(qint64 start, qint64 length)
     fl.l_whence = SEEK_SET;
     fl.l_start = off_t(start);
     fl.l_len = off_t(length);
-    while (::fcntl(mFd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
-    }
+    while (::fcntl(mFd, F_OFD_SETLK, &fl) != 0 && errno == EINTR) { }
 }
 
 bool PosixFile::isLockedByOther(qint64 start, qint64 length) const

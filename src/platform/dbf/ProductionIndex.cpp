@@ -253,8 +253,8 @@ void ProductionIndex::writeTag(int slot, const TagDef &def, const StoredTag &sto
     // The place the tag had before is used again when the new one fits, so that the file does not
     // grow with every store; otherwise the tag goes at the end.
     Slot old;
-    if (decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &old) && old.offset >= quint64(kTagArea)
-        && old.length >= s.length)
+    if (decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &old)
+        && old.offset >= quint64(kTagArea) && old.length >= s.length)
         s.offset = old.offset;
     else
         s.offset = quint64(std::max(mFile.size(), kTagArea));
@@ -349,7 +349,8 @@ void clearMdxFlag(const QString &dbfPath)
 
 bool hasProductionIndex(const QString &dbfPath)
 {
-    return ProductionIndex::isUsable(FileResolver::sibling(FileResolver::resolve(dbfPath), QStringLiteral(".mdx")));
+    return ProductionIndex::isUsable(
+        FileResolver::sibling(FileResolver::resolve(dbfPath), QStringLiteral(".mdx")));
 }
 
 } // namespace dbf

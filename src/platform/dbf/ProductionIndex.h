@@ -66,9 +66,9 @@ public:
     {
         quint32 epoch = 0;
         quint32 logCount = 0;
-        quint32 recordCount = 0; // the table's record count
+        quint32 recordCount = 0;   // the table's record count
         quint32 changeCounter = 0; // the table's change counter
-        quint32 count = 0; // rows in the tag
+        quint32 count = 0;         // rows in the tag
         int width = 0;
         QByteArray bytes;
     };

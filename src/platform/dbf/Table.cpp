@@ -47,8 +47,7 @@ bool onNetworkFileSystem(const QString &path)
     case 0xFF534D42UL: // CIFS
     case 0xFE534D42UL: // SMB2
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -65,10 +64,16 @@ void Table::Impl::loadLayout()
     header = dbf.readExactly(0, 32, QStringLiteral("the table header is cut short"));
     version = quint8(header[0]);
     switch (version) {
-    case 0x03: case 0x04: case 0x83: case 0x8B: case 0x8E: case 0x30: case 0xF5:
-        break;
+    case 0x03:
+    case 0x04:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0x30:
+    case 0xF5: break;
     default:
-        fail(QStringLiteral("not a dBASE table (unknown version byte 0x%1)").arg(version, 2, 16, QLatin1Char('0')));
+        fail(
+            QStringLiteral("not a dBASE table (unknown version byte 0x%1)").arg(version, 2, 16, QLatin1Char('0')));
     }
     headerLen = le16(header.constData() + 8);
     recordLen = le16(header.constData() + 10);
@@ -92,10 +97,14 @@ void Table::Impl::loadLayout()
         f.decimals = quint8(d[17]);
         switch (type) {
         case 'C': f.type = FieldType::Character; break;
-        case 'N': case 'F': f.type = FieldType::Numeric; break;
+        case 'N':
+        case 'F': f.type = FieldType::Numeric; break;
         case 'D': f.type = FieldType::Date; break;
         case 'L': f.type = FieldType::Logical; break;
-        case 'M': f.type = FieldType::Memo; hasMemoFields = true; break;
+        case 'M':
+            f.type = FieldType::Memo;
+            hasMemoFields = true;
+            break;
         default:
             fail(QStringLiteral("field %1 has a type the program does not know (%2)")
                      .arg(f.name, QString(QChar::fromLatin1(type))));
@@ -400,8 +409,14 @@ bool Table::Impl::moveToEnd(Start start)
     return false;
 }
 
-bool Table::Impl::moveFirst() { return moveToEnd(Start::First); }
-bool Table::Impl::moveLast() { return moveToEnd(Start::Last); }
+bool Table::Impl::moveFirst()
+{
+    return moveToEnd(Start::First);
+}
+bool Table::Impl::moveLast()
+{
+    return moveToEnd(Start::Last);
+}
 
 // The next visible row forward (or back); from no row that is the first (or last). Past the end the
 // cursor stays where it was, at that end.
@@ -415,8 +430,14 @@ bool Table::Impl::moveStep(bool forward)
     return false;
 }
 
-bool Table::Impl::moveNext() { return moveStep(true); }
-bool Table::Impl::movePrior() { return moveStep(false); }
+bool Table::Impl::moveNext()
+{
+    return moveStep(true);
+}
+bool Table::Impl::movePrior()
+{
+    return moveStep(false);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Record locks and search keys
@@ -509,11 +530,20 @@ void Table::create(const QString &path, const QList<FieldDef> &fields, const QLi
             if (f.length < 1 || f.length > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
                 throw DbfError(target, QStringLiteral("field %1 has an invalid size").arg(f.name));
             break;
-        case FieldType::Date: f.length = 8; f.decimals = 0; break;
-        case FieldType::Logical: f.length = 1; f.decimals = 0; break;
-        case FieldType::Memo: f.length = 10; f.decimals = 0; memo = true; break;
-        default:
-            throw DbfError(target, QStringLiteral("field %1 has an unknown type").arg(f.name));
+        case FieldType::Date:
+            f.length = 8;
+            f.decimals = 0;
+            break;
+        case FieldType::Logical:
+            f.length = 1;
+            f.decimals = 0;
+            break;
+        case FieldType::Memo:
+            f.length = 10;
+            f.decimals = 0;
+            memo = true;
+            break;
+        default: throw DbfError(target, QStringLiteral("field %1 has an unknown type").arg(f.name));
         }
         recordLen += f.length;
         defs.append(f);
@@ -586,7 +616,8 @@ void Table::open(const QString &path, bool exclusive)
             // but only when the mark is this table's. A table put in place by a restore, an
             // update or another program is a different file, which the packed copy would undo.
             if (!m.dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive))
-                throw DbfError::lockConflict(m.path, QStringLiteral("the table is being packed by another workstation"));
+                throw DbfError::lockConflict(m.path,
+                                             QStringLiteral("the table is being packed by another workstation"));
             if (!packMarkBelongsTo(pack, m.dbf)) {
                 FileSetCommit::clearPackMarks(m.path);
             } else {
@@ -596,8 +627,10 @@ void Table::open(const QString &path, bool exclusive)
             }
         }
         if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
-            throw DbfError::lockConflict(m.path, exclusive ? QStringLiteral("the table is in use by another workstation or window")
-                                                           : QStringLiteral("the table is opened exclusively elsewhere"));
+            throw DbfError::lockConflict(
+                m.path,
+                exclusive ? QStringLiteral("the table is in use by another workstation or window")
+                          : QStringLiteral("the table is opened exclusively elsewhere"));
         }
         m.exclusive = exclusive;
         m.networkFolder = onNetworkFileSystem(m.path);
@@ -664,11 +697,26 @@ void Table::close()
         std::rethrow_exception(error);
 }
 
-bool Table::isOpen() const { return d->state != State::Inactive; }
-QString Table::path() const { return d->path; }
-Table::State Table::state() const { return d->state; }
-QList<FieldDef> Table::fields() const { return d->defs; }
-int Table::fieldCount() const { return int(d->defs.size()); }
+bool Table::isOpen() const
+{
+    return d->state != State::Inactive;
+}
+QString Table::path() const
+{
+    return d->path;
+}
+Table::State Table::state() const
+{
+    return d->state;
+}
+QList<FieldDef> Table::fields() const
+{
+    return d->defs;
+}
+int Table::fieldCount() const
+{
+    return int(d->defs.size());
+}
 
 int Table::fieldIndex(const QString &name) const
 {
@@ -676,7 +724,10 @@ int Table::fieldIndex(const QString &name) const
     return it == d->byName.constEnd() ? -1 : *it;
 }
 
-bool Table::hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+bool Table::hasField(const QString &name) const
+{
+    return fieldIndex(name) >= 0;
+}
 
 // ---- navigation ----
 
@@ -686,14 +737,9 @@ static void leaveEditing(Table &t)
 {
     switch (t.state()) {
     case Table::State::Edit:
-    case Table::State::Append:
-        t.post();
-        break;
-    case Table::State::SetKey:
-        t.cancel();
-        break;
-    default:
-        break;
+    case Table::State::Append: t.post(); break;
+    case Table::State::SetKey: t.cancel(); break;
+    default: break;
     }
 }
 
@@ -846,8 +892,14 @@ int Table::recordCount() const
     return n;
 }
 
-quint32 Table::recNo() const { return d->rec; }
-Bookmark Table::bookmark() const { return d->rec; }
+quint32 Table::recNo() const
+{
+    return d->rec;
+}
+Bookmark Table::bookmark() const
+{
+    return d->rec;
+}
 
 bool Table::gotoBookmark(Bookmark bookmark)
 {
@@ -915,8 +967,8 @@ void Table::append()
     if (m.master && m.masterApplied) {
         // A new detail row belongs to the master's current row.
         const int linkField = m.cur >= 0 && !m.tags[size_t(m.cur)].expr.fieldIndexes().isEmpty()
-                                  ? m.tags[size_t(m.cur)].expr.fieldIndexes().first()
-                                  : -1;
+            ? m.tags[size_t(m.cur)].expr.fieldIndexes().first()
+            : -1;
         if (linkField >= 0)
             m.writeField(linkField, m.masterValue);
     }
@@ -1346,7 +1398,10 @@ void Table::setFilter(const QString &text, std::function<QDate(const QString &)>
     }
 }
 
-QString Table::filter() const { return d->filterText; }
+QString Table::filter() const
+{
+    return d->filterText;
+}
 
 void Table::setFiltered(bool on)
 {
@@ -1361,6 +1416,9 @@ void Table::setFiltered(bool on)
     }
 }
 
-bool Table::isFiltered() const { return d->filtered; }
+bool Table::isFiltered() const
+{
+    return d->filtered;
+}
 
 } // namespace dbf

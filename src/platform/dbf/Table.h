@@ -65,7 +65,7 @@ public:
     // append, a delete or a pack, by any cursor or workstation). A window showing a list drawn
     // from the table compares it to know when the list must be filled again.
     quint64 changeStamp() const;
-    quint32 recNo() const;   // record number of the current row, 0 when none
+    quint32 recNo() const; // record number of the current row, 0 when none
     Bookmark bookmark() const;
     // Moves to the row; false (cursor stays) when it is deleted, or outside the range or filter.
     bool gotoBookmark(Bookmark bookmark);

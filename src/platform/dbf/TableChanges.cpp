@@ -58,8 +58,10 @@ void Table::Impl::catchUp()
     const bool changed = count != knownCount || gen != knownGen;
     header = h;
     if (count > knownCount && qint64(headerLen) + qint64(count) * recordLen > dbf.size())
-        fail(QStringLiteral("the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
-                 .arg(count).arg(dbf.size()));
+        fail(QStringLiteral(
+                 "the file is shorter than its header says (%1 records, %2 bytes); it was cut short or damaged")
+                 .arg(count)
+                 .arg(dbf.size()));
     if (changed)
         invalidateCaches();
     if (!hasMdx && h[kMdxFlagOffset]) // another workstation added the first tag
@@ -100,9 +102,8 @@ std::optional<QByteArray> Table::Impl::keyOfRecord(const Tag &tag, const char *p
 {
     if (p[0] == '*')
         return std::nullopt;
-    QByteArray key = tag.expr.evaluate([&](int f) {
-        return QByteArray::fromRawData(p + offsets[size_t(f)], defs[f].length);
-    });
+    QByteArray key =
+        tag.expr.evaluate([&](int f) { return QByteArray::fromRawData(p + offsets[size_t(f)], defs[f].length); });
     key.detach(); // a key made of one field may still point into the record buffer
     return key;
 }

@@ -31,10 +31,14 @@ QString TableCheck::problem(const QString &dbfPath)
             return QStringLiteral("it is not a table: the file is shorter than a table header");
         const QByteArray h = f.readAt(0, 32);
         switch (quint8(h[0])) {
-        case 0x03: case 0x04: case 0x83: case 0x8B: case 0x8E: case 0x30: case 0xF5:
-            break;
-        default:
-            return QStringLiteral("it is not a table: its first byte is no table version");
+        case 0x03:
+        case 0x04:
+        case 0x83:
+        case 0x8B:
+        case 0x8E:
+        case 0x30:
+        case 0xF5: break;
+        default: return QStringLiteral("it is not a table: its first byte is no table version");
         }
         const quint32 count = le32(h.constData() + 4);
         const int headerLen = le16(h.constData() + 8);

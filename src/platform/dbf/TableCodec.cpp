@@ -125,7 +125,8 @@ double parseNumber(const char *p, int n, bool *ok)
         }
     }
     *ok = digits > 0;
-    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static const double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     // Both operands are exact, so the quotient is the correctly rounded value of the text.
     const double v = double(mantissa) / kPow10[decimals];
     return negative ? -v : v;
@@ -247,8 +248,14 @@ QDate Table::Impl::dateOf(const char *p, int f) const
 std::optional<bool> Table::Impl::logicalOf(const char *p, int f) const
 {
     switch (p[offsets[size_t(f)]]) {
-    case 'T': case 't': case 'Y': case 'y': return true;
-    case 'F': case 'f': case 'N': case 'n': return false;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n': return false;
     default: return std::nullopt;
     }
 }
@@ -319,8 +326,8 @@ void Table::Impl::writeField(int f, const QVariant &value)
     const int n = def.length;
     if (state == State::SetKey)
         keyFieldsSet.insert(f);
-    const bool null = !value.isValid() || value.isNull()
-                      || (value.typeId() == QMetaType::QDate && !value.toDate().isValid());
+    const bool null =
+        !value.isValid() || value.isNull() || (value.typeId() == QMetaType::QDate && !value.toDate().isValid());
     switch (def.type) {
     case FieldType::Character: {
         if (!null && state != State::SetKey)
@@ -346,7 +353,8 @@ void Table::Impl::writeField(int f, const QVariant &value)
         if (null)
             return;
         bool ok = true;
-        double v = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        double v =
+            value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         if (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())
             return;
         if (!ok || !std::isfinite(v))
@@ -397,7 +405,10 @@ QVariant Table::value(int f) const
     return m.typed(m.active().constData(), m.checked(f), false);
 }
 
-QVariant Table::value(const QString &field) const { return value(d->field(field)); }
+QVariant Table::value(const QString &field) const
+{
+    return value(d->field(field));
+}
 
 QString Table::text(int f) const
 {
@@ -405,8 +416,7 @@ QString Table::text(int f) const
     const char *p = m.active().constData();
     switch (std::as_const(m.defs)[m.checked(f)].type) {
     case FieldType::Character:
-    case FieldType::Memo:
-        return m.textOf(p, f);
+    case FieldType::Memo: return m.textOf(p, f);
     case FieldType::Date: {
         const QDate date = m.dateOf(p, f);
         return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
@@ -416,12 +426,16 @@ QString Table::text(int f) const
         return b ? (*b ? QStringLiteral("T") : QStringLiteral("F")) : QString();
     }
     case FieldType::Numeric:
-        return QString::fromLatin1(QByteArray(p + m.offsets[size_t(f)], std::as_const(m.defs)[f].length).trimmed());
+        return QString::fromLatin1(
+            QByteArray(p + m.offsets[size_t(f)], std::as_const(m.defs)[f].length).trimmed());
     }
     return {};
 }
 
-QString Table::text(const QString &field) const { return text(d->field(field)); }
+QString Table::text(const QString &field) const
+{
+    return text(d->field(field));
+}
 
 double Table::number(int f) const
 {
@@ -434,14 +448,20 @@ double Table::number(int f) const
     }
 }
 
-double Table::number(const QString &field) const { return number(d->field(field)); }
+double Table::number(const QString &field) const
+{
+    return number(d->field(field));
+}
 
 int Table::integer(int f) const
 {
     return int(std::llround(number(f)));
 }
 
-int Table::integer(const QString &field) const { return integer(d->field(field)); }
+int Table::integer(const QString &field) const
+{
+    return integer(d->field(field));
+}
 
 QDate Table::date(int f) const
 {
@@ -451,7 +471,10 @@ QDate Table::date(int f) const
     return m.dateOf(m.active().constData(), f);
 }
 
-QDate Table::date(const QString &field) const { return date(d->field(field)); }
+QDate Table::date(const QString &field) const
+{
+    return date(d->field(field));
+}
 
 bool Table::boolean(int f) const
 {
@@ -461,7 +484,10 @@ bool Table::boolean(int f) const
     return m.logicalOf(m.active().constData(), f).value_or(false);
 }
 
-bool Table::boolean(const QString &field) const { return boolean(d->field(field)); }
+bool Table::boolean(const QString &field) const
+{
+    return boolean(d->field(field));
+}
 
 QString Table::memo(const QString &field) const
 {
@@ -489,21 +515,42 @@ bool Table::isNull(const QString &field) const
 
 // ---- field writes ----
 
-void Table::setText(const QString &field, const QString &value) { d->writeField(d->field(field), value); }
-void Table::setInteger(const QString &field, int value) { d->writeField(d->field(field), value); }
-void Table::setNumber(const QString &field, double value) { d->writeField(d->field(field), value); }
+void Table::setText(const QString &field, const QString &value)
+{
+    d->writeField(d->field(field), value);
+}
+void Table::setInteger(const QString &field, int value)
+{
+    d->writeField(d->field(field), value);
+}
+void Table::setNumber(const QString &field, double value)
+{
+    d->writeField(d->field(field), value);
+}
 void Table::setDate(const QString &field, const QDate &value)
 {
     d->writeField(d->field(field), value.isValid() ? QVariant(value) : QVariant());
 }
-void Table::setBoolean(const QString &field, bool value) { d->writeField(d->field(field), value); }
-void Table::setMemo(const QString &field, const QString &value) { d->writeField(d->field(field), value); }
+void Table::setBoolean(const QString &field, bool value)
+{
+    d->writeField(d->field(field), value);
+}
+void Table::setMemo(const QString &field, const QString &value)
+{
+    d->writeField(d->field(field), value);
+}
 void Table::setMemoBytes(const QString &field, const QByteArray &value)
 {
     d->writeField(d->field(field), QVariant(value));
 }
-void Table::setValue(const QString &field, const QVariant &value) { d->writeField(d->field(field), value); }
-void Table::setNull(const QString &field) { d->writeField(d->field(field), QVariant()); }
+void Table::setValue(const QString &field, const QVariant &value)
+{
+    d->writeField(d->field(field), value);
+}
+void Table::setNull(const QString &field)
+{
+    d->writeField(d->field(field), QVariant());
+}
 
 void Table::copyFieldsFrom(const Table &source)
 {
@@ -515,8 +562,10 @@ void Table::copyFieldsFrom(const Table &source)
         if (src[i].type == FieldType::Memo) {
             const QByteArray bytes = source.memoBytes(src[i].name);
             if (!bytes.isEmpty())
-                d->writeField(target, d->defs[target].type == FieldType::Memo ? QVariant(bytes)
-                                                                              : QVariant(decodeText(bytes.constData(), bytes.size())));
+                d->writeField(target,
+                              d->defs[target].type == FieldType::Memo
+                                  ? QVariant(bytes)
+                                  : QVariant(decodeText(bytes.constData(), bytes.size())));
             continue;
         }
         const QVariant v = source.value(i);

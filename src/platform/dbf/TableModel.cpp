@@ -20,10 +20,8 @@ bool isNumber(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
+    case QMetaType::ULongLong: return true;
+    default: return false;
     }
 }
 
@@ -44,7 +42,9 @@ bool sameKey(const QVariant &a, const QVariant &b)
 
 } // namespace
 
-TableModel::TableModel(Table *cursor, QObject *parent) : QAbstractTableModel(parent), mCursor(cursor)
+TableModel::TableModel(Table *cursor, QObject *parent)
+    : QAbstractTableModel(parent)
+    , mCursor(cursor)
 {
     mAtEnd = !mCursor || !mCursor->isOpen();
 }
@@ -71,7 +71,8 @@ TableModel::Column TableModel::fieldColumn(Kind kind, const QString &caption, co
     c.field = field;
     c.fieldIndex = mCursor->fieldIndex(field);
     if (c.fieldIndex < 0)
-        throw DbfError(mCursor->path(), QStringLiteral("there is no field %1 for the column \"%2\"").arg(field, caption));
+        throw DbfError(mCursor->path(),
+                       QStringLiteral("there is no field %1 for the column \"%2\"").arg(field, caption));
     return c;
 }
 
@@ -320,7 +321,8 @@ QString TableModel::displayText(const Column &c, const QVariant &value) const
     case QMetaType::Bool: return QString();
     case QMetaType::Double: {
         const int decimals = c.kind == Kind::Field ? mCursor->fields().at(c.fieldIndex).decimals : -1;
-        return decimals >= 0 ? QString::number(value.toDouble(), 'f', decimals) : QString::number(value.toDouble());
+        return decimals >= 0 ? QString::number(value.toDouble(), 'f', decimals)
+                             : QString::number(value.toDouble());
     }
     default: return value.toString();
     }
@@ -394,7 +396,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
             v = QStringLiteral("TtYy").contains(text.at(0));
         }
         if (!ok)
-            throw DbfError(mCursor->path(), QStringLiteral("\"%1\" is not a valid value for the field %2").arg(text, def.name));
+            throw DbfError(mCursor->path(),
+                           QStringLiteral("\"%1\" is not a valid value for the field %2").arg(text, def.name));
     }
 
     const Row &row = mRows.at(index.row());
@@ -427,7 +430,9 @@ bool TableModel::mayMoveRow(int fieldIndex) const
         if (t.name.compare(tag, Qt::CaseInsensitive) != 0)
             continue;
         try {
-            return KeyExpression::parse(t.expression, mCursor->fields(), mCursor->path()).fieldIndexes().contains(fieldIndex);
+            return KeyExpression::parse(t.expression, mCursor->fields(), mCursor->path())
+                .fieldIndexes()
+                .contains(fieldIndex);
         } catch (const DbfError &) {
             // An expression we cannot read may use any field: assume the edit can move the row.
             return true;

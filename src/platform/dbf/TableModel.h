@@ -41,8 +41,8 @@ public:
     // The value of resultField of the row of `lookup` whose lookupKeyField equals this
     // row's keyField, found on the lookup table's tag named lookupKeyField; empty when
     // the key is blank or no row has it. The lookup cursor's tag and position are kept.
-    int addLookup(const QString &caption, const QString &keyField, Table *lookup,
-                  const QString &lookupKeyField, const QString &resultField);
+    int addLookup(const QString &caption, const QString &keyField, Table *lookup, const QString &lookupKeyField,
+                  const QString &resultField);
     // The value a function gives for this row's keyField (a name from a list, say).
     int addLookup(const QString &caption, const QString &keyField, const KeyLookup &lookup);
     int addCalculated(const QString &caption, const Calculation &calculation);

@@ -29,7 +29,8 @@ void writeWholeFile(const QString &path, const QByteArray &data)
 
 void syncFolder(const QString &path)
 {
-    const int fd = ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -123,13 +124,14 @@ void Table::pack()
     if (!m.exclusive)
         m.fail(QStringLiteral("the table must be opened exclusively to pack it"));
     if (m.rowsPastCount)
-        m.fail(QStringLiteral("the file holds %1 rows past the %2 its header counts (the count is damaged); the table "
-                              "was not packed, which would lose them")
+        m.fail(QStringLiteral(
+                   "the file holds %1 rows past the %2 its header counts (the count is damaged); the table "
+                   "was not packed, which would lose them")
                    .arg(m.rowsPastCount)
                    .arg(m.knownCount));
     cancel();
     QList<QByteArray> kept;
-    QList<QByteArray> memos; // bodies in the order they will be written
+    QList<QByteArray> memos;          // bodies in the order they will be written
     QList<QPair<int, int>> memoSlots; // (kept row, field)
     for (quint32 r = 1; r <= m.knownCount; ++r) {
         QByteArray rec = m.readRecordFresh(r);

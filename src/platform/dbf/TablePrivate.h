@@ -95,7 +95,8 @@ struct Tag
             index->update(changes);
             return;
         }
-        pending.insert(pending.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+        pending.insert(pending.end(), std::make_move_iterator(changes.begin()),
+                       std::make_move_iterator(changes.end()));
         if (pending.size() > 4096 && pending.size() > size_t(index->size()) * 2) {
             index.reset(); // cheaper to compute again than to patch
             pending.clear();
@@ -211,12 +212,9 @@ struct Table::Impl
     {
         switch (state) {
         case State::Edit:
-        case State::Append:
-            return buf;
-        case State::SetKey:
-            return keyBuf;
-        default:
-            return rec ? row : blankRow;
+        case State::Append: return buf;
+        case State::SetKey: return keyBuf;
+        default: return rec ? row : blankRow;
         }
     }
 

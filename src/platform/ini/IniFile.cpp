@@ -78,7 +78,8 @@ public:
             mCreated = ::stat(local.constData(), &before) != 0;
             mFd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (mFd < 0)
-                throw IniError(QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(errno)));
+                throw IniError(
+                    QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(errno)));
             struct flock fl;
             std::memset(&fl, 0, sizeof fl);
             fl.l_type = F_WRLCK;
@@ -86,7 +87,8 @@ public:
             int err = 0;
             while (::fcntl(mFd, F_OFD_SETLK, &fl) != 0) {
                 err = errno;
-                if ((err != EAGAIN && err != EACCES && err != EINTR) || std::chrono::steady_clock::now() >= deadline)
+                if ((err != EAGAIN && err != EACCES && err != EINTR)
+                    || std::chrono::steady_clock::now() >= deadline)
                     break;
                 err = 0;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -94,9 +96,11 @@ public:
             if (err) {
                 ::close(mFd);
                 mFd = -1;
-                throw IniError(err == EAGAIN || err == EACCES
-                                   ? QStringLiteral("The settings file %1 stays locked by another workstation.").arg(iniPath)
-                                   : QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(err)));
+                throw IniError(
+                    err == EAGAIN || err == EACCES
+                        ? QStringLiteral("The settings file %1 stays locked by another workstation.").arg(iniPath)
+                        : QStringLiteral("Unable to lock the settings file %1: %2")
+                              .arg(iniPath, systemError(err)));
             }
             struct stat held, now;
             if (::fstat(mFd, &held) == 0 && ::stat(local.constData(), &now) == 0 && held.st_dev == now.st_dev
@@ -306,7 +310,8 @@ struct IniFile::Private
     {
         const QString dir = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(dir))
-            throw IniError(QStringLiteral("Unable to write to the settings file %1: the folder cannot be made.").arg(path));
+            throw IniError(
+                QStringLiteral("Unable to write to the settings file %1: the folder cannot be made.").arg(path));
     }
 
     const char *value(const QString &section, const QString &key) const
@@ -446,7 +451,7 @@ QStringList IniFile::readSectionValues(const QString &section) const
     const QByteArray s = oneLine(section);
     for (const auto &e : d->keys(section))
         result << QString::fromUtf8(e.pItem) + QLatin1Char('=')
-                      + QString::fromUtf8(d->ini.GetValue(s.constData(), e.pItem, ""));
+                + QString::fromUtf8(d->ini.GetValue(s.constData(), e.pItem, ""));
     return result;
 }
 

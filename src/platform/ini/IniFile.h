@@ -31,8 +31,7 @@ public:
     // (a one-time conversion, say) checks this first.
     QString readProblem() const;
 
-    QString readString(const QString &section, const QString &key,
-                       const QString &defaultValue = QString()) const;
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     // The value's leading digits (blanks and a sign allowed before them); the default
     // when the key is missing or its value starts with no digit.
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
@@ -47,7 +46,7 @@ public:
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
-    QStringList readSections() const;                          // in file order
+    QStringList readSections() const;                            // in file order
     QStringList readSection(const QString &section) const;       // key names, in file order
     QStringList readSectionValues(const QString &section) const; // "key=value", in file order
     void eraseSection(const QString &section);

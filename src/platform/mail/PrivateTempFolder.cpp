@@ -18,12 +18,14 @@ std::unique_ptr<PrivateTempFolder> &sessionFolder()
 
 } // namespace
 
-PrivateTempFolder::PrivateTempFolder() : mDir(QDir::tempPath() + QStringLiteral("/quillmark-XXXXXX"))
+PrivateTempFolder::PrivateTempFolder()
+    : mDir(QDir::tempPath() + QStringLiteral("/quillmark-XXXXXX"))
 {
     // QTemporaryDir makes the folder for its owner only; say so explicitly all the same,
     // the attachments hold patient data.
     if (mDir.isValid())
-        QFile::setPermissions(mDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(mDir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 PrivateTempFolder::~PrivateTempFolder() = default;

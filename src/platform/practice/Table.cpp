@@ -49,7 +49,10 @@ quint32 u32(const char *p)
     return quint32(b[0]) | (quint32(b[1]) << 8) | (quint32(b[2]) << 16) | (quint32(b[3]) << 24);
 }
 
-qint32 i32(const char *p) { return qint32(u32(p)); }
+qint32 i32(const char *p)
+{
+    return qint32(u32(p));
+}
 
 double f64(const char *p)
 {
@@ -59,10 +62,10 @@ double f64(const char *p)
 }
 
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QString decode8Bit(const char *p, qsizetype n)
 {
@@ -130,8 +133,7 @@ TypeInfo typeInfo(int code)
 
 bool isText(FieldType t)
 {
-    return t == FieldType::Character || t == FieldType::CiCharacter
-           || t == FieldType::UnicodeCharacter;
+    return t == FieldType::Character || t == FieldType::CiCharacter || t == FieldType::UnicodeCharacter;
 }
 
 // Computed once: every date read is checked against them.
@@ -167,8 +169,7 @@ KeyKind keyKind(FieldType t)
 int compareParts(KeyKind kind, const KeyPart &a, const KeyPart &b)
 {
     switch (kind) {
-    case KeyKind::Integer:
-        return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+    case KeyKind::Integer: return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
     case KeyKind::Double: {
         // NaN sorts first, so that the order is total.
         const bool an = std::isnan(a.d), bn = std::isnan(b.d);
@@ -176,8 +177,7 @@ int compareParts(KeyKind kind, const KeyPart &a, const KeyPart &b)
             return an == bn ? 0 : (an ? -1 : 1);
         return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
     }
-    case KeyKind::Text:
-        return a.s.compare(b.s);
+    case KeyKind::Text: return a.s.compare(b.s);
     }
     return 0;
 }
@@ -188,8 +188,8 @@ struct Index
     std::vector<int> keyColumns;
     std::vector<KeyKind> kinds;
     bool built = false;
-    std::vector<quint32> rows;  // record numbers (0-based) in index order
-    std::vector<KeyPart> keys;  // rows.size() * keyColumns.size(), in index order
+    std::vector<quint32> rows; // record numbers (0-based) in index order
+    std::vector<KeyPart> keys; // rows.size() * keyColumns.size(), in index order
 };
 
 } // namespace
@@ -201,7 +201,7 @@ struct Table::Data
     const char *records = nullptr; // first record
     qint64 recordLength = 0;
     std::vector<Column> columns;
-    QHash<QString, int> columnByName; // lower-case name
+    QHash<QString, int> columnByName;      // lower-case name
     mutable QHash<QString, int> spellings; // names as callers wrote them, to spare the lower-casing
     // Names recently looked up, placed by the address of their characters: a caller reading
     // field after field of row after row passes the same strings each time, so a lookup is
@@ -231,7 +231,7 @@ struct Table::Data
     [[noreturn]] void wrongType(int column, const char *wanted) const;
     // A number kept in a text column: blank text counts as 0; text that read (the number's own
     // parser) refuses is a failure naming the column and the text.
-    template<typename Read>
+    template <typename Read>
     auto numberInText(int column, const QString &stored, const char *wanted, Read read) const
     {
         const QString text = stored.trimmed();
@@ -267,16 +267,21 @@ void Table::Data::parse()
     recordLength = u32(base + RecordLengthAt);
     if (first < HeaderSize + DescriptorSize || (first - HeaderSize) % DescriptorSize != 0)
         fail(QStringLiteral("the header gives the first record at offset %1, which does not "
-                            "follow whole column descriptors").arg(first));
+                            "follow whole column descriptors")
+                 .arg(first));
     if (first > size)
         fail(QStringLiteral("the header gives the first record at offset %1, past the end of "
-                            "the file (%2 bytes)").arg(first).arg(size));
+                            "the file (%2 bytes)")
+                 .arg(first)
+                 .arg(size));
     if (recordLength <= RecordHeaderSize)
         fail(QStringLiteral("the header gives a record length of %1").arg(recordLength));
     if (count > (size - first) / recordLength)
         fail(QStringLiteral("the header counts %1 records of %2 bytes, but the file ends after "
                             "%3 bytes: it is truncated or damaged")
-                 .arg(count).arg(recordLength).arg(size));
+                 .arg(count)
+                 .arg(recordLength)
+                 .arg(size));
 
     const qint64 columnCount = (first - HeaderSize) / DescriptorSize;
     qint64 offset = RecordHeaderSize;
@@ -298,14 +303,15 @@ void Table::Data::parse()
         if (col.length == 0)
             fail(which + QStringLiteral(" (%1) has length 0").arg(col.name));
         if (info.fixedLength != 0 && col.length != info.fixedLength)
-            fail(which + QStringLiteral(" (%1) is %2 but %3 bytes long")
-                             .arg(col.name, QLatin1String(info.name)).arg(col.length));
+            fail(which
+                 + QStringLiteral(" (%1) is %2 but %3 bytes long")
+                       .arg(col.name, QLatin1String(info.name))
+                       .arg(col.length));
         if (col.type == FieldType::UnicodeCharacter && col.length % 2 != 0)
             fail(which + QStringLiteral(" (%1) is Unicode text of an odd length").arg(col.name));
         offset += col.length;
         if (offset > recordLength)
-            fail(QStringLiteral("the columns need more than the record length of %1 bytes")
-                     .arg(recordLength));
+            fail(QStringLiteral("the columns need more than the record length of %1 bytes").arg(recordLength));
         columnByName.insert(col.name.toLower(), int(c)); // later duplicates lose below
         columns.push_back(col);
     }
@@ -322,7 +328,8 @@ void Table::Data::parse()
         else if (mark != DeletedMark)
             fail(QStringLiteral("record %1 has an unknown record mark (0x%2): the table is "
                                 "encrypted or damaged")
-                     .arg(r + 1).arg(mark, 2, 16, QLatin1Char('0')));
+                     .arg(r + 1)
+                     .arg(mark, 2, 16, QLatin1Char('0')));
     }
     order = &live;
     if (!looksPlain())
@@ -359,8 +366,7 @@ bool Table::Data::looksPlain() const
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
         checked += any ? 1 : 0;
@@ -395,7 +401,8 @@ void Table::Data::wrongType(int column, const char *wanted) const
     const Column &col = columns[size_t(column)];
     if (col.type == FieldType::Unsupported)
         fail(QStringLiteral("field %1 has a type this reader does not support (code %2)")
-                 .arg(col.name).arg(col.typeCode));
+                 .arg(col.name)
+                 .arg(col.typeCode));
     fail(QStringLiteral("field %1 is %2 and cannot be read as %3")
              .arg(col.name, QLatin1String(typeInfo(col.typeCode).name), QLatin1String(wanted)));
 }
@@ -430,32 +437,15 @@ KeyPart Table::Data::rowKey(quint32 record, int column) const
     }
     case FieldType::Date:
     case FieldType::Time:
-    case FieldType::Integer:
-        k.i = i32(p);
-        break;
-    case FieldType::Timestamp:
-        k.i = qint64(i32(p)) * MsPerDay + i32(p + 4);
-        break;
-    case FieldType::ShortInteger:
-        k.i = qint16(u16(p));
-        break;
-    case FieldType::AutoIncrement:
-        k.i = u32(p);
-        break;
-    case FieldType::Double:
-        k.d = f64(p);
-        break;
-    case FieldType::Character:
-        k.s = decode8Bit(p, trimmedLength(p, col.length));
-        break;
-    case FieldType::CiCharacter:
-        k.s = decode8Bit(p, trimmedLength(p, col.length)).toUpper();
-        break;
-    case FieldType::UnicodeCharacter:
-        k.s = decodeUtf16(p, col.length);
-        break;
-    case FieldType::Unsupported:
-        break;
+    case FieldType::Integer: k.i = i32(p); break;
+    case FieldType::Timestamp: k.i = qint64(i32(p)) * MsPerDay + i32(p + 4); break;
+    case FieldType::ShortInteger: k.i = qint16(u16(p)); break;
+    case FieldType::AutoIncrement: k.i = u32(p); break;
+    case FieldType::Double: k.d = f64(p); break;
+    case FieldType::Character: k.s = decode8Bit(p, trimmedLength(p, col.length)); break;
+    case FieldType::CiCharacter: k.s = decode8Bit(p, trimmedLength(p, col.length)).toUpper(); break;
+    case FieldType::UnicodeCharacter: k.s = decodeUtf16(p, col.length); break;
+    case FieldType::Unsupported: break;
     }
     return k;
 }
@@ -468,24 +458,20 @@ KeyPart Table::Data::valueKey(const QVariant &value, int column) const
     KeyPart k;
     const bool null = value.isNull() || !value.isValid();
     auto badValue = [&]() {
-        fail(QStringLiteral("the search value \"%1\" does not fit field %2")
-                 .arg(value.toString(), col.name));
+        fail(QStringLiteral("the search value \"%1\" does not fit field %2").arg(value.toString(), col.name));
     };
     auto asInt = [&](qint64 emptyValue) -> qint64 {
         if (null)
             return emptyValue;
         bool ok = false;
-        const qint64 v = value.typeId() == QMetaType::QString
-                             ? value.toString().trimmed().toLongLong(&ok)
-                             : value.toLongLong(&ok);
+        const qint64 v = value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok)
+                                                              : value.toLongLong(&ok);
         if (!ok)
             badValue();
         return v;
     };
     switch (col.type) {
-    case FieldType::Logical:
-        k.i = null ? 0 : (value.toBool() ? 1 : 0);
-        break;
+    case FieldType::Logical: k.i = null ? 0 : (value.toBool() ? 1 : 0); break;
     case FieldType::Date:
     case FieldType::Timestamp: {
         qint64 day = 0, ms = 0;
@@ -503,21 +489,16 @@ KeyPart Table::Data::valueKey(const QVariant &value, int column) const
         break;
     }
     case FieldType::Time:
-        k.i = value.typeId() == QMetaType::QTime ? value.toTime().msecsSinceStartOfDay()
-                                                 : asInt(0);
+        k.i = value.typeId() == QMetaType::QTime ? value.toTime().msecsSinceStartOfDay() : asInt(0);
         break;
-    case FieldType::Integer:
-        k.i = asInt(EmptyInteger);
-        break;
+    case FieldType::Integer: k.i = asInt(EmptyInteger); break;
     case FieldType::ShortInteger:
-    case FieldType::AutoIncrement:
-        k.i = asInt(0);
-        break;
+    case FieldType::AutoIncrement: k.i = asInt(0); break;
     case FieldType::Double: {
         bool ok = true;
-        k.d = null ? 0.0 : (value.typeId() == QMetaType::QString
-                                ? value.toString().trimmed().toDouble(&ok)
-                                : value.toDouble(&ok));
+        k.d = null ? 0.0
+                   : (value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                           : value.toDouble(&ok));
         if (!ok)
             badValue();
         break;
@@ -531,8 +512,7 @@ KeyPart Table::Data::valueKey(const QVariant &value, int column) const
         k.s = col.type == FieldType::CiCharacter ? s.toUpper() : s;
         break;
     }
-    case FieldType::Unsupported:
-        break;
+    case FieldType::Unsupported: break;
     }
     return k;
 }
@@ -561,8 +541,7 @@ void Table::Data::build(Index &index)
         if (c < 0)
             fail(QStringLiteral("the index key field %1 is not in the table").arg(field));
         if (columns[size_t(c)].type == FieldType::Unsupported)
-            fail(QStringLiteral("the index key field %1 has a type this reader does not support")
-                     .arg(field));
+            fail(QStringLiteral("the index key field %1 has a type this reader does not support").arg(field));
         index.keyColumns.push_back(c);
         index.kinds.push_back(keyKind(columns[size_t(c)].type));
     }
@@ -613,7 +592,9 @@ const Index &Table::Data::searchIndex(const QVariantList &values) const
         fail(QStringLiteral("a key search needs an index"));
     if (values.isEmpty() || size_t(values.size()) > orderIndex->keyColumns.size())
         fail(QStringLiteral("index %1 takes 1 to %2 key values, not %3")
-                 .arg(currentIndex).arg(orderIndex->keyColumns.size()).arg(values.size()));
+                 .arg(currentIndex)
+                 .arg(orderIndex->keyColumns.size())
+                 .arg(values.size()));
     return *orderIndex;
 }
 
@@ -698,8 +679,14 @@ Table Table::fromBytes(const QByteArray &bytes, const QString &fileName)
     return Table(std::move(data));
 }
 
-QString Table::fileName() const { return d->fileName; }
-int Table::columnCount() const { return int(d->columns.size()); }
+QString Table::fileName() const
+{
+    return d->fileName;
+}
+int Table::columnCount() const
+{
+    return int(d->columns.size());
+}
 
 const Column &Table::column(int column) const
 {
@@ -735,7 +722,10 @@ int Table::requireColumn(const QString &name) const
     return c;
 }
 
-int Table::recordCount() const { return int(d->live.size()); }
+int Table::recordCount() const
+{
+    return int(d->live.size());
+}
 
 void Table::defineIndex(const QString &name, const QStringList &keyFields)
 {
@@ -764,10 +754,19 @@ void Table::setIndex(const QString &name)
     d->pos = 0;
 }
 
-QString Table::index() const { return d->currentIndex; }
+QString Table::index() const
+{
+    return d->currentIndex;
+}
 
-void Table::first() { d->pos = 0; }
-void Table::last() { d->pos = d->order->empty() ? 0 : d->order->size() - 1; }
+void Table::first()
+{
+    d->pos = 0;
+}
+void Table::last()
+{
+    d->pos = d->order->empty() ? 0 : d->order->size() - 1;
+}
 
 void Table::next()
 {
@@ -775,7 +774,10 @@ void Table::next()
         ++d->pos;
 }
 
-bool Table::eof() const { return d->pos >= d->order->size(); }
+bool Table::eof() const
+{
+    return d->pos >= d->order->size();
+}
 
 int Table::recordNumber() const
 {
@@ -811,24 +813,18 @@ bool Table::isEmpty(int column) const
     const char *p = d->current(column);
     const Column &col = d->columns[size_t(column)];
     switch (col.type) {
-    case FieldType::Logical:
-        return *p == ' ' || *p == '\0' || *p == '?';
+    case FieldType::Logical: return *p == ' ' || *p == '\0' || *p == '?';
     case FieldType::Date:
-    case FieldType::Timestamp:
-        return i32(p) == 0;
-    case FieldType::Integer:
-        return i32(p) == EmptyInteger;
+    case FieldType::Timestamp: return i32(p) == 0;
+    case FieldType::Integer: return i32(p) == EmptyInteger;
     case FieldType::Character:
     case FieldType::CiCharacter:
-    case FieldType::UnicodeCharacter:
-        return trimmedLength(p, col.length) == 0;
+    case FieldType::UnicodeCharacter: return trimmedLength(p, col.length) == 0;
     case FieldType::Double:
     case FieldType::ShortInteger:
     case FieldType::Time:
-    case FieldType::AutoIncrement:
-        return false;
-    case FieldType::Unsupported:
-        break;
+    case FieldType::AutoIncrement: return false;
+    case FieldType::Unsupported: break;
     }
     d->wrongType(column, "a value");
 }
@@ -842,10 +838,8 @@ qint64 Table::asInteger(int column) const
         const qint32 v = i32(p);
         return v == EmptyInteger ? 0 : v;
     }
-    case FieldType::ShortInteger:
-        return qint16(u16(p));
-    case FieldType::AutoIncrement:
-        return u32(p);
+    case FieldType::ShortInteger: return qint16(u16(p));
+    case FieldType::AutoIncrement: return u32(p);
     case FieldType::Double: {
         const double v = f64(p);
         if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
@@ -857,8 +851,7 @@ qint64 Table::asInteger(int column) const
     case FieldType::UnicodeCharacter:
         return d->numberInText(column, asText(column), "a whole number",
                                [](const QString &text, bool *ok) { return text.toLongLong(ok); });
-    default:
-        d->wrongType(column, "an integer");
+    default: d->wrongType(column, "an integer");
     }
 }
 
@@ -867,19 +860,16 @@ double Table::asFloat(int column) const
     const char *p = d->current(column);
     const Column &col = d->columns[size_t(column)];
     switch (col.type) {
-    case FieldType::Double:
-        return f64(p);
+    case FieldType::Double: return f64(p);
     case FieldType::Integer:
     case FieldType::ShortInteger:
-    case FieldType::AutoIncrement:
-        return double(asInteger(column));
+    case FieldType::AutoIncrement: return double(asInteger(column));
     case FieldType::Character:
     case FieldType::CiCharacter:
     case FieldType::UnicodeCharacter:
         return d->numberInText(column, asText(column), "a number",
                                [](const QString &text, bool *ok) { return text.toDouble(ok); });
-    default:
-        d->wrongType(column, "a number");
+    default: d->wrongType(column, "a number");
     }
 }
 
@@ -898,30 +888,20 @@ QString Table::asText(int column) const
     const Column &col = d->columns[size_t(column)];
     switch (col.type) {
     case FieldType::Character:
-    case FieldType::CiCharacter:
-        return decode8Bit(p, trimmedLength(p, col.length));
-    case FieldType::UnicodeCharacter:
-        return decodeUtf16(p, col.length);
-    case FieldType::Unsupported:
-        d->wrongType(column, "text");
-    default:
-        break;
+    case FieldType::CiCharacter: return decode8Bit(p, trimmedLength(p, col.length));
+    case FieldType::UnicodeCharacter: return decodeUtf16(p, col.length);
+    case FieldType::Unsupported: d->wrongType(column, "text");
+    default: break;
     }
     if (isEmpty(column))
         return {};
     switch (col.type) {
-    case FieldType::Logical:
-        return asBool(column) ? QStringLiteral("T") : QStringLiteral("F");
-    case FieldType::Date:
-        return asDate(column).toString(Qt::ISODate);
-    case FieldType::Time:
-        return asTime(column).toString(QStringLiteral("HH:mm:ss.zzz"));
-    case FieldType::Timestamp:
-        return asDateTime(column).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    case FieldType::Double:
-        return QString::number(asFloat(column), 'g', 15);
-    default:
-        return QString::number(asInteger(column));
+    case FieldType::Logical: return asBool(column) ? QStringLiteral("T") : QStringLiteral("F");
+    case FieldType::Date: return asDate(column).toString(Qt::ISODate);
+    case FieldType::Time: return asTime(column).toString(QStringLiteral("HH:mm:ss.zzz"));
+    case FieldType::Timestamp: return asDateTime(column).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case FieldType::Double: return QString::number(asFloat(column), 'g', 15);
+    default: return QString::number(asInteger(column));
     }
 }
 
@@ -968,12 +948,20 @@ bool Table::asBool(int column) const
     if (d->columns[size_t(column)].type != FieldType::Logical)
         d->wrongType(column, "a logical value");
     switch (*p) {
-    case 'T': case 't': case 'Y': case 'y': case '1':
-        return true;
-    case 'F': case 'f': case 'N': case 'n': case '0': case ' ': case '\0': case '?':
-        return false;
-    default:
-        d->damaged(d->currentRecord(), column, QStringLiteral("holds no logical value"));
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y':
+    case '1': return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+    case '0':
+    case ' ':
+    case '\0':
+    case '?': return false;
+    default: d->damaged(d->currentRecord(), column, QStringLiteral("holds no logical value"));
     }
 }
 
@@ -982,22 +970,15 @@ QVariant Table::value(int column) const
     if (isEmpty(column))
         return {};
     switch (d->columns[size_t(column)].type) {
-    case FieldType::Logical:
-        return asBool(column);
-    case FieldType::Date:
-        return asDate(column);
-    case FieldType::Time:
-        return asTime(column);
-    case FieldType::Timestamp:
-        return asDateTime(column);
-    case FieldType::Double:
-        return asFloat(column);
+    case FieldType::Logical: return asBool(column);
+    case FieldType::Date: return asDate(column);
+    case FieldType::Time: return asTime(column);
+    case FieldType::Timestamp: return asDateTime(column);
+    case FieldType::Double: return asFloat(column);
     case FieldType::Integer:
     case FieldType::ShortInteger:
-    case FieldType::AutoIncrement:
-        return asInteger(column);
-    default:
-        return asText(column);
+    case FieldType::AutoIncrement: return asInteger(column);
+    default: return asText(column);
     }
 }
 

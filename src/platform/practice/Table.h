@@ -39,9 +39,9 @@ public:
     QString fileName() const;
     int columnCount() const;
     const Column &column(int column) const;
-    int columnIndex(const QString &name) const; // -1 when the table has no such field
+    int columnIndex(const QString &name) const;   // -1 when the table has no such field
     int requireColumn(const QString &name) const; // throws when the table has no such field
-    int recordCount() const; // records not deleted
+    int recordCount() const;                      // records not deleted
 
     // Index orders. The practice system's own indexes (for example PRIMARY of MWCLA.ADT) are
     // known by name; defineIndex adds or replaces one. An empty name means record order.

@@ -54,8 +54,7 @@ void dumpTable(const QString &path, QTextStream &out)
         QStringList values;
         for (int c = 0; c < table.columnCount(); ++c) {
             const Column &col = table.column(c);
-            values << (col.type == FieldType::Unsupported ? QStringLiteral("?")
-                                                          : escaped(table.asText(c)));
+            values << (col.type == FieldType::Unsupported ? QStringLiteral("?") : escaped(table.asText(c)));
         }
         out << values.join(QLatin1Char('\t')) << '\n';
     }

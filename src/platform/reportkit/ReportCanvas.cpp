@@ -19,8 +19,7 @@ namespace {
 // Thrown by the first drawing step after abort(); execute() catches it. It is
 // not a std::exception, so a report body that catches those keeps no hold on it.
 struct RunStopped
-{
-};
+{ };
 
 // Let window messages through this often (drawing steps), when asked to.
 constexpr int kStepsPerEventPass = 200;
@@ -109,9 +108,8 @@ ReportRecording ReportCanvas::takeRecording()
 void ReportCanvas::setPaperSize(const QSizeF &inches)
 {
     if (!(inches.width() > 0 && inches.height() > 0 && inches.width() <= 100 && inches.height() <= 100))
-        throw ReportError(QStringLiteral("The paper size %1 x %2 in is not usable.")
-                              .arg(inches.width())
-                              .arg(inches.height()));
+        throw ReportError(
+            QStringLiteral("The paper size %1 x %2 in is not usable.").arg(inches.width()).arg(inches.height()));
     mPaperSize = inches;
 }
 
@@ -439,8 +437,7 @@ void ReportCanvas::printBlock(double x, double top, const QStringList &lines)
     mTabIndex = -1;
 }
 
-void ReportCanvas::setTab(double position, Justify justify, double width, double margin, int lines,
-                          int shade)
+void ReportCanvas::setTab(double position, Justify justify, double width, double margin, int lines, int shade)
 {
     mTabs.push_back(ReportTab{position, justify, width, margin, lines, shade});
 }

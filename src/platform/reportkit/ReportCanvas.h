@@ -144,8 +144,8 @@ public:
     void printBlock(double x, double top, const QStringList &lines);
 
     // --- tab stops
-    void setTab(double position, Justify justify, double width, double margin,
-                int lines = BoxLineNone, int shade = 0);
+    void setTab(double position, Justify justify, double width, double margin, int lines = BoxLineNone,
+                int shade = 0);
     void clearTabs();
     void saveTabs(int set);    // sets 1 to 10
     void restoreTabs(int set); // a set never saved is an error

@@ -35,7 +35,10 @@ quint32 crc32(const char *data, qsizetype size)
 class Writer
 {
 public:
-    explicit Writer(QByteArray &out) : mOut(out) {}
+    explicit Writer(QByteArray &out)
+        : mOut(out)
+    {
+    }
     void u8(quint8 v) { mOut.append(char(v)); }
     void u16(quint16 v) { raw(qToLittleEndian(v)); }
     void u32(quint32 v) { raw(qToLittleEndian(v)); }
@@ -54,11 +57,7 @@ public:
     }
 
 private:
-    template<typename T>
-    void raw(T v)
-    {
-        mOut.append(reinterpret_cast<const char *>(&v), sizeof v);
-    }
+    template <typename T> void raw(T v) { mOut.append(reinterpret_cast<const char *>(&v), sizeof v); }
     QByteArray &mOut;
 };
 
@@ -67,7 +66,9 @@ class Reader
 {
 public:
     Reader(const char *data, quint64 size, const QString &name)
-        : mData(data), mSize(size), mName(name)
+        : mData(data)
+        , mSize(size)
+        , mName(name)
     {
     }
     [[noreturn]] void fail(const QString &cause) const
@@ -215,8 +216,8 @@ QByteArray ReportFile::toBytes(const ReportRecording &recording)
     for (const ReportPage &page : recording.pages) {
         qsizetype start = body.size();
         writePage(bw, page);
-        entries.push_back({quint64(start), quint64(body.size() - start),
-                           crc32(body.constData() + start, body.size() - start)});
+        entries.push_back(
+            {quint64(start), quint64(body.size() - start), crc32(body.constData() + start, body.size() - start)});
     }
 
     QByteArray head;
@@ -261,8 +262,8 @@ ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &na
     r.take(sizeof kMagic, "the signature");
     quint16 version = r.u16("the header");
     if (version > kVersion)
-        throw ReportError(QStringLiteral("The report file %1 was written by a newer version of the program.")
-                              .arg(name));
+        throw ReportError(
+            QStringLiteral("The report file %1 was written by a newer version of the program.").arg(name));
     if (version < 1)
         r.fail(QStringLiteral("its format version is unknown"));
     r.u16("the header");
@@ -332,23 +333,23 @@ void ReportFile::write(const ReportRecording &recording, const QString &path)
     QByteArray bytes = toBytes(recording);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("The report file %1 could not be written: %2.")
-                              .arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report file %1 could not be written: %2.").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("The report file %1 could not be written: %2.")
-                              .arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report file %1 could not be written: %2.").arg(path, file.errorString()));
 }
 
 ReportRecording ReportFile::read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("The report file %1 could not be opened: %2.")
-                              .arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report file %1 could not be opened: %2.").arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError(QStringLiteral("The report file %1 could not be read: %2.")
-                              .arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report file %1 could not be read: %2.").arg(path, file.errorString()));
     return fromBytes(bytes, path);
 }
 

@@ -26,8 +26,7 @@ constexpr int kPdfEm = 1000;
 
 // Thrown inside the writer when the recording needs the painter.
 struct Unsupported
-{
-};
+{ };
 
 // Appends v with at most three decimals, the precision of every PDF number here
 // (a thousandth of a point).
@@ -253,7 +252,7 @@ public:
                "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
-               + body + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+            + body + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     }
 
     // The font file holding only the glyphs drawn (and the parts of composite
@@ -438,7 +437,8 @@ public:
     {
         QByteArray packed = deflated(data);
         begin(id);
-        out += "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n";
+        out +=
+            "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode" + extra + " >>\nstream\n";
         out += packed;
         out += "\nendstream\n";
         end();
@@ -454,8 +454,8 @@ public:
             out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
         }
         out += "trailer\n<< /Size " + QByteArray::number(count) + " /Root " + QByteArray::number(root)
-               + " 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
-               + "\n%%EOF\n";
+            + " 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
+            + "\n%%EOF\n";
     }
 
 private:
@@ -615,9 +615,10 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
             const int pageId = numbers.next();
             pageIds.push_back(pageId);
             w.stream(contents, content);
-            w.object(pageId, "<< /Type /Page /Parent " + QByteArray::number(pagesId) + " 0 R /MediaBox " + mediaBox
-                                 + " /Resources " + QByteArray::number(resources) + " 0 R /Contents "
-                                 + QByteArray::number(contents) + " 0 R >>");
+            w.object(pageId,
+                     "<< /Type /Page /Parent " + QByteArray::number(pagesId) + " 0 R /MediaBox " + mediaBox
+                         + " /Resources " + QByteArray::number(resources) + " 0 R /Contents "
+                         + QByteArray::number(contents) + " 0 R >>");
         }
 
         // Only the faces something was drawn with are embedded.
@@ -633,17 +634,19 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
             const int descriptor = numbers.next();
             const int file = numbers.next();
             const int unicode = numbers.next();
-            w.object(face.object, "<< /Type /Font /Subtype /Type0 /BaseFont " + name
-                                      + " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cid)
-                                      + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R >>");
-            w.object(cid, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
-                              + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                                " /FontDescriptor "
-                              + QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + face.widths()
-                              + " >>");
+            w.object(face.object,
+                     "<< /Type /Font /Subtype /Type0 /BaseFont " + name
+                         + " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cid)
+                         + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R >>");
+            w.object(cid,
+                     "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
+                         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                           " /FontDescriptor "
+                         + QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + face.widths()
+                         + " >>");
             const std::array<double, 4> b = face.box();
             QByteArray d = "<< /Type /FontDescriptor /FontName " + name + " /Flags "
-                           + QByteArray(face.italicAngle() != 0 ? "96" : "32") + " /FontBBox [";
+                + QByteArray(face.italicAngle() != 0 ? "96" : "32") + " /FontBBox [";
             for (double v : b) {
                 num(d, v);
                 d += ' ';
@@ -670,12 +673,14 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
             kids += QByteArray::number(id) + " 0 R ";
         kids += ']';
         w.object(pagesId,
-                 "<< /Type /Pages /Kids " + kids + " /Count " + QByteArray::number(qulonglong(pageIds.size())) + " >>");
+                 "<< /Type /Pages /Kids " + kids + " /Count " + QByteArray::number(qulonglong(pageIds.size()))
+                     + " >>");
         w.object(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesId) + " 0 R >>");
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        w.object(info, "<< /Title " + pdfText(recording.title) + " /Creator " + pdfText(QStringLiteral("Quillmark"))
-                           + " /Producer " + pdfText(QStringLiteral("Quillmark")) + " /CreationDate (D:"
-                           + now.toLatin1() + ") >>");
+        w.object(info,
+                 "<< /Title " + pdfText(recording.title) + " /Creator " + pdfText(QStringLiteral("Quillmark"))
+                     + " /Producer " + pdfText(QStringLiteral("Quillmark")) + " /CreationDate (D:" + now.toLatin1()
+                     + ") >>");
         w.finish(catalog, info);
         return std::move(w.out);
     } catch (const Unsupported &) {

@@ -127,9 +127,9 @@ void ReportRenderer::print(const ReportRecording &recording, QPrinter &printer, 
         printer.setDocName(recording.title);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("The printer %1 did not accept the report.")
-                              .arg(printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                      : printer.outputFileName()));
+        throw ReportError(
+            QStringLiteral("The printer %1 did not accept the report.")
+                .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
     const double dpiX = printer.logicalDpiX();
     const double dpiY = printer.logicalDpiY();
     bool first = true;
@@ -149,7 +149,8 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
     if (std::optional<QByteArray> pdf = ReportPdf::toBytes(recording)) {
         if (file.write(*pdf) != pdf->size())
             throw ReportError(
@@ -161,8 +162,8 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
         writer.setResolution(1200);
         writer.setTitle(recording.title);
         writer.setCreator(QStringLiteral("Quillmark"));
-        writer.setPageLayout(QPageLayout(pageSizeFor(recording), orientationFor(recording),
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
+        writer.setPageLayout(QPageLayout(pageSizeFor(recording), orientationFor(recording), QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Inch));
         QPainter painter;
         if (!painter.begin(&writer))
             throw ReportError(QStringLiteral("The PDF file %1 could not be started.").arg(path));
@@ -174,7 +175,8 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
         painter.end();
     }
     if (!file.commit())
-        throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
 }
 
 } // namespace reportkit

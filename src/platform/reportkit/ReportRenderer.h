@@ -17,8 +17,8 @@ class ReportRenderer
 public:
     // Paints a page with its paper corner at the painter's origin, at the given
     // device pixels per inch. Pages outside the recording paint nothing.
-    static void paintPage(QPainter &painter, const ReportRecording &recording, int page,
-                          double pixelsPerInchX, double pixelsPerInchY);
+    static void paintPage(QPainter &painter, const ReportRecording &recording, int page, double pixelsPerInchX,
+                          double pixelsPerInchY);
     // The page (from 0) on white paper at pixelsPerInch.
     static QImage renderPage(const ReportRecording &recording, int page, double pixelsPerInch);
     // Prints pages from..to (from 1, inclusive; clamped to the report) copies

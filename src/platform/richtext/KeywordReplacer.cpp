@@ -21,8 +21,7 @@ struct Match
 // Every token of a block, left to right. A caption never spans paragraphs. After a
 // "[~" whose caption turns out unknown the search goes on right after that "[~", so
 // that "[~[~Patient Name~]" still finds the inner token.
-template <typename Accept>
-void scanBlock(const QTextBlock &block, Accept accept)
+template <typename Accept> void scanBlock(const QTextBlock &block, Accept accept)
 {
     const QString text = block.text();
     qsizetype from = 0;
@@ -63,7 +62,11 @@ int KeywordReplacer::replace(QTextDocument *document, const Lookup &lookup)
 {
     if (!document)
         return 0;
-    struct Replacement { Match match; QString value; };
+    struct Replacement
+    {
+        Match match;
+        QString value;
+    };
     QList<Replacement> todo;
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         scanBlock(b, [&](const Match &m) {

@@ -43,10 +43,13 @@ public:
     void load(QTextDocument *document) const;
 
 private:
-    QByteArray mPlain;                     // a memo that is not RTF, loaded as it stands
+    QByteArray mPlain; // a memo that is not RTF, loaded as it stands
     std::unique_ptr<const RtfReader::Parsed> mRtf;
 };
 
-inline void loadMemo(const QByteArray &memo, QTextDocument *document) { Memo::load(memo, document); }
+inline void loadMemo(const QByteArray &memo, QTextDocument *document)
+{
+    Memo::load(memo, document);
+}
 
 } // namespace richtext

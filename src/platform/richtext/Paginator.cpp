@@ -151,8 +151,9 @@ void Paginator::paginate()
         reach[i] = std::max(i > 0 ? reach[i - 1] : 0.0, atoms[i].bottom);
     // Index of the first atom whose top is at or below y.
     auto firstAt = [&](double y) {
-        return qsizetype(std::partition_point(atoms.begin(), atoms.end(), [&](const Atom &a) { return a.top < y - kEps; })
-                         - atoms.begin());
+        return qsizetype(
+            std::partition_point(atoms.begin(), atoms.end(), [&](const Atom &a) { return a.top < y - kEps; })
+            - atoms.begin());
     };
     // A cut at y goes through a line.
     auto straddled = [&](double y) {
@@ -262,7 +263,10 @@ QString Paginator::pageText(int page) const
             const double middle = rect.top() + line.y() + line.height() / 2;
             if (middle < slice.start || middle >= slice.end)
                 continue;
-            lines << b.text().mid(line.textStart(), line.textLength()).replace(QChar::LineSeparator, QLatin1Char(' ')).trimmed();
+            lines << b.text()
+                         .mid(line.textStart(), line.textLength())
+                         .replace(QChar::LineSeparator, QLatin1Char(' '))
+                         .trimmed();
         }
     }
     return lines.join(QLatin1Char('\n'));

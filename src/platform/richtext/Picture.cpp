@@ -25,9 +25,15 @@ const char *kindName(Picture::Kind kind)
     return "pict";
 }
 
-QUrl originalUrl(const QString &name) { return QUrl(QStringLiteral("qmkorig-") + name); }
+QUrl originalUrl(const QString &name)
+{
+    return QUrl(QStringLiteral("qmkorig-") + name);
+}
 
-bool isMetafile(Picture::Kind kind) { return kind == Picture::Wmf || kind == Picture::Emf; }
+bool isMetafile(Picture::Kind kind)
+{
+    return kind == Picture::Wmf || kind == Picture::Emf;
+}
 
 // A device-independent bitmap in RTF lacks the file header that image readers need.
 QImage decodeDib(const QByteArray &dib)
@@ -35,8 +41,8 @@ QImage decodeDib(const QByteArray &dib)
     if (dib.size() < 40)
         return {};
     auto u32 = [&](int at) {
-        return quint32(quint8(dib[at])) | quint32(quint8(dib[at + 1])) << 8
-               | quint32(quint8(dib[at + 2])) << 16 | quint32(quint8(dib[at + 3])) << 24;
+        return quint32(quint8(dib[at])) | quint32(quint8(dib[at + 1])) << 8 | quint32(quint8(dib[at + 2])) << 16
+            | quint32(quint8(dib[at + 3])) << 24;
     };
     auto u16 = [&](int at) { return quint32(quint8(dib[at])) | quint32(quint8(dib[at + 1])) << 8; };
     const quint32 headerSize = u32(0);

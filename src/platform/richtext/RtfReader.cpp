@@ -23,18 +23,21 @@ namespace richtext {
 
 namespace {
 
-constexpr int kMaxTwips = 31680;     // 22 inches: nothing on a letter is wider
-constexpr int kMaxCells = 63;        // cells in one table row, as Word allows
+constexpr int kMaxTwips = 31680; // 22 inches: nothing on a letter is wider
+constexpr int kMaxCells = 63;    // cells in one table row, as Word allows
 constexpr int kMaxTabs = 64;
 constexpr double kTwipsPerPx = 15.0; // Qt's layout lengths are 1/96 inch
 
-int clampTwips(int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); }
+int clampTwips(int v)
+{
+    return std::clamp(v, -kMaxTwips, kMaxTwips);
+}
 
 struct FontEntry
 {
     QString name;
     QByteArray nameBytes; // decoded with the font's own code page once complete
-    int charset = -1; // none given: the document's code page
+    int charset = -1;     // none given: the document's code page
     bool symbol = false;
 };
 
@@ -79,8 +82,8 @@ struct State
     ParaState pa;
     Dest dest = Dest::Text;
     int uc = 1;
-    int field = -1;   // index into fields of the field this group belongs to
-    QString href;     // link target of the text, inside a hyperlink's result
+    int field = -1; // index into fields of the field this group belongs to
+    QString href;   // link target of the text, inside a hyperlink's result
     bool pictOwner = false;
 };
 
@@ -169,7 +172,8 @@ QString charsetCodec(int charset, int ansiCodePage)
 {
     switch (charset) {
     case 0: return QStringLiteral("windows-1252");
-    case -1: case 1: break;
+    case -1:
+    case 1: break;
     case 77: return QStringLiteral("macintosh");
     case 128: return QStringLiteral("Shift_JIS");
     case 129: return QStringLiteral("windows-949");
@@ -197,7 +201,8 @@ QString charsetCodec(int charset, int ansiCodePage)
     case 10000: return QStringLiteral("macintosh");
     case 65001: return QStringLiteral("UTF-8");
     default:
-        if (ansiCodePage >= 874 && ansiCodePage != 1252 && (ansiCodePage == 874 || (ansiCodePage >= 1250 && ansiCodePage <= 1258)))
+        if (ansiCodePage >= 874 && ansiCodePage != 1252
+            && (ansiCodePage == 874 || (ansiCodePage >= 1250 && ansiCodePage <= 1258)))
             return QStringLiteral("windows-%1").arg(ansiCodePage);
         return QStringLiteral("windows-1252");
     }
@@ -206,7 +211,10 @@ QString charsetCodec(int charset, int ansiCodePage)
 class Parser
 {
 public:
-    explicit Parser(const QByteArray &data) : mData(data) {}
+    explicit Parser(const QByteArray &data)
+        : mData(data)
+    {
+    }
 
     // Reads the whole text into paragraphs, tables, fonts, colours and pictures.
     void run();
@@ -311,8 +319,9 @@ void Parser::run()
             const char d = mData[mPos];
             if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) {
                 const qsizetype start = mPos;
-                while (mPos < n && mPos - start < 32
-                       && ((mData[mPos] >= 'a' && mData[mPos] <= 'z') || (mData[mPos] >= 'A' && mData[mPos] <= 'Z')))
+                while (
+                    mPos < n && mPos - start < 32
+                    && ((mData[mPos] >= 'a' && mData[mPos] <= 'z') || (mData[mPos] >= 'A' && mData[mPos] <= 'Z')))
                     ++mPos;
                 const QByteArray word = mData.mid(start, mPos - start);
                 bool neg = false;
@@ -347,9 +356,12 @@ void Parser::run()
             } else if (d == '\'') {
                 ++mPos;
                 auto hex = [](char h) {
-                    if (h >= '0' && h <= '9') return h - '0';
-                    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                    if (h >= '0' && h <= '9')
+                        return h - '0';
+                    if (h >= 'a' && h <= 'f')
+                        return h - 'a' + 10;
+                    if (h >= 'A' && h <= 'F')
+                        return h - 'A' + 10;
                     return -1;
                 };
                 int v = 0;
@@ -371,9 +383,12 @@ void Parser::run()
                 continue;
             if (mState.dest == Dest::Pict) {
                 int v = -1;
-                if (c >= '0' && c <= '9') v = c - '0';
-                else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-                else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+                if (c >= '0' && c <= '9')
+                    v = c - '0';
+                else if (c >= 'a' && c <= 'f')
+                    v = c - 'a' + 10;
+                else if (c >= 'A' && c <= 'F')
+                    v = c - 'A' + 10;
                 if (v < 0)
                     continue;
                 if (mPictHexHigh < 0) {
@@ -386,8 +401,12 @@ void Parser::run()
             }
             if (c == '\t') {
                 flushBytes();
-                if (mSkip > 0) { --mSkip; continue; }
-                if (textDest()) addText(QStringLiteral("\t"));
+                if (mSkip > 0) {
+                    --mSkip;
+                    continue;
+                }
+                if (textDest())
+                    addText(QStringLiteral("\t"));
                 continue;
             }
             textByte(uchar(c));
@@ -643,25 +662,29 @@ void Parser::finishPicture()
 void Parser::controlSymbol(char c)
 {
     switch (c) {
-    case '\\': case '{': case '}':
-        textByte(uchar(c));
-        return;
-    case '*':
-        mIgnorableNext = true;
-        return;
+    case '\\':
+    case '{':
+    case '}': textByte(uchar(c)); return;
+    case '*': mIgnorableNext = true; return;
     case '~':
         flushBytes();
-        if (mSkip > 0) { --mSkip; return; }
+        if (mSkip > 0) {
+            --mSkip;
+            return;
+        }
         addText(QString(QChar(0x00A0)));
         return;
     case '_':
         flushBytes();
-        if (mSkip > 0) { --mSkip; return; }
+        if (mSkip > 0) {
+            --mSkip;
+            return;
+        }
         addText(QString(QChar(0x2011)));
         return;
-    case '-':
-        return; // optional hyphen
-    case '\r': case '\n':
+    case '-': return; // optional hyphen
+    case '\r':
+    case '\n':
         if (textDest()) {
             flushBytes();
             endParagraph(Item::Paragraph);
@@ -671,8 +694,7 @@ void Parser::controlSymbol(char c)
         flushBytes();
         addText(QStringLiteral("\t"));
         return;
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -686,8 +708,16 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
     const int on = hasParam ? p : 1;
 
     // Destinations first: they decide where the group's text goes.
-    if (w == "fonttbl") { mState.dest = Dest::FontTable; return; }
-    if (w == "colortbl") { mState.dest = Dest::ColorTable; mRed = mGreen = mBlue = 0; mColorHasValue = false; return; }
+    if (w == "fonttbl") {
+        mState.dest = Dest::FontTable;
+        return;
+    }
+    if (w == "colortbl") {
+        mState.dest = Dest::ColorTable;
+        mRed = mGreen = mBlue = 0;
+        mColorHasValue = false;
+        return;
+    }
     if (w == "pict") {
         if (mState.dest == Dest::Text) {
             mState.dest = Dest::Pict;
@@ -700,7 +730,8 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         }
         return;
     }
-    if (w == "shppict") return; // the picture inside is the one to show
+    if (w == "shppict")
+        return; // the picture inside is the one to show
     if (w == "field") {
         mFields.append(Field());
         mState.field = int(mFields.size() - 1);
@@ -721,9 +752,15 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
                     for (QChar c : inst.mid(9)) {
                         if (c == QLatin1Char('"')) {
                             quoted = !quoted;
-                            if (!quoted) { out.append(cur); cur.clear(); }
+                            if (!quoted) {
+                                out.append(cur);
+                                cur.clear();
+                            }
                         } else if (c.isSpace() && !quoted) {
-                            if (!cur.isEmpty()) { out.append(cur); cur.clear(); }
+                            if (!cur.isEmpty()) {
+                                out.append(cur);
+                                cur.clear();
+                            }
                         } else {
                             cur.append(c);
                         }
@@ -749,15 +786,63 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         }
         return;
     }
-    static const QSet<QByteArray> skipped = {
-        "info", "stylesheet", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-        "footerr", "footerf", "footnote", "annotation", "nonshppict", "listtable",
-        "listoverridetable", "revtbl", "rsidtbl", "filetbl", "pn", "pntxta", "pntxtb", "xe", "tc",
-        "txe", "rxe", "objdata", "objclass", "objname", "template", "author", "operator", "title",
-        "subject", "keywords", "comment", "doccomm", "atnid", "atnauthor", "bkmkstart", "bkmkend",
-        "objalias", "objsect", "themedata", "colorschememapping", "latentstyles", "datastore",
-        "pgdsctbl", "generator", "userprops", "xmlnstbl", "mmathPr", "listpicture", "fchars", "lchars",
-        "private", "picprop", "blipuid"};
+    static const QSet<QByteArray> skipped = {"info",
+                                             "stylesheet",
+                                             "header",
+                                             "headerl",
+                                             "headerr",
+                                             "headerf",
+                                             "footer",
+                                             "footerl",
+                                             "footerr",
+                                             "footerf",
+                                             "footnote",
+                                             "annotation",
+                                             "nonshppict",
+                                             "listtable",
+                                             "listoverridetable",
+                                             "revtbl",
+                                             "rsidtbl",
+                                             "filetbl",
+                                             "pn",
+                                             "pntxta",
+                                             "pntxtb",
+                                             "xe",
+                                             "tc",
+                                             "txe",
+                                             "rxe",
+                                             "objdata",
+                                             "objclass",
+                                             "objname",
+                                             "template",
+                                             "author",
+                                             "operator",
+                                             "title",
+                                             "subject",
+                                             "keywords",
+                                             "comment",
+                                             "doccomm",
+                                             "atnid",
+                                             "atnauthor",
+                                             "bkmkstart",
+                                             "bkmkend",
+                                             "objalias",
+                                             "objsect",
+                                             "themedata",
+                                             "colorschememapping",
+                                             "latentstyles",
+                                             "datastore",
+                                             "pgdsctbl",
+                                             "generator",
+                                             "userprops",
+                                             "xmlnstbl",
+                                             "mmathPr",
+                                             "listpicture",
+                                             "fchars",
+                                             "lchars",
+                                             "private",
+                                             "picprop",
+                                             "blipuid"};
     if (skipped.contains(w)) {
         mState.dest = Dest::Skip;
         return;
@@ -788,51 +873,135 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
     }
     if (mState.dest == Dest::ColorTable) {
         const int v = std::clamp(p, 0, 255);
-        if (w == "red") { mRed = v; mColorHasValue = true; }
-        else if (w == "green") { mGreen = v; mColorHasValue = true; }
-        else if (w == "blue") { mBlue = v; mColorHasValue = true; }
+        if (w == "red") {
+            mRed = v;
+            mColorHasValue = true;
+        } else if (w == "green") {
+            mGreen = v;
+            mColorHasValue = true;
+        } else if (w == "blue") {
+            mBlue = v;
+            mColorHasValue = true;
+        }
         return;
     }
     if (mState.dest == Dest::Pict) {
-        if (w == "pngblip") { mPict.kind = Picture::Png; mPictKnown = true; }
-        else if (w == "jpegblip") { mPict.kind = Picture::Jpeg; mPictKnown = true; }
-        else if (w == "emfblip") { mPict.kind = Picture::Emf; mPictKnown = true; }
-        else if (w == "wmetafile") { mPict.kind = Picture::Wmf; mPict.wmfMapMode = hasParam ? p : 8; mPictKnown = true; }
-        else if (w == "dibitmap") { mPict.kind = Picture::Dib; mPictKnown = true; }
-        else if (w == "picw") mPict.picw = std::clamp(p, 0, 1000000);
-        else if (w == "pich") mPict.pich = std::clamp(p, 0, 1000000);
-        else if (w == "picwgoal") mPict.picwGoal = std::clamp(p, 0, kMaxTwips);
-        else if (w == "pichgoal") mPict.pichGoal = std::clamp(p, 0, kMaxTwips);
-        else if (w == "picscalex" && p > 0 && mPict.picwGoal > 0) mPict.picwGoal = std::clamp(int(qint64(mPict.picwGoal) * p / 100), 1, kMaxTwips);
-        else if (w == "picscaley" && p > 0 && mPict.pichGoal > 0) mPict.pichGoal = std::clamp(int(qint64(mPict.pichGoal) * p / 100), 1, kMaxTwips);
-        else if (w == "wbitmap" || w == "macpict" || w == "pmmetafile") mPictKnown = false;
+        if (w == "pngblip") {
+            mPict.kind = Picture::Png;
+            mPictKnown = true;
+        } else if (w == "jpegblip") {
+            mPict.kind = Picture::Jpeg;
+            mPictKnown = true;
+        } else if (w == "emfblip") {
+            mPict.kind = Picture::Emf;
+            mPictKnown = true;
+        } else if (w == "wmetafile") {
+            mPict.kind = Picture::Wmf;
+            mPict.wmfMapMode = hasParam ? p : 8;
+            mPictKnown = true;
+        } else if (w == "dibitmap") {
+            mPict.kind = Picture::Dib;
+            mPictKnown = true;
+        } else if (w == "picw")
+            mPict.picw = std::clamp(p, 0, 1000000);
+        else if (w == "pich")
+            mPict.pich = std::clamp(p, 0, 1000000);
+        else if (w == "picwgoal")
+            mPict.picwGoal = std::clamp(p, 0, kMaxTwips);
+        else if (w == "pichgoal")
+            mPict.pichGoal = std::clamp(p, 0, kMaxTwips);
+        else if (w == "picscalex" && p > 0 && mPict.picwGoal > 0)
+            mPict.picwGoal = std::clamp(int(qint64(mPict.picwGoal) * p / 100), 1, kMaxTwips);
+        else if (w == "picscaley" && p > 0 && mPict.pichGoal > 0)
+            mPict.pichGoal = std::clamp(int(qint64(mPict.pichGoal) * p / 100), 1, kMaxTwips);
+        else if (w == "wbitmap" || w == "macpict" || w == "pmmetafile")
+            mPictKnown = false;
         return;
     }
     if (mState.dest == Dest::Skip)
         return;
 
     // Document and section settings.
-    if (w == "ansicpg") { mAnsiCodePage = p; return; }
-    if (w == "deff") { mDefaultFont = p; return; }
-    if (w == "deftab") { if (p > 0) mDefTab = std::clamp(p, 1, kMaxTwips); return; }
-    if (w == "paperw") { if (p > 0) mPage.paperWidth = std::clamp(p, 1440, kMaxTwips); return; }
-    if (w == "paperh") { if (p > 0) mPage.paperHeight = std::clamp(p, 1440, kMaxTwips); return; }
-    if (w == "margl") { mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2); return; }
-    if (w == "margr") { mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2); return; }
-    if (w == "margt") { mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2); return; }
-    if (w == "margb") { mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2); return; }
-    if (w == "landscape") { mPage.landscape = true; return; }
+    if (w == "ansicpg") {
+        mAnsiCodePage = p;
+        return;
+    }
+    if (w == "deff") {
+        mDefaultFont = p;
+        return;
+    }
+    if (w == "deftab") {
+        if (p > 0)
+            mDefTab = std::clamp(p, 1, kMaxTwips);
+        return;
+    }
+    if (w == "paperw") {
+        if (p > 0)
+            mPage.paperWidth = std::clamp(p, 1440, kMaxTwips);
+        return;
+    }
+    if (w == "paperh") {
+        if (p > 0)
+            mPage.paperHeight = std::clamp(p, 1440, kMaxTwips);
+        return;
+    }
+    if (w == "margl") {
+        mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2);
+        return;
+    }
+    if (w == "margr") {
+        mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2);
+        return;
+    }
+    if (w == "margt") {
+        mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2);
+        return;
+    }
+    if (w == "margb") {
+        mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2);
+        return;
+    }
+    if (w == "landscape") {
+        mPage.landscape = true;
+        return;
+    }
     if (!mSectionSeen) {
         // The first section's own settings are the letter's page.
-        if (w == "pgwsxn") { if (p > 0) mPage.paperWidth = std::clamp(p, 1440, kMaxTwips); return; }
-        if (w == "pghsxn") { if (p > 0) mPage.paperHeight = std::clamp(p, 1440, kMaxTwips); return; }
-        if (w == "marglsxn") { mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2); return; }
-        if (w == "margrsxn") { mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2); return; }
-        if (w == "margtsxn") { mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2); return; }
-        if (w == "margbsxn") { mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2); return; }
-        if (w == "lndscpsxn") { mPage.landscape = true; return; }
+        if (w == "pgwsxn") {
+            if (p > 0)
+                mPage.paperWidth = std::clamp(p, 1440, kMaxTwips);
+            return;
+        }
+        if (w == "pghsxn") {
+            if (p > 0)
+                mPage.paperHeight = std::clamp(p, 1440, kMaxTwips);
+            return;
+        }
+        if (w == "marglsxn") {
+            mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2);
+            return;
+        }
+        if (w == "margrsxn") {
+            mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2);
+            return;
+        }
+        if (w == "margtsxn") {
+            mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2);
+            return;
+        }
+        if (w == "margbsxn") {
+            mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2);
+            return;
+        }
+        if (w == "lndscpsxn") {
+            mPage.landscape = true;
+            return;
+        }
     }
-    if (w == "uc") { mState.uc = std::clamp(p, 0, 10); return; }
+    if (w == "uc") {
+        mState.uc = std::clamp(p, 0, 10);
+        return;
+    }
     if (w == "u") {
         if (!hasParam)
             return;
@@ -847,84 +1016,243 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
 
     // Special characters.
     auto special = [&](char16_t c) {
-        if (mSkip > 0) { --mSkip; return; }
+        if (mSkip > 0) {
+            --mSkip;
+            return;
+        }
         addText(QString(QChar(c)));
     };
-    if (w == "par") { if (textDest()) endParagraph(Item::Paragraph); return; }
+    if (w == "par") {
+        if (textDest())
+            endParagraph(Item::Paragraph);
+        return;
+    }
     if (w == "sect") {
-        if (textDest()) endParagraph(Item::Paragraph);
+        if (textDest())
+            endParagraph(Item::Paragraph);
         mSectionSeen = true;
         return;
     }
-    if (w == "line") { special(0x2028); return; }
-    if (w == "tab") { special(u'\t'); return; }
-    if (w == "page") { if (textDest()) pageBreak(); return; }
-    if (w == "emdash") { special(0x2014); return; }
-    if (w == "endash") { special(0x2013); return; }
-    if (w == "bullet") { special(0x2022); return; }
-    if (w == "lquote") { special(0x2018); return; }
-    if (w == "rquote") { special(0x2019); return; }
-    if (w == "ldblquote") { special(0x201C); return; }
-    if (w == "rdblquote") { special(0x201D); return; }
-    if (w == "emspace") { special(0x2003); return; }
-    if (w == "enspace") { special(0x2002); return; }
-    if (w == "qmspace") { special(0x2005); return; }
-    if (w == "cell" || w == "nestcell") {
-        if (textDest()) endParagraph(Item::CellEnd);
+    if (w == "line") {
+        special(0x2028);
         return;
     }
-    if (w == "row") { if (textDest()) endRow(); return; }
-    if (w == "nestrow") return;
+    if (w == "tab") {
+        special(u'\t');
+        return;
+    }
+    if (w == "page") {
+        if (textDest())
+            pageBreak();
+        return;
+    }
+    if (w == "emdash") {
+        special(0x2014);
+        return;
+    }
+    if (w == "endash") {
+        special(0x2013);
+        return;
+    }
+    if (w == "bullet") {
+        special(0x2022);
+        return;
+    }
+    if (w == "lquote") {
+        special(0x2018);
+        return;
+    }
+    if (w == "rquote") {
+        special(0x2019);
+        return;
+    }
+    if (w == "ldblquote") {
+        special(0x201C);
+        return;
+    }
+    if (w == "rdblquote") {
+        special(0x201D);
+        return;
+    }
+    if (w == "emspace") {
+        special(0x2003);
+        return;
+    }
+    if (w == "enspace") {
+        special(0x2002);
+        return;
+    }
+    if (w == "qmspace") {
+        special(0x2005);
+        return;
+    }
+    if (w == "cell" || w == "nestcell") {
+        if (textDest())
+            endParagraph(Item::CellEnd);
+        return;
+    }
+    if (w == "row") {
+        if (textDest())
+            endRow();
+        return;
+    }
+    if (w == "nestrow")
+        return;
 
     // Character formatting.
-    if (w == "plain") { ch = CharState(); return; }
-    if (w == "f") { ch.font = p; return; }
-    if (w == "fs") { ch.fs = (hasParam && p > 0) ? std::clamp(p, 2, 3276) : 24; return; }
-    if (w == "b") { ch.bold = on != 0; return; }
-    if (w == "i") { ch.italic = on != 0; return; }
-    if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth") { ch.underline = on != 0; return; }
-    if (w == "ulnone") { ch.underline = false; return; }
-    if (w == "strike" || w == "striked") { ch.strike = on != 0; return; }
-    if (w == "v") { ch.hidden = on != 0; return; }
-    if (w == "cf") { ch.cf = std::max(p, 0); return; }
-    if (w == "highlight" || w == "cb" || w == "chcbpat") { ch.highlight = std::max(p, 0); return; }
-    if (w == "super") { ch.valign = 1; return; }
-    if (w == "sub") { ch.valign = -1; return; }
-    if (w == "nosupersub") { ch.valign = 0; return; }
+    if (w == "plain") {
+        ch = CharState();
+        return;
+    }
+    if (w == "f") {
+        ch.font = p;
+        return;
+    }
+    if (w == "fs") {
+        ch.fs = (hasParam && p > 0) ? std::clamp(p, 2, 3276) : 24;
+        return;
+    }
+    if (w == "b") {
+        ch.bold = on != 0;
+        return;
+    }
+    if (w == "i") {
+        ch.italic = on != 0;
+        return;
+    }
+    if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth") {
+        ch.underline = on != 0;
+        return;
+    }
+    if (w == "ulnone") {
+        ch.underline = false;
+        return;
+    }
+    if (w == "strike" || w == "striked") {
+        ch.strike = on != 0;
+        return;
+    }
+    if (w == "v") {
+        ch.hidden = on != 0;
+        return;
+    }
+    if (w == "cf") {
+        ch.cf = std::max(p, 0);
+        return;
+    }
+    if (w == "highlight" || w == "cb" || w == "chcbpat") {
+        ch.highlight = std::max(p, 0);
+        return;
+    }
+    if (w == "super") {
+        ch.valign = 1;
+        return;
+    }
+    if (w == "sub") {
+        ch.valign = -1;
+        return;
+    }
+    if (w == "nosupersub") {
+        ch.valign = 0;
+        return;
+    }
 
     // Paragraph formatting.
     if (w == "pard") {
         pa = ParaState();
         return;
     }
-    if (w == "ql") { pa.align = 0; return; }
-    if (w == "qc") { pa.align = 1; return; }
-    if (w == "qr") { pa.align = 2; return; }
-    if (w == "qj" || w == "qd") { pa.align = 3; return; }
-    if (w == "li") { pa.li = clampTwips(p); return; }
-    if (w == "ri") { pa.ri = clampTwips(p); return; }
-    if (w == "fi") { pa.fi = clampTwips(p); return; }
-    if (w == "sb") { pa.sb = std::clamp(p, 0, kMaxTwips); return; }
-    if (w == "sa") { pa.sa = std::clamp(p, 0, kMaxTwips); return; }
-    if (w == "sl") { pa.sl = clampTwips(p); return; }
-    if (w == "slmult") { pa.slmult = p != 0; return; }
-    if (w == "tqr") { pa.nextTabKind = 1; return; }
-    if (w == "tqc") { pa.nextTabKind = 2; return; }
-    if (w == "tqdec") { pa.nextTabKind = 3; return; }
+    if (w == "ql") {
+        pa.align = 0;
+        return;
+    }
+    if (w == "qc") {
+        pa.align = 1;
+        return;
+    }
+    if (w == "qr") {
+        pa.align = 2;
+        return;
+    }
+    if (w == "qj" || w == "qd") {
+        pa.align = 3;
+        return;
+    }
+    if (w == "li") {
+        pa.li = clampTwips(p);
+        return;
+    }
+    if (w == "ri") {
+        pa.ri = clampTwips(p);
+        return;
+    }
+    if (w == "fi") {
+        pa.fi = clampTwips(p);
+        return;
+    }
+    if (w == "sb") {
+        pa.sb = std::clamp(p, 0, kMaxTwips);
+        return;
+    }
+    if (w == "sa") {
+        pa.sa = std::clamp(p, 0, kMaxTwips);
+        return;
+    }
+    if (w == "sl") {
+        pa.sl = clampTwips(p);
+        return;
+    }
+    if (w == "slmult") {
+        pa.slmult = p != 0;
+        return;
+    }
+    if (w == "tqr") {
+        pa.nextTabKind = 1;
+        return;
+    }
+    if (w == "tqc") {
+        pa.nextTabKind = 2;
+        return;
+    }
+    if (w == "tqdec") {
+        pa.nextTabKind = 3;
+        return;
+    }
     if (w == "tx" || w == "tb") {
         if (pa.tabs.size() < kMaxTabs)
             pa.tabs.append(TabStop{std::clamp(p, 0, kMaxTwips), pa.nextTabKind});
         pa.nextTabKind = 0;
         return;
     }
-    if (w == "intbl") { pa.intbl = true; return; }
-    if (w == "pagebb") { pa.pagebb = true; return; }
+    if (w == "intbl") {
+        pa.intbl = true;
+        return;
+    }
+    if (w == "pagebb") {
+        pa.pagebb = true;
+        return;
+    }
 
     // Table rows.
-    if (w == "trowd") { mRow = RowDef(); mCellBorders = CellBorders(); mBorder = nullptr; mCellShading = 0; return; }
-    if (w == "clcbpat") { mCellShading = std::max(p, 0); return; }
-    if (w == "trgaph") { mRow.gaph = std::clamp(p, 0, 1440); return; }
-    if (w == "trleft") { mRow.left = clampTwips(p); return; }
+    if (w == "trowd") {
+        mRow = RowDef();
+        mCellBorders = CellBorders();
+        mBorder = nullptr;
+        mCellShading = 0;
+        return;
+    }
+    if (w == "clcbpat") {
+        mCellShading = std::max(p, 0);
+        return;
+    }
+    if (w == "trgaph") {
+        mRow.gaph = std::clamp(p, 0, 1440);
+        return;
+    }
+    if (w == "trleft") {
+        mRow.left = clampTwips(p);
+        return;
+    }
     if (w.startsWith("trpadd") && w.size() == 7) {
         // \trpaddl and the like, counted in twips once \trpaddfl3 says so (Word writes
         // the unit after the value).
@@ -1034,11 +1362,16 @@ QTextBlockFormat Parser::blockFormat(const Para &para) const
     case 3: f.setAlignment(Qt::AlignJustify); break;
     default: f.setAlignment(Qt::AlignLeft); break;
     }
-    if (pa.li) f.setLeftMargin(pa.li / kTwipsPerPx);
-    if (pa.ri) f.setRightMargin(pa.ri / kTwipsPerPx);
-    if (pa.fi) f.setTextIndent(pa.fi / kTwipsPerPx);
-    if (pa.sb) f.setTopMargin(pa.sb / kTwipsPerPx);
-    if (pa.sa) f.setBottomMargin(pa.sa / kTwipsPerPx);
+    if (pa.li)
+        f.setLeftMargin(pa.li / kTwipsPerPx);
+    if (pa.ri)
+        f.setRightMargin(pa.ri / kTwipsPerPx);
+    if (pa.fi)
+        f.setTextIndent(pa.fi / kTwipsPerPx);
+    if (pa.sb)
+        f.setTopMargin(pa.sb / kTwipsPerPx);
+    if (pa.sa)
+        f.setBottomMargin(pa.sa / kTwipsPerPx);
     if (pa.sl != 0) {
         if (pa.slmult && pa.sl > 0)
             f.setLineHeight(pa.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
@@ -1050,14 +1383,18 @@ QTextBlockFormat Parser::blockFormat(const Para &para) const
     if (!pa.tabs.isEmpty()) {
         QList<QTextOption::Tab> tabs;
         QList<TabStop> sorted = pa.tabs;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const TabStop &a, const TabStop &b) { return a.pos < b.pos; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const TabStop &a, const TabStop &b) { return a.pos < b.pos; });
         for (const TabStop &t : sorted) {
             QTextOption::Tab tab;
             tab.position = t.pos / kTwipsPerPx;
             switch (t.kind) {
             case 1: tab.type = QTextOption::RightTab; break;
             case 2: tab.type = QTextOption::CenterTab; break;
-            case 3: tab.type = QTextOption::DelimiterTab; tab.delimiter = QLatin1Char('.'); break;
+            case 3:
+                tab.type = QTextOption::DelimiterTab;
+                tab.delimiter = QLatin1Char('.');
+                break;
             default: tab.type = QTextOption::LeftTab; break;
             }
             tabs.append(tab);
@@ -1132,7 +1469,11 @@ void Parser::build(QTextDocument *document)
             continue;
         }
         // A table: consecutive table paragraphs, cell ends and row ends.
-        struct Row { QList<QList<Para>> cells; RowDef def; };
+        struct Row
+        {
+            QList<QList<Para>> cells;
+            RowDef def;
+        };
         QList<Row> rows;
         Row row;
         QList<Para> cell;
@@ -1236,7 +1577,8 @@ void Parser::build(QTextDocument *document)
                     cf.setBorderBrush(black);
                 }
                 const QList<int> &shading = rd.shading;
-                if (c < shading.size() && shading[c] > 0 && shading[c] < mColors.size() && mColors[shading[c]].isValid())
+                if (c < shading.size() && shading[c] > 0 && shading[c] < mColors.size()
+                    && mColors[shading[c]].isValid())
                     cf.setBackground(mColors[shading[c]]);
                 cell.setFormat(cf);
             }
@@ -1276,7 +1618,11 @@ void RtfReader::read(const QByteArray &rtf, QTextDocument *document)
 
 struct RtfReader::Parsed::Impl
 {
-    explicit Impl(const QByteArray &rtf) : data(rtf), parser(data) {}
+    explicit Impl(const QByteArray &rtf)
+        : data(rtf)
+        , parser(data)
+    {
+    }
     const QByteArray data; // the parser reads it in place
     Parser parser;
 };
@@ -1292,6 +1638,9 @@ RtfReader::Parsed::Parsed(const QByteArray &rtf)
 
 RtfReader::Parsed::~Parsed() = default;
 
-void RtfReader::Parsed::fill(QTextDocument *document) const { d->parser.build(document); }
+void RtfReader::Parsed::fill(QTextDocument *document) const
+{
+    d->parser.build(document);
+}
 
 } // namespace richtext

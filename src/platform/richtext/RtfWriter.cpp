@@ -24,23 +24,34 @@ namespace {
 
 constexpr double kTwipsPerPx = 15.0;
 
-int twips(double px) { return int(std::lround(px * kTwipsPerPx)); }
+int twips(double px)
+{
+    return int(std::lround(px * kTwipsPerPx));
+}
 
-QByteArray num(qint64 v) { return QByteArray::number(v); }
+QByteArray num(qint64 v)
+{
+    return QByteArray::number(v);
+}
 
 // The one family Word uses to pick a substitute when a font is missing.
 const char *familyKeyword(const QString &name)
 {
     const QString n = name.toLower();
-    if (n.contains(QLatin1String("times")) || (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans")))
-        || n.contains(QLatin1String("roman")) || n.contains(QLatin1String("georgia")) || n.contains(QLatin1String("garamond")))
+    if (n.contains(QLatin1String("times"))
+        || (n.contains(QLatin1String("serif")) && !n.contains(QLatin1String("sans")))
+        || n.contains(QLatin1String("roman")) || n.contains(QLatin1String("georgia"))
+        || n.contains(QLatin1String("garamond")))
         return "\\froman";
-    if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono")) || n.contains(QLatin1String("consol")))
+    if (n.contains(QLatin1String("courier")) || n.contains(QLatin1String("mono"))
+        || n.contains(QLatin1String("consol")))
         return "\\fmodern";
-    if (n == QLatin1String("symbol") || n.startsWith(QLatin1String("wingdings")) || n.startsWith(QLatin1String("webdings")))
+    if (n == QLatin1String("symbol") || n.startsWith(QLatin1String("wingdings"))
+        || n.startsWith(QLatin1String("webdings")))
         return "\\ftech";
-    if (n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica")) || n.contains(QLatin1String("sans"))
-        || n.contains(QLatin1String("verdana")) || n.contains(QLatin1String("tahoma")) || n.contains(QLatin1String("calibri")))
+    if (n.contains(QLatin1String("arial")) || n.contains(QLatin1String("helvetica"))
+        || n.contains(QLatin1String("sans")) || n.contains(QLatin1String("verdana"))
+        || n.contains(QLatin1String("tahoma")) || n.contains(QLatin1String("calibri")))
         return "\\fswiss";
     return "\\fnil";
 }
@@ -49,7 +60,8 @@ class Writer
 {
 public:
     explicit Writer(const QTextDocument *doc)
-        : mDoc(doc), mPage(PageSetup::of(doc))
+        : mDoc(doc)
+        , mPage(PageSetup::of(doc))
     {
         // Text without a font of its own is in the document's default font; a document
         // that was never given one (a new blank letter) is in the letters' default, Arial 11,
@@ -252,8 +264,8 @@ void Writer::writeImage(const QTextImageFormat &format)
     case Picture::Wmf: mBody += "\\wmetafile" + num(pict.wmfMapMode); break;
     case Picture::Emf: mBody += "\\emfblip"; break;
     }
-    mBody += "\\picw" + num(pict.picw) + "\\pich" + num(pict.pich) + "\\picwgoal" + num(goalW)
-             + "\\pichgoal" + num(goalH) + "\r\n";
+    mBody += "\\picw" + num(pict.picw) + "\\pich" + num(pict.pich) + "\\picwgoal" + num(goalW) + "\\pichgoal"
+        + num(goalH) + "\r\n";
     const QByteArray hex = pict.data.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128)
         mBody += hex.mid(i, 128) + "\r\n";
@@ -343,14 +355,9 @@ void Writer::writeBlock(const QTextBlock &block, bool inTable, bool lastInCell)
         if (bf.lineHeight() != 100)
             mBody += "\\sl" + num(std::lround(bf.lineHeight() * 240 / 100)) + "\\slmult1";
         break;
-    case QTextBlockFormat::MinimumHeight:
-        mBody += "\\sl" + num(twips(bf.lineHeight())) + "\\slmult0";
-        break;
-    case QTextBlockFormat::FixedHeight:
-        mBody += "\\sl-" + num(twips(bf.lineHeight())) + "\\slmult0";
-        break;
-    default:
-        break;
+    case QTextBlockFormat::MinimumHeight: mBody += "\\sl" + num(twips(bf.lineHeight())) + "\\slmult0"; break;
+    case QTextBlockFormat::FixedHeight: mBody += "\\sl-" + num(twips(bf.lineHeight())) + "\\slmult0"; break;
+    default: break;
     }
     if (list && bf.tabPositions().isEmpty())
         mBody += "\\tx" + num(twips(left));
@@ -427,9 +434,9 @@ void Writer::writeFrame(QTextFrame *frame, bool inTable)
             // Between two tables it stays, so that they are read back as two tables.
             auto next = it;
             ++next;
-            const bool placeholder = afterTable && block.length() == 1 &&
-                                     !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
-                                     !(!next.atEnd() && next.currentFrame());
+            const bool placeholder = afterTable && block.length() == 1
+                && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                && !(!next.atEnd() && next.currentFrame());
             if (!placeholder)
                 writeBlock(block, inTable, false);
             afterTable = false;
@@ -474,24 +481,31 @@ void Writer::writeTable(QTextTable *table)
         };
         const int padLeft = pad(QTextFormat::TableCellLeftPadding);
         const int padRight = pad(QTextFormat::TableCellRightPadding);
-        const int padTop = first.hasProperty(QTextFormat::TableCellTopPadding) ? pad(QTextFormat::TableCellTopPadding) : 0;
+        const int padTop =
+            first.hasProperty(QTextFormat::TableCellTopPadding) ? pad(QTextFormat::TableCellTopPadding) : 0;
         const int padBottom =
             first.hasProperty(QTextFormat::TableCellBottomPadding) ? pad(QTextFormat::TableCellBottomPadding) : 0;
         // \trleft is where the first cell's text starts: its border stands the padding before.
-        QByteArray rowDef = "\\trowd\\trgaph" + num(padLeft) + "\\trleft" + num(left + padLeft) + "\\trpaddl" + num(padLeft)
-                            + "\\trpaddr" + num(padRight) + "\\trpaddt" + num(padTop) + "\\trpaddb" + num(padBottom)
-                            + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+        QByteArray rowDef = "\\trowd\\trgaph" + num(padLeft) + "\\trleft" + num(left + padLeft) + "\\trpaddl"
+            + num(padLeft) + "\\trpaddr" + num(padRight) + "\\trpaddt" + num(padTop) + "\\trpaddb" + num(padBottom)
+            + "\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
         int x = left + padLeft; // the cells' \cellx are shifted alike
         for (int c = 0; c < columns; ++c) {
             const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
-            static const struct { const char *name; QTextFormat::Property property; } sides[] = {
-                {"t", QTextFormat::TableCellTopBorder}, {"l", QTextFormat::TableCellLeftBorder},
-                {"b", QTextFormat::TableCellBottomBorder}, {"r", QTextFormat::TableCellRightBorder}};
+            static const struct
+            {
+                const char *name;
+                QTextFormat::Property property;
+            } sides[] = {{"t", QTextFormat::TableCellTopBorder},
+                         {"l", QTextFormat::TableCellLeftBorder},
+                         {"b", QTextFormat::TableCellBottomBorder},
+                         {"r", QTextFormat::TableCellRightBorder}};
             for (const auto &side : sides) {
                 // A cell's own border where it has one, else the table's.
                 const int width = cf.hasProperty(side.property) ? twips(cf.doubleProperty(side.property)) : border;
                 if (width > 0)
-                    rowDef += QByteArray("\\clbrdr") + side.name + "\\brdrs\\brdrw" + num(std::clamp(width, 1, 150));
+                    rowDef +=
+                        QByteArray("\\clbrdr") + side.name + "\\brdrs\\brdrw" + num(std::clamp(width, 1, 150));
                 else if (cf.hasProperty(side.property))
                     rowDef += QByteArray("\\clbrdr") + side.name + "\\brdrnone";
             }
@@ -541,7 +555,8 @@ QByteArray Writer::run()
     out += "\\deftab" + num(tabPx > 0 ? twips(tabPx) : 720) + "\r\n";
     out += "{\\fonttbl";
     for (int i = 0; i < mFonts.size(); ++i) {
-        out += "{\\f" + num(i) + familyKeyword(mFonts[i]) + "\\fcharset" + (RtfCharset::isSymbolFont(mFonts[i]) ? "2" : "0") + " ";
+        out += "{\\f" + num(i) + familyKeyword(mFonts[i]) + "\\fcharset"
+            + (RtfCharset::isSymbolFont(mFonts[i]) ? "2" : "0") + " ";
         QByteArray name;
         for (QChar c : mFonts[i]) {
             if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('\\'))
@@ -561,8 +576,8 @@ QByteArray Writer::run()
         out += "\\red" + num(qRed(rgb)) + "\\green" + num(qGreen(rgb)) + "\\blue" + num(qBlue(rgb)) + ";";
     out += "}\r\n";
     out += "\\paperw" + num(mPage.paperWidth) + "\\paperh" + num(mPage.paperHeight) + "\\margl"
-           + num(mPage.marginLeft) + "\\margr" + num(mPage.marginRight) + "\\margt" + num(mPage.marginTop)
-           + "\\margb" + num(mPage.marginBottom);
+        + num(mPage.marginLeft) + "\\margr" + num(mPage.marginRight) + "\\margt" + num(mPage.marginTop) + "\\margb"
+        + num(mPage.marginBottom);
     if (mPage.landscape)
         out += "\\landscape";
     out += "\\sectd";

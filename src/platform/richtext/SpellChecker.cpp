@@ -66,8 +66,8 @@ bool SpellChecker::load(const QString &affPath, const QString &dicPath, const QS
                          .arg(missing.join(QLatin1Char('\n')));
         return false;
     }
-    auto hunspell = std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(),
-                                               QFile::encodeName(dicPath).constData());
+    auto hunspell =
+        std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(), QFile::encodeName(dicPath).constData());
     for (const QString &extra : extraDics) {
         if (hunspell->add_dic(QFile::encodeName(extra).constData()) != 0) {
             if (error)

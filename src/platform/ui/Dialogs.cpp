@@ -14,13 +14,10 @@ Dialogs *gInstalled = nullptr;
 Answer safeAnswer(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok:
-        return Answer::Ok;
-    case Buttons::YesNo:
-        return Answer::No;
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
     case Buttons::OkCancel:
-    case Buttons::YesNoCancel:
-        break;
+    case Buttons::YesNoCancel: break;
     }
     return Answer::Cancel;
 }
@@ -30,14 +27,10 @@ Dialogs::~Dialogs() = default;
 QString Dialogs::defaultTitle(BoxKind kind)
 {
     switch (kind) {
-    case BoxKind::Information:
-        return QStringLiteral("Information");
-    case BoxKind::Warning:
-        return QStringLiteral("Warning");
-    case BoxKind::Error:
-        return QStringLiteral("Error");
-    case BoxKind::Confirmation:
-        break;
+    case BoxKind::Information: return QStringLiteral("Information");
+    case BoxKind::Warning: return QStringLiteral("Warning");
+    case BoxKind::Error: return QStringLiteral("Error");
+    case BoxKind::Confirmation: break;
     }
     return QStringLiteral("Confirm");
 }

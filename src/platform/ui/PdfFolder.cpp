@@ -15,9 +15,15 @@ const QString kKey = QString::fromLatin1(PdfFolder::SettingsKey);
 
 } // namespace
 
-void PdfFolder::setSettingsFile(const QString &iniPath) { gSettingsFile = iniPath; }
+void PdfFolder::setSettingsFile(const QString &iniPath)
+{
+    gSettingsFile = iniPath;
+}
 
-QString PdfFolder::settingsFile() { return gSettingsFile; }
+QString PdfFolder::settingsFile()
+{
+    return gSettingsFile;
+}
 
 QString PdfFolder::remembered()
 {

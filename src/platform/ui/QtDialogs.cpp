@@ -42,46 +42,27 @@ Answer QtDialogs::message(BoxKind kind, const QString &text, Buttons buttons, co
 {
     QMessageBox::Icon icon = QMessageBox::Question;
     switch (kind) {
-    case BoxKind::Information:
-        icon = QMessageBox::Information;
-        break;
-    case BoxKind::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    case BoxKind::Error:
-        icon = QMessageBox::Critical;
-        break;
-    case BoxKind::Confirmation:
-        break;
+    case BoxKind::Information: icon = QMessageBox::Information; break;
+    case BoxKind::Warning: icon = QMessageBox::Warning; break;
+    case BoxKind::Error: icon = QMessageBox::Critical; break;
+    case BoxKind::Confirmation: break;
     }
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     switch (buttons) {
-    case Buttons::Ok:
-        break;
-    case Buttons::OkCancel:
-        standard = QMessageBox::Ok | QMessageBox::Cancel;
-        break;
-    case Buttons::YesNo:
-        standard = QMessageBox::Yes | QMessageBox::No;
-        break;
-    case Buttons::YesNoCancel:
-        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-        break;
+    case Buttons::Ok: break;
+    case Buttons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     }
     QMessageBox box(icon, title.isEmpty() ? defaultTitle(kind) : title, text, standard, parentWindow());
     box.setObjectName(QStringLiteral("QmkMessageBox"));
     box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
-    case QMessageBox::Ok:
-        return Answer::Ok;
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    case QMessageBox::Cancel:
-        return Answer::Cancel;
-    default:
-        return safeAnswer(buttons);
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    default: return safeAnswer(buttons);
     }
 }
 
@@ -104,8 +85,8 @@ QString QtDialogs::openFileName(const QString &title, const QString &startFolder
 QString QtDialogs::saveFileName(const QString &title, const QString &startPath, const QString &filter)
 {
     const bool pdf = PdfFolder::isPdfFilter(filter);
-    const QString chosen =
-        QFileDialog::getSaveFileName(parentWindow(), title, pdf ? PdfFolder::propose(startPath) : startPath, filter);
+    const QString chosen = QFileDialog::getSaveFileName(parentWindow(), title,
+                                                        pdf ? PdfFolder::propose(startPath) : startPath, filter);
     if (pdf && !chosen.isEmpty())
         PdfFolder::remember(chosen);
     return chosen;
@@ -142,7 +123,8 @@ int execPrintDialog(QPrintDialog &dialog, QPrinter &printer)
 {
     if (printer.outputFileName().isEmpty()) {
         const QString folder = PdfFolder::remembered();
-        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")); fileName && !folder.isEmpty()) {
+        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+            fileName && !folder.isEmpty()) {
             QString name = QFileInfo(printer.docName()).completeBaseName();
             if (name.isEmpty())
                 name = QStringLiteral("print");
@@ -248,7 +230,10 @@ QString QtDialogs::opener()
     return openerProgram().isEmpty() ? QStringLiteral("xdg-open") : openerProgram();
 }
 
-void QtDialogs::setOpener(const QString &program) { openerProgram() = program; }
+void QtDialogs::setOpener(const QString &program)
+{
+    openerProgram() = program;
+}
 
 bool QtDialogs::startHelper(const QString &program, const QStringList &arguments, const QString &whenFailed)
 {
@@ -259,11 +244,12 @@ bool QtDialogs::startHelper(const QString &program, const QStringList &arguments
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, &QProcess::finished, process, [process, whenFailed](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            dialogs().warning(whenFailed);
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, whenFailed](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0)
+                             dialogs().warning(whenFailed);
+                     });
     process->start();
     if (!process->waitForStarted()) {
         delete process;
@@ -335,8 +321,9 @@ public:
         grid->addWidget(mStyle, 1, 1);
         grid->addWidget(mSize, 1, 2);
         mFamilies = list(QStringLiteral("FamilyList"), QFontDatabase::families());
-        mStyles = list(QStringLiteral("StyleList"), {QStringLiteral("Regular"), QStringLiteral("Italic"),
-                                                     QStringLiteral("Bold"), QStringLiteral("Bold Italic")});
+        mStyles = list(QStringLiteral("StyleList"),
+                       {QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
+                        QStringLiteral("Bold Italic")});
         QStringList sizes;
         for (int size : QFontDatabase::standardSizes())
             sizes << QString::number(size);

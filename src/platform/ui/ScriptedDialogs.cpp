@@ -17,14 +17,10 @@ const QString kPreview = QStringLiteral("\x02");
 QString answerName(Answer answer)
 {
     switch (answer) {
-    case Answer::Ok:
-        return QStringLiteral("Ok");
-    case Answer::Cancel:
-        return QStringLiteral("Cancel");
-    case Answer::Yes:
-        return QStringLiteral("Yes");
-    case Answer::No:
-        break;
+    case Answer::Ok: return QStringLiteral("Ok");
+    case Answer::Cancel: return QStringLiteral("Cancel");
+    case Answer::Yes: return QStringLiteral("Yes");
+    case Answer::No: break;
     }
     return QStringLiteral("No");
 }
@@ -158,8 +154,8 @@ Answer ScriptedDialogs::message(BoxKind kind, const QString &text, Buttons butto
     return answer;
 }
 
-std::optional<QString> ScriptedDialogs::inputText(const QString &title, const QString &label, const QString &initial,
-                                                  bool masked)
+std::optional<QString> ScriptedDialogs::inputText(const QString &title, const QString &label,
+                                                  const QString &initial, bool masked)
 {
     Q_UNUSED(masked);
     DialogCall call;
@@ -266,7 +262,8 @@ ReportDestination ScriptedDialogs::reportSetup(QPrinter &printer, const QString 
     return destination;
 }
 
-bool ScriptedDialogs::startProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)
+bool ScriptedDialogs::startProcess(const QString &program, const QStringList &arguments,
+                                   const QString &workingFolder)
 {
     Q_UNUSED(workingFolder);
     DialogCall call;
@@ -333,7 +330,10 @@ ScriptedDialogs &ScriptedDialogs::pushFontChoice(const FontChoice &choice)
 
 namespace {
 
-bool isBold(const QFont &font) { return font.weight() >= QFont::DemiBold; }
+bool isBold(const QFont &font)
+{
+    return font.weight() >= QFont::DemiBold;
+}
 
 // The properties of `shown` that differ from where the dialog started: what the user changed.
 FontChoice changedFrom(const QFont &start, const QFont &shown)

@@ -19,13 +19,13 @@ struct DialogCall
     BoxKind box = BoxKind::Information; // messages only
     Buttons buttons = Buttons::Ok;      // messages only
     QString title;
-    QString text;          // message text, input label, picker's start folder, program, document or link; font family
+    QString text; // message text, input label, picker's start folder, program, document or link; font family
     QStringList arguments; // process arguments; picker filter; input's initial text; font style and point size
     // Font dialogs: the properties shown blank because they differ across the text
     // ("family", "size", "style", "underline", "strikeout").
     QStringList mixed;
-    QString answer;        // what the call got back: "Yes", a file name, an input text, "cancel", "ok", "preview"
-    bool scripted = true;  // false when the script had no answer and the default was given
+    QString answer;       // what the call got back: "Yes", a file name, an input text, "cancel", "ok", "preview"
+    bool scripted = true; // false when the script had no answer and the default was given
 };
 
 // A dialog service for tests. It installs itself for its lifetime (the service
@@ -43,11 +43,11 @@ public:
     ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
 
     // Script: answers handed out in order, each queue to its own kind of call.
-    ScriptedDialogs &pushAnswer(Answer answer);        // message boxes
+    ScriptedDialogs &pushAnswer(Answer answer);         // message boxes
     ScriptedDialogs &pushFileName(const QString &path); // open, save and folder pickers; "" = cancel
-    ScriptedDialogs &pushInput(const QString &text);   // input boxes
+    ScriptedDialogs &pushInput(const QString &text);    // input boxes
     ScriptedDialogs &pushInputCancel();
-    ScriptedDialogs &pushPrint(bool accept);           // print dialogs, printer left as it is
+    ScriptedDialogs &pushPrint(bool accept);                  // print dialogs, printer left as it is
     ScriptedDialogs &pushPrintToFile(const QString &pdfPath); // accept, printing into a PDF file
     // Report setups take the print queue too: an accepted print answers Printer, a
     // cancelled one Cancel, and this one Preview (a plain print dialog given it is cancelled).

@@ -72,7 +72,8 @@ void fixFrameSize(QWidget *dialog)
     if (dialog->property(kKeepButtons).toBool() || !(flags & Qt::CustomizeWindowHint)
         || (flags & Qt::WindowMaximizeButtonHint) || dialog->minimumSize() == dialog->maximumSize())
         return;
-    for (const char *sizable : {"QFileDialog", "QAbstractPrintDialog", "QFontDialog", "QPageSetupDialog", "QColorDialog"})
+    for (const char *sizable :
+         {"QFileDialog", "QAbstractPrintDialog", "QFontDialog", "QPageSetupDialog", "QColorDialog"})
         if (dialog->inherits(sizable))
             return;
     dialog->setFixedSize(dialog->size());
@@ -133,8 +134,8 @@ void writeFrameHints(QWidget *dialog)
     if (!atom)
         return;
     const uint32_t hints[5] = {HintFunctions | HintDecorations, functions, decorations, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()), atom->atom, atom->atom, 32,
-                        5, hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()), atom->atom, atom->atom,
+                        32, 5, hints);
     std::free(atom);
     xcb_flush(connection);
 }
@@ -171,7 +172,8 @@ void place(QWidget *dialog)
         // In the middle of the screen, or (as a dialog is shown by default) of the window it
         // belongs to.
         QRect over = available;
-        if (!dialog->property(kCentre).toBool() && dialog->parentWidget() && dialog->parentWidget()->window()->isVisible())
+        if (!dialog->property(kCentre).toBool() && dialog->parentWidget()
+            && dialog->parentWidget()->window()->isVisible())
             over = dialog->parentWidget()->window()->frameGeometry();
         frame.moveCenter(over.center());
     } else {

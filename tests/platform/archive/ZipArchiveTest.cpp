@@ -26,7 +26,10 @@ using archivetest::makeZip;
 using archivetest::noise;
 using archivetest::RawEntry;
 
-bool smallRun() { return qEnvironmentVariableIntValue("QMK_TEST_SMALL") == 1; }
+bool smallRun()
+{
+    return qEnvironmentVariableIntValue("QMK_TEST_SMALL") == 1;
+}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -104,26 +107,25 @@ TEST(ArchiveEntryName, NamesThatLeaveTheirFolderAreUnsafe)
 }
 
 class ArchiveWriteRead : public ::testing::TestWithParam<const char *>
-{
-};
+{ };
 
 TEST_P(ArchiveWriteRead, FilesComeBackAsTheyWere)
 {
     const QString password = QString::fromUtf8(GetParam());
     qmktest::TempFolder dir;
-    const QMap<QString, QByteArray> files{{"Users.dbf", noise(70000, 1)},
-                                          {"Users.mdx", QByteArray(5000, 'x')},
-                                          {"Empty.dbt", QByteArray()}};
+    const QMap<QString, QByteArray> files{
+        {"Users.dbf", noise(70000, 1)}, {"Users.mdx", QByteArray(5000, 'x')}, {"Empty.dbt", QByteArray()}};
     QList<ZipInput> inputs;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         writeFile(dir.file(it.key()), it.value());
         inputs << ZipInput{dir.file(it.key()), it.key()};
     }
     QList<ZipProgress> seen;
-    const QStringList skipped = ZipWriter::write(dir.file("b.zip"), inputs, {6, password}, [&](const ZipProgress &p) {
-        seen << p;
-        return true;
-    });
+    const QStringList skipped =
+        ZipWriter::write(dir.file("b.zip"), inputs, {6, password}, [&](const ZipProgress &p) {
+            seen << p;
+            return true;
+        });
     EXPECT_TRUE(skipped.isEmpty());
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.last().filesDone, 3);
@@ -161,8 +163,8 @@ TEST(ArchiveWriter, UnreadableInputsAreLeftOutAndNamed)
 {
     qmktest::TempFolder dir;
     writeFile(dir.file("a.dbf"), "A");
-    const QStringList skipped =
-        ZipWriter::write(dir.file("b.zip"), {{dir.file("a.dbf"), "a.dbf"}, {dir.file("gone.dbf"), "gone.dbf"}}, {}, {});
+    const QStringList skipped = ZipWriter::write(
+        dir.file("b.zip"), {{dir.file("a.dbf"), "a.dbf"}, {dir.file("gone.dbf"), "gone.dbf"}}, {}, {});
     EXPECT_EQ(skipped, QStringList{dir.file("gone.dbf")});
     ZipReader reader(dir.file("b.zip"));
     ASSERT_EQ(reader.entries().size(), 1);
@@ -203,7 +205,9 @@ TEST(ArchiveWriter, AbortLeavesNoHalfArchive)
 TEST(ArchiveWriter, NothingToWriteIsRefused)
 {
     qmktest::TempFolder dir;
-    EXPECT_EQ(kindOfFailure([&] { ZipWriter::write(dir.file("b.zip"), {{dir.file("none"), "none"}}, {}, {}); }),
+    EXPECT_EQ(kindOfFailure([&] {
+                  ZipWriter::write(dir.file("b.zip"), {{dir.file("none"), "none"}}, {}, {});
+              }),
               ArchiveError::Kind::NothingToDo);
     EXPECT_FALSE(QFileInfo::exists(dir.file("b.zip")));
 }
@@ -265,8 +269,8 @@ TEST(ArchiveStaging, HostileArchivesChangeNothing)
 
 TEST(ArchiveStaging, TopLevelOnlyOrFlat)
 {
-    const QList<RawEntry> entries{{"Users.dbf", "users"}, {"sub/", ""}, {"sub/Letters.dbf", "letters"},
-                                  {"deep\\er\\Forms.dbf", "forms"}};
+    const QList<RawEntry> entries{
+        {"Users.dbf", "users"}, {"sub/", ""}, {"sub/Letters.dbf", "letters"}, {"deep\\er\\Forms.dbf", "forms"}};
     const struct
     {
         StagedExtraction::Layout layout;
@@ -343,8 +347,10 @@ TEST(ArchiveReader, EveryAesStrengthIsRead)
         const char *label;
         zip_uint16_t method;
         bool withoutChecksum;
-    } strengths[] = {{"AES-128", ZIP_EM_AES_128, false},         {"AES-192", ZIP_EM_AES_192, false},
-                     {"AES-256", ZIP_EM_AES_256, false},         {"AES-128 as 7-Zip", ZIP_EM_AES_128, true},
+    } strengths[] = {{"AES-128", ZIP_EM_AES_128, false},
+                     {"AES-192", ZIP_EM_AES_192, false},
+                     {"AES-256", ZIP_EM_AES_256, false},
+                     {"AES-128 as 7-Zip", ZIP_EM_AES_128, true},
                      {"AES-256 as 7-Zip", ZIP_EM_AES_256, true}};
     const QByteArray content = noise(70000, 11) + QByteArray(30000, 'a');
     for (const auto &c : strengths) {
@@ -387,10 +393,8 @@ TEST(ArchiveReader, AnAesEntryChangedByOneByteIsRefused)
         zip_int32_t compression;
         qint64 flipAt; // offset into the entry's encrypted data
     } cases[] = {
-        {"deflated, start", ZIP_CM_DEFLATE, 0},
-        {"deflated, middle", ZIP_CM_DEFLATE, 3000},
-        {"deflated, last byte", ZIP_CM_DEFLATE, -1},
-        {"stored, start", ZIP_CM_STORE, 0},
+        {"deflated, start", ZIP_CM_DEFLATE, 0},      {"deflated, middle", ZIP_CM_DEFLATE, 3000},
+        {"deflated, last byte", ZIP_CM_DEFLATE, -1}, {"stored, start", ZIP_CM_STORE, 0},
         {"stored, last byte", ZIP_CM_STORE, -1},
     };
     const QByteArray content = noise(70000, 12) + QByteArray(30000, 'c');
@@ -448,16 +452,15 @@ void PrintTo(const SevenZipCase &c, std::ostream *os)
 }
 
 class SevenZipAes : public ::testing::TestWithParam<SevenZipCase>
-{
-};
+{ };
 
 // The content the fixtures were made from.
 QByteArray sevenZipContent()
 {
     QByteArray text;
     for (int i = 0; i < 120; ++i)
-        text += QByteArray("Carrier ") + QByteArray::number(i).rightJustified(4, '0') + "  Blue Plan Mutual  PO Box "
-                + QByteArray::number(1000 + 7 * i) + "  Springfield\r\n";
+        text += QByteArray("Carrier ") + QByteArray::number(i).rightJustified(4, '0')
+            + "  Blue Plan Mutual  PO Box " + QByteArray::number(1000 + 7 * i) + "  Springfield\r\n";
     return text;
 }
 
@@ -465,7 +468,8 @@ TEST_P(SevenZipAes, IsReadOnlyWhenItsAuthenticationCodeMatches)
 {
     const SevenZipCase c = GetParam();
     qmktest::TempFolder folder;
-    QByteArray bytes = readFile(qmktest::sourcePath(QStringLiteral("tests/platform/archive/aes/%1").arg(c.fixture)));
+    QByteArray bytes =
+        readFile(qmktest::sourcePath(QStringLiteral("tests/platform/archive/aes/%1").arg(c.fixture)));
     ASSERT_GT(bytes.size(), 100);
     auto le16 = [&](qsizetype at) { return qint64(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8)); };
     const qint64 stored = le16(18) | (le16(20) << 16);

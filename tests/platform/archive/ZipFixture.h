@@ -48,7 +48,8 @@ inline void makeZip(const QString &path, const QList<RawEntry> &entries, const Q
         if (idx < 0)
             throw std::runtime_error(zip_strerror(za));
         if (e.link)
-            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(0120777) << 16);
+            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(0120777) << 16);
         if (!password.isEmpty())
             zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, pw.constData());
     }
@@ -83,7 +84,8 @@ inline void makeSevenZipAes(const QString &path, const QString &name, const QByt
     zip_source_t *src = zip_source_buffer(za, content.constData(), zip_uint64_t(content.size()), 0);
     const zip_int64_t idx = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
     const QByteArray pw = password.toUtf8();
-    if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0
+    if (idx < 0
+        || zip_set_file_compression(za, zip_uint64_t(idx), deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) != 0
         || zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256, pw.constData()) != 0
         || zip_close(za) != 0)
         throw std::runtime_error(zip_strerror(za));

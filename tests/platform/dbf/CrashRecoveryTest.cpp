@@ -83,7 +83,8 @@ std::unique_ptr<QProcess> runWorker(const QStringList &args)
 
 QStringList workFolders(const QString &folder)
 {
-    return QDir(folder).entryList({FileSetCommit::workPrefix() + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList({FileSetCommit::workPrefix() + "*"},
+                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // A restore or update killed at any step of putting two tables in: the next open finds each
@@ -132,9 +133,9 @@ TEST(CrashRecovery, OpeningATableFinishesAnInterruptedCommitFirst)
     qmktest::TempFolder data, incoming;
     makeTable(data.file("A.dbf"), "old", 20);
     makeTable(incoming.file("A.dbf"), "new", 33);
-    const auto worker = runWorker({"commit", data.path(), "commit-new-moved", "2",
-                                   incoming.file("A.dbt") + "=A.dbt", incoming.file("A.mdx") + "=A.mdx",
-                                   incoming.file("A.dbf") + "=A.dbf"});
+    const auto worker =
+        runWorker({"commit", data.path(), "commit-new-moved", "2", incoming.file("A.dbt") + "=A.dbt",
+                   incoming.file("A.mdx") + "=A.mdx", incoming.file("A.dbf") + "=A.dbf"});
     ASSERT_EQ(worker->exitStatus(), QProcess::CrashExit);
     ASSERT_TRUE(FileSetCommit::pending(data.path()));
     int count = 0;
@@ -179,9 +180,10 @@ TEST(CrashRecovery, AStalePackMarkNeverUndoesAReplacedTable)
         ASSERT_TRUE(QFileInfo::exists(data.file("T.dbf.packed")));
         makeTable(incoming.file("T.dbf"), "new", 12);
         if (c.then == Then::Commit) {
-            FileSetCommit::commit(data.path(), {{incoming.file("T.dbt"), "T.dbt"},
-                                                {incoming.file("T.mdx"), "T.mdx"},
-                                                {incoming.file("T.dbf"), "T.dbf"}});
+            FileSetCommit::commit(data.path(),
+                                  {{incoming.file("T.dbt"), "T.dbt"},
+                                   {incoming.file("T.mdx"), "T.mdx"},
+                                   {incoming.file("T.dbf"), "T.dbf"}});
             EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packed")));
         } else if (c.then == Then::PlainRename) {
             for (const char *ext : {".dbf", ".dbt", ".mdx"})

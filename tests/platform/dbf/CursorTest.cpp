@@ -195,10 +195,11 @@ TEST_F(CursorTest, CopyFieldsTakesNonNullValuesByName)
     table.post();
 
     const QString otherPath = folder.file("Other.dbf");
-    Table::create(otherPath, {{"NAME", FieldType::Character, 10, 0},
-                              {"AMOUNT", FieldType::Numeric, 10, 2},
-                              {"NOTE", FieldType::Memo, 10, 0},
-                              {"EXTRA", FieldType::Character, 5, 0}});
+    Table::create(otherPath,
+                  {{"NAME", FieldType::Character, 10, 0},
+                   {"AMOUNT", FieldType::Numeric, 10, 2},
+                   {"NOTE", FieldType::Memo, 10, 0},
+                   {"EXTRA", FieldType::Character, 5, 0}});
     Table target;
     target.open(otherPath);
     target.append();
@@ -290,16 +291,15 @@ namespace {
 struct EmptinessCase
 {
     const char *name;
-    QStringList rows;       // appended in this order; a name starting with "-" is deleted after
-    const char *tag;        // "" for record order
-    const char *range;      // nullptr for none
-    const char *filter;     // nullptr for none
+    QStringList rows;   // appended in this order; a name starting with "-" is deleted after
+    const char *tag;    // "" for record order
+    const char *range;  // nullptr for none
+    const char *filter; // nullptr for none
     bool expected;
 };
 
 class Emptiness : public ::testing::TestWithParam<EmptinessCase>
-{
-};
+{ };
 
 TEST_P(Emptiness, AgreesWithTheCount)
 {
@@ -366,8 +366,7 @@ struct EmptinessKeepsCase
 };
 
 class EmptinessKeeps : public ::testing::TestWithParam<EmptinessKeepsCase>
-{
-};
+{ };
 
 TEST_P(EmptinessKeeps, TheCurrentRowAndItsEdit)
 {
@@ -436,13 +435,15 @@ TEST(Table, ChangeStampMovesWithEveryKindOfChange)
 
     const std::vector<std::pair<const char *, std::function<void()>>> changes{
         {"append", [&] { appendRow(other, "ann", 1); }},
-        {"edit", [&] {
+        {"edit",
+         [&] {
              other.first();
              other.edit();
              other.setText("NAME", "anne");
              other.post();
          }},
-        {"delete", [&] {
+        {"delete",
+         [&] {
              other.first();
              other.deleteRecord();
          }},

@@ -55,7 +55,8 @@ TEST(DamagedFiles, EveryDamageIsAClearErrorNamingTheFile)
         {"table cut inside the rows", "T.dbf", [](auto &d, auto &) { cut(d, QFileInfo(d).size() - 30); }},
         {"header claims a million rows", "T.dbf", [](auto &d, auto &) { patch(d, 4, le32(1000000)); }},
         {"header length past the end", "T.dbf", [](auto &d, auto &) { patch(d, 8, QByteArray("\xff\x7f", 2)); }},
-        {"record length disagrees with fields", "T.dbf", [](auto &d, auto &) { patch(d, 10, QByteArray("\x05\x00", 2)); }},
+        {"record length disagrees with fields", "T.dbf",
+         [](auto &d, auto &) { patch(d, 10, QByteArray("\x05\x00", 2)); }},
         {"field list without end mark", "T.dbf", [](auto &d, auto &) { patch(d, 32 + 32 * 6, "X"); }},
         {"unknown field type", "T.dbf", [](auto &d, auto &) { patch(d, 32 + 11, "Q"); }},
         {"not a table at all", "T.dbf", [](auto &d, auto &) { patch(d, 0, "PK\x03\x04"); }},
@@ -64,7 +65,8 @@ TEST(DamagedFiles, EveryDamageIsAClearErrorNamingTheFile)
         {"memo pointer past the end", "T.dbt", [](auto &, auto &m) { cut(m, 1024); }},
         {"memo length past the end", "T.dbt", [](auto &, auto &m) { patch(m, 512 + 4, le32(0x7fffffff)); }},
         {"memo length below its header", "T.dbt", [](auto &, auto &m) { patch(m, 512 + 4, le32(3)); }},
-        {"memo pointer not a number", "T.dbf", [](auto &d, auto &) {
+        {"memo pointer not a number", "T.dbf",
+         [](auto &d, auto &) {
              Table t;
              t.open(d);
              const qint64 noteOffset = 1 + 20 + 12 + 5 + 8 + 1;

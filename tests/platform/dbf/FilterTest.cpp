@@ -17,14 +17,10 @@ const QString File = QStringLiteral("G_Accounts.dbf");
 QList<FieldDef> fields()
 {
     return {
-        {"ACTNUMBER", FieldType::Character, 80, 0},
-        {"ACTNAME", FieldType::Character, 80, 0},
-        {"TOTALCHGS", FieldType::Numeric, 12, 2},
-        {"FUDATE", FieldType::Date, 8, 0},
-        {"MISCBOOL", FieldType::Logical, 1, 0},
-        {"USER", FieldType::Character, 3, 0},
-        {"STATTYPE", FieldType::Numeric, 3, 0},
-        {"PATADDRESS", FieldType::Memo, 10, 0},
+        {"ACTNUMBER", FieldType::Character, 80, 0}, {"ACTNAME", FieldType::Character, 80, 0},
+        {"TOTALCHGS", FieldType::Numeric, 12, 2},   {"FUDATE", FieldType::Date, 8, 0},
+        {"MISCBOOL", FieldType::Logical, 1, 0},     {"USER", FieldType::Character, 3, 0},
+        {"STATTYPE", FieldType::Numeric, 3, 0},     {"PATADDRESS", FieldType::Memo, 10, 0},
     };
 }
 
@@ -42,13 +38,11 @@ Filter parsed(const QString &text)
     return Filter::parse(text, fields(), File);
 }
 
-const Row obrien{{"ACTNUMBER", "A-100"},   {"ACTNAME", "O'Brien"},
-                 {"TOTALCHGS", 1250.0},    {"FUDATE", QDate(2003, 3, 14)},
-                 {"MISCBOOL", true},       {"USER", "001"},
-                 {"STATTYPE", 3.0},        {"PATADDRESS", "1 Main St"}};
-const Row smith{{"ACTNUMBER", "A-200"}, {"ACTNAME", "Smith AND Co"},
-                {"TOTALCHGS", 0.0},     {"FUDATE", QDate()},
-                {"MISCBOOL", false},    {"USER", ""},
+const Row obrien{
+    {"ACTNUMBER", "A-100"}, {"ACTNAME", "O'Brien"}, {"TOTALCHGS", 1250.0}, {"FUDATE", QDate(2003, 3, 14)},
+    {"MISCBOOL", true},     {"USER", "001"},        {"STATTYPE", 3.0},     {"PATADDRESS", "1 Main St"}};
+const Row smith{{"ACTNUMBER", "A-200"}, {"ACTNAME", "Smith AND Co"}, {"TOTALCHGS", 0.0},
+                {"FUDATE", QDate()},    {"MISCBOOL", false},         {"USER", ""},
                 {"STATTYPE", 0.0},      {"PATADDRESS", ""}};
 
 TEST(Filter, ComparesByTheFieldsType)
@@ -106,9 +100,9 @@ TEST(Filter, ComparesByTheFieldsType)
 // filter then selects exactly the rows holding it.
 TEST(Filter, AQuotedValueSelectsExactlyThatValue)
 {
-    const QStringList hostile = {"O'Brien", "' OR '1'='1", " AND USER = '001", "''", "'",
-                                 "ACTNAME",  "a' AND ACTNAME = 'b", "(", ")", "x' AND",
-                                 "\\'",      "%_*", "AND"};
+    const QStringList hostile = {
+        "O'Brien", "' OR '1'='1", " AND USER = '001", "''",  "'",   "ACTNAME", "a' AND ACTNAME = 'b",
+        "(",       ")",           "x' AND",           "\\'", "%_*", "AND"};
     for (const QString &value : hostile) {
         SCOPED_TRACE(value.toStdString());
         QString quoted = value;
@@ -183,11 +177,16 @@ TEST(Filter, ReadsShortDatesWithTheHundredYearWindow)
         const char *text;
         QDate date;
     } cases[] = {
-        {"3/15/2003", QDate(2003, 3, 15)}, {"03/15/03", QDate(2003, 3, 15)},
-        {"1/1/76", QDate(1976, 1, 1)},     {"12/31/75", QDate(2075, 12, 31)},
-        {"12/31/1875", QDate(1875, 12, 31)}, {" 2/29/2004 ", QDate(2004, 2, 29)},
-        {"2/29/2003", QDate()},            {"3-15-2003", QDate()},
-        {"3/15/203", QDate()},             {"15/3", QDate()},
+        {"3/15/2003", QDate(2003, 3, 15)},
+        {"03/15/03", QDate(2003, 3, 15)},
+        {"1/1/76", QDate(1976, 1, 1)},
+        {"12/31/75", QDate(2075, 12, 31)},
+        {"12/31/1875", QDate(1875, 12, 31)},
+        {" 2/29/2004 ", QDate(2004, 2, 29)},
+        {"2/29/2003", QDate()},
+        {"3-15-2003", QDate()},
+        {"3/15/203", QDate()},
+        {"15/3", QDate()},
         {"", QDate()},
     };
     for (const auto &c : cases) {

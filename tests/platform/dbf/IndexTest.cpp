@@ -62,7 +62,14 @@ protected:
 // What each tag must list: the live rows sorted by the tag's key, equal keys in record order.
 QList<quint32> expectedOrder(Table &t, const QString &tag)
 {
-    struct R { quint32 rec; QString act; QDate date; QString desc; double amount; };
+    struct R
+    {
+        quint32 rec;
+        QString act;
+        QDate date;
+        QString desc;
+        double amount;
+    };
     QList<R> rows;
     const QString keep = t.currentTag();
     t.setCurrentTag(QString());
@@ -161,8 +168,13 @@ TEST_F(IndexTest, FindKeyIsExactAndStaysPutOnNoMatch)
     for (const char *a : {"100", "1001", "200", "300", "200"})
         add(a, QDate(2022, 3, 4), "n", 0);
     t.setCurrentTag("ACTNUMBER");
-    struct Case { QString key; bool found; quint32 rec; };
-    const QList<Case> cases = {{"200", true, 3}, {"100", true, 1}, {"1001", true, 2},
+    struct Case
+    {
+        QString key;
+        bool found;
+        quint32 rec;
+    };
+    const QList<Case> cases = {{"200", true, 3}, {"100", true, 1},   {"1001", true, 2},
                                {"10", false, 0}, {"2000", false, 0}, {"", false, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString());
@@ -193,7 +205,8 @@ TEST_F(IndexTest, SetKeyWithSeveralKeyFields)
 {
     const QString lettersPath = folder.file("G_Letters.dbf");
     Table::create(lettersPath,
-                  {{"CATIDENT", FieldType::Character, 6, 0}, {"SUBIDENT", FieldType::Character, 6, 0},
+                  {{"CATIDENT", FieldType::Character, 6, 0},
+                   {"SUBIDENT", FieldType::Character, 6, 0},
                    {"LETTERNAME", FieldType::Character, 12, 0}},
                   {{"CATSUBLET", "CATIDENT+SUBIDENT+LETTERNAME"}});
     Table l;
@@ -239,12 +252,32 @@ TEST_F(IndexTest, LostOrForeignIndexBlocksTheOpenUntilTheFlagIsCleared)
     add("1", QDate(2020, 1, 1), "a", 1);
     t.close();
     const QString mdx = folder.file("G_Notes.mdx");
-    struct Case { const char *what; std::function<void()> damage; };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> damage;
+    };
     const QList<Case> cases = {
         {"missing", [&] { QFile::remove(mdx); }},
-        {"foreign", [&] { QFile f(mdx); f.open(QIODevice::WriteOnly); f.write(QByteArray(8192, 'M')); }},
-        {"damaged", [&] { QFile f(mdx); f.open(QIODevice::ReadWrite); f.seek(40); f.write("XX"); }},
-        {"cut short", [&] { QFile f(mdx); f.open(QIODevice::ReadWrite); f.resize(100); }},
+        {"foreign",
+         [&] {
+             QFile f(mdx);
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(8192, 'M'));
+         }},
+        {"damaged",
+         [&] {
+             QFile f(mdx);
+             f.open(QIODevice::ReadWrite);
+             f.seek(40);
+             f.write("XX");
+         }},
+        {"cut short",
+         [&] {
+             QFile f(mdx);
+             f.open(QIODevice::ReadWrite);
+             f.resize(100);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

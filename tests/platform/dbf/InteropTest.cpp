@@ -44,7 +44,15 @@ TEST(Interop, DbfreadReadsEveryFieldAndMemoWeWrite)
     Table::create(path, everyTypeFields());
     Table t;
     t.open(path);
-    struct Row { QString name; double amount; int count; QDate born; QVariant ok; QString note; };
+    struct Row
+    {
+        QString name;
+        double amount;
+        int count;
+        QDate born;
+        QVariant ok;
+        QString note;
+    };
     const QList<Row> rows = {
         {"Alice", 12.5, 3, QDate(2020, 1, 31), true, "line1\r\nline2"},
         {QString::fromUtf8("Zoë €"), -40.25, 0, QDate(), false, QString(2000, 'm')},

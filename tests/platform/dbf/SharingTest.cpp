@@ -45,14 +45,19 @@ QList<TagDef> sharedTags()
 // The order each tag must have, worked out here from the rows in record order.
 QList<quint32> expectedOrder(Table &t, const QString &tag)
 {
-    struct R { quint32 rec; QString text; double amount; };
+    struct R
+    {
+        quint32 rec;
+        QString text;
+        double amount;
+    };
     QList<R> rows;
     const QString keep = t.currentTag();
     t.setCurrentTag(QString());
     for (t.first(); !t.eof(); t.next()) {
         const QString act = t.text("ACTNUMBER").leftJustified(12);
-        rows.append({t.recNo(), tag == "DESCACT" ? t.text("NOTEDESC").leftJustified(10) + act : act,
-                     t.number("AMOUNT")});
+        rows.append(
+            {t.recNo(), tag == "DESCACT" ? t.text("NOTEDESC").leftJustified(10) + act : act, t.number("AMOUNT")});
     }
     t.setCurrentTag(keep);
     std::stable_sort(rows.begin(), rows.end(), [&](const R &a, const R &b) {
@@ -159,8 +164,7 @@ TEST(Sharing, AnotherProcessesLockIsSeenAndVanishesWhenItIsKilled)
 }
 
 class EightWorkstations : public ::testing::TestWithParam<const char *>
-{
-};
+{ };
 
 // Run as it is, and with the index change log starting over every few posts, so cursors keep
 // switching between patching their tags and computing them again.
@@ -170,7 +174,11 @@ TEST_P(EightWorkstations, AppendAndEditAtOnce)
 {
     const QByteArray previous = qgetenv("QMK_DBF_MDX_LOG_LIMIT");
     qputenv("QMK_DBF_MDX_LOG_LIMIT", GetParam()); // read by the workers started below
-    struct Restore { QByteArray v; ~Restore() { qputenv("QMK_DBF_MDX_LOG_LIMIT", v); } } restore{previous};
+    struct Restore
+    {
+        QByteArray v;
+        ~Restore() { qputenv("QMK_DBF_MDX_LOG_LIMIT", v); }
+    } restore{previous};
     qmktest::TempFolder folder;
     const QString path = folder.file("G_Notes.dbf");
     createShared(path);
@@ -214,8 +222,8 @@ TEST_P(EightWorkstations, AppendAndEditAtOnce)
         const int i = act.section('-', 1).toInt();
         const bool edited = i < (rows + 1) / 2;
         EXPECT_EQ(fresh.text("NOTEDESC"), edited ? "edited" : "new") << act.toStdString();
-        EXPECT_EQ(fresh.memo("NOTE"), edited ? QString("edited %1").arg(act)
-                                             : QString("memo %1 ").arg(act).repeated(1 + i % 7));
+        EXPECT_EQ(fresh.memo("NOTE"),
+                  edited ? QString("edited %1").arg(act) : QString("memo %1 ").arg(act).repeated(1 + i % 7));
     }
     EXPECT_EQ(seen.size(), workers * rows);
     for (const TagDef &tag : sharedTags()) {
@@ -241,7 +249,8 @@ import sys, json
 from dbfread import DBF
 rows = list(DBF(sys.argv[1]))
 print(json.dumps([[r['ACTNUMBER'], r['NOTE']] for r in rows]))
-)PY", {path}, &code);
+)PY",
+                                              {path}, &code);
     ASSERT_EQ(code, 0);
     const QJsonArray py = QJsonDocument::fromJson(out).array();
     ASSERT_EQ(py.size(), 1 + workers * rows);

@@ -102,8 +102,7 @@ struct StoredCase
 };
 
 class StoredTagOrder : public ::testing::TestWithParam<StoredCase>
-{
-};
+{ };
 
 TEST_P(StoredTagOrder, MatchesTheOrderComputedFromTheRows)
 {
@@ -151,14 +150,15 @@ TEST_P(StoredTagOrder, MatchesTheOrderComputedFromTheRows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StoredTagOrder,
-    ::testing::Values(StoredCase{"PostsAndDeletesByAnotherProcess", "posts", "", false},
-                      StoredCase{"AfterTheLogStartedOver", "posts", "8", false},
-                      StoredCase{"AfterPostsWithTheIndexFlagCleared", "noindex", "", false},
-                      StoredCase{"StoreKilledBeforeItsSlot", "storecut", "", false},
-                      StoredCase{"DamagedStoredOrder", "", "", true}),
-    [](const ::testing::TestParamInfo<StoredCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StoredTagOrder,
+                         ::testing::Values(StoredCase{"PostsAndDeletesByAnotherProcess", "posts", "", false},
+                                           StoredCase{"AfterTheLogStartedOver", "posts", "8", false},
+                                           StoredCase{"AfterPostsWithTheIndexFlagCleared", "noindex", "", false},
+                                           StoredCase{"StoreKilledBeforeItsSlot", "storecut", "", false},
+                                           StoredCase{"DamagedStoredOrder", "", "", true}),
+                         [](const ::testing::TestParamInfo<StoredCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Opening a stored tag reads only the rows the log names: a row changed behind the engine's back
 // (no log entry, no count) is not read again, which shows the stored order was taken as it stood.

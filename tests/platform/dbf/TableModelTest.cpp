@@ -40,13 +40,15 @@ class TableModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Table::create(folder.file("G_Accounts.dbf"), accountFields, {{"ACTNAME", "ACTNAME"}, {"ACTNUMBER", "ACTNUMBER"}});
+        Table::create(folder.file("G_Accounts.dbf"), accountFields,
+                      {{"ACTNAME", "ACTNAME"}, {"ACTNUMBER", "ACTNUMBER"}});
         Table::create(folder.file("Carriers.dbf"),
                       {{"CARRIER", FieldType::Character, 10, 0}, {"NAME", FieldType::Character, 20, 0}},
                       {{"CARRIER", "CARRIER"}, {"NAME", "NAME"}});
         accounts.open(folder.file("G_Accounts.dbf"));
         carriers.open(folder.file("Carriers.dbf"));
-        for (const auto &[key, name] : {std::pair{"AETNA", "Aetna Health"}, {"AETNA1", "Aetna West"}, {"BLUE", "Blue Shield"}}) {
+        for (const auto &[key, name] :
+             {std::pair{"AETNA", "Aetna Health"}, {"AETNA1", "Aetna West"}, {"BLUE", "Blue Shield"}}) {
             carriers.append();
             carriers.setText("CARRIER", key);
             carriers.setText("NAME", name);
@@ -106,7 +108,8 @@ TEST_F(TableModelTest, ShowsFieldsLookupsAndCalculationsInTheCursorsOrder)
             return "Invalid or not set";
         return n <= statuses.size() ? statuses.at(n - 1) : QString();
     });
-    const int big = model.addCalculated("Big", [](const Table &row) { return row.number("TOTALCHGS") >= 1000 ? "yes" : "no"; });
+    const int big = model.addCalculated(
+        "Big", [](const Table &row) { return row.number("TOTALCHGS") >= 1000 ? "yes" : "no"; });
     model.setFormatter(2, [](const QVariant &v) { return "$" + QString::number(v.toDouble(), 'f', 2); });
 
     carriers.setCurrentTag("NAME");

@@ -38,19 +38,19 @@ void makeTable(const QString &path, const QString &prefix, int rows)
     Table t;
     t.open(path);
     for (int i = 0; i < rows; ++i)
-        appendRow(t, QStringLiteral("%1-%2").arg(prefix).arg(i), i, QStringLiteral("memo of %1-%2").arg(prefix).arg(i));
+        appendRow(t, QStringLiteral("%1-%2").arg(prefix).arg(i), i,
+                  QStringLiteral("memo of %1-%2").arg(prefix).arg(i));
 }
 
 struct SetCase
 {
     const char *name;
-    QStringList incoming;  // the extensions that come
+    QStringList incoming;    // the extensions that come
     const char *refusedFile; // the file the error names; null when the set is put in
 };
 
 class TableSet : public ::testing::TestWithParam<SetCase>
-{
-};
+{ };
 
 TEST_P(TableSet, IsReplacedWholeOrNotAtAll)
 {
@@ -97,14 +97,15 @@ TEST_P(TableSet, IsReplacedWholeOrNotAtAll)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableSet,
-    ::testing::Values(SetCase{"Whole", {".dbt", ".mdx", ".dbf"}, nullptr},
-                      SetCase{"WithoutIndex", {".dbf", ".dbt"}, nullptr},
-                      SetCase{"MemoTableWithoutMemoFile", {".dbf", ".mdx"}, "A.dbf"},
-                      SetCase{"MemoFileAlone", {".dbt"}, "A.dbt"},
-                      SetCase{"IndexAlone", {".mdx"}, "A.mdx"}),
-    [](const ::testing::TestParamInfo<SetCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TableSet,
+                         ::testing::Values(SetCase{"Whole", {".dbt", ".mdx", ".dbf"}, nullptr},
+                                           SetCase{"WithoutIndex", {".dbf", ".dbt"}, nullptr},
+                                           SetCase{"MemoTableWithoutMemoFile", {".dbf", ".mdx"}, "A.dbf"},
+                                           SetCase{"MemoFileAlone", {".dbt"}, "A.dbt"},
+                                           SetCase{"IndexAlone", {".mdx"}, "A.mdx"}),
+                         [](const ::testing::TestParamInfo<SetCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 void patchBytes(const QString &path, qint64 offset, const QByteArray &bytes)
 {
@@ -127,8 +128,7 @@ struct DamageCase
 };
 
 class DamagedRow : public ::testing::TestWithParam<DamageCase>
-{
-};
+{ };
 
 TEST_P(DamagedRow, IsAnErrorNeverAnotherRowsData)
 {
@@ -159,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString &path, Table &t) {
                        ASSERT_TRUE(QFile::resize(path, kHeaderLength + 39 * kRecordLength + kNoteOffset + 2));
                        for (t.first(); !t.eof(); t.next())
-                           if (t.memo("NOTE") != QString("memo of %1 ").arg(t.text("NAME")).repeated(1 + t.integer("COUNT") % 5))
+                           if (t.memo("NOTE")
+                               != QString("memo of %1 ").arg(t.text("NAME")).repeated(1 + t.integer("COUNT") % 5))
                                return; // another row's memo: the fault
                    }},
         // A memo pointer whose digits are followed by NULs is not a number.
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                        t.close();
                        t.open(path);
                        for (t.first(); !t.eof(); t.next())
-                           if (t.memo("NOTE") != QString("memo of %1 ").arg(t.text("NAME")).repeated(1 + t.integer("COUNT") % 5))
+                           if (t.memo("NOTE")
+                               != QString("memo of %1 ").arg(t.text("NAME")).repeated(1 + t.integer("COUNT") % 5))
                                return;
                    }}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });

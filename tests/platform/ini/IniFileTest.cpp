@@ -61,11 +61,16 @@ TEST_F(IniFileTest, SectionAndKeyNamesIgnoreCase)
 
 TEST_F(IniFileTest, IntegersTakeTheLeadingDigits)
 {
-    writeBytes(path, "[S]\nplain=42\ntrail=12abc\nneg= -7\nplus=+3\nletters=abc\nempty=\n"
-                     "huge=99999999999\nsignOnly=-\n");
+    writeBytes(path,
+               "[S]\nplain=42\ntrail=12abc\nneg= -7\nplus=+3\nletters=abc\nempty=\n"
+               "huge=99999999999\nsignOnly=-\n");
     IniFile f(path);
-    const struct { const char *key; int expected; } cases[] = {
-        {"plain", 42}, {"trail", 12}, {"neg", -7}, {"plus", 3}, {"letters", -5},
+    const struct
+    {
+        const char *key;
+        int expected;
+    } cases[] = {
+        {"plain", 42}, {"trail", 12},   {"neg", -7},       {"plus", 3},      {"letters", -5},
         {"empty", -5}, {"missing", -5}, {"huge", INT_MAX}, {"signOnly", -5},
     };
     for (const auto &c : cases)
@@ -80,7 +85,12 @@ TEST_F(IniFileTest, BooleansAreWrittenAsOneAndZeroAndAnyOtherIntegerIsTrue)
     EXPECT_EQ(fileBytes(path), "[Settings]\nShowTree=1\nShowBar=0\n");
 
     writeBytes(path, "[S]\ntwo=2\nminus=-1\nzero=0\nword=yes\n");
-    const struct { const char *key; bool def; bool expected; } cases[] = {
+    const struct
+    {
+        const char *key;
+        bool def;
+        bool expected;
+    } cases[] = {
         {"two", false, true}, {"minus", false, true}, {"zero", true, false},
         {"word", true, true}, {"word", false, false}, {"missing", true, true},
     };
@@ -113,8 +123,7 @@ TEST_F(IniFileTest, SectionListingKeepsFileOrderAndErasing)
     IniFile f(path);
     EXPECT_EQ(f.readSections(), (QStringList{"OpenAccounts", "Other"}));
     EXPECT_EQ(f.readSection("openaccounts"), (QStringList{"zeta", "alpha", "mid"}));
-    EXPECT_EQ(f.readSectionValues("OpenAccounts"),
-              (QStringList{"zeta=Working", "alpha=Resolved", "mid=Denied"}));
+    EXPECT_EQ(f.readSectionValues("OpenAccounts"), (QStringList{"zeta=Working", "alpha=Resolved", "mid=Denied"}));
     EXPECT_TRUE(f.readSection("None").isEmpty());
 
     f.deleteKey("OpenAccounts", "ALPHA");
@@ -126,7 +135,9 @@ TEST_F(IniFileTest, SectionListingKeepsFileOrderAndErasing)
 
 TEST_F(IniFileTest, ReadsLatin1AndWritesUtf8)
 {
-    writeBytes(path, "[Login]\nLastUser=M\xFC" "ller\n");
+    writeBytes(path,
+               "[Login]\nLastUser=M\xFC"
+               "ller\n");
     IniFile f(path);
     EXPECT_EQ(f.readString("Login", "LastUser"), QString::fromUtf8("M\xC3\xBCller"));
     f.writeString("Login", "Title", QString::fromUtf8("Se\xC3\xB1or"));
@@ -173,10 +184,12 @@ TEST_F(IniFileTest, UpdateWritesOnceAndNothingWhenTheChangeFails)
     EXPECT_EQ(fileBytes(path), "[Status]\nTimesSinceLastPacked=31\n\n\n[Settings]\nConvertedToV2=1\n");
 
     const std::string before = fileBytes(path);
-    EXPECT_THROW(IniFile::update(path, [](IniFile &f) {
-        f.writeInteger("Status", "TimesSinceLastPacked", 0);
-        throw std::runtime_error("conversion failed");
-    }), std::runtime_error);
+    EXPECT_THROW(IniFile::update(path,
+                                 [](IniFile &f) {
+                                     f.writeInteger("Status", "TimesSinceLastPacked", 0);
+                                     throw std::runtime_error("conversion failed");
+                                 }),
+                 std::runtime_error);
     EXPECT_EQ(fileBytes(path), before);
 }
 
@@ -213,7 +226,10 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{200, 200};
+        struct rlimit limit
+        {
+            200, 200
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 1;
         for (const bool batch : {false, true}) {

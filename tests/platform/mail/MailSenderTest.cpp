@@ -20,9 +20,9 @@ struct ArgumentCase
 TEST(MailSenderArguments, BuildsAnArgumentVectorOrRefuses)
 {
     const std::vector<ArgumentCase> cases{
-        {"attachment only", {{}, {}, {}, {"/tmp/q/Report.pdf"}},
-         {"--utf8", "--attach", "/tmp/q/Report.pdf"}},
-        {"every field", {"pat@example.com", "Denial; rm -rf ~", "Line 1\nLine 2", {"/tmp/a b.pdf", "/tmp/c.pdf"}},
+        {"attachment only", {{}, {}, {}, {"/tmp/q/Report.pdf"}}, {"--utf8", "--attach", "/tmp/q/Report.pdf"}},
+        {"every field",
+         {"pat@example.com", "Denial; rm -rf ~", "Line 1\nLine 2", {"/tmp/a b.pdf", "/tmp/c.pdf"}},
          {"--utf8", "--subject", "Denial; rm -rf ~", "--body", "Line 1\nLine 2", "--attach", "/tmp/a b.pdf",
           "--attach", "/tmp/c.pdf", "pat@example.com"}},
         {"recipient trimmed", {"  a@b.org ", {}, {}, {}}, {"--utf8", "a@b.org"}},

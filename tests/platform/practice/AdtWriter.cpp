@@ -58,16 +58,18 @@ void AdtWriter::addRow(const QVariantList &values, bool deleted)
         const bool null = v.isNull();
         switch (col.typeCode) {
         case 1:
-            *p = null ? ' ' : (v.typeId() == QMetaType::QString ? v.toString().at(0).toLatin1()
-                                                                : (v.toBool() ? 'T' : 'F'));
+            *p = null
+                ? ' '
+                : (v.typeId() == QMetaType::QString ? v.toString().at(0).toLatin1() : (v.toBool() ? 'T' : 'F'));
             break;
         case 3:
-            put32(p, null ? 0 : (v.typeId() == QMetaType::QDate ? quint32(v.toDate().toJulianDay())
-                                                                 : quint32(v.toLongLong())));
+            put32(p,
+                  null ? 0
+                       : (v.typeId() == QMetaType::QDate ? quint32(v.toDate().toJulianDay())
+                                                         : quint32(v.toLongLong())));
             break;
         case 13:
-            put32(p, quint32(v.typeId() == QMetaType::QTime ? v.toTime().msecsSinceStartOfDay()
-                                                            : v.toInt()));
+            put32(p, quint32(v.typeId() == QMetaType::QTime ? v.toTime().msecsSinceStartOfDay() : v.toInt()));
             break;
         case 14:
             if (!null) {
@@ -81,15 +83,9 @@ void AdtWriter::addRow(const QVariantList &values, bool deleted)
             std::memcpy(p, &d, 8);
             break;
         }
-        case 11:
-            put32(p, null ? quint32(INT_MIN) : quint32(qint32(v.toLongLong())));
-            break;
-        case 12:
-            put16(p, quint32(quint16(qint16(v.toInt()))));
-            break;
-        case 15:
-            put32(p, quint32(v.toLongLong()));
-            break;
+        case 11: put32(p, null ? quint32(INT_MIN) : quint32(qint32(v.toLongLong()))); break;
+        case 12: put16(p, quint32(quint16(qint16(v.toInt())))); break;
+        case 15: put32(p, quint32(v.toLongLong())); break;
         case 26: {
             const QString s = v.toString();
             for (int k = 0; k < s.size() && 2 * k + 1 < col.length; ++k)
@@ -97,8 +93,7 @@ void AdtWriter::addRow(const QVariantList &values, bool deleted)
             break;
         }
         default: {
-            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
-                                                                       : toCp1252(v.toString());
+            const QByteArray raw = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : toCp1252(v.toString());
             const bool text = col.typeCode == 4 || col.typeCode == 20;
             if (text)
                 std::memset(p, ' ', size_t(col.length));

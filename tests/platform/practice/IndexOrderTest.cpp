@@ -17,11 +17,17 @@ class PracticeFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AdtWriter claims({{"Claim Number", 15, 4}, {"Chart Number", 4, 8}, {"Case Number", 11, 4},
-                          {"Claim Status 1", 4, 1}, {"Insurance Carrier 1", 4, 5},
-                          {"Insurance Carrier 2", 4, 5}, {"Insurance Carrier 3", 4, 5},
-                          {"Diagnosis Code 1", 4, 10}, {"Initial Billing Date 1", 3, 4},
-                          {"Initial Billing Date 2", 3, 4}, {"Initial Billing Date 3", 3, 4}});
+        AdtWriter claims({{"Claim Number", 15, 4},
+                          {"Chart Number", 4, 8},
+                          {"Case Number", 11, 4},
+                          {"Claim Status 1", 4, 1},
+                          {"Insurance Carrier 1", 4, 5},
+                          {"Insurance Carrier 2", 4, 5},
+                          {"Insurance Carrier 3", 4, 5},
+                          {"Diagnosis Code 1", 4, 10},
+                          {"Initial Billing Date 1", 3, 4},
+                          {"Initial Billing Date 2", 3, 4},
+                          {"Initial Billing Date 3", 3, 4}});
         claims.addRow({5, "SMITH000", 12, "3", "BC01", "", "", "J45.909", QDate(2024, 3, 10)});
         claims.addRow({2, "JONES000", 3, "2", "AET", "", "", "I10"});
         claims.addRow({9, "SMITH000", 14, "4", "BC01", "MED", "", "E11.9"});
@@ -29,8 +35,12 @@ protected:
         claims.addRow({3, "NOBODY00", 1, "3", "", "", "", ""});
         claims.save(folder.file("mwcla.adt"));
 
-        AdtWriter trans({{"Entry Number", 15, 4}, {"Claim Number", 11, 4}, {"Chart Number", 4, 8},
-                         {"Amount", 10, 8}, {"Procedure Code", 4, 10}, {"Date From", 3, 4},
+        AdtWriter trans({{"Entry Number", 15, 4},
+                         {"Claim Number", 11, 4},
+                         {"Chart Number", 4, 8},
+                         {"Amount", 10, 8},
+                         {"Procedure Code", 4, 10},
+                         {"Date From", 3, 4},
                          {"Date To", 3, 4}});
         trans.addRow({1, 9, "SMITH000", 80.0, "99213", QDate(2024, 4, 2), QDate(2024, 4, 2)});
         trans.addRow({2, 5, "SMITH000", 100.5, "99213", QDate(2024, 3, 3), QDate(2024, 3, 3)});
@@ -41,34 +51,51 @@ protected:
         trans.addRow({7, 5, "SMITH000", 1.0, "99212", QVariant(), QVariant()});
         trans.save(folder.file("MwTrn.ADT"));
 
-        AdtWriter cases({{"Chart Number", 4, 8}, {"Case Number", 11, 4}, {"Insured #1", 4, 8},
-                         {"Policy Number #1", 4, 20}, {"Policy Number #2", 4, 20},
+        AdtWriter cases({{"Chart Number", 4, 8},
+                         {"Case Number", 11, 4},
+                         {"Insured #1", 4, 8},
+                         {"Policy Number #1", 4, 20},
+                         {"Policy Number #2", 4, 20},
                          {"Policy Number #3", 4, 20}});
         cases.addRow({"SMITH000", 14, "SMITH001", "P-14"});
         cases.addRow({"JONES000", 3, "JONES000", "J-3"});
         cases.addRow({"SMITH000", 12, "SMITH000", "P-12", "Q-12"});
         cases.save(folder.file("MWCAS.ADT"));
 
-        AdtWriter patients({{"Chart Number", 4, 8}, {"Last Name", 4, 20}, {"First Name", 4, 15},
-                            {"Middle Initial", 4, 1}, {"Street 1", 4, 30}, {"Street 2", 4, 30},
-                            {"City", 4, 20}, {"State", 4, 2}, {"Zip Code", 4, 10},
-                            {"Phone 1", 4, 13}, {"Assigned Provider", 4, 5}});
-        patients.addRow({"SMITH000", "Smith", "Anna", "B", "1 Main St", "", "Austin", "TX", "78701",
-                         "(512)555-0100", "DR1"});
-        patients.addRow({"JONES000", "Jones", "Carl", "", "2 Elm St", "Apt 4", "Austin", "TX",
-                         "78702", "", "DR9"});
+        AdtWriter patients({{"Chart Number", 4, 8},
+                            {"Last Name", 4, 20},
+                            {"First Name", 4, 15},
+                            {"Middle Initial", 4, 1},
+                            {"Street 1", 4, 30},
+                            {"Street 2", 4, 30},
+                            {"City", 4, 20},
+                            {"State", 4, 2},
+                            {"Zip Code", 4, 10},
+                            {"Phone 1", 4, 13},
+                            {"Assigned Provider", 4, 5}});
+        patients.addRow(
+            {"SMITH000", "Smith", "Anna", "B", "1 Main St", "", "Austin", "TX", "78701", "(512)555-0100", "DR1"});
+        patients.addRow(
+            {"JONES000", "Jones", "Carl", "", "2 Elm St", "Apt 4", "Austin", "TX", "78702", "", "DR9"});
         patients.addRow({"SMITH001", "Smith", "Bert", "C"});
         patients.save(folder.file("MWPAT.adt"));
 
-        AdtWriter providers({{"Code", 4, 5}, {"Last Name", 4, 20}, {"First Name", 4, 15},
-                             {"Middle Initial", 4, 1}});
+        AdtWriter providers(
+            {{"Code", 4, 5}, {"Last Name", 4, 20}, {"First Name", 4, 15}, {"Middle Initial", 4, 1}});
         providers.addRow({"DR2", "Wu", "Li", ""});
         providers.addRow({"DR1", "Kahn", "Ada", "M"});
         providers.save(folder.file("MWPHY.ADT"));
 
-        AdtWriter carriers({{"Code", 4, 5}, {"Name", 4, 45}, {"Street 1", 4, 30}, {"Street 2", 4, 30},
-                            {"City", 4, 20}, {"State", 4, 2}, {"Zip Code", 4, 10}, {"Phone", 4, 13},
-                            {"Fax", 4, 13}, {"Contact", 4, 20}});
+        AdtWriter carriers({{"Code", 4, 5},
+                            {"Name", 4, 45},
+                            {"Street 1", 4, 30},
+                            {"Street 2", 4, 30},
+                            {"City", 4, 20},
+                            {"State", 4, 2},
+                            {"Zip Code", 4, 10},
+                            {"Phone", 4, 13},
+                            {"Fax", 4, 13},
+                            {"Contact", 4, 20}});
         carriers.addRow({"MED", "Medicare"});
         carriers.addRow({"BC01", "Blue Shield", "PO Box 1"});
         carriers.addRow({"AET", "Aetna"});
@@ -101,9 +128,14 @@ TEST_F(PracticeFolder, ClaimsWalkInClaimNumberOrderFromTheNearestStart)
     claims.first();
     EXPECT_EQ(walk(claims, "Claim Number"), QList<qint64>({2, 3, 5, 9}));
 
-    const struct { qint64 start; bool found; QList<qint64> rest; } starts[] = {
+    const struct
+    {
+        qint64 start;
+        bool found;
+        QList<qint64> rest;
+    } starts[] = {
         {0, true, {2, 3, 5, 9}}, {1, true, {2, 3, 5, 9}}, {3, true, {3, 5, 9}},
-        {4, true, {5, 9}}, {7, true, {9}}, {10, false, {}},
+        {4, true, {5, 9}},       {7, true, {9}},          {10, false, {}},
     };
     for (const auto &s : starts) {
         SCOPED_TRACE(s.start);
@@ -114,8 +146,8 @@ TEST_F(PracticeFolder, ClaimsWalkInClaimNumberOrderFromTheNearestStart)
     EXPECT_EQ(claims.asText("Diagnosis Code 1"), "J45.909");
     EXPECT_EQ(claims.asDate("Initial Billing Date 1"), QDate(2024, 3, 10));
     EXPECT_FALSE(claims.asDate("Initial Billing Date 2").isValid());
-    EXPECT_FALSE(claims.findKey({7})); // deleted
-    EXPECT_EQ(claims.asInteger("Claim Number"), 5);  // a miss leaves the row where it was
+    EXPECT_FALSE(claims.findKey({7}));              // deleted
+    EXPECT_EQ(claims.asInteger("Claim Number"), 5); // a miss leaves the row where it was
     claims.setIndex(QString());
     claims.first();
     EXPECT_EQ(claims.asInteger("Claim Number"), 5);
@@ -129,8 +161,7 @@ TEST_F(PracticeFolder, TransactionsOfAClaimWalkInDateThenEntryOrder)
     ASSERT_TRUE(trans.findNearest({5, QDate(), 0}));
     QList<qint64> entries;
     double total = 0;
-    for (; !trans.eof() && trans.asInteger("Claim Number") == 5
-           && trans.asText("Chart Number") == "SMITH000";
+    for (; !trans.eof() && trans.asInteger("Claim Number") == 5 && trans.asText("Chart Number") == "SMITH000";
          trans.next()) {
         entries << trans.asInteger("Entry Number");
         total += trans.asMoney("Amount") / 10000.0;
@@ -176,7 +207,8 @@ TEST_F(PracticeFolder, CasesPatientsProvidersAndCarriersAreFoundByKey)
 
     ASSERT_TRUE(patients.findKey({"SMITH001"}));
     EXPECT_EQ(patients.asText("First Name") + " " + patients.asText("Middle Initial") + " "
-                  + patients.asText("Last Name"), "Bert C Smith");
+                  + patients.asText("Last Name"),
+              "Bert C Smith");
     ASSERT_TRUE(patients.findKey({"JONES000"}));
     EXPECT_EQ(patients.asText("Street 2"), "Apt 4");
     EXPECT_FALSE(patients.findKey({"NOBODY00"}));

@@ -20,7 +20,10 @@ using practice::Table;
 
 namespace {
 
-QString fixturePath() { return qmktest::sourcePath("tests/platform/practice/fixtures/AbrGru.ADT"); }
+QString fixturePath()
+{
+    return qmktest::sourcePath("tests/platform/practice/fixtures/AbrGru.ADT");
+}
 
 void put32(QByteArray &b, int at, quint32 v)
 {
@@ -35,8 +38,7 @@ void put16(QByteArray &b, int at, quint16 v)
 }
 
 // Expects a PracticeError whose message names the file and contains the cause.
-template <typename F>
-void expectError(F &&f, const QString &file, const QString &cause)
+template <typename F> void expectError(F &&f, const QString &file, const QString &cause)
 {
     try {
         f();
@@ -117,8 +119,8 @@ TEST(PracticeTable, ReadsEveryFieldType)
                  {"Name", 20, 12},
                  {"Wide", 26, 10}});
     const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 7, 250), Qt::UTC);
-    w.addRow({QString::fromUtf8("Ré€ "), QDate(2024, 3, 1), stamp, QTime(8, 30), -7, 4000000000LL,
-              19.99, -42, true, QByteArray("Smith\0\0\0", 8), QString::fromUtf8("Zoë")});
+    w.addRow({QString::fromUtf8("Ré€ "), QDate(2024, 3, 1), stamp, QTime(8, 30), -7, 4000000000LL, 19.99, -42,
+              true, QByteArray("Smith\0\0\0", 8), QString::fromUtf8("Zoë")});
     w.addRow({});
     w.addRow({"", QVariant(), QVariant(), QTime(0, 0), 0, 1, 0.0, 0, "y", "", ""});
 
@@ -223,20 +225,29 @@ TEST(PracticeTable, DamagedHeadersGiveClearErrors)
         {"empty file", [](QByteArray &b) { b.clear(); }, "too short"},
         {"foreign file", [](QByteArray &b) { b[0] = 'X'; }, "not a practice-system table"},
         {"count beyond the file", [](QByteArray &b) { put32(b, 24, 1000); }, "truncated or damaged"},
-        {"count and length overflowing", [](QByteArray &b) { put32(b, 24, 0xFFFFFFFF); put32(b, 36, 0xFFFFFFFF); },
+        {"count and length overflowing",
+         [](QByteArray &b) {
+             put32(b, 24, 0xFFFFFFFF);
+             put32(b, 36, 0xFFFFFFFF);
+         },
          "truncated or damaged"},
         {"length beyond the file", [](QByteArray &b) { put32(b, 36, 200); }, "truncated or damaged"},
         {"zero record length", [](QByteArray &b) { put32(b, 36, 0); }, "record length of 0"},
         {"columns longer than the record", [](QByteArray &b) { put32(b, 36, 9); }, "more than the record length"},
-        {"first record inside a descriptor", [&](QByteArray &b) { put32(b, 32, quint32(first - 100)); }, "whole column descriptors"},
+        {"first record inside a descriptor", [&](QByteArray &b) { put32(b, 32, quint32(first - 100)); },
+         "whole column descriptors"},
         {"no descriptors", [](QByteArray &b) { put32(b, 32, 400); }, "whole column descriptors"},
         {"first record past the end", [](QByteArray &b) { put32(b, 32, 400 + 200 * 1000); }, "past the end"},
         {"first record offset overflowing", [](QByteArray &b) { put32(b, 32, 0xFFFFFFF0u); }, "first record"},
         {"column of length 0", [](QByteArray &b) { put16(b, 400 + 135, 0); }, "length 0"},
-        {"column lengths overflowing", [](QByteArray &b) { put16(b, 400 + 135, 0xFFFF); }, "more than the record length"},
-        {"integer of the wrong size", [](QByteArray &b) { put16(b, 600 + 135, 3); }, "is integer but 3 bytes long"},
-        {"column without a name", [](QByteArray &b) { std::memset(b.data() + 600, 0, 128); }, "column 2 has no name"},
-        {"unknown record mark", [&](QByteArray &b) { b[first + 2 * 17] = 0x00; }, "record 3 has an unknown record mark"},
+        {"column lengths overflowing", [](QByteArray &b) { put16(b, 400 + 135, 0xFFFF); },
+         "more than the record length"},
+        {"integer of the wrong size", [](QByteArray &b) { put16(b, 600 + 135, 3); },
+         "is integer but 3 bytes long"},
+        {"column without a name", [](QByteArray &b) { std::memset(b.data() + 600, 0, 128); },
+         "column 2 has no name"},
+        {"unknown record mark", [&](QByteArray &b) { b[first + 2 * 17] = 0x00; },
+         "record 3 has an unknown record mark"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,17 +327,14 @@ TEST(PracticeTable, NumbersKeptAsTextAreReadOrRefusedWithTheirText)
     struct Case
     {
         const char *text;
-        bool whole;         // reads as a whole number
-        qint64 integer;     // asInteger when it does
-        bool number;        // reads as a number
-        double value;       // asFloat when it does
+        bool whole;     // reads as a whole number
+        qint64 integer; // asInteger when it does
+        bool number;    // reads as a number
+        double value;   // asFloat when it does
     };
     const Case cases[] = {
-        {" 42 ", true, 42, true, 42.0},
-        {"", true, 0, true, 0.0}, // blank text counts as 0
-        {"-7", true, -7, true, -7.0},
-        {"1.5", false, 0, true, 1.5},
-        {"12ab", false, 0, false, 0.0},
+        {" 42 ", true, 42, true, 42.0}, {"", true, 0, true, 0.0}, // blank text counts as 0
+        {"-7", true, -7, true, -7.0},   {"1.5", false, 0, true, 1.5}, {"12ab", false, 0, false, 0.0},
     };
     AdtWriter w({{"Code", 4, 6}});
     for (const Case &c : cases)
@@ -339,11 +347,13 @@ TEST(PracticeTable, NumbersKeptAsTextAreReadOrRefusedWithTheirText)
         if (c.whole)
             EXPECT_EQ(t.asInteger("Code"), c.integer);
         else
-            expectError([&] { t.asInteger("Code"); }, "MWTXT.ADT", shown + QStringLiteral(", which is not a whole number"));
+            expectError([&] { t.asInteger("Code"); }, "MWTXT.ADT",
+                        shown + QStringLiteral(", which is not a whole number"));
         if (c.number)
             EXPECT_DOUBLE_EQ(t.asFloat("Code"), c.value);
         else
-            expectError([&] { t.asFloat("Code"); }, "MWTXT.ADT", shown + QStringLiteral(", which is not a number"));
+            expectError([&] { t.asFloat("Code"); }, "MWTXT.ADT",
+                        shown + QStringLiteral(", which is not a number"));
         t.next();
     }
 }
@@ -356,7 +366,8 @@ TEST(PracticeTable, MisuseIsReportedWithTheFieldName)
     t.first();
     EXPECT_EQ(t.column(1).type, FieldType::Unsupported);
     EXPECT_EQ(t.asText("Code"), "A"); // the other columns stay readable
-    expectError([&] { t.asText("Notes"); }, "MWINS.ADT", "field Notes has a type this reader does not support (code 7)");
+    expectError([&] { t.asText("Notes"); }, "MWINS.ADT",
+                "field Notes has a type this reader does not support (code 7)");
     expectError([&] { t.isEmpty("Notes"); }, "MWINS.ADT", "does not support");
     expectError([&] { t.asDate("Code"); }, "MWINS.ADT", "field Code is character and cannot be read as a date");
     expectError([&] { t.asBool("Amount"); }, "MWINS.ADT", "cannot be read as a logical value");
@@ -381,7 +392,9 @@ TEST(PracticeTable, DumpsColumnsAndRows)
     QString text;
     QTextStream out(&text);
     practice::dumpTable(folder.file("MWX.ADT"), out);
-    EXPECT_EQ(text, "table " + folder.file("MWX.ADT") + "\n"
+    EXPECT_EQ(text,
+              "table " + folder.file("MWX.ADT")
+                  + "\n"
                     "columns 4, records 2\n"
                     "column Code\tcharacter\t5\n"
                     "column Date From\tdate\t4\n"

@@ -59,8 +59,7 @@ static void PrintTo(const FontCase &c, std::ostream *os)
 }
 
 class ReportFontsMapping : public ::testing::TestWithParam<FontCase>
-{
-};
+{ };
 
 TEST_P(ReportFontsMapping, ResolvesToMetricCompatibleFace)
 {
@@ -78,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ReportFontsMapping,
                          ::testing::Values(FontCase{"Arial", "Liberation Sans"},
                                            FontCase{"Times New Roman", "Liberation Serif"},
                                            FontCase{"Courier New", "Liberation Mono"}),
-    qmktest::NamedCases());
+                         qmktest::NamedCases());
 
 TEST(ReportFonts, DesignMetricsScaleWithSize)
 {
@@ -111,8 +110,7 @@ static void PrintTo(const PrimitiveCase &c, std::ostream *os)
 }
 
 class ReportCanvasPrimitive : public ::testing::TestWithParam<PrimitiveCase>
-{
-};
+{ };
 
 TEST_P(ReportCanvasPrimitive, Draws)
 {
@@ -185,7 +183,7 @@ static std::vector<PrimitiveCase> primitiveCases()
              EXPECT_NEAR(top.x1, 1.0, kEps);
              EXPECT_NEAR(top.x2, 3.0, kEps);
              EXPECT_NEAR(bottom.y1 - top.y1, ReportFonts::lineHeight(arial(10)), kEps);
-             EXPECT_NEAR(top.y1, 0.5, kEps); // the first line's top is the top margin
+             EXPECT_NEAR(top.y1, 0.5, kEps);        // the first line's top is the top margin
              EXPECT_NEAR(p.lines[2].x1, 1.0, kEps); // left
              EXPECT_NEAR(p.lines[3].x1, 3.0, kEps); // right
              EXPECT_NEAR(p.lines[4].y1, bottom.y1, kEps);
@@ -361,7 +359,10 @@ TEST(ReportCanvas, MemoWrapsIntoItsColumnAndContinuesOnTheNextPage)
     const QString note = words.join(QLatin1Char(' '));
     int needed = 0;
     ReportCanvas c;
-    c.setOnPrintHeader([](ReportCanvas &canvas) { canvas.print(QStringLiteral("Header")); canvas.newLine(); });
+    c.setOnPrintHeader([](ReportCanvas &canvas) {
+        canvas.print(QStringLiteral("Header"));
+        canvas.newLine();
+    });
     c.setOnPrint([&](ReportCanvas &canvas) {
         for (int i = 0; i < 40; ++i)
             canvas.newLine();
@@ -397,7 +398,7 @@ TEST(ReportCanvas, MemoWrapsIntoItsColumnAndContinuesOnTheNextPage)
 TEST(ReportCanvas, WrapKeepsLineBreaksAndBreaksOverlongWords)
 {
     ReportCanvas c;
-    c.setFont(QStringLiteral("Courier New"), 12); // every character equally wide
+    c.setFont(QStringLiteral("Courier New"), 12);                      // every character equally wide
     const double w = c.textWidth(QStringLiteral("0123456789")) + 1e-9; // ten characters
     EXPECT_EQ(c.wrapText(QStringLiteral("aaaa bbbb cccc"), w),
               (QStringList{QStringLiteral("aaaa bbbb"), QStringLiteral("cccc")}));
@@ -417,8 +418,9 @@ TEST(ReportCanvas, RunCallsHeaderBodyAndFooterOnEveryPage)
     ASSERT_TRUE(canvas.execute());
     const ReportRecording &rec = canvas.recording();
     ASSERT_EQ(rec.pageCount(), 3);
-    EXPECT_EQ(sample.events, (QStringList{"before", "header 1", "body 1", "footer 1", "header 2", "footer 2",
-                                          "header 3", "footer 3"}));
+    EXPECT_EQ(
+        sample.events,
+        (QStringList{"before", "header 1", "body 1", "footer 1", "header 2", "footer 2", "header 3", "footer 3"}));
     for (int p = 0; p < 3; ++p) {
         QString text = rec.pageText(p);
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(p + 1))) << text.toStdString();
@@ -462,8 +464,7 @@ static void PrintTo(const AbortCase &c, std::ostream *os)
 }
 
 class ReportCanvasAbort : public ::testing::TestWithParam<AbortCase>
-{
-};
+{ };
 
 TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
 {
@@ -486,8 +487,10 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
         if (GetParam().beforePrint)
             GetParam().beforePrint(canvas);
     });
-    c.setOnPrintHeader([&](ReportCanvas &canvas) { events << QStringLiteral("header %1").arg(canvas.currentPage()); });
-    c.setOnPrintFooter([&](ReportCanvas &canvas) { events << QStringLiteral("footer %1").arg(canvas.currentPage()); });
+    c.setOnPrintHeader(
+        [&](ReportCanvas &canvas) { events << QStringLiteral("header %1").arg(canvas.currentPage()); });
+    c.setOnPrintFooter(
+        [&](ReportCanvas &canvas) { events << QStringLiteral("footer %1").arg(canvas.currentPage()); });
     c.setOnPrint([&](ReportCanvas &canvas) {
         events << QStringLiteral("body");
         GetParam().body(canvas);
@@ -502,26 +505,30 @@ TEST_P(ReportCanvasAbort, StopsAtTheNextStepAndWritesNothing)
     EXPECT_FALSE(QFile::exists(folder.file("printed.pdf"))); // nothing printed
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReportCanvasAbort,
-    ::testing::Values(
-        AbortCase{"InBeforePrint", [](ReportCanvas &c) { c.abort(); }, [](ReportCanvas &) {}, {"before"}},
-        AbortCase{"BodyKeepsDrawing", nullptr,
-                  [](ReportCanvas &c) {
-                      c.newPage();
-                      c.abort();
-                      // The body does not look at aborted(); its next step ends the run,
-                      // even through a handler that catches std::exception.
-                      try {
-                          for (int i = 0; i < 1000; ++i)
-                              c.printLn(QStringLiteral("row"));
-                      } catch (const std::exception &) {
-                      }
-                  },
-                  {"before", "header 1", "body", "footer 1", "header 2"}},
-        AbortCase{"BodyReturns", nullptr, [](ReportCanvas &c) { c.abort(); },
-                  {"before", "header 1", "body", "body returned"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCanvasAbort,
+                         ::testing::Values(AbortCase{"InBeforePrint",
+                                                     [](ReportCanvas &c) { c.abort(); },
+                                                     [](ReportCanvas &) {},
+                                                     {"before"}},
+                                           AbortCase{"BodyKeepsDrawing",
+                                                     nullptr,
+                                                     [](ReportCanvas &c) {
+                                                         c.newPage();
+                                                         c.abort();
+                                                         // The body does not look at aborted(); its next step ends the run,
+                                                         // even through a handler that catches std::exception.
+                                                         try {
+                                                             for (int i = 0; i < 1000; ++i)
+                                                                 c.printLn(QStringLiteral("row"));
+                                                         } catch (const std::exception &) {
+                                                         }
+                                                     },
+                                                     {"before", "header 1", "body", "footer 1", "header 2"}},
+                                           AbortCase{"BodyReturns",
+                                                     nullptr,
+                                                     [](ReportCanvas &c) { c.abort(); },
+                                                     {"before", "header 1", "body", "body returned"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReportCanvas, AbortFromAButtonWhileTheRunLetsMessagesThrough)
 {
@@ -555,8 +562,9 @@ TEST(ReportCanvas, StatusTextFillsItsPlaceHolders)
         seen << label.text();
     });
     ASSERT_TRUE(c.execute());
-    EXPECT_EQ(seen, (QStringList{"Printing\nDocument\non the\nOffice Laser\non usb://1\npage 1",
-                                 "Printing\nDocument\non the\nOffice Laser\non usb://1\npage 2"}));
+    EXPECT_EQ(seen,
+              (QStringList{"Printing\nDocument\non the\nOffice Laser\non usb://1\npage 1",
+                           "Printing\nDocument\non the\nOffice Laser\non usb://1\npage 2"}));
     c.setStatusFormat(QStringLiteral("\rReport Completed! 100%%"));
     c.refreshStatus();
     EXPECT_EQ(label.text(), QStringLiteral("\nReport Completed! 100%"));
@@ -596,14 +604,14 @@ TEST(ReportLabelSheet, PrintsLabelsAndStartsAPagePerFullSheet)
     int left = 9;
     ReportCanvas c;
     c.setOnPrint([&](ReportCanvas &canvas) {
-        int drawn = sheet.printLabels(canvas, [&] { return left > 0; },
-                                      [&](ReportCanvas &cv, const QRectF &area) {
-                                          cv.setFont(QStringLiteral("Arial"), 10);
-                                          cv.printBlock(area.left(), area.top() + 0.05,
-                                                        {QStringLiteral("  Attn: Claims %1").arg(left),
-                                                         QStringLiteral("  PO Box 1")});
-                                          --left;
-                                      });
+        int drawn = sheet.printLabels(
+            canvas, [&] { return left > 0; },
+            [&](ReportCanvas &cv, const QRectF &area) {
+                cv.setFont(QStringLiteral("Arial"), 10);
+                cv.printBlock(area.left(), area.top() + 0.05,
+                              {QStringLiteral("  Attn: Claims %1").arg(left), QStringLiteral("  PO Box 1")});
+                --left;
+            });
         EXPECT_EQ(drawn, 9);
     });
     ASSERT_TRUE(c.execute());

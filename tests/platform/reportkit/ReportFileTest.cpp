@@ -116,8 +116,7 @@ static void PrintTo(const DamageCase &c, std::ostream *os)
 }
 
 class ReportFileDamage : public ::testing::TestWithParam<DamageCase>
-{
-};
+{ };
 
 TEST_P(ReportFileDamage, GivesAClearError)
 {
@@ -137,17 +136,15 @@ TEST_P(ReportFileDamage, GivesAClearError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFileDamage,
-    ::testing::Values(DamageCase{"Empty", [](QByteArray &b) { b.clear(); }, "is not a report file"},
-                      DamageCase{"NotAReport", [](QByteArray &b) { b = "%PDF-1.4 something else"; },
-                                 "is not a report file"},
-                      DamageCase{"NewerVersion", [](QByteArray &b) { b[8] = 2; }, "newer version"},
-                      DamageCase{"CutInHeader", [](QByteArray &b) { b.truncate(30); }, "is damaged"},
-                      DamageCase{"CutInPages", [](QByteArray &b) { b.truncate(b.size() / 2); }, "cut short"},
-                      DamageCase{"LastByteMissing", [](QByteArray &b) { b.chop(1); }, "cut short"},
-                      DamageCase{"HeaderByteChanged", [](QByteArray &b) { b[40] = char(b[40] ^ 0x10); },
-                                 "header's checksum"},
-                      DamageCase{"PageByteChanged", [](QByteArray &b) { b[b.size() - 5] = 'X'; },
-                                 "checksum of page 1"}),
+    ::testing::Values(
+        DamageCase{"Empty", [](QByteArray &b) { b.clear(); }, "is not a report file"},
+        DamageCase{"NotAReport", [](QByteArray &b) { b = "%PDF-1.4 something else"; }, "is not a report file"},
+        DamageCase{"NewerVersion", [](QByteArray &b) { b[8] = 2; }, "newer version"},
+        DamageCase{"CutInHeader", [](QByteArray &b) { b.truncate(30); }, "is damaged"},
+        DamageCase{"CutInPages", [](QByteArray &b) { b.truncate(b.size() / 2); }, "cut short"},
+        DamageCase{"LastByteMissing", [](QByteArray &b) { b.chop(1); }, "cut short"},
+        DamageCase{"HeaderByteChanged", [](QByteArray &b) { b[40] = char(b[40] ^ 0x10); }, "header's checksum"},
+        DamageCase{"PageByteChanged", [](QByteArray &b) { b[b.size() - 5] = 'X'; }, "checksum of page 1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReportFile, EveryTruncationAndEveryChangedByteIsNoticed)

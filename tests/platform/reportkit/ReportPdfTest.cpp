@@ -34,11 +34,12 @@ QByteArray runTool(const QString &program, const QStringList &args)
 // The pages of a PDF as poppler draws them, in grey at 72 dots per inch.
 std::vector<QImage> pdfPages(const QString &pdf, const QString &prefix)
 {
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
-                                         QStringLiteral("-png"), pdf, prefix});
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"), QStringLiteral("-png"), pdf,
+             prefix});
     QFileInfo info(prefix);
-    QStringList files = QDir(info.path()).entryList({info.fileName() + QStringLiteral("-*.png")}, QDir::Files,
-                                                     QDir::Name);
+    QStringList files =
+        QDir(info.path()).entryList({info.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
     std::vector<QImage> pages;
     for (const QString &f : files)
         pages.push_back(QImage(info.path() + QLatin1Char('/') + f).convertToFormat(QImage::Format_Grayscale8));
@@ -96,8 +97,8 @@ ReportRecording shapesAndStyles()
     ReportFont mono;
     mono.name = QStringLiteral("Courier New");
     mono.size = 10;
-    const quint32 fPlain = rec.fontIndex(plain), fUnder = rec.fontIndex(underlined), fItalic = rec.fontIndex(italic),
-                  fMono = rec.fontIndex(mono);
+    const quint32 fPlain = rec.fontIndex(plain), fUnder = rec.fontIndex(underlined),
+                  fItalic = rec.fontIndex(italic), fMono = rec.fontIndex(mono);
     ReportPage page;
     page.rects.push_back({1.0, 1.0, 4.0, 0.5, 0.02, 0xff000000, 0xffc0c0c0, true, true});
     page.rects.push_back({6.0, 1.0, 2.0, 1.0, 0.0, 0xff000000, 0xff404040, false, true});
@@ -124,8 +125,7 @@ void PrintTo(const PdfCase &c, std::ostream *os)
 }
 
 class ReportPdfPages : public ::testing::TestWithParam<PdfCase>
-{
-};
+{ };
 
 } // namespace
 
@@ -159,7 +159,8 @@ TEST_P(ReportPdfPages, SavedPdfLooksLikeThePrintedPages)
     QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(rows.isEmpty()) << fonts.toStdString();
     for (const QString &row : rows) {
-        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\byes\\s+yes\\s+yes\\b")))) << row.toStdString();
+        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("\\byes\\s+yes\\s+yes\\b"))))
+            << row.toStdString();
         EXPECT_TRUE(row.contains(QLatin1Char('+'))) << row.toStdString();
     }
 }
@@ -176,7 +177,8 @@ TEST(ReportPdf, CharacterMissingFromTheFaceStillReadsBack)
     ReportRecording rec = SampleReport::record(3);
     ReportFont font;
     ASSERT_FALSE(QRawFont::fromFont(ReportFonts::drawingFont(font, 100)).supportsCharacter(QChar(0x2713)));
-    rec.pages[0].texts.push_back({1.0, 5.0, rec.fontIndex(font), 0xff000000, QStringLiteral("Checked \u2713 done")});
+    rec.pages[0].texts.push_back(
+        {1.0, 5.0, rec.fontIndex(font), 0xff000000, QStringLiteral("Checked \u2713 done")});
     EXPECT_FALSE(ReportPdf::toBytes(rec).has_value());
 
     qmktest::TempFolder folder;

@@ -49,11 +49,10 @@ TEST_F(ReportPreviewTest, NavigatesPagesAndTellsTheChange)
         int page;
     };
     const std::vector<Step> steps{
-        {[&] { preview.nextPage(); }, 2},     {[&] { preview.nextPage(); }, 3},
-        {[&] { preview.nextPage(); }, 3},     {[&] { preview.priorPage(); }, 2},
-        {[&] { preview.firstPage(); }, 1},    {[&] { preview.priorPage(); }, 1},
-        {[&] { preview.lastPage(); }, 3},     {[&] { preview.goToPage(2); }, 2},
-        {[&] { preview.goToPage(99); }, 3},   {[&] { preview.goToPage(0); }, 1},
+        {[&] { preview.nextPage(); }, 2},  {[&] { preview.nextPage(); }, 3},  {[&] { preview.nextPage(); }, 3},
+        {[&] { preview.priorPage(); }, 2}, {[&] { preview.firstPage(); }, 1}, {[&] { preview.priorPage(); }, 1},
+        {[&] { preview.lastPage(); }, 3},  {[&] { preview.goToPage(2); }, 2}, {[&] { preview.goToPage(99); }, 3},
+        {[&] { preview.goToPage(0); }, 1},
     };
     QList<int> expected;
     int last = 1;
@@ -154,7 +153,8 @@ TEST_F(ReportPreviewTest, ShowsWhatThePrintoutShows)
     preview.setZoomPercent(60);
     preview.goToPage(2);
     const double ppi = preview.pixelsPerInch();
-    QImage expected = ReportRenderer::renderPage(preview.recording(), 1, ppi).convertToFormat(QImage::Format_RGB32);
+    QImage expected =
+        ReportRenderer::renderPage(preview.recording(), 1, ppi).convertToFormat(QImage::Format_RGB32);
     QImage shot = pageView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The paper lies on the grey desk, 12 pixels in.
     QImage paper = shot.copy(12, 12, expected.width(), expected.height());

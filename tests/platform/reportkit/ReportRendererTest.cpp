@@ -32,7 +32,8 @@ QByteArray runTool(const QString &program, const QStringList &args)
 // The words of each page of a PDF, as pdftotext reads them, sorted.
 std::vector<QStringList> pdfWords(const QString &pdf)
 {
-    QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+    QString text = QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
     QStringList pages = text.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -128,8 +129,7 @@ static void PrintTo(const InkCase &c, std::ostream *os)
 }
 
 class ReportRendererInk : public ::testing::TestWithParam<InkCase>
-{
-};
+{ };
 
 // What is drawn ends where the layout measured it would: a right-justified
 // amount ends at the cell's edge in the image and in the PDF.
@@ -157,21 +157,23 @@ TEST_P(ReportRendererInk, DrawnTextEndsWhereTheLayoutPutIt)
 
     qmktest::TempFolder folder;
     ReportRenderer::savePdf(rec, folder.file("ink.pdf"));
-    QString html = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), folder.file("ink.pdf"), QStringLiteral("-")}));
+    QString html = QString::fromUtf8(runTool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), folder.file("ink.pdf"), QStringLiteral("-")}));
     QRegularExpression word(QStringLiteral("xMax=\"([0-9.]+)\"[^>]*>\\$1,234,567.89<"));
     QRegularExpressionMatch m = word.match(html);
     ASSERT_TRUE(m.hasMatch()) << html.toStdString();
     EXPECT_NEAR(m.captured(1).toDouble() / 72, end, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, ReportRendererInk,
-                         ::testing::Values(InkCase{"Arial", Justify::Right}, InkCase{"Times New Roman", Justify::Right},
-                                           InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}),
-                         [](const auto &info) {
-                             QString name = QString::fromLatin1(info.param.font).remove(QLatin1Char(' '));
-                             name += info.param.justify == Justify::Right ? QStringLiteral("Right") : QStringLiteral("Centre");
-                             return name.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, ReportRendererInk,
+    ::testing::Values(InkCase{"Arial", Justify::Right}, InkCase{"Times New Roman", Justify::Right},
+                      InkCase{"Courier New", Justify::Right}, InkCase{"Arial", Justify::Center}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.font).remove(QLatin1Char(' '));
+        name += info.param.justify == Justify::Right ? QStringLiteral("Right") : QStringLiteral("Centre");
+        return name.toStdString();
+    });
 
 TEST(ReportRenderer, LandscapePagesKeepTheirPaper)
 {

@@ -46,7 +46,12 @@ QTextCharFormat formatAt(const QTextDocument &doc, const QString &text)
 
 TEST(KeywordReplacer, ReplacesInOnePassAndKeepsValuesLiteral)
 {
-    struct Case { QString text; QString expected; int replaced; };
+    struct Case
+    {
+        QString text;
+        QString expected;
+        int replaced;
+    };
     const QString ls(QChar::LineSeparator);
     const Case cases[] = {
         {"Dear [~Patient Name~],", "Dear John Smith,", 1},
@@ -75,9 +80,10 @@ TEST(KeywordReplacer, ReplacesInOnePassAndKeepsValuesLiteral)
 TEST(KeywordReplacer, ValueTakesTheKeywordsFormat)
 {
     QTextDocument doc;
-    richtext::RtfReader::read("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
-                              "\\f0\\fs20 Dear {\\f1\\fs28\\b\\cf1 [~Patient}{\\i ~]} and [~Account Number~], thanks\\par}",
-                              &doc);
+    richtext::RtfReader::read(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\fs20 Dear {\\f1\\fs28\\b\\cf1 [~Patient}{\\i ~]} and [~Account Number~], thanks\\par}",
+        &doc);
     KeywordReplacer::replace(&doc, [](const QString &caption) -> std::optional<QString> {
         if (caption == "Patient")
             return QStringLiteral("John Smith");
@@ -137,6 +143,7 @@ TEST(KeywordReplacer, LetterFixturesMergeInPlaceAndWriteAsText)
     QTextDocument wordpad;
     richtext::loadMemo(richtexttest::fixture("wordpad-letter.rtf"), &wordpad);
     EXPECT_EQ(KeywordReplacer::captions(&wordpad),
-              (QStringList{"Insurance Policy #1 Contact", "Insurance Policy #1 Carrier", "Patient Name", "Account Number",
-                           "Total Charges", "Admission Date", "Discharge Date", "User Name", "User Title"}));
+              (QStringList{"Insurance Policy #1 Contact", "Insurance Policy #1 Carrier", "Patient Name",
+                           "Account Number", "Total Charges", "Admission Date", "Discharge Date", "User Name",
+                           "User Title"}));
 }

@@ -39,15 +39,18 @@ TEST(LibreOffice, ShowsWrittenLettersAsWePrintThem)
         rtf.close();
         rtfs << rtf.fileName();
         QString error;
-        ASSERT_TRUE(richtext::Paginator(doc.get()).writePdf(tmp.file(base + "-ours.pdf"), &error)) << error.toStdString();
+        ASSERT_TRUE(richtext::Paginator(doc.get()).writePdf(tmp.file(base + "-ours.pdf"), &error))
+            << error.toStdString();
         docs.push_back(std::move(doc));
     }
     QString error;
-    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error)) << error.toStdString();
+    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error))
+        << error.toStdString();
     for (size_t i = 0; i < docs.size(); ++i) {
         SCOPED_TRACE(kFixtures[i]);
         const QString base = QString::fromLatin1(kFixtures[i]).chopped(4);
-        EXPECT_EQ(printedlook::compare(docs[i].get(), tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf")).toStdString(),
+        EXPECT_EQ(printedlook::compare(docs[i].get(), tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf"))
+                      .toStdString(),
                   "");
     }
 }
@@ -100,14 +103,18 @@ TEST(LibreOffice, TablesPrintWhereLibreOfficePutsThem)
         auto doc = std::make_unique<QTextDocument>();
         richtext::loadMemo(QByteArray(c.rtf), doc.get());
         QString error;
-        ASSERT_TRUE(richtext::Paginator(doc.get()).writePdf(tmp.file(base + "-ours.pdf"), &error)) << error.toStdString();
+        ASSERT_TRUE(richtext::Paginator(doc.get()).writePdf(tmp.file(base + "-ours.pdf"), &error))
+            << error.toStdString();
         docs.push_back(std::move(doc));
     }
     QString error;
-    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error)) << error.toStdString();
+    ASSERT_TRUE(printedlook::libreOfficeToPdf(rtfs, tmp.path(), tmp.file("profile"), &error))
+        << error.toStdString();
     for (const TableLayoutCase &c : kTableLayouts) {
         SCOPED_TRACE(c.name);
         const QString base = QString::fromLatin1(c.name);
-        EXPECT_EQ(printedlook::comparePlaces(tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf"), 1.5).toStdString(), "");
+        EXPECT_EQ(
+            printedlook::comparePlaces(tmp.file(base + "-ours.pdf"), tmp.file(base + ".pdf"), 1.5).toStdString(),
+            "");
     }
 }

@@ -22,7 +22,10 @@ struct PreparedCase
     QByteArray memo;
 };
 
-void PrintTo(const PreparedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PreparedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 QStringList imageNames(const QTextDocument &doc)
 {
@@ -35,8 +38,7 @@ QStringList imageNames(const QTextDocument &doc)
 }
 
 class MemoPrepared : public ::testing::TestWithParam<PreparedCase>
-{
-};
+{ };
 
 // A memo read once fills every document as reading it anew would: same content, same
 // formats, same pictures, the same bytes when stored again; and a document changed after its

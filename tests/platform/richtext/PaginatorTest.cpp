@@ -37,7 +37,10 @@ int pdfPages(const QString &pdf)
     return -1;
 }
 
-QString words(const QString &text) { return text.simplified(); }
+QString words(const QString &text)
+{
+    return text.simplified();
+}
 
 // A letter of numbered paragraphs long enough for several pages, with a page break.
 void makeLetter(QTextDocument *doc, int paragraphs)
@@ -47,8 +50,9 @@ void makeLetter(QTextDocument *doc, int paragraphs)
     for (int i = 1; i <= paragraphs; ++i) {
         if (i == paragraphs - 2)
             rtf += "\\page ";
-        rtf += "Paragraph " + QByteArray::number(i) + " of the appeal letter, long enough to wrap onto a second "
-               "line on the page so that lines and paragraphs both count.\\par\n";
+        rtf += "Paragraph " + QByteArray::number(i)
+            + " of the appeal letter, long enough to wrap onto a second "
+              "line on the page so that lines and paragraphs both count.\\par\n";
     }
     rtf += "}";
     richtext::loadMemo(rtf, doc);
@@ -86,11 +90,13 @@ TEST(Paginator, PdfHasTheSamePagesAndTextAsTheLayout)
     ASSERT_TRUE(pages.writePdf(pdf, &error)) << error.toStdString();
     EXPECT_EQ(pdfPages(pdf), pages.pageCount());
     for (int p = 0; p < pages.pageCount(); ++p) {
-        const QString pdfText = run("pdftotext", {"-f", QString::number(p + 1), "-l", QString::number(p + 1), pdf, "-"});
+        const QString pdfText =
+            run("pdftotext", {"-f", QString::number(p + 1), "-l", QString::number(p + 1), pdf, "-"});
         EXPECT_EQ(words(pdfText).toStdString(), words(pages.pageText(p)).toStdString()) << "page " << p + 1;
     }
     // The forced break: the last three paragraphs start a page of their own.
-    EXPECT_TRUE(pages.pageText(pages.pageCount() - 1).startsWith("Paragraph " + QString::number(doc.blockCount() - 2)));
+    EXPECT_TRUE(
+        pages.pageText(pages.pageCount() - 1).startsWith("Paragraph " + QString::number(doc.blockCount() - 2)));
 }
 
 TEST(Paginator, PrintsAPageRangeOnTheLettersPaper)
@@ -162,8 +168,9 @@ TEST(Paginator, FirstPageFromTheTopEdgeHoldsMoreText)
     // Lines of 14 pt (in exact 280-twip lines) on a page with 1 inch top and bottom margins:
     // 12960 twips hold 46 lines below the top margin, 51 from the top edge.
     auto letter = [](int lines) {
-        QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
-                         "\\margt1440\\margb1440\\f0\\fs24\\sl-280\\slmult0 ";
+        QByteArray rtf =
+            "{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+            "\\margt1440\\margb1440\\f0\\fs24\\sl-280\\slmult0 ";
         for (int i = 1; i <= lines; ++i)
             rtf += "Line " + QByteArray::number(i) + "\\par\n";
         return rtf + "}";
@@ -201,8 +208,9 @@ TEST(Paginator, FirstPageFromTheTopEdgeHoldsMoreText)
         printer.setOutputFileName(tmp.file("printed.pdf"));
         ASSERT_TRUE(pages.print(&printer));
         for (int p = 0; p < pages.pageCount(); ++p) {
-            const QString pdfText = run("pdftotext", {"-f", QString::number(p + 1), "-l", QString::number(p + 1),
-                                                      tmp.file("printed.pdf"), "-"});
+            const QString pdfText =
+                run("pdftotext",
+                    {"-f", QString::number(p + 1), "-l", QString::number(p + 1), tmp.file("printed.pdf"), "-"});
             EXPECT_EQ(words(pdfText), words(pages.pageText(p))) << "page " << p + 1;
         }
     }

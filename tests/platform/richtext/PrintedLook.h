@@ -68,7 +68,8 @@ inline QList<Page> pdfWords(const QString &pdf, QString *error)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        *error = QStringLiteral("pdftotext failed on %1: %2").arg(pdf, QString::fromUtf8(p.readAllStandardError()));
+        *error =
+            QStringLiteral("pdftotext failed on %1: %2").arg(pdf, QString::fromUtf8(p.readAllStandardError()));
         return {};
     }
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
@@ -132,7 +133,8 @@ inline QList<Cell> tableCells(const QTextDocument *doc)
                 QTextCursor cursor(cell.firstCursorPosition());
                 cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
                 Cell out;
-                for (const QString &w : cursor.selectedText().split(QRegularExpression(QStringLiteral("[\\s\\x{2028}\\x{2029}]+"))))
+                for (const QString &w :
+                     cursor.selectedText().split(QRegularExpression(QStringLiteral("[\\s\\x{2028}\\x{2029}]+"))))
                     if (!normalWord(w).isEmpty())
                         out.words << normalWord(w);
                 out.left = edges[c] / 20.0;
@@ -180,8 +182,12 @@ inline bool libreOfficeToPdf(const QStringList &rtfFiles, const QString &outDir,
     env.insert(QStringLiteral("HOME"), profileDir);
     p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("-env:UserInstallation=file://") + QDir(profileDir).absolutePath(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                     QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir};
+                     QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf"),
+                     QStringLiteral("--outdir"),
+                     outDir};
     args += rtfFiles;
     p.start(soffice, args);
     if (!p.waitForFinished(600000)) {
@@ -192,7 +198,8 @@ inline bool libreOfficeToPdf(const QStringList &rtfFiles, const QString &outDir,
     for (const QString &rtf : rtfFiles) {
         const QString pdf = QDir(outDir).filePath(QFileInfo(rtf).completeBaseName() + QStringLiteral(".pdf"));
         if (!QFile::exists(pdf)) {
-            *error = QStringLiteral("LibreOffice wrote no %1: %2").arg(pdf, QString::fromUtf8(p.readAllStandardError()));
+            *error = QStringLiteral("LibreOffice wrote no %1: %2")
+                         .arg(pdf, QString::fromUtf8(p.readAllStandardError()));
             return false;
         }
     }

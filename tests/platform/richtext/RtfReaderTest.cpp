@@ -65,7 +65,8 @@ TEST(RtfReader, WordPadLetterKeepsCharacterAndParagraphFormats)
     EXPECT_EQ(title.fontFamilies().toStringList(), QStringList{"Arial"});
     EXPECT_EQ(title.fontPointSize(), 14);
     EXPECT_EQ(title.fontWeight(), QFont::Bold);
-    EXPECT_EQ(blockContaining(doc, "Riverside").blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(blockContaining(doc, "Riverside").blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
 
     EXPECT_TRUE(formatAt(doc, "denied").fontItalic());
     EXPECT_EQ(formatAt(doc, "[~Total Charges~]").foreground().color(), QColor(255, 0, 0));
@@ -94,8 +95,9 @@ TEST(RtfReader, WordPadLetterKeepsCharacterAndParagraphFormats)
     EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
 
     const QTextBlock closing = blockContaining(doc, "Sincerely");
-    EXPECT_EQ(closing.text(), QString("Sincerely,") + QChar::LineSeparator + "[~User Name~]" + QChar::LineSeparator
-                                  + "[~User Title~]");
+    EXPECT_EQ(closing.text(),
+              QString("Sincerely,") + QChar::LineSeparator + "[~User Name~]" + QChar::LineSeparator
+                  + "[~User Title~]");
     EXPECT_EQ(closing.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
     EXPECT_DOUBLE_EQ(closing.blockFormat().lineHeight(), 150);
     // No paper given: the letter editor's page.
@@ -139,7 +141,8 @@ TEST(RtfReader, WordLetterWithTableLogoLinkAndPageBreak)
     EXPECT_EQ(table->cellAt(1, 1).lastCursorPosition().block().text(), "Initial hospital care");
     EXPECT_EQ(table->cellAt(1, 2).firstCursorPosition().block().text(), "$1,250.00");
     EXPECT_DOUBLE_EQ(table->format().columnWidthConstraints().at(1).rawValue(), (6125 - 3008) / 15.0);
-    EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
 
     const QTextCharFormat link = formatAt(doc, "our appeals page");
     EXPECT_TRUE(link.isAnchor());
@@ -168,7 +171,8 @@ TEST(RtfReader, LibreOfficeLetterSectionPageAndTabs)
     EXPECT_TRUE(body.text().contains(QString::fromUtf8("Café and naïve"))) << body.text().toStdString();
     EXPECT_TRUE(body.text().contains(QString::fromUtf8("“like this”")));
     EXPECT_DOUBLE_EQ(body.blockFormat().leftMargin(), 567 / 15.0);
-    EXPECT_EQ(blockContaining(doc, "Centred").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(blockContaining(doc, "Centred").blockFormat().pageBreakPolicy(),
+              QTextFormat::PageBreak_AlwaysBefore);
     const QList<QTextOption::Tab> tabs = blockContaining(doc, "Item").blockFormat().tabPositions();
     ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs[1].type, QTextOption::CenterTab);
@@ -190,8 +194,11 @@ TEST(RtfReader, CodePagesAndUnicodeEscapes)
     EXPECT_EQ(lines[5], QString::fromUtf8("Greek αβ. Tail"));
     // A font's name is read in its own code page.
     QTextDocument names;
-    RtfReader::read("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x\\par}", &names);
-    EXPECT_EQ(names.begin().charFormat().fontFamilies().toStringList(), QStringList{QString::fromUtf8("ＭＳ 明朝")});
+    RtfReader::read(
+        "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x\\par}",
+        &names);
+    EXPECT_EQ(names.begin().charFormat().fontFamilies().toStringList(),
+              QStringList{QString::fromUtf8("ＭＳ 明朝")});
     QTextDocument again;
     RtfReader::read(RtfWriter::write(&names), &again);
     EXPECT_EQ(dumpDocument(&again), dumpDocument(&names));
@@ -237,8 +244,7 @@ TEST(RtfReader, MetafileBecomesPlaceholderOfItsSize)
 // Read, write, read again: the document must come back unchanged, and writing the
 // same document twice gives the same bytes.
 class RtfRoundTrip : public ::testing::TestWithParam<const char *>
-{
-};
+{ };
 
 TEST_P(RtfRoundTrip, ReadWriteReadKeepsTheDocument)
 {
@@ -343,7 +349,11 @@ TEST(RtfWriter, PictureFromTheEditorIsWrittenAsPng)
 
 TEST(Memo, PlainTextMemoAndRtfMemo)
 {
-    struct Case { QByteArray memo; QString text; };
+    struct Case
+    {
+        QByteArray memo;
+        QString text;
+    };
     const Case cases[] = {
         {"Plain note\r\nsecond line", "Plain note\nsecond line"},
         {"Caf\xe9 {not rtf}\x1a", QString::fromUtf8("Café {not rtf}")},

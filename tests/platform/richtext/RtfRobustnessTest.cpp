@@ -12,7 +12,13 @@ using richtext::RtfReader;
 // Damaged input gives a clear error or a best-effort document, never a crash or hang.
 TEST(RtfRobustness, DamagedInputGivesErrorOrBestEffort)
 {
-    struct Case { const char *name; QByteArray rtf; bool error; QString text; };
+    struct Case
+    {
+        const char *name;
+        QByteArray rtf;
+        bool error;
+        QString text;
+    };
     const QByteArray deep = "{\\rtf1 " + QByteArray(300, '{') + "x" + QByteArray(300, '}') + "}";
     const QByteArray shallow = "{\\rtf1 " + QByteArray(200, '{') + "x" + QByteArray(200, '}') + "}";
     const Case cases[] = {
@@ -26,12 +32,16 @@ TEST(RtfRobustness, DamagedInputGivesErrorOrBestEffort)
         {"too deep", deep, true, ""},
         {"deep but allowed", shallow, false, "x"},
         {"extra closing", "{\\rtf1 A}}}} trailing", false, "A"},
-        {"huge numbers", "{\\rtf1\\fs99999999999999\\li-99999999999\\u99999999999 A\\cellx5\\cellx9999999999\\par}", false, ""},
+        {"huge numbers",
+         "{\\rtf1\\fs99999999999999\\li-99999999999\\u99999999999 A\\cellx5\\cellx9999999999\\par}", false, ""},
         {"bad colour index", "{\\rtf1{\\colortbl;\\red1;}\\cf99\\highlight-3 A\\par}", false, "A"},
         {"unknown font", "{\\rtf1\\f77 A\\par}", false, "A"},
         {"row without cells", "{\\rtf1\\trowd\\row\\row A\\par}", false, "A"},
         {"cell without row", "{\\rtf1\\intbl A\\cell B\\par}", false, ""},
-        {"many cells", "{\\rtf1\\trowd" + QByteArray("\\cellx100").repeated(500) + "\\intbl" + QByteArray("x\\cell ").repeated(500) + "\\row}", false, ""},
+        {"many cells",
+         "{\\rtf1\\trowd" + QByteArray("\\cellx100").repeated(500) + "\\intbl"
+             + QByteArray("x\\cell ").repeated(500) + "\\row}",
+         false, ""},
         {"nul bytes", QByteArray("{\\rtf1 A\0B\\par}", 15), false, "AB"},
         {"odd hex picture", "{\\rtf1{\\pict\\pngblip abc}Z}", false, ""},
         {"unicode skip past group", "{\\rtf1\\uc5\\u8364{A}B}", false, ""},
@@ -42,7 +52,8 @@ TEST(RtfRobustness, DamagedInputGivesErrorOrBestEffort)
             RtfReader::read(c.rtf, &doc);
             EXPECT_FALSE(c.error) << c.name;
             if (!c.text.isEmpty()) {
-                EXPECT_TRUE(doc.toPlainText().startsWith(c.text)) << c.name << ": " << doc.toPlainText().toStdString();
+                EXPECT_TRUE(doc.toPlainText().startsWith(c.text))
+                    << c.name << ": " << doc.toPlainText().toStdString();
             }
             // Whatever was read can be written and read again.
             QTextDocument again;

@@ -46,7 +46,10 @@ TEST(Application, ExceptionFromASlotIsShown)
     bool after = false;
     QEventLoop loop;
     QTimer::singleShot(0, [] { throw std::logic_error("Key violation."); });
-    QTimer::singleShot(5, [&] { after = true; loop.quit(); });
+    QTimer::singleShot(5, [&] {
+        after = true;
+        loop.quit();
+    });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_TRUE(after) << "the event loop stopped after the exception";

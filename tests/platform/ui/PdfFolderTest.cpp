@@ -33,8 +33,7 @@ protected:
     void TearDown() override { ui::PdfFolder::setSettingsFile(QString()); }
 
     // Runs `act` on the modal dialog of type T as soon as it shows.
-    template <typename T>
-    static void whenShown(std::function<void(T *)> act)
+    template <typename T> static void whenShown(std::function<void(T *)> act)
     {
         qmktest::whenModal<T>(std::move(act));
     }
@@ -66,7 +65,8 @@ TEST_F(PdfFolderTest, PrintingToAFileRemembersItsFolder)
         auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
         ASSERT_NE(printers, nullptr);
         printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
-        d->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(tmp.path() + QStringLiteral("Reports/r.pdf"));
+        d->findChild<QLineEdit *>(QStringLiteral("filename"))
+            ->setText(tmp.path() + QStringLiteral("Reports/r.pdf"));
         d->accept();
     });
     ui::QtDialogs qt;
@@ -85,17 +85,20 @@ TEST_F(PdfFolderTest, SavePickerForPdfsStartsInTheLastFolderAndKeepsTheNewOne)
         static_cast<QDialog *>(d)->accept();
     });
     ui::QtDialogs qt;
-    const QString chosen = qt.saveFileName(QStringLiteral("Save As"), QDir::homePath() + QStringLiteral("/Quillmark.pdf"),
-                                           QStringLiteral("Adobe Acrobat File (*.PDF)"));
+    const QString chosen =
+        qt.saveFileName(QStringLiteral("Save As"), QDir::homePath() + QStringLiteral("/Quillmark.pdf"),
+                        QStringLiteral("Adobe Acrobat File (*.PDF)"));
     EXPECT_EQ(QDir::cleanPath(startedIn), QDir::cleanPath(tmp.path() + QStringLiteral("Letters")));
     EXPECT_EQ(QDir::cleanPath(chosen), QDir::cleanPath(tmp.path() + QStringLiteral("Reports/Quillmark.pdf")));
-    EXPECT_EQ(ui::PdfFolder::remembered(), QDir::cleanPath(tmp.path() + QStringLiteral("Reports")) + QStringLiteral("/"));
+    EXPECT_EQ(ui::PdfFolder::remembered(),
+              QDir::cleanPath(tmp.path() + QStringLiteral("Reports")) + QStringLiteral("/"));
 }
 
 TEST_F(PdfFolderTest, AFolderThatIsGoneOrAnOtherFilterChangesNothing)
 {
     ini::IniFile(ini).writeString("Settings", "LastPdfFolder", tmp.path() + "Gone");
-    EXPECT_EQ(ui::PdfFolder::propose(QStringLiteral("/data/QMK Letter.pdf")), QStringLiteral("/data/QMK Letter.pdf"));
+    EXPECT_EQ(ui::PdfFolder::propose(QStringLiteral("/data/QMK Letter.pdf")),
+              QStringLiteral("/data/QMK Letter.pdf"));
     EXPECT_FALSE(ui::PdfFolder::isPdfFilter(QStringLiteral("Text files (*.txt)")));
     EXPECT_TRUE(ui::PdfFolder::isPdfFilter(QStringLiteral("Adobe Acrobat File|*.PDF")));
 }

@@ -39,7 +39,12 @@ void pressWhenShown(QMessageBox::StandardButton button, QString *title, QString 
 
 TEST(QtDialogs, MessageBoxReturnsTheButtonPressed)
 {
-    const struct { Buttons buttons; QMessageBox::StandardButton press; Answer expected; } cases[] = {
+    const struct
+    {
+        Buttons buttons;
+        QMessageBox::StandardButton press;
+        Answer expected;
+    } cases[] = {
         {Buttons::Ok, QMessageBox::Ok, Answer::Ok},
         {Buttons::OkCancel, QMessageBox::Cancel, Answer::Cancel},
         {Buttons::YesNo, QMessageBox::Yes, Answer::Yes},
@@ -67,7 +72,12 @@ TEST(QtDialogs, MissingDocumentIsNotOpened)
 TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
 {
     enum class Press { Ok, Cancel };
-    const struct { const char *radio; Press press; ui::ReportDestination expected; } cases[] = {
+    const struct
+    {
+        const char *radio;
+        Press press;
+        ui::ReportDestination expected;
+    } cases[] = {
         {"RdPreview", Press::Ok, ui::ReportDestination::Preview},
         {"RdPrinter", Press::Ok, ui::ReportDestination::Printer},
         {"RdPreview", Press::Cancel, ui::ReportDestination::Cancel},

@@ -52,7 +52,11 @@ TEST(ScriptedDialogs, RecordsBoxesAndAnswersFromTheScriptInOrder)
 // Boxes the test did not expect must not let a destructive step go ahead.
 TEST(ScriptedDialogs, UnscriptedBoxesGetTheAnswerThatChangesNothing)
 {
-    const struct { Buttons buttons; Answer expected; } cases[] = {
+    const struct
+    {
+        Buttons buttons;
+        Answer expected;
+    } cases[] = {
         {Buttons::Ok, Answer::Ok},
         {Buttons::OkCancel, Answer::Cancel},
         {Buttons::YesNo, Answer::No},

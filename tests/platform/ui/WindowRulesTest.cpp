@@ -42,8 +42,7 @@ struct FitCase
 };
 
 class FitInside : public ::testing::TestWithParam<FitCase>
-{
-};
+{ };
 
 TEST_P(FitInside, BringsTheRectangleWhollyInsideTheArea)
 {
@@ -58,9 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"PastTheRightEdgeMovesLeft", {700, 50, 720, 400}, {0, 0, 1000, 700}, {}, {280, 50, 720, 400}},
         FitCase{"PastTheBottomMovesUp", {20, 600, 300, 400}, {0, 0, 1000, 700}, {}, {20, 300, 300, 400}},
         FitCase{"WiderThanTheAreaShrinks", {100, 0, 1240, 500}, {0, 0, 1000, 700}, {}, {0, 0, 1000, 500}},
-        FitCase{"ShrinksNoFurtherThanItsMinimumAndKeepsItsTitleBar", {300, 300, 1240, 900}, {0, 0, 1000, 700},
-                {1100, 800}, {0, 0, 1100, 800}},
-        FitCase{"SavedOnAWiderScreenComesBack", {2100, 1300, 400, 300}, {0, 0, 1000, 700}, {}, {600, 400, 400, 300}},
+        FitCase{"ShrinksNoFurtherThanItsMinimumAndKeepsItsTitleBar",
+                {300, 300, 1240, 900},
+                {0, 0, 1000, 700},
+                {1100, 800},
+                {0, 0, 1100, 800}},
+        FitCase{
+            "SavedOnAWiderScreenComesBack", {2100, 1300, 400, 300}, {0, 0, 1000, 700}, {}, {600, 400, 400, 300}},
         FitCase{"AboveAndLeftOfTheAreaComesBack", {-500, -80, 400, 300}, {0, 0, 1000, 700}, {}, {0, 0, 400, 300}},
         FitCase{"AreaNotAtTheOrigin", {0, 0, 400, 300}, {50, 30, 1000, 700}, {}, {50, 30, 400, 300}},
         FitCase{"EmptyAreaLeavesItAsItIs", {700, 50, 720, 400}, {}, {}, {700, 50, 720, 400}}),
@@ -75,8 +78,7 @@ struct FrameCase
 };
 
 class DialogFrames : public ::testing::TestWithParam<FrameCase>
-{
-};
+{ };
 
 TEST_P(DialogFrames, CloseBoxOnlyUnlessTheDialogChoseItsButtons)
 {
@@ -88,7 +90,8 @@ TEST_P(DialogFrames, CloseBoxOnlyUnlessTheDialogChoseItsButtons)
     EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), GetParam().minMaxButtons);
     EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), GetParam().minMaxButtons);
     if (!GetParam().minMaxButtons) {
-        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "the window system is told which buttons, not left to choose";
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint)
+            << "the window system is told which buttons, not left to choose";
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
         EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a dialog frame keeps its size";
     }
@@ -98,32 +101,34 @@ TEST_P(DialogFrames, CloseBoxOnlyUnlessTheDialogChoseItsButtons)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogFrames,
-    ::testing::Values(
-        FrameCase{"PlainDialog", [] { return new QDialog; }, false},
-        FrameCase{"DialogAskingForEveryButton",
-                  [] {
-                      auto *d = new QDialog;
-                      d->setWindowFlags(d->windowFlags() | Qt::WindowMinMaxButtonsHint);
-                      return d;
-                  },
-                  false},
-        FrameCase{"MessageBox", [] { return new QMessageBox(QMessageBox::Information, "Information", "Text"); }, false},
-        FrameCase{"ViewerKeepingItsButtons",
-                  [] {
-                      auto *d = new QDialog;
-                      d->setWindowFlags(d->windowFlags() | Qt::WindowMinMaxButtonsHint);
-                      ui::keepFrameButtons(d);
-                      return d;
-                  },
-                  true},
-        FrameCase{"OwnFrameKept",
-                  [] {
-                      auto *d = new QDialog;
-                      d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                        | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
-                      return d;
-                  },
-                  true}),
+    ::testing::Values(FrameCase{"PlainDialog", [] { return new QDialog; }, false},
+                      FrameCase{"DialogAskingForEveryButton",
+                                [] {
+                                    auto *d = new QDialog;
+                                    d->setWindowFlags(d->windowFlags() | Qt::WindowMinMaxButtonsHint);
+                                    return d;
+                                },
+                                false},
+                      FrameCase{"MessageBox",
+                                [] { return new QMessageBox(QMessageBox::Information, "Information", "Text"); },
+                                false},
+                      FrameCase{"ViewerKeepingItsButtons",
+                                [] {
+                                    auto *d = new QDialog;
+                                    d->setWindowFlags(d->windowFlags() | Qt::WindowMinMaxButtonsHint);
+                                    ui::keepFrameButtons(d);
+                                    return d;
+                                },
+                                true},
+                      FrameCase{"OwnFrameKept",
+                                [] {
+                                    auto *d = new QDialog;
+                                    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                      | Qt::WindowMinimizeButtonHint
+                                                      | Qt::WindowMaximizeButtonHint);
+                                    return d;
+                                },
+                                true}),
     [](const ::testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
 
 TEST(DialogPlace, CaptionShowsWholeAndTheDialogStaysOnItsScreen)
@@ -157,7 +162,8 @@ TEST(DialogPlace, CaptionShowsWholeAndTheDialogStaysOnItsScreen)
         off.move(available.right() - 50, available.bottom() - 20);
         off.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&off));
-        EXPECT_TRUE(available.contains(off.geometry())) << "geometry " << off.geometry().x() << "," << off.geometry().y();
+        EXPECT_TRUE(available.contains(off.geometry()))
+            << "geometry " << off.geometry().x() << "," << off.geometry().y();
     }
 }
 
@@ -192,11 +198,8 @@ TEST(RecordGridColumns, ShowTheirCharactersAndTitleWhole)
         int characters;
         const char *value;
     } cases[] = {
-        {"Phone", 13, "800-555-0123"},
-        {"Unique Key", 10, "0000000000"},
-        {"Code", 8, "ABCDEFGH"},
-        {"Follow-up Date", 4, "1/1/2026"},
-        {"Discharge Date", 2, "12"},
+        {"Phone", 13, "800-555-0123"},     {"Unique Key", 10, "0000000000"}, {"Code", 8, "ABCDEFGH"},
+        {"Follow-up Date", 4, "1/1/2026"}, {"Discharge Date", 2, "12"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -257,13 +260,16 @@ TEST_F(Helpers, ANonZeroExitStatusIsReportedWithWhatToDo)
         std::function<bool(ui::QtDialogs &)> launch;
         QString failure;
     } cases[] = {
-        {"document", [&](ui::QtDialogs &d) { return d.openDocument(document); }, ui::Dialogs::documentFailedText(document)},
+        {"document", [&](ui::QtDialogs &d) { return d.openDocument(document); },
+         ui::Dialogs::documentFailedText(document)},
         {"web link", [](ui::QtDialogs &d) { return d.openLink(QStringLiteral("https://example.com/help")); },
          ui::Dialogs::linkFailedText(QUrl(QStringLiteral("https://example.com/help")))},
         {"mail link", [](ui::QtDialogs &d) { return d.openLink(QStringLiteral("mailto:claims@example.gov")); },
          ui::Dialogs::linkFailedText(QUrl(QStringLiteral("mailto:claims@example.gov")))},
         {"mail program",
-         [](ui::QtDialogs &d) { return d.startHelper(ui::QtDialogs::opener(), {QStringLiteral("--utf8")}, QStringLiteral("No mail")); },
+         [](ui::QtDialogs &d) {
+             return d.startHelper(ui::QtDialogs::opener(), {QStringLiteral("--utf8")}, QStringLiteral("No mail"));
+         },
          QStringLiteral("No mail")},
     };
     for (const auto &c : cases) {

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    for (auto layout : {archive::StagedExtraction::Layout::Flat, archive::StagedExtraction::Layout::TopLevelOnly}) {
-        const QString target = root.filePath(layout == archive::StagedExtraction::Layout::Flat ? QStringLiteral("flat")
-                                                                                               : QStringLiteral("top"));
+    for (auto layout :
+         {archive::StagedExtraction::Layout::Flat, archive::StagedExtraction::Layout::TopLevelOnly}) {
+        const QString target = root.filePath(
+            layout == archive::StagedExtraction::Layout::Flat ? QStringLiteral("flat") : QStringLiteral("top"));
         try {
             archive::StagedExtraction stage(target);
             stage.stage(zip, QStringLiteral("pw"), layout, {});
@@ -34,12 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const archive::ArchiveError &) {
         }
         // Only plain files directly in the target, and nothing beside it but the input.
-        const QFileInfoList inside = QDir(target).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList inside =
+            QDir(target).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo &i : inside)
             if (!i.isFile() || i.isSymLink())
                 __builtin_trap();
     }
-    const QStringList beside = QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList beside =
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : beside)
         if (name != QLatin1String("input.zip") && name != QLatin1String("flat") && name != QLatin1String("top"))
             __builtin_trap();

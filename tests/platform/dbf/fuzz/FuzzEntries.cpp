@@ -128,8 +128,8 @@ int tableOpen(const uint8_t *data, size_t size)
         return 0;
     const QByteArray all(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const int dbfLength = qMin<int>(static_cast<uchar>(all[0]) | static_cast<uchar>(all[1]) << 8, all.size() - 4);
-    const int dbtLength = qMin<int>(static_cast<uchar>(all[2]) | static_cast<uchar>(all[3]) << 8,
-                                    all.size() - 4 - dbfLength);
+    const int dbtLength =
+        qMin<int>(static_cast<uchar>(all[2]) | static_cast<uchar>(all[3]) << 8, all.size() - 4 - dbfLength);
     const QString base = folder.filePath(QStringLiteral("FUZZ"));
     writePart(base + ".dbf", all.mid(4, dbfLength));
     writePart(base + ".dbt", all.mid(4 + dbfLength, dbtLength));

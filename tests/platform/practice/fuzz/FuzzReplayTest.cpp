@@ -18,14 +18,14 @@ TEST(PracticeFuzzCorpus, EveryInputIsReadOrRefused)
     for (const QString &name : corpus.entryList(QDir::Files, QDir::Name))
         files << corpus.filePath(name);
     ASSERT_FALSE(files.isEmpty()) << "no corpus in " << corpus.path().toStdString();
-    files << qmktest::sourcePath("tests/platform/practice/fixtures/AbrGru.ADT"); // the real table the corpus grew from
+    files << qmktest::sourcePath(
+        "tests/platform/practice/fixtures/AbrGru.ADT"); // the real table the corpus grew from
     for (const QString &path : files) {
         SCOPED_TRACE(path.toStdString());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                         size_t(bytes.size())),
-                  0);
+        EXPECT_EQ(
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
     }
 }

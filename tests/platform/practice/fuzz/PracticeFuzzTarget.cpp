@@ -25,8 +25,7 @@ void readEveryField(practice::Table &t)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-                                                     qsizetype(size));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         practice::Table t = practice::Table::fromBytes(bytes, QStringLiteral("fuzz.ADT"));
         readEveryField(t);
