@@ -12,15 +12,19 @@
 #include "support/TestSupport.h"
 
 #include "platform/dbf/StepHook.h"
+#include "platform/dbf/TableHold.h"
 
 #include <QDir>
 #include <QFile>
 #include <QVariantMap>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,19 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A killed process is reaped before the kernel has always dropped the locks of the files it had
+// open; the next start comes later than that. Waits until no table of the folder is held.
+void waitForTheKilledStartsLocksToGo(const QString &folder)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.dbf")}, QDir::Files)) {
+        while (dbf::TableHold::isOpenAnywhere(folder + name) && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        EXPECT_FALSE(dbf::TableHold::isOpenAnywhere(folder + name)) << name.toStdString() << " is still held";
+    }
 }
 
 class ConversionsTest : public ::testing::Test
@@ -621,6 +638,7 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
         ASSERT_TRUE(start.waitForFinished(120000));
         ASSERT_EQ(start.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(start.exitCode(), 77) << "not killed at the step: " << start.readAll().toStdString();
+        waitForTheKilledStartsLocksToGo(folder);
 
         // The next start: its first step finishes or clears what the killed one left.
         dialogs.clear();
@@ -638,6 +656,86 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
                 << it.key().toStdString();
         EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
         EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// The same conversion killed from outside at moments spread over a whole start, as a power cut or
+// a killed program would: whatever moment it dies at, the next start leaves every account whole,
+// the original tables in Backup and no work files behind.
+// Off until it passes: some moments still leave the second group's accounts table without its
+// ACTNAME tag at the next start ("the production index has no tag named ACTNAME"), and one left a
+// .qmk- work file behind.
+TEST_F(ConversionsTest, DISABLED_AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
+{
+    const auto prepare = [&](QMap<QString, QByteArray> *original) {
+        setFlags(false, true, true);
+        QDir(folder + "Backup").removeRecursively();
+        const QList<Row> old =
+            makeOldAccounts(QStringLiteral("Working"), qmk::TableCatalogue::instance().preV2Accounts());
+        for (const char *ext : {".dbf", ".dbt"})
+            (*original)[ext] = fileBytes(folder + "Working_Accounts" + ext);
+        return old;
+    };
+    const auto startConversion = [&](QProcess &start) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QMK_KILL_FOLDER", folder);
+        env.insert("QMK_KILL_STEP", "no step: killed from outside");
+        env.insert("QMK_KILL_COUNT", "1");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        start.setProcessEnvironment(env);
+        start.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=ConversionKill.DISABLED_StartUntilKilled"});
+        return start.waitForStarted(30000);
+    };
+
+    // How long a whole start takes here, so that the kills fall over all of it.
+    qint64 whole = 0;
+    {
+        QMap<QString, QByteArray> original;
+        prepare(&original);
+        QProcess start;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(startConversion(start));
+        ASSERT_TRUE(start.waitForFinished(120000));
+        whole = clock.elapsed();
+        ASSERT_EQ(start.exitCode(), 0) << start.readAll().toStdString();
+        groups.close();
+        menu.close();
+    }
+
+    constexpr int kKills = 16;
+    for (int i = 0; i < kKills; ++i) {
+        const qint64 at = whole * (2 * i + 1) / (2 * kKills);
+        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole));
+        QMap<QString, QByteArray> original;
+        const QList<Row> old = prepare(&original);
+        QProcess start;
+        ASSERT_TRUE(startConversion(start));
+        start.waitForFinished(int(at)); // returns early if the start is already over
+        if (start.state() != QProcess::NotRunning) {
+            ::kill(pid_t(start.processId()), SIGKILL);
+            ASSERT_TRUE(start.waitForFinished(30000));
+        }
+        waitForTheKilledStartsLocksToGo(folder);
+
+        dialogs.clear();
+        qmk::BackupRestore::RecoverInterruptedCommits(folder);
+        openGroups();
+        qmk::Conversions::RunPending(groups, menu);
+        groups.close();
+        menu.close();
+        EXPECT_TRUE(qmk::Conversions::isDone(2)) << dialogs.messageTexts().join("|").toStdString();
+        const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working")));
+        expectAccountsKept(old, rows);
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value())
+                << it.key().toStdString();
+        EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
+        EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        if (HasFailure())
+            return;
     }
 }
 

@@ -5,19 +5,26 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // Every test binary runs with a real QApplication on the offscreen platform,
 // so widget tests can create windows without a display.
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Tests never touch the workstation's own settings or data folder.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qmktest-home-XXXXXX"));
-    if (home.isValid()) {
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    // Tests never touch the workstation's own settings or data folder. A test's own child process
+    // keeps its parent's folder: a child killed on purpose could not remove one of its own.
+    const bool childOfATest = !qEnvironmentVariableIsEmpty("QMKTEST_HOME");
+    std::optional<QTemporaryDir> home;
+    if (!childOfATest)
+        home.emplace(QDir::tempPath() + QStringLiteral("/qmktest-home-XXXXXX"));
+    if (home && home->isValid()) {
+        qputenv("QMKTEST_HOME", home->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home->path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home->path() + QStringLiteral("/data")).toLocal8Bit());
         if (qEnvironmentVariableIsEmpty("QMK_INI"))
-            qputenv("QMK_INI", (home.path() + QStringLiteral("/config/Quillmark/QMK.INI")).toLocal8Bit());
+            qputenv("QMK_INI", (home->path() + QStringLiteral("/config/Quillmark/QMK.INI")).toLocal8Bit());
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -107,7 +107,7 @@ QByteArray encodeSlot(const Slot &s)
 
 bool decodeSlot(const QByteArray &b, Slot *s)
 {
-    if (b.size() < kSlotSize || std::memcmp(b.constData(), kSlotMagic, 4) != 0)
+    if (b.size() < kSlotSize || !b.startsWith(QByteArrayView(kSlotMagic, 4)))
         return false;
     const char *p = b.constData();
     if (crc32(p, 52) != le32(p + 52))
