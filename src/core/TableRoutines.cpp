@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -87,12 +88,30 @@ bool carrierKeyExists(dbf::Table &carriers, const QString &key)
 bool RestoreLostTags(const QString &tableName, const QList<dbf::TagDef> &tags, dbf::Table &cursor)
 {
     const QString dbfPath = dbf::FileResolver::resolve(dataPath(tableName + QStringLiteral(".dbf")));
-    if (dbf::hasProductionIndex(dbfPath))
-        return false;
-    ClearMdxFlag(dbfPath);
+    QList<dbf::TagDef> lost = tags;
+    if (dbf::hasProductionIndex(dbfPath)) {
+        // Tags are added one at a time: a program stopped while adding them left an index that
+        // holds only the first ones.
+        dbf::ProductionIndex::Header header;
+        {
+            dbf::ProductionIndex index;
+            index.open(dbf::FileResolver::sibling(dbfPath, QStringLiteral(".mdx")), false);
+            if (!index.readHeader(&header))
+                return false;
+        }
+        lost.removeIf([&header](const dbf::TagDef &wanted) {
+            return std::any_of(header.tags.cbegin(), header.tags.cend(), [&wanted](const dbf::TagDef &t) {
+                return t.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
+            });
+        });
+        if (lost.isEmpty())
+            return false;
+    } else {
+        ClearMdxFlag(dbfPath);
+    }
     cursor.close();
     cursor.open(dbfPath);
-    for (const dbf::TagDef &tag : tags)
+    for (const dbf::TagDef &tag : lost)
         cursor.addTag(tag.name, tag.expression);
     cursor.close();
     return true;

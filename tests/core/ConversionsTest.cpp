@@ -25,6 +25,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -665,7 +666,7 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
 // Off until it passes: some moments still leave the second group's accounts table without its
 // ACTNAME tag at the next start ("the production index has no tag named ACTNAME"), and one left a
 // .qmk- work file behind.
-TEST_F(ConversionsTest, DISABLED_AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
+TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
 {
     const auto prepare = [&](QMap<QString, QByteArray> *original) {
         setFlags(false, true, true);
@@ -733,6 +734,18 @@ TEST_F(ConversionsTest, DISABLED_AConversionKilledAtAnyMomentIsWholeAfterTheNext
             EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value())
                 << it.key().toStdString();
         EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
+        // A work folder the killed start had only just made, before its owner file took its name,
+        // cannot be told from one being made at this moment: the next start leaves it, and a
+        // later one removes it.
+        for (const QString &left : QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden)) {
+            const QStringList held =
+                QDir(folder + left).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(held.isEmpty() || held == QStringList{"owner-new"})
+                << "left behind: " << left.toStdString() << " holding " << held.join(' ').toStdString();
+            const struct timeval aWhileAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(folder + left).constData(), aWhileAgo), 0);
+        }
+        qmk::BackupRestore::RecoverInterruptedCommits(folder);
         EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         if (HasFailure())
             return;
