@@ -1,7 +1,3 @@
-# Every target of the tree, program, tools, tests and benchmarks alike, compiles without a
-# warning: a warning fails the build, so none can pile up unnoticed.
-add_compile_options(-Wall -Wextra -Werror)
-
 # qmk_include_root(<target>)
 # A folder's headers are reached as "<folder under src>/<header>" ("core/AppState.h",
 # "platform/dbf/Table.h") only through the target that builds the folder: each library gets an

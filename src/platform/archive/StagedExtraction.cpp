@@ -76,6 +76,17 @@ QString stagingRoot()
     return QDir::tempPath();
 }
 
+// Takes the owner file's lock without waiting: false while another stage holds it. The lock
+// belongs to the open file, so it lasts exactly as long as the stage keeps the file open.
+bool lockWhole(int fd)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
 } // namespace
 
 StagedExtraction::StagedExtraction(const QString &targetFolder)
@@ -101,11 +112,7 @@ void StagedExtraction::clearStaleStaging()
             const int fd = ::open(QFile::encodeName(owner).constData(), O_RDWR | O_CLOEXEC);
             if (fd < 0)
                 continue; // another user's: not ours to judge
-            struct flock fl;
-            std::memset(&fl, 0, sizeof fl);
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            const bool free = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+            const bool free = lockWhole(fd);
             ::close(fd);
             if (!free)
                 continue; // a stage in progress
@@ -170,12 +177,7 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
     // moment, would remove the folder under this stage.
     const QString ownerNew = staging->filePath(QStringLiteral(".owner-new"));
     mOwner = ::open(QFile::encodeName(ownerNew).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    if (mOwner < 0 || ::fcntl(mOwner, F_OFD_SETLK, &fl) != 0
-        || !renameFile(ownerNew, staging->filePath(QStringLiteral(".owner"))))
+    if (mOwner < 0 || !lockWhole(mOwner) || !renameFile(ownerNew, staging->filePath(QStringLiteral(".owner"))))
         throw ArchiveError(
             ArchiveError::Kind::Io,
             QStringLiteral("No work folder could be made in %1: %2.")
