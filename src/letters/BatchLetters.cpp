@@ -1,6 +1,7 @@
 #include "letters/BatchLetters.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/GroupFiles.h"
 #include "core/LetterComposer.h"
 #include "core/MergeEngine.h"
@@ -64,9 +65,14 @@ const char *const kPatientFields[] = {"ACTNUMBER",  "ACTNAME",    "PATNAME",    
                                       "POLICY2",    "POLICY2CAR", "POLICY3",    "POLICY3CAR", "POLICY1EFF",
                                       "POLICY2EFF", "POLICY3EFF", "POLICY1EMP", "POLICY2EMP", "POLICY3EMP"};
 
-void openFailed(const QString &fileName)
+// The cause, when known, goes under the program's line as it does for every table that will not
+// open, so that a damaged index or a full disk is not mistaken for a missing file.
+void openFailed(const QString &fileName, const QString &cause = QString())
 {
-    ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName);
+    QString text = QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName;
+    if (!cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    ui::dialogs().information(text);
 }
 
 void removeTableFiles(const QString &stem)
@@ -194,8 +200,9 @@ bool BatchLetters::openGroupTable(dbf::Table &table, const QString &suffix)
     try {
         table.setCurrentTag(ACTNUMBER);
     } catch (const std::exception &) {
+        const QString cause = qmk::ErrorText::current();
         table.close();
-        openFailed(BatchGroup + suffix);
+        openFailed(BatchGroup + suffix, cause);
         return false;
     }
     return true;
@@ -222,19 +229,19 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
     table.close();
     const QString userNo = state.CurrentUserNo;
     const QString fileName = userNo + baseName + QStringLiteral(".dbf");
-    const auto fail = [&] {
+    const auto fail = [&](const QString &cause) {
         try {
             table.close();
         } catch (const dbf::DbfError &) {
             // The table is closed all the same; only making a half-made work table durable
             // failed, and the message below already tells the user the table is unusable.
         }
-        openFailed(fileName);
+        openFailed(fileName, cause);
         state.TableOpenFailed = true;
         return false;
     };
     if (!isValidUserNo(userNo))
-        return fail();
+        return fail(QString());
 
     const QString stem = state.DataFolder + userNo + baseName;
     removeTableFiles(stem);
@@ -242,7 +249,7 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
     if (!qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbf")), stem + QStringLiteral(".dbf"))
         || !qmk::CopyFileTo(dbf::FileResolver::resolve(templ + QStringLiteral(".dbt")),
                             stem + QStringLiteral(".dbt")))
-        return fail();
+        return fail(QStringLiteral("The account template could not be copied to it."));
     try {
         qmk::ClearMdxFlag(stem + QStringLiteral(".dbf"));
         table.open(stem + QStringLiteral(".dbf"));
@@ -250,7 +257,7 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
             table.addTag(QLatin1String(tag), QLatin1String(tag));
         table.close();
     } catch (const std::exception &) {
-        return fail();
+        return fail(qmk::ErrorText::current());
     }
 
     const bool ok = qmk::OpenDataTable(table, fileName);

@@ -297,6 +297,60 @@ TEST_F(BatchLettersTest, AGroupWhoseTablesCannotOpenIsReported)
     EXPECT_FALSE(batch.workTablesReady());
 }
 
+// A work table that cannot be made says why under the file's name: the template it is copied from
+// is missing its memo file, or is damaged.
+TEST_F(BatchLettersTest, AWorkTableThatCannotBeMadeSaysWhy)
+{
+    const struct Case
+    {
+        const char *name;
+        std::function<void(const QString &templ)> spoil;
+        QString cause; // empty: the engine's own message, naming the work table
+    } cases[] = {
+        {"TemplateMemoMissing", [](const QString &templ) { QFile::remove(templ + ".dbt"); },
+         QStringLiteral("The account template could not be copied to it.")},
+        {"TemplateDamaged",
+         [](const QString &templ) {
+             QFile f(templ + ".dbf");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write("not a table");
+         },
+         QString()},
+    };
+    const QString templ = folder() + "AccountGroups_Accounts";
+    QByteArray keep[2];
+    for (int i = 0; i < 2; ++i) {
+        QFile f(templ + (i == 0 ? ".dbf" : ".dbt"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        keep[i] = f.readAll();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(templ);
+        mDialogs.clear();
+        {
+            BatchLetters batch;
+            EXPECT_FALSE(batch.open());
+            EXPECT_TRUE(qmk::appState().TableOpenFailed);
+            const QString work = qmk::appState().CurrentUserNo + "batch.dbf";
+            ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+            const QStringList lines = mDialogs.messageTexts().at(0).split('\n');
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines[0], "Unable to open the file: " + folder() + work);
+            if (c.cause.isEmpty())
+                EXPECT_TRUE(lines[1].contains(work)) << lines[1].toStdString();
+            else
+                EXPECT_EQ(lines[1], c.cause);
+            batch.removeWorkTables();
+        }
+        for (int i = 0; i < 2; ++i) {
+            QFile f(templ + (i == 0 ? ".dbf" : ".dbt"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(keep[i]);
+        }
+    }
+}
+
 TEST_F(BatchLettersTest, GenerationChecksNewPatientsAndCollectsTheBatch)
 {
     const struct Case
