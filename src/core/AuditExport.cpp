@@ -1,7 +1,7 @@
 #include "core/AuditExport.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qmk {
 
@@ -121,14 +121,11 @@ QByteArray AuditExport::bytes(Format format, const QString &title, const QString
 bool AuditExport::write(const QString &path, Format format, const QStringList &titles,
                         const QList<QStringList> &rows, QString *error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QByteArray data = bytes(format, QFileInfo(path).fileName(), titles, rows);
-        if (file.write(data) == data.size() && file.commit())
-            return true;
-    }
+    QString reason;
+    if (ini::WholeFile::write(path, bytes(format, QFileInfo(path).fileName(), titles, rows), &reason))
+        return true;
     if (error)
-        *error = path + QStringLiteral(": ") + file.errorString();
+        *error = path + QStringLiteral(": ") + reason;
     return false;
 }
 

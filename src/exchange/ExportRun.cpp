@@ -8,10 +8,10 @@
 #include "exchange/ExportLine.h"
 #include "exchange/ExchangeText.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -339,18 +339,28 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         result.error = refused;
         return result;
     }
-    QSaveFile file(mSettings.outputFile);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Written whole or not at all: a disk that fills part-way keeps the old file, and no account
+    // is marked as exported unless the file that holds it is in place.
+    ini::WholeFile file(mSettings.outputFile);
+    if (!file.open()) {
         result.outcome = Outcome::CannotCreate;
         result.error = file.errorString();
         return result;
     }
     if (!OpenGroupTables(group)) {
-        file.cancelWriting();
         result.outcome = Outcome::TablesNotOpened;
         return result;
     }
 
+    // Lines go to the file a chunk at a time rather than one write each.
+    constexpr qsizetype kWriteChunk = 1 << 16;
+    QByteArray pending;
+    const auto writeFailed = [&] {
+        CloseGroupTables();
+        result.outcome = Outcome::WriteFailed;
+        result.error = file.errorString();
+        return result;
+    };
     QList<dbf::Bookmark> written;
     Progress step;
     step.total = TblAccount.recordCount();
@@ -358,7 +368,6 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         ++step.position;
         step.accountName = TblAccount.text(ActName);
         if (progress && !progress(step)) {
-            file.cancelWriting();
             CloseGroupTables();
             result.outcome = Outcome::Stopped;
             return result;
@@ -373,7 +382,6 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         }
         if (!mValueProblem.isEmpty()) {
             // Nothing is written or marked: a file missing part of a value is worse than none.
-            file.cancelWriting();
             CloseGroupTables();
             result.outcome = Outcome::ValueProblem;
             result.error = mValueProblem;
@@ -382,7 +390,12 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
         for (const QString &text : lines) {
             QByteArray bytes;
             exchange::ExchangeText::encode(text, bytes);
-            file.write(bytes + "\r\n");
+            pending += bytes + "\r\n";
+        }
+        if (pending.size() >= kWriteChunk) {
+            if (!file.append(pending))
+                return writeFailed();
+            pending.clear();
         }
         result.linesWritten += int(lines.size());
         for (const QString &column : std::as_const(mLastCuts)) {
@@ -403,12 +416,8 @@ ExportRun::Result ExportRun::run(const QString &group, const ProgressFn &progres
     });
     result.recordsWritten = int(written.size());
 
-    if (!file.commit()) {
-        CloseGroupTables();
-        result.outcome = Outcome::WriteFailed;
-        result.error = file.errorString();
-        return result;
-    }
+    if (!file.append(pending) || !file.commit())
+        return writeFailed();
 
     dbf::Table &marked = accounts ? TblAccount : TblNotes;
     Progress marking;

@@ -1,11 +1,11 @@
 #include "exchange/ListPanel.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace exchange {
@@ -40,16 +40,10 @@ void ListPanel::setLines(const QStringList &lines)
 
 bool ListPanel::saveTo(const QString &path, const QStringList &lines, QString *error)
 {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        for (const QString &line : lines)
-            f.write(line.toUtf8() + "\r\n");
-        if (f.commit())
-            return true;
-    }
-    if (error)
-        *error = f.errorString();
-    return false;
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return ini::WholeFile::write(path, bytes, error);
 }
 
 void ListPanel::BtnSaveListClick()

@@ -2,9 +2,9 @@
 
 #include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <cmath>
 #include <stdexcept>
@@ -23,10 +23,10 @@ int letterNumber(const dbf::Table &letters)
 
 void saveFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString error;
+    if (!ini::WholeFile::write(path, bytes, &error))
         throw std::runtime_error(
-            QStringLiteral("Unable to write the file: %1 (%2)").arg(path, file.errorString()).toStdString());
+            QStringLiteral("Unable to write the file: %1 (%2)").arg(path, error).toStdString());
 }
 
 // The tools walk the library window's own cursor: they put it back on the letter it showed, so

@@ -4,9 +4,9 @@
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -75,10 +75,10 @@ void MakeLetters::write(const QString &folder, const QTextDocument *combined, co
 {
     const QDir dir(folder);
     const auto save = [](const QString &path, const QByteArray &bytes) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        QString error;
+        if (!ini::WholeFile::write(path, bytes, &error))
             throw std::runtime_error(
-                QStringLiteral("Unable to write the file: %1 (%2)").arg(path, file.errorString()).toStdString());
+                QStringLiteral("Unable to write the file: %1 (%2)").arg(path, error).toStdString());
     };
     save(dir.filePath(LettersFileName), richtext::Memo::save(combined));
     QByteArray text;

@@ -23,6 +23,7 @@
 #include "platform/richtext/SpellChecker.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -38,7 +39,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextBlock>
@@ -918,10 +918,9 @@ void TFrmEditor::ExportLettertoFile1Click()
         path += QStringLiteral(".rtf");
     const QByteArray bytes =
         suffix == QStringLiteral("txt") ? mDoc->toPlainText().toUtf8() : richtext::Memo::save(mDoc);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        ui::dialogs().error(
-            QStringLiteral("The letter could not be written to %1:\n%2").arg(path, file.errorString()));
+    QString error;
+    if (!ini::WholeFile::write(path, bytes, &error))
+        ui::dialogs().error(QStringLiteral("The letter could not be written to %1:\n%2").arg(path, error));
 }
 
 void TFrmEditor::PageBreak1Click()

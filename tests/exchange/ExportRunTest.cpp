@@ -14,11 +14,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <initializer_list>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -334,6 +341,46 @@ TEST_F(ExportRunTest, FailedOrStoppedRunLeavesTheOldFileAndMarksNothing)
     const ExportRun::Result r = ExportRun(nowhere, &carriers, wideNoteBox()).run("Working", {});
     EXPECT_EQ(r.outcome, ExportRun::Outcome::CannotCreate);
     EXPECT_FALSE(r.error.isEmpty());
+}
+
+// A disk that fills while the export is written (a file-size limit, in a child process): the run
+// says the file could not be written, the old file stays whole, and no account is marked as
+// exported, since none of them is in a file.
+TEST_F(ExportRunTest, ADiskThatFillsKeepsTheOldFileAndMarksNothing)
+{
+    for (int i = 0; i < 200; ++i)
+        addAccount(QStringLiteral("N-%1").arg(i, 3, 10, QLatin1Char('0')), QString(30, QLatin1Char('a' + i % 26)));
+    {
+        QFile old(settings.outputFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous export\r\n");
+    }
+    const QMap<QString, QString> before = marks("_Accounts.dbf");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        // Room for half of the export of 200 accounts; the export changes no table before its
+        // file is in place.
+        struct rlimit limit
+        {
+            4096, 4096
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ExportSettings s = only({0, 1});
+        s.outputFile = settings.outputFile;
+        const ExportRun::Result r = ExportRun(s, &carriers, wideNoteBox()).run("Working", {});
+        ::_exit(r.outcome == ExportRun::Outcome::WriteFailed && r.error == QStringLiteral("the disk is full") ? 0
+                    : r.outcome == ExportRun::Outcome::Written                                                ? 2
+                                                                                                              : 3);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(output(), "previous export\r\n");
+    EXPECT_EQ(marks("_Accounts.dbf"), before);
+    EXPECT_EQ(QDir(dir).entryList({"out.txt*"}, QDir::Files | QDir::Hidden), QStringList{"out.txt"})
+        << "no temporary left";
 }
 
 TEST_F(ExportRunTest, RowHeldByAnotherWorkstationIsWrittenButKeepsItsMark)

@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/ini/IniError.h"
+#include "platform/ini/WholeFile.h"
 
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -56,9 +57,7 @@ FileStamp stampOf(const QString &path)
 
 QString systemError(int code)
 {
-    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
-        return QStringLiteral("the disk is full");
-    return QString::fromLocal8Bit(std::strerror(code));
+    return WholeFile::reasonOf(code);
 }
 
 // Holds an open-file-description lock on the settings file itself, so that no lock file is left
@@ -133,59 +132,20 @@ private:
     bool mWritten = false;
 };
 
-// Writes the whole file under a temporary name beside it and puts it in place by a rename once
-// every byte is on disk, so that a full disk or a crash leaves the old file as it was. Raises
-// IniError naming the file and the cause.
+// Writes the settings through the one whole-file writer: a full disk or a crash leaves the old file
+// as it was. Raises IniError naming the file and the cause.
 // keepAside: the complete file is left under its temporary name, which is returned, for the caller
 // to put in place.
 QString writeWhole(const QString &path, const std::string &bytes, bool keepAside = false)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new-XXXXXX"));
-    const int fd = ::mkstemp(tmp.data());
-    auto failed = [&](int code) {
-        return IniError(QStringLiteral("Unable to write to the settings file %1: %2. The file was left as it was.")
-                            .arg(path, systemError(code)));
-    };
-    if (fd < 0)
-        throw failed(errno);
-    int error = 0;
-    struct stat old;
-    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &old) == 0 ? (old.st_mode & 07777) : [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mode_t(0666 & ~mask);
-    }();
-    if (::fchmod(fd, mode) != 0)
-        error = errno;
-    size_t done = 0;
-    while (!error && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : ENOSPC;
-        else
-            done += size_t(n);
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && !keepAside && ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(tmp.constData());
-        throw failed(error);
-    }
-    if (keepAside)
-        return QFile::decodeName(tmp);
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return path;
+    WholeFile file(path);
+    QString done;
+    if (file.open() && file.append(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
+        done = keepAside ? file.keepAside() : (file.commit() ? path : QString());
+    if (done.isEmpty())
+        throw IniError(QStringLiteral("Unable to write to the settings file %1: %2. The file was left as it was.")
+                           .arg(path, file.errorString()));
+    return done;
 }
 
 QString decodeText(QByteArray bytes)

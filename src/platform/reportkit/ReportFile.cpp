@@ -1,9 +1,9 @@
 #include "platform/reportkit/ReportFile.h"
 
 #include "platform/reportkit/ReportError.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -330,14 +330,9 @@ ReportRecording ReportFile::fromBytes(const QByteArray &bytes, const QString &na
 
 void ReportFile::write(const ReportRecording &recording, const QString &path)
 {
-    QByteArray bytes = toBytes(recording);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(
-            QStringLiteral("The report file %1 could not be written: %2.").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(
-            QStringLiteral("The report file %1 could not be written: %2.").arg(path, file.errorString()));
+    QString error;
+    if (!ini::WholeFile::write(path, toBytes(recording), &error))
+        throw ReportError(QStringLiteral("The report file %1 could not be written: %2.").arg(path, error));
 }
 
 ReportRecording ReportFile::read(const QString &path)

@@ -3,13 +3,14 @@
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFonts.h"
 #include "platform/reportkit/ReportPdf.h"
+#include "platform/ini/WholeFile.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -147,17 +148,12 @@ void ReportRenderer::print(const ReportRecording &recording, QPrinter &printer, 
 
 void ReportRenderer::savePdf(const ReportRecording &recording, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(
-            QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
-    if (std::optional<QByteArray> pdf = ReportPdf::toBytes(recording)) {
-        if (file.write(*pdf) != pdf->size())
-            throw ReportError(
-                QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
-    } else {
+    std::optional<QByteArray> pdf = ReportPdf::toBytes(recording);
+    if (!pdf) {
         // Drawn through the painter, as the printer draws it, when the
         // recording needs a fallback face or a translucent colour.
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
         QPdfWriter writer(&file);
         writer.setResolution(1200);
         writer.setTitle(recording.title);
@@ -173,10 +169,11 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
             paintPage(painter, recording, p, writer.resolution(), writer.resolution());
         }
         painter.end();
+        pdf = file.data();
     }
-    if (!file.commit())
-        throw ReportError(
-            QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, file.errorString()));
+    QString error;
+    if (!ini::WholeFile::write(path, *pdf, &error))
+        throw ReportError(QStringLiteral("The PDF file %1 could not be written: %2.").arg(path, error));
 }
 
 } // namespace reportkit
