@@ -14,15 +14,22 @@
 #include "core/TFrmOpenFile.h"
 #include "core/TFrmStatus.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/WindowRules.h"
+#include "exchange/ExportSettings.h"
+#include "exchange/TFrmExport.h"
 #include "reports/TFrmPrint.h"
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QFile>
 #include <QGuiApplication>
@@ -329,6 +336,65 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
         }
         dialog->close();
     }
+}
+
+// The keyboard stays with the program when two of its windows close at once. In the Export
+// Wizard, Browse picks a file that is there, and answering "replace it?" closes the question and
+// the file dialog together: the wizard has the keyboard again, so its keys work without a click
+// (openbox on its own gives the keyboard to no window). The file dialog and the question are
+// answered with keys on the X server's keyboard, as a user answers them.
+TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnother)
+{
+    start(QSize(1600, 1000));
+    ui::QtDialogs desktopDialogs;
+    ui::Dialogs *scripted = ui::installDialogs(&desktopDialogs);
+    {
+        QFile f(exchange::ExportSettings::defaultOutputFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+    }
+    const auto press = [](const char *keys) {
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(keys)});
+    };
+    QString chosen;
+    QString withKeyboard = QStringLiteral("(not reached)");
+    qmktest::whenModal<exchange::TFrmExport>([&](exchange::TFrmExport *wizard) {
+        auto *next = wizard->findChild<QPushButton *>(QStringLiteral("BtnNext"));
+        for (int i = 0; i < 4; ++i)
+            next->click();
+        // Each key once its window is up and has the keyboard, as a user reads before answering.
+        qmktest::whenModal<QFileDialog>(
+            [&](QFileDialog *d) { QTimer::singleShot(600, d, [&] { press("Return"); }); });
+        qmktest::whenModal<QMessageBox>(
+            [&](QMessageBox *b) { QTimer::singleShot(600, b, [&] { press("alt+y"); }); });
+        QTimer::singleShot(300, wizard,
+                           [wizard] { wizard->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); });
+        // Once the file is picked: which window has the keyboard, given the window manager time.
+        auto *check = new QTimer(wizard);
+        auto *since = new QElapsedTimer;
+        check->callOnTimeout(wizard, [&, wizard, check, since] {
+            if (QApplication::activeModalWidget() != wizard)
+                return; // the file dialog or its question is still open
+            if (!since->isValid())
+                since->start();
+            if (since->elapsed() < 1500)
+                return;
+            check->stop();
+            delete since;
+            chosen = wizard->findChild<QLineEdit *>(QStringLiteral("EdFileName"))->text();
+            QProcess xdotool;
+            xdotool.start(QStringLiteral("xdotool"),
+                          {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
+            xdotool.waitForFinished(10000);
+            withKeyboard = QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+            wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+        });
+        QTimer::singleShot(800, check, [check] { check->start(100); });
+    });
+    form->ExportData1Click();
+    ui::installDialogs(scripted);
+    EXPECT_EQ(chosen, exchange::ExportSettings::defaultOutputFile());
+    EXPECT_EQ(withKeyboard.toStdString(), "Export Wizard")
+        << "the window with the keyboard after the file was picked";
 }
 
 // The welcome window stays in the middle of the work area while the main window grows (as it is

@@ -6,8 +6,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -187,6 +190,71 @@ void place(QWidget *dialog)
     dialog->move(frame.topLeft() + QPoint(margins.left(), margins.top()));
 }
 
+// True when no window has the X server's keyboard: the focus is on nothing, the root window, or
+// the window manager's own window (where openbox puts it when it finds no window to give it to).
+// False off X, and whenever some window (the program's or another program's) has it.
+bool keyboardWithNoWindow()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (!focus)
+        return false;
+    const xcb_window_t focused = focus->focus;
+    std::free(focus);
+    if (focused == XCB_NONE || focused == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return true;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen && focused == screen->root)
+        return true;
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, std::strlen(name), name), nullptr);
+    if (!atom || !screen) {
+        std::free(atom);
+        return false;
+    }
+    xcb_get_property_reply_t *property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    bool manager = false;
+    if (property && xcb_get_property_value_length(property) >= 4)
+        manager = *static_cast<const xcb_window_t *>(xcb_get_property_value(property)) == focused;
+    std::free(property);
+    return manager;
+}
+
+// A dialog that had the keyboard gives it back to the window that opened it. Window managers
+// hand the focus on by themselves when one window closes, but when two close at once (a question
+// answered in a file dialog closes the file dialog too) openbox gives it to no window at all, and
+// the program then takes no key until it is clicked. The keyboard goes to the nearest window the
+// dialog belongs to that is still on screen, and only while no window at all has it: a dialog that
+// closes while another program has the keyboard leaves it there. The window manager settles the
+// focus a moment after the windows close, so this is looked at a few times over the next second.
+void giveKeyboardBack(QWidget *dialog)
+{
+    // The dialog and the windows it belongs to may be gone by then (a message box asked from
+    // inside another dialog's code lives only as long as that code).
+    QList<QPointer<QWidget>> owners;
+    for (QWidget *p = dialog->parentWidget(); p; p = p->window()->parentWidget())
+        owners.append(p->window());
+    for (const int ms : {0, 150, 400, 1000}) {
+        QTimer::singleShot(ms, qApp, [owners] {
+            if (!keyboardWithNoWindow())
+                return;
+            for (const QPointer<QWidget> &owner : owners) {
+                if (owner && owner->isVisible() && !owner->isMinimized()) {
+                    owner->activateWindow();
+                    return;
+                }
+            }
+        });
+    }
+}
+
 class WindowRuleFilter : public QObject
 {
 public:
@@ -194,6 +262,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && w->windowType() == Qt::Dialog)
+                giveKeyboardBack(w);
+        }
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             if (w->isWindow() && w->windowType() == Qt::Dialog) {
