@@ -156,8 +156,8 @@ protected:
     {
         bool logoutStarted = false;
         // Two watches: the one that leaves the workstation waits in the warning's loop it opened,
-        // and the other acknowledges the warning meanwhile.
-        // The countdown's end leaves "Ok": the user acknowledges the logout.
+        // and the other acknowledges the warning meanwhile. The countdown's end leaves "Ok": the
+        // user acknowledges the logout.
         const qmktest::ScopedModalWatch acknowledge = qmktest::whenModalMatches(
             [](QWidget *modal) {
                 auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
@@ -169,20 +169,19 @@ protected:
                 warningTexts << warning->Label4->text();
                 warning->BtnTerminate->click();
             });
-        const qmktest::ScopedModalWatch poll =
-            qmktest::whileModals([](QWidget *modal) { return !qobject_cast<admin::TFrmInactiveMsg *>(modal); },
-                                 [&](QWidget *modal) {
-                                     modalsSeen << QString::fromLatin1(modal->metaObject()->className());
-                                     if (logoutStarted || !drive(modal))
-                                         return true;
-                                     logoutStarted = true;
-                                     onTop = QString::fromLatin1(modal->metaObject()->className());
-                                     // The workstation is left alone past the limit: the 30-second check opens the warning
-                                     // on top of the dialog, inside that dialog's own loop, as the timer would.
-                                     qmk::Clock::setNow(kStart.addSecs(20 * 60));
-                                     form->Timer1Timer();
-                                     return true;
-                                 });
+        const auto notTheWarning = [](QWidget *modal) { return !qobject_cast<admin::TFrmInactiveMsg *>(modal); };
+        const qmktest::ScopedModalWatch poll = qmktest::whileModals(notTheWarning, [&](QWidget *modal) {
+            modalsSeen << QString::fromLatin1(modal->metaObject()->className());
+            if (logoutStarted || !drive(modal))
+                return true;
+            logoutStarted = true;
+            onTop = QString::fromLatin1(modal->metaObject()->className());
+            // The workstation is left alone past the limit: the 30-second check opens the warning
+            // on top of the dialog, inside that dialog's own loop, as the timer would.
+            qmk::Clock::setNow(kStart.addSecs(20 * 60));
+            form->Timer1Timer();
+            return true;
+        });
         open();
     }
 
