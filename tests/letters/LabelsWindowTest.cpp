@@ -567,10 +567,12 @@ TEST_F(LabelsWindow, PreviewOfNothingTickedOrACancelledSetupShowsNoWindow)
     addRows({{false, "", "First Plan", "1 Main St"}});
     openWindow();
     bool shown = false;
-    qmktest::whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
-        shown = true;
-        preview->reject();
-    });
+    // Expected never to act: it ends with the test.
+    const qmktest::ScopedModalWatch watch =
+        qmktest::whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
+            shown = true;
+            preview->reject();
+        });
     dialogs.pushReportPreview().pushPrint(false);
     QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
     child<QPushButton>("BtnSelectAll")->click();
