@@ -29,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -610,16 +609,11 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
         dialogs.clear();
         // A watch of this case's own, ended with it, so it never meets a later case's dialog.
         bool dialogShown = false;
-        QTimer watch;
-        watch.setInterval(10);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                dialogShown = true;
-                if (auto *d = qobject_cast<QDialog *>(modal))
-                    d->reject();
-            }
+        const qmktest::ScopedModalWatch watch = qmktest::whenModal<QWidget>([&](QWidget *modal) {
+            dialogShown = true;
+            if (auto *d = qobject_cast<QDialog *>(modal))
+                d->reject();
         });
-        watch.start();
         selectGroup(QStringLiteral("Claims"));
         button->click();
         QTest::qWait(30);

@@ -28,6 +28,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "AccountWindowFixture.h"
@@ -45,7 +46,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,22 +56,12 @@ namespace {
 
 using accounts::TFrmAccounts;
 
-// Acts on the modal dialog with the object name once it shows. The watch ends with the object
-// returned (each case keeps one for its own length), so it never acts on a later case's dialog.
-std::unique_ptr<QTimer> whenModal(const QString &objectName, std::function<void(QDialog *)> act)
+// Acts on the modal dialog with the object name once it shows. Each case keeps the watch for its
+// own length, so it never acts on a later case's dialog.
+using Watch = qmktest::ScopedModalWatch;
+qmktest::ModalWatch whenModal(const QString &objectName, std::function<void(QDialog *)> act)
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(10);
-    QTimer *t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, act, objectName] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dlg && dlg->objectName() == objectName) {
-            t->stop();
-            act(dlg);
-        }
-    });
-    t->start();
-    return timer;
+    return qmktest::whenModalNamed<QDialog>(objectName, std::move(act));
 }
 
 // A row of the label queue.
@@ -203,7 +193,7 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
         const int before = carriers.recordCount();
         dialogs.pushAnswer(c.answer);
         bool sawProps = false;
-        std::unique_ptr<QTimer> watch;
+        Watch watch;
         if (c.answer == ui::Answer::Yes)
             watch = whenModal(QStringLiteral("FrmCarrierProps"), [&](QDialog *d) {
                 sawProps = true;
@@ -308,7 +298,7 @@ TEST_F(AccountWindowDialogsTest, LabelDialogQueuesTheTickedBlocksInOrder)
                 t.deleteRecord();
         }
         bool saw = false;
-        const auto watch = whenModal(QStringLiteral("FrmAddLabel"), [&](QDialog *d) {
+        const Watch watch = whenModal(QStringLiteral("FrmAddLabel"), [&](QDialog *d) {
             saw = true;
             auto *dlg = qobject_cast<accounts::TFrmAddLabel *>(d);
             ASSERT_NE(dlg, nullptr);
@@ -382,7 +372,7 @@ TEST_F(AccountWindowDialogsTest, KeysInTheNoteTextOpenTheNoteExceptScrollingAndS
         SCOPED_TRACE(c.name);
         bool opened = false;
         QString shownDate;
-        const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+        const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
             opened = true;
             auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
             shownDate = notes->EdDate->text();
@@ -408,7 +398,7 @@ TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
     qmk::DateFormat::setShortFormat(QStringLiteral("M/d/yyyy"));
     open(QStringLiteral("A200"));
     qmk::Clock::setToday(QDate(2026, 12, 14));
-    const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+    const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
         auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
         EXPECT_EQ(notes->EdDate->text(), QStringLiteral("12/14/2026"));
         // What the user types is read in the same format.
@@ -450,7 +440,7 @@ TEST_F(AccountWindowDialogsTest, RefusedMoveLeavesTheWindowOnTheSameAccount)
                     if (qobject_cast<qmk::TFrmGauge *>(w) && w->isVisible())
                         gaugeShownAtMessage = true;
         });
-        const auto watch = whenModal(QStringLiteral("FrmOpenFile"), [&](QDialog *d) {
+        const Watch watch = whenModal(QStringLiteral("FrmOpenFile"), [&](QDialog *d) {
             auto *picker = qobject_cast<qmk::TFrmOpenFile *>(d);
             for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
                 const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
@@ -479,7 +469,7 @@ TEST_F(AccountWindowDialogsTest, LookupShowsMoneyInTheProgramsFormat)
 {
     open(QStringLiteral("A100"));
     bool saw = false;
-    const auto watch = whenModal(QStringLiteral("FrmAcctLookup"), [&](QDialog *d) {
+    const Watch watch = whenModal(QStringLiteral("FrmAcctLookup"), [&](QDialog *d) {
         saw = true;
         auto *lookup = qobject_cast<accounts::TFrmAcctLookup *>(d);
         const QAbstractItemModel *m = lookup->findChild<QTableView *>(QStringLiteral("DBGrid1"))->model();
@@ -645,7 +635,7 @@ TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToI
             window->FormActivate();
             finish();
         };
-        std::unique_ptr<QTimer> watch;
+        Watch watch;
         if (c.noteDescs) {
             watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
                 auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
@@ -696,7 +686,7 @@ TEST_F(AccountWindowDialogsTest, RefusedCarrierLeavesThePolicyEmptyInTheStoredAc
         dialogs.clear();
         open(QStringLiteral("A100")); // policy 3 is Blue Plan
         dialogs.pushAnswer(c.answer);
-        const auto watch = whenModal(QStringLiteral("FrmCarrierProps"), [](QDialog *d) {
+        const Watch watch = whenModal(QStringLiteral("FrmCarrierProps"), [](QDialog *d) {
             qobject_cast<accounts::TFrmCarrierProps *>(d)->Button2->click();
         });
         auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
@@ -751,7 +741,7 @@ TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
         dialogs.clear();
         open(QStringLiteral("A200"));
         bool stayedOpen = false;
-        const auto watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
+        const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
             auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
             notes->show();
             QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Dated"));

@@ -6,6 +6,7 @@
 #include "core/DataFolderMaker.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -39,24 +39,20 @@ public:
     explicit CarrierModalScript(std::deque<Step> steps)
         : mSteps(std::move(steps))
     {
-        mTimer.setInterval(5);
-        QObject::connect(&mTimer, &QTimer::timeout, [this]() {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w || w == mLast || mSteps.empty())
-                return;
-            mLast = w;
+        if (mSteps.empty())
+            return;
+        mWatch = qmktest::whileModals([this](QWidget *w) {
             Step step = std::move(mSteps.front());
             mSteps.pop_front();
             step(w);
+            return !mSteps.empty();
         });
-        mTimer.start();
     }
     bool done() const { return mSteps.empty(); }
 
 private:
     std::deque<Step> mSteps;
-    QPointer<QWidget> mLast;
-    QTimer mTimer;
+    qmktest::ScopedModalWatch mWatch;
 };
 
 template <typename T> T *child(QWidget *w, const char *name)

@@ -4,6 +4,7 @@
 #include "core/DataFolderMaker.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,12 +51,7 @@ protected:
     {
         w.DBGrid1->selectRow(row);
         bool handled = false;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&]() {
-            QWidget *d = QApplication::activeModalWidget();
-            if (!d || handled)
-                return;
+        const qmktest::ScopedModalWatch watch = qmktest::whenModal<QWidget>([&](QWidget *d) {
             handled = true;
             auto *edit = d->findChild<QLineEdit *>("Edit1");
             if (shown)
@@ -66,7 +61,6 @@ protected:
             QTest::keyClicks(edit, text);
             d->findChild<QPushButton *>(ok ? "BtnOk" : "BtnCancel")->click();
         });
-        timer.start();
         w.BtnProperties->click();
         EXPECT_TRUE(handled);
     }
@@ -120,15 +114,11 @@ TEST_F(DenialTypesWindowTest, EnterAndDoubleClickOpenTheProperties)
     w.show();
     w.DBGrid1->selectRow(0);
     int opened = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        if (QWidget *d = QApplication::activeModalWidget()) {
-            ++opened;
-            d->findChild<QPushButton *>("BtnCancel")->click();
-        }
+    const qmktest::ScopedModalWatch watch = qmktest::whileModals([&](QWidget *d) {
+        ++opened;
+        d->findChild<QPushButton *>("BtnCancel")->click();
+        return true;
     });
-    timer.start();
     QTest::keyClick(w.DBGrid1, Qt::Key_Enter);
     emit w.DBGrid1->doubleClicked(w.model()->index(0, 0));
     EXPECT_EQ(opened, 2);

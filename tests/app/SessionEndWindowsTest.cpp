@@ -155,36 +155,33 @@ protected:
     void logOutUnder(const std::function<void()> &open, const std::function<bool(QWidget *)> &drive)
     {
         bool logoutStarted = false;
-        QPointer<QWidget> last;
-        // Two watchers: a timer's own handler does not run again while it waits in a loop it opened.
-        QTimer acknowledge;
-        QObject::connect(&acknowledge, &QTimer::timeout, [&] {
-            // The countdown's end leaves "Ok": the user acknowledges the logout.
-            auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(QApplication::activeModalWidget());
-            if (warning && warning->BtnTerminate->text() == QLatin1String("Ok")
-                && warning->BtnStayActive->isHidden()) {
+        // Two watches: the one that leaves the workstation waits in the warning's loop it opened,
+        // and the other acknowledges the warning meanwhile. The countdown's end leaves "Ok": the
+        // user acknowledges the logout.
+        const qmktest::ScopedModalWatch acknowledge = qmktest::whenModalMatches(
+            [](QWidget *modal) {
+                auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
+                return warning && warning->BtnTerminate->text() == QLatin1String("Ok")
+                    && warning->BtnStayActive->isHidden();
+            },
+            [this](QWidget *modal) {
+                auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
                 warningTexts << warning->Label4->text();
                 warning->BtnTerminate->click();
-            }
-        });
-        acknowledge.start(10);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == last || qobject_cast<admin::TFrmInactiveMsg *>(modal))
-                return;
-            last = modal;
+            });
+        const auto notTheWarning = [](QWidget *modal) { return !qobject_cast<admin::TFrmInactiveMsg *>(modal); };
+        const qmktest::ScopedModalWatch poll = qmktest::whileModals(notTheWarning, [&](QWidget *modal) {
             modalsSeen << QString::fromLatin1(modal->metaObject()->className());
             if (logoutStarted || !drive(modal))
-                return;
+                return true;
             logoutStarted = true;
             onTop = QString::fromLatin1(modal->metaObject()->className());
             // The workstation is left alone past the limit: the 30-second check opens the warning
             // on top of the dialog, inside that dialog's own loop, as the timer would.
             qmk::Clock::setNow(kStart.addSecs(20 * 60));
             form->Timer1Timer();
+            return true;
         });
-        poll.start(10);
         open();
     }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -34,7 +35,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -130,17 +130,15 @@ protected:
     void whenModal(const QString &objectName, const QString &action, std::function<void(QDialog *)> act)
     {
         bool acted = false;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (dlg && dlg->objectName() == objectName && dlg->isActiveWindow()) {
-                timer.stop();
+        // Once the dialog has the focus too, as the user would find it.
+        const qmktest::ScopedModalWatch watch = qmktest::whenModalMatches(
+            [&](QWidget *w) {
+                return qobject_cast<QDialog *>(w) && w->objectName() == objectName && w->isActiveWindow();
+            },
+            [&](QWidget *w) {
                 acted = true;
-                act(dlg);
-            }
-        });
-        timer.start();
+                act(qobject_cast<QDialog *>(w));
+            });
         QAction *command = window->findChild<QAction *>(action);
         ASSERT_NE(command, nullptr);
         ASSERT_TRUE(command->isEnabled()) << action.toStdString();

@@ -19,6 +19,7 @@
 #include "reports/TPreviewForm.h"
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -267,11 +268,7 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
     ASSERT_EQ(frames("FrmAccounts").size(), 1);
     qmktest::TempFolder away;
     bool ran = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&]() {
-        auto *dlg = qobject_cast<admin::TFrmBackup *>(QApplication::activeModalWidget());
-        if (!dlg || ran)
-            return;
+    qmktest::whenModal<admin::TFrmBackup>([&](admin::TFrmBackup *dlg) {
         ran = true;
         for (const QString &t : kGroupTables)
             EXPECT_FALSE(tableOpen(t)) << t.toStdString();
@@ -279,7 +276,6 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
         dlg->findChild<QPushButton *>(QStringLiteral("BtnProcess"))->click();
         dlg->reject();
     });
-    poll.start(20);
     // From the menu, as the program runs it: inside the event loop, where a window closed and only
     // deleted later would still hold its tables while the backup runs.
     QEventLoop loop;
@@ -288,7 +284,6 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
         loop.quit();
     });
     loop.exec();
-    poll.stop();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Backup Complete.")))
         << dialogs.messageTexts().join("|").toStdString();

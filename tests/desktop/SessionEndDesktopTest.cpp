@@ -17,6 +17,7 @@
 #include "platform/ini/IniFile.h"
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -86,26 +87,24 @@ TEST_F(SessionOnDesktop, TheLogoutOverUsersPropertiesEndsTheProgramNormally)
 
     bool propertiesSeen = false;
     bool okPressed = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (qobject_cast<admin::TFrmUserProps *>(modal) && !propertiesSeen) {
-            propertiesSeen = true;
-            qmk::Clock::setNow(kStart.addSecs(5 * 60)); // nobody touches the workstation any more
-        }
-        auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-        if (warning && warning->BtnTerminate->text() == QLatin1String("Ok") && !okPressed) {
-            okPressed = true;
-            warning->BtnTerminate->click();
-        }
+    qmktest::whenModal<admin::TFrmUserProps>([&](admin::TFrmUserProps *) {
+        propertiesSeen = true;
+        qmk::Clock::setNow(kStart.addSecs(5 * 60)); // nobody touches the workstation any more
     });
-    driver.start(20);
+    qmktest::whenModalMatches(
+        [](QWidget *modal) {
+            auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
+            return warning && warning->BtnTerminate->text() == QLatin1String("Ok");
+        },
+        [&](QWidget *modal) {
+            okPressed = true;
+            qobject_cast<admin::TFrmInactiveMsg *>(modal)->BtnTerminate->click();
+        });
     QTimer::singleShot(0, users, [users] { QMetaObject::invokeMethod(users, "BtnPropertiesClick"); });
     // Nothing may hang the run: the loop ends with 99 if the logout never comes.
     QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(99); });
 
     const int exitCode = QApplication::exec();
-    driver.stop();
     EXPECT_TRUE(propertiesSeen);
     EXPECT_TRUE(okPressed);
     EXPECT_EQ(exitCode, 0);

@@ -363,7 +363,8 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
         int ticks = 0;
         int maximum = 0;
         bool previewed = false;
-        // Runs while the letters are made: the window keeps handling its events.
+        // Runs while the letters are made: the window keeps handling its events, and each turn of
+        // its loop is counted.
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -373,14 +374,16 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
                 if (c.endSession && status->ProgressBar1->value() >= 5 + patients / 2)
                     QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
             }
-            if (auto *preview = qobject_cast<letters::TFrmBatchPreview *>(QApplication::activeModalWidget())) {
-                previewed = true;
-                preview->accept();
-            }
         });
         QTimer::singleShot(0, w, [&, w] {
             selectLetter(*w);
             selectPatients(*w, QString());
+            // No preview comes when the session ends first; the watch ends with the generation.
+            const qmktest::ScopedModalWatch preview =
+                qmktest::whenModal<letters::TFrmBatchPreview>([&](letters::TFrmBatchPreview *p) {
+                    previewed = true;
+                    p->accept();
+                });
             watch.start();
             w->BtnGenerate->click();
             watch.stop();

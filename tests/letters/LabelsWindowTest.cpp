@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -63,22 +64,6 @@ QString pdfPageSize(const QString &pdf)
         if (line.startsWith(QStringLiteral("Page size:")))
             return line.mid(10).simplified();
     return {};
-}
-
-// Runs act on the next modal window of type T that comes up (polled, as the
-// window's own event loop runs) for as long as the returned watch is kept.
-template <typename T> std::unique_ptr<QTimer> whenModal(std::function<void(T *)> act)
-{
-    auto timer = std::make_unique<QTimer>();
-    QTimer *t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, act] {
-        if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            t->stop();
-            act(window);
-        }
-    });
-    t->start(10);
-    return timer;
 }
 
 class LabelsWindow : public testing::Test
@@ -454,8 +439,7 @@ TEST_F(LabelsWindow, EditLabelInfoChangesTheRowOnTheGrid)
 {
     addRows({{true, "", "First", ""}, {true, "", "Second", ""}});
     openWindow();
-    QTimer::singleShot(0, [] {
-        auto *dlg = qobject_cast<letters::LabelInfoDialog *>(QApplication::activeModalWidget());
+    qmktest::whenModal<letters::LabelInfoDialog>([](letters::LabelInfoDialog *dlg) {
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Label Information"));
         dlg->Next();
@@ -481,8 +465,7 @@ TEST_F(LabelsWindow, SessionEndClosesTheWindowAndAnOpenRecordView)
     bool infoClosed = false;
     QTimer::singleShot(0, [this, &infoClosed] {
         // The record view is up when the session ends.
-        QTimer::singleShot(0, [this, &infoClosed] {
-            auto *dlg = qobject_cast<letters::LabelInfoDialog *>(QApplication::activeModalWidget());
+        qmktest::whenModal<letters::LabelInfoDialog>([this, &infoClosed](letters::LabelInfoDialog *dlg) {
             ASSERT_NE(dlg, nullptr);
             QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("NAME")), QStringLiteral(" typed"));
             QObject::connect(dlg, &QDialog::finished, [&infoClosed] { infoClosed = true; });
@@ -540,7 +523,7 @@ TEST_F(LabelsWindow, PreviewShowsTheDrawnPagesAndPrintsTheSamePages)
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     const QString pdf = folder.file(QStringLiteral("from-preview.pdf"));
     bool shown = false;
-    const auto watch = whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
+    qmktest::whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
         shown = true;
         EXPECT_EQ(preview->windowTitle(), QStringLiteral("Report Preview"));
         EXPECT_TRUE(preview->isMaximized());
@@ -584,10 +567,12 @@ TEST_F(LabelsWindow, PreviewOfNothingTickedOrACancelledSetupShowsNoWindow)
     addRows({{false, "", "First Plan", "1 Main St"}});
     openWindow();
     bool shown = false;
-    const auto watch = whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
-        shown = true;
-        preview->reject();
-    });
+    // Expected never to act: it ends with the test.
+    const qmktest::ScopedModalWatch watch =
+        qmktest::whenModal<letters::LabelPreview>([&](letters::LabelPreview *preview) {
+            shown = true;
+            preview->reject();
+        });
     dialogs.pushReportPreview().pushPrint(false);
     QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
     child<QPushButton>("BtnSelectAll")->click();
@@ -602,7 +587,7 @@ TEST_F(LabelsWindow, SessionEndClosesAnOpenPreviewAndTheWindow)
     addRows({{true, "", "First", "1 Main St"}});
     form = new TFrmPrintLabels;
     bool previewClosed = false;
-    const auto watch = whenModal<letters::LabelPreview>([this, &previewClosed](letters::LabelPreview *preview) {
+    qmktest::whenModal<letters::LabelPreview>([this, &previewClosed](letters::LabelPreview *preview) {
         QObject::connect(preview, &QDialog::finished, [&previewClosed] { previewClosed = true; });
         QCoreApplication::postEvent(form, new qmk::ForceCloseEvent);
     });

@@ -22,7 +22,6 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -104,38 +103,34 @@ protected:
     void answerDialogs(std::vector<DialogAnswer> answers)
     {
         pending = std::move(answers);
-        auto *timer = new QTimer(form);
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-            auto *dlg = qobject_cast<letters::TFrmNewCat *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible() || dlg == lastDialog)
-                return;
-            lastDialog = dlg;
-            seenTitles << dlg->windowTitle();
-            seenNames << dlg->findChild<QLineEdit *>("EdName")->text();
-            if (pending.empty()) {
-                dlg->reject();
-                timer->stop();
-                return;
-            }
-            const DialogAnswer a = pending.front();
-            pending.erase(pending.begin());
-            if (!a.ok) {
-                dlg->reject();
-                return;
-            }
-            dlg->findChild<QLineEdit *>("EdName")->setText(a.name);
-            auto *copy = dlg->findChild<QComboBox *>("CmBxCopyFrom");
-            if (copy->isVisible()) {
-                copyFromEntries = items(copy);
-                if (!a.identifier.isEmpty())
-                    copy->setCurrentIndex(copy->findText(a.identifier));
-            } else {
-                dlg->findChild<QLineEdit *>("EdIdentifier")->setText(a.identifier);
-            }
-            QTest::mouseClick(dlg->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        });
-        timer->start();
+        answering = qmktest::whileModals(
+            [](QWidget *w) { return qobject_cast<letters::TFrmNewCat *>(w) && w->isVisible(); },
+            [this](QWidget *w) {
+                auto *dlg = qobject_cast<letters::TFrmNewCat *>(w);
+                seenTitles << dlg->windowTitle();
+                seenNames << dlg->findChild<QLineEdit *>("EdName")->text();
+                if (pending.empty()) {
+                    dlg->reject();
+                    return false;
+                }
+                const DialogAnswer a = pending.front();
+                pending.erase(pending.begin());
+                if (!a.ok) {
+                    dlg->reject();
+                    return true;
+                }
+                dlg->findChild<QLineEdit *>("EdName")->setText(a.name);
+                auto *copy = dlg->findChild<QComboBox *>("CmBxCopyFrom");
+                if (copy->isVisible()) {
+                    copyFromEntries = items(copy);
+                    if (!a.identifier.isEmpty())
+                        copy->setCurrentIndex(copy->findText(a.identifier));
+                } else {
+                    dlg->findChild<QLineEdit *>("EdIdentifier")->setText(a.identifier);
+                }
+                QTest::mouseClick(dlg->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+                return true;
+            });
     }
 
     qmk::EditorResult editor(const qmk::EditorRequest &r)
@@ -159,7 +154,7 @@ protected:
     ui::ScriptedDialogs dialogs;
     QPointer<letters::TFrmMasterLetter> form;
     std::vector<DialogAnswer> pending;
-    QPointer<QWidget> lastDialog;
+    qmktest::ScopedModalWatch answering; // the dialogs of the command under way
     QStringList seenTitles, seenNames, copyFromEntries;
     std::vector<qmk::EditorRequest> requests;
     QStringList names;
@@ -309,16 +304,14 @@ TEST_F(LibraryWindow, EditGoesThroughTheEditorOnTheChosenRowAndSystemLettersNeed
     EXPECT_FALSE(letters::LetterLibrary::MaintainerMode);
     // ...and opens the letter maintenance window, which is closed here.
     QString adminTitle;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto *admin = qobject_cast<letters::TFrmAdminLetter *>(QApplication::activeModalWidget())) {
-            adminTitle = admin->windowTitle();
-            admin->reject();
-        }
-    });
-    closer.start(20);
-    QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier);
-    closer.stop();
+    {
+        const qmktest::ScopedModalWatch closer =
+            qmktest::whenModal<letters::TFrmAdminLetter>([&](letters::TFrmAdminLetter *admin) {
+                adminTitle = admin->windowTitle();
+                admin->reject();
+            });
+        QTest::keyClick(letters(), Qt::Key_F12, Qt::ControlModifier);
+    }
     EXPECT_TRUE(letters::LetterLibrary::MaintainerMode);
     EXPECT_FALSE(adminTitle.isEmpty());
     clickLetter("Timely Filing Appeal");

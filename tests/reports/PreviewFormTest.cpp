@@ -24,7 +24,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -267,26 +266,16 @@ TEST_F(PreviewFormTest, PrintWithoutAPrinterOffersAPrinterOrAPdfFile)
     const QString pdf = folder.file("chosen.pdf");
     QStringList shownBefore, shownAfter;
     bool stayedOpen = false;
-    int step = 0;
-    QTimer timer;
-    timer.setInterval(2);
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        auto *dialog = qobject_cast<reports::TFrmPrint *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (step == 0) {
-            // OK with nowhere to print asks for a printer; given up, the dialog stays.
-            shownBefore << dialog->LblPrinter->text();
-            dialogs.pushPrint(false);
-            dialog->BtnOk->click();
-            stayedOpen = QApplication::activeModalWidget() == dialog;
-            // Chosen now: a PDF file.
-            dialogs.pushPrintToFile(pdf);
-            dialog->BtnOk->click();
-            ++step;
-        }
+    qmktest::whenModal<reports::TFrmPrint>([&](reports::TFrmPrint *dialog) {
+        // OK with nowhere to print asks for a printer; given up, the dialog stays.
+        shownBefore << dialog->LblPrinter->text();
+        dialogs.pushPrint(false);
+        dialog->BtnOk->click();
+        stayedOpen = QApplication::activeModalWidget() == dialog;
+        // Chosen now: a PDF file.
+        dialogs.pushPrintToFile(pdf);
+        dialog->BtnOk->click();
     });
-    timer.start();
     viewer.SBPrint->click();
     EXPECT_EQ(shownBefore, QStringList({"No printer chosen"}));
     EXPECT_TRUE(stayedOpen);

@@ -4,13 +4,13 @@
 #include "core/AppState.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,18 +18,11 @@ namespace {
 // Runs the runner modally; true when a viewer came up (it is closed at once).
 bool runModal(reports::TFrmReport &runner)
 {
-    bool viewer = false;
-    QTimer timer;
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        if (auto *v = qobject_cast<reports::TPreviewForm *>(QApplication::activeModalWidget())) {
-            viewer = true;
-            v->close();
-        }
-    });
-    timer.start();
+    // The watch ends with the run: a viewer that never came must not close a later test's.
+    const qmktest::ScopedModalWatch viewer =
+        qmktest::whenModal<reports::TPreviewForm>([](reports::TPreviewForm *v) { v->close(); });
     runner.exec();
-    return viewer;
+    return viewer.fired();
 }
 
 TEST(ReportRunnerTest, AFailedReportFileIsShownAfterTheRunnerClosed)

@@ -15,6 +15,7 @@
 #include "platform/reportkit/ReportFonts.h"
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -28,7 +29,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,28 +112,27 @@ protected:
     {
         ViewerSeen seen;
         bool calledDuringRun = false;
-        QTimer timer;
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&]() {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (auto *viewer = qobject_cast<reports::TPreviewForm *>(modal)) {
-                if (!seen.shown) {
-                    seen.shown = true;
-                    seen.pages = viewer->FilePreview1->pageCount();
-                    seen.zoom = viewer->StatusPanel0->text();
-                    seen.position = viewer->StatusPanel2->text();
-                    if (whileViewer)
-                        whileViewer();
-                }
+        const qmktest::ScopedModalWatch viewerWatch =
+            qmktest::whenModal<reports::TPreviewForm>([&](reports::TPreviewForm *viewer) {
+                seen.shown = true;
+                seen.pages = viewer->FilePreview1->pageCount();
+                seen.zoom = viewer->StatusPanel0->text();
+                seen.position = viewer->StatusPanel2->text();
+                if (whileViewer)
+                    whileViewer();
                 viewer->close();
-            } else if (auto *runner = qobject_cast<reports::TFrmReport *>(modal)) {
-                if (whileRunning && !calledDuringRun && runner->RptEngine && runner->RptEngine->running()) {
+            });
+        qmktest::ScopedModalWatch runnerWatch;
+        if (whileRunning)
+            runnerWatch = qmktest::whenModalMatches(
+                [](QWidget *modal) {
+                    auto *runner = qobject_cast<reports::TFrmReport *>(modal);
+                    return runner && runner->RptEngine && runner->RptEngine->running();
+                },
+                [&](QWidget *modal) {
                     calledDuringRun = true;
-                    whileRunning(*runner);
-                }
-            }
-        });
-        timer.start();
+                    whileRunning(*qobject_cast<reports::TFrmReport *>(modal));
+                });
         button->click();
         QApplication::processEvents();
         if (whileRunning) {

@@ -1,3 +1,5 @@
+#include "support/ModalWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,7 +7,26 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <optional>
+
+namespace {
+
+// A dialog watch belongs to the test that started it: one still waiting when its test ends is
+// removed then, or it would act on a dialog of the next test. A watch may rightly stay unfired
+// (a dialog shown only in some cases), so this alone fails no test: a test that needs its dialog
+// says so by what it checks.
+class EndTestWatches : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (const int left = qmktest::cancelAllModalWatches())
+            std::printf("[ WATCHES  ] %s.%s left %d dialog watch(es) unfired; removed\n", test.test_suite_name(),
+                        test.name(), left);
+    }
+};
+
+} // namespace
 
 // Every test binary runs with a real QApplication on the offscreen platform,
 // so widget tests can create windows without a display.
@@ -27,6 +48,7 @@ int main(int argc, char **argv)
             qputenv("QMK_INI", (home->path() + QStringLiteral("/config/Quillmark/QMK.INI")).toLocal8Bit());
     }
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndTestWatches);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillmark");
     QApplication::setOrganizationName("Quillmark");
