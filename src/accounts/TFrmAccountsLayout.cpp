@@ -375,6 +375,15 @@ QWidget *TFrmAccounts::buildStatusTab()
             useTableView(user, 0);
     };
     mUserBox = user;
+    // A list box keeps its items in a list of this kind unless given another: the box's own is
+    // used, rather than one more set up in the box.
+    mUserModel = qobject_cast<QStandardItemModel *>(user->model());
+    if (!mUserModel) {
+        mUserModel = new QStandardItemModel(user);
+        user->setModel(mUserModel);
+    }
+    mUserModel->setColumnCount(2);
+    mUserModel->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
     QLineEdit *fudate = lineFor(QStringLiteral("FUDATE"));
     QLineEdit *placedate = lineFor(QStringLiteral("PLACEDATE"));
 
