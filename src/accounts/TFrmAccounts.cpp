@@ -421,17 +421,17 @@ void TFrmAccounts::loadUserList()
 {
     mUserWatch.drawn();
     const QString keep = mUserBox->currentData().toString();
-    auto *model = new QStandardItemModel(0, 2, mUserBox);
-    model->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
-    for (const AccountListLoader::Choice &user : AccountListLoader::userChoices(
-             qmk::SharedTables::instance().TblUsers, qmk::appState().DataFolder + QStringLiteral("users.dbf"))) {
+    const QList<AccountListLoader::Choice> users = AccountListLoader::userChoices(
+        qmk::SharedTables::instance().TblUsers, qmk::appState().DataFolder + QStringLiteral("users.dbf"));
+    const QSignalBlocker block(mUserBox);
+    // The box's own list is filled again in place: a new list would be set up in the box (and
+    // its drop-down) all over again.
+    mUserModel->setRowCount(0);
+    for (const AccountListLoader::Choice &user : users) {
         auto *name = new QStandardItem(user.text);
         name->setData(user.value, Qt::UserRole);
-        model->appendRow({name, new QStandardItem(user.value)});
+        mUserModel->appendRow({name, new QStandardItem(user.value)});
     }
-    const QSignalBlocker block(mUserBox);
-    mUserBox->setModel(model);
-    mUserBox->setModelColumn(0);
     mUserBox->setCurrentIndex(mUserBox->findData(keep));
     if (TblAccount.isOpen() && !mMaking) // the first account shows every field once the window is made
         mAccountBinding->loadField(QStringLiteral("USER"));

@@ -214,6 +214,7 @@ private:
     QComboBox *mPriorityBox = nullptr;
     QComboBox *mDenialBox = nullptr;
     QComboBox *mUserBox = nullptr;
+    QStandardItemModel *mUserModel = nullptr; // the user box's own list: name, then user code
     QTableView *mLettersGrid = nullptr;
     QTableView *mNotesGrid = nullptr;
     QTextEdit *mNoteText = nullptr;

@@ -257,8 +257,17 @@ QWidget *TFrmAccounts::buildPatientTab()
 
 QWidget *TFrmAccounts::buildInsuranceTab()
 {
+    // The three policies are taller than a small window: the tab scrolls rather than squeezing
+    // the carrier details. The page goes into its scroll area while it is still empty: a page
+    // placed there once filled has its size worked out at once, before the style is applied,
+    // and again when shown.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
+    scroll->setWidget(page);
     mCarrierModel = new QStandardItemModel(0, 5, this);
     mCarrierModel->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"),
                                               QStringLiteral("User Field 1"), QStringLiteral("User Field 2"),
@@ -274,11 +283,13 @@ QWidget *TFrmAccounts::buildInsuranceTab()
 
         auto *carrier = new RefillingCombo;
         carrier->setObjectName(QStringLiteral("Cmb") + p + QStringLiteral("CAR"));
+        // The shared list first, then the edit: the box's completer and list are made on it
+        // once, rather than on the box's own empty list and then moved over.
+        carrier->setModel(mCarrierModel);
+        carrier->setModelColumn(1);
         carrier->setEditable(true);
         carrier->setInsertPolicy(QComboBox::NoInsert);
         carrier->lineEdit()->setMaxLength(80);
-        carrier->setModel(mCarrierModel);
-        carrier->setModelColumn(1);
         // The table of columns is made the first time the list drops down: most accounts are
         // worked without it, and the window opens sooner.
         carrier->beforePopup = [this, carrier] {
@@ -325,13 +336,6 @@ QWidget *TFrmAccounts::buildInsuranceTab()
         layout->addWidget(box);
     }
     layout->addStretch();
-    // The three policies are taller than a small window: the tab scrolls rather than squeezing
-    // the carrier details.
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
     return scroll;
 }
 
@@ -363,11 +367,23 @@ QWidget *TFrmAccounts::buildStatusTab()
     };
     mDenialBox = denial;
     auto *user = new RefillingCombo;
-    user->beforePopup = [this] {
+    user->beforePopup = [this, user] {
         if (mUserWatch.changed())
             loadUserList();
+        // As for the carriers: the table of columns is made the first time the list drops down.
+        if (!qobject_cast<QTableView *>(user->view()))
+            useTableView(user, 0);
     };
     mUserBox = user;
+    // A list box keeps its items in a list of this kind unless given another: the box's own is
+    // used, rather than one more set up in the box.
+    mUserModel = qobject_cast<QStandardItemModel *>(user->model());
+    if (!mUserModel) {
+        mUserModel = new QStandardItemModel(user);
+        user->setModel(mUserModel);
+    }
+    mUserModel->setColumnCount(2);
+    mUserModel->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("User")});
     QLineEdit *fudate = lineFor(QStringLiteral("FUDATE"));
     QLineEdit *placedate = lineFor(QStringLiteral("PLACEDATE"));
 
@@ -391,7 +407,6 @@ QWidget *TFrmAccounts::buildStatusTab()
             mAccountBinding->bindLine(static_cast<QLineEdit *>(r.widget), field);
         }
     }
-    useTableView(mUserBox, 0);
     layout->addWidget(box);
 
     auto *noteLabel = new QLabel(QStringLiteral("Status Note:"));
