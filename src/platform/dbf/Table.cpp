@@ -38,6 +38,9 @@ bool validFieldName(const QString &name)
 
 bool onNetworkFileSystem(const QString &path)
 {
+    // Set by tests, to run the network folders' way (no mapping) on a local disk.
+    if (qEnvironmentVariableIsSet("QMK_DBF_NETWORK_FOLDER"))
+        return true;
     struct statfs fs;
     if (::statfs(path.toLocal8Bit().constData(), &fs) != 0)
         return false;
