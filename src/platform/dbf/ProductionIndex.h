@@ -99,7 +99,8 @@ private:
 
     PosixFile mFile;
     bool mWritable = false;
-    quint64 mOpened = 0; // counts opens, so a run released after a reopen unlocks nothing
+    // Counts opens, so that a run released after the file was opened again unlocks nothing.
+    quint64 mOpened = 0;
     std::vector<std::pair<qint64, qint64>> mHeld; // runs this file reads in place
 };
 

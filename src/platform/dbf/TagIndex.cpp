@@ -81,8 +81,7 @@ QByteArrayView TagIndex::view(quint32 recno) const
     return QByteArrayView(slot(recno) + 2, len);
 }
 
-template<class Read>
-auto TagIndex::guarded(Read read) const -> decltype(read())
+template <class Read> auto TagIndex::guarded(Read read) const -> decltype(read())
 {
     while (mRun) {
         try {
@@ -328,8 +327,7 @@ void TagIndex::update(const std::vector<std::pair<quint32, std::optional<QByteAr
     }
 }
 
-template<class Before>
-int TagIndex::search(Before before) const
+template <class Before> int TagIndex::search(Before before) const
 {
     int lo = 0;
     int hi = size();

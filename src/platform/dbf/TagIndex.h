@@ -102,13 +102,11 @@ private:
     void store(quint32 recno, const std::optional<QByteArrayView> &key);
     void grow(quint32 recno, int width);
     bool less(quint32 a, quint32 b) const;
-    template<class Before>
-    int search(Before before) const;
+    template <class Before> int search(Before before) const;
     // In place: the run's bytes [from, from + length), checked; throws RunDamaged.
     const char *runBytes(qint64 from, qint64 length) const;
     // Runs a read; when the stored tag lets it down, computes the tag and runs it again.
-    template<class Read>
-    auto guarded(Read read) const -> decltype(read());
+    template <class Read> auto guarded(Read read) const -> decltype(read());
     void recover() const;
     // Copies a tag used in place into memory (checking all of it).
     void materialize();

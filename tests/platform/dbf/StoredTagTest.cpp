@@ -267,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredOrderInUse,
                                            InUseCase{"FileCutShortWithoutMapping", "cut", true},
                                            InUseCase{"RewrittenByAnotherProcess", "rewrite", false},
                                            InUseCase{"RewrittenWithoutMapping", "rewrite", true}),
-                         [](const ::testing::TestParamInfo<InUseCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InUseCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Opening a stored tag reads only the rows the log names: a row changed behind the engine's back
 // (no log entry, no count) is not read again, which shows the stored order was taken as it stood.
