@@ -335,7 +335,8 @@ void ProductionIndex::writeTag(int slot, const TagDef &def, const StoredTag &sto
     else
         s.offset = quint64((std::max(mFile.size(), kRunArea) + MappedRun::BlockSize - 1) / MappedRun::BlockSize
                            * MappedRun::BlockSize);
-    mFile.writeAt(qint64(s.offset), stored.bytes + crcs);
+    mFile.writeAt(qint64(s.offset), stored.bytes);
+    mFile.writeAt(qint64(s.offset) + stored.bytes.size(), crcs);
     reachStep("mdx-tag-bytes-written");
     mFile.writeAt(kTagDirectory + slot * kSlotSize, encodeSlot(s));
 }

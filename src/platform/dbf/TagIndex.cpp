@@ -42,17 +42,13 @@ const char *TagIndex::runBytes(qint64 from, qint64 length) const
     return run.data + from;
 }
 
-const char *TagIndex::slot(quint32 recno) const
+const char *TagIndex::runSlot(quint32 recno) const
 {
-    if (mRun)
-        return runBytes(qint64(mRunCount) * 4 + qint64(recno) * slotSize(), slotSize());
-    return mKeys.data() + size_t(recno) * size_t(slotSize());
+    return runBytes(qint64(mRunCount) * 4 + qint64(recno) * slotSize(), slotSize());
 }
 
-quint32 TagIndex::orderAt(int pos) const
+quint32 TagIndex::runOrderAt(int pos) const
 {
-    if (!mRun)
-        return mOrder[size_t(pos)];
     quint32 r;
     std::memcpy(&r, runBytes(qint64(pos) * 4, 4), 4);
     r = qFromLittleEndian(r);
@@ -75,14 +71,21 @@ QByteArrayView TagIndex::view(quint32 recno) const
 {
     if (recno > mRecords)
         return {};
-    const quint16 len = lengthOf(recno);
+    const char *s = slot(recno);
+    quint16 len;
+    std::memcpy(&len, s, 2);
+    len = qFromLittleEndian(len);
     if (len == kAbsent)
         return {};
-    return QByteArrayView(slot(recno) + 2, len);
+    if (mRun && len > mWidth)
+        throw RunDamaged{};
+    return QByteArrayView(s + 2, len);
 }
 
 template <class Read> auto TagIndex::guarded(Read read) const -> decltype(read())
 {
+    if (mRun && mReadsLeft-- == 0)
+        const_cast<TagIndex *>(this)->materialize(); // never a const object, as in recover()
     while (mRun) {
         try {
             auto result = read();
@@ -115,6 +118,7 @@ void TagIndex::takeFrom(TagIndex &&other)
     mChecked = std::move(other.mChecked);
     mRunCount = other.mRunCount;
     mRecompute = std::move(other.mRecompute);
+    mReadsLeft = other.mReadsLeft;
     mVersion = version;
 }
 
@@ -290,6 +294,7 @@ bool TagIndex::adoptInPlace(std::unique_ptr<MappedRun> run, quint32 count, quint
     placed.mWidth = width;
     placed.mRunCount = count;
     placed.mChecked.assign(size_t(blocks), 0);
+    placed.mReadsLeft = std::max<quint32>(256, count / 16);
     placed.mRun = std::move(run);
     placed.mRecompute = std::move(recompute);
     takeFrom(std::move(placed));

@@ -94,9 +94,21 @@ private:
     { };
 
     int slotSize() const { return 2 + mWidth; }
-    const char *slot(quint32 recno) const;
+    const char *slot(quint32 recno) const
+    {
+        if (mRun) [[unlikely]]
+            return runSlot(recno);
+        return mKeys.data() + size_t(recno) * size_t(slotSize());
+    }
     char *slot(quint32 recno) { return mKeys.data() + size_t(recno) * size_t(slotSize()); }
-    quint32 orderAt(int pos) const;
+    quint32 orderAt(int pos) const
+    {
+        if (mRun) [[unlikely]]
+            return runOrderAt(pos);
+        return mOrder[size_t(pos)];
+    }
+    const char *runSlot(quint32 recno) const;
+    quint32 runOrderAt(int pos) const;
     quint16 lengthOf(quint32 recno) const;
     QByteArrayView view(quint32 recno) const;
     void store(quint32 recno, const std::optional<QByteArrayView> &key);
@@ -123,6 +135,9 @@ private:
     std::unique_ptr<MappedRun> mRun;
     mutable std::vector<char> mChecked; // by block
     quint32 mRunCount = 0;
+    // Reads through the mapping cost more than reads from memory (a page each): a tag searched
+    // this often is copied, which its reads then repay.
+    mutable quint32 mReadsLeft = 0;
     Recompute mRecompute;
 };
 
