@@ -258,6 +258,14 @@ TEST_P(StoredOrderInUse, GoesOnWithTheRowsOfTheComputedOrder)
     reader.last();
     EXPECT_EQ(QString("%1#%2").arg(reader.text("NAME")).arg(reader.recNo()), expected.last());
     EXPECT_EQ(reader.recordCount(), expected.size());
+
+    if (what == "rewrite") {
+        // Once nobody reads them, the stored orders go with the next log started over.
+        reader.close();
+        const auto worker = runWorker({"churn", path, "posts"}, "8");
+        ASSERT_EQ(worker->exitCode(), 0) << worker->readAllStandardError().toStdString();
+        EXPECT_LT(QFileInfo(mdx).size(), order);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredOrderInUse,
