@@ -101,7 +101,7 @@ void unregisterMapping(int slot)
         gMapSlots[slot].start.store(0, std::memory_order_release);
 }
 
-bool mappingFaulted(int slot)
+bool slotFaulted(int slot)
 {
     return slot >= 0 && gMapSlots[slot].faulted.load(std::memory_order_acquire);
 }
@@ -202,12 +202,17 @@ void PosixFile::unmapAll()
     mMapLength = mMapValid = 0;
 }
 
+bool PosixFile::mappingFaulted() const
+{
+    bool faulted = slotFaulted(mMapSlot);
+    for (const Mapping &m : mOldMaps)
+        faulted = faulted || slotFaulted(m.slot);
+    return faulted;
+}
+
 void PosixFile::checkMapped() const
 {
-    bool faulted = mappingFaulted(mMapSlot);
-    for (const Mapping &m : mOldMaps)
-        faulted = faulted || mappingFaulted(m.slot);
-    if (!faulted)
+    if (!mappingFaulted())
         return;
     // Pages of zeros now stand where the file was: every read of this open file fails until
     // the table is opened again.

@@ -43,6 +43,8 @@ public:
     void setMappable(bool on) { mMappable = on; }
     const char *view(qint64 offset, qint64 length) const;
     void checkMapped() const;
+    // The same question without raising: true once a page of the mapping was found cut short.
+    bool mappingFaulted() const;
     // Which file this is on the disk (device and inode): survives renames, changes when a file
     // of the same name replaces it.
     QByteArray identity() const;

@@ -52,7 +52,10 @@ void appendText(QByteArray &out, const QString &text)
 constexpr qint64 kTagDirectory = ProductionIndex::HeaderSize + qint64(ProductionIndex::MaxLogEntries) * 4;
 constexpr qint64 kSlotSize = 64;
 constexpr qint64 kTagArea = kTagDirectory + kMaxTags * kSlotSize;
-constexpr char kSlotMagic[4] = {'Q', 'T', 'A', 'G'};
+// Stored tags start on a page, so each block of a tag checked in place is one page of the file.
+constexpr qint64 kRunArea = (kTagArea + MappedRun::BlockSize - 1) / MappedRun::BlockSize * MappedRun::BlockSize;
+// The slot's mark names the layout of the stored tags: tags of another layout count as missing.
+constexpr char kSlotMagic[4] = {'Q', 'T', 'G', '2'};
 
 quint64 le64(const char *p)
 {
@@ -73,6 +76,21 @@ quint32 crc32(const char *data, qint64 size)
 quint32 definitionCrc(const TagDef &def)
 {
     return crc32(def.name.toUpper().toUtf8() + '\0' + def.expression.toUtf8());
+}
+
+qint64 blockCount(qint64 length)
+{
+    return (length + MappedRun::BlockSize - 1) / MappedRun::BlockSize;
+}
+
+QByteArray blockCrcs(const char *data, qint64 length)
+{
+    QByteArray out(blockCount(length) * 4, Qt::Uninitialized);
+    for (qint64 b = 0; b < blockCount(length); ++b) {
+        const qint64 at = b * MappedRun::BlockSize;
+        put32(out.data() + b * 4, crc32(data + at, std::min(MappedRun::BlockSize, length - at)));
+    }
+    return out;
 }
 
 struct Slot
@@ -213,6 +231,8 @@ void ProductionIndex::create(const QString &mdxPath, const QList<TagDef> &tags, 
 void ProductionIndex::open(const QString &mdxPath, bool writable)
 {
     mWritable = false;
+    mHeld.clear();
+    ++mOpened;
     mFile.open(mdxPath, writable);
     mWritable = writable;
 }
@@ -220,25 +240,71 @@ void ProductionIndex::open(const QString &mdxPath, bool writable)
 void ProductionIndex::close()
 {
     mFile.close();
+    mHeld.clear();
+    ++mOpened;
     mWritable = false;
 }
 
-bool ProductionIndex::readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored) const
+bool ProductionIndex::readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored, bool inPlace)
 {
     if (slot < 0 || slot >= kMaxTags)
         return false;
     Slot s;
     if (!decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &s))
         return false;
-    if (s.defCrc != definitionCrc(def) || s.tag.epoch != epoch || s.offset < quint64(kTagArea)
+    if (s.defCrc != definitionCrc(def) || s.tag.epoch != epoch || s.offset < quint64(kRunArea) || s.length == 0
         || s.length > quint64(std::numeric_limits<qint32>::max()))
         return false;
-    QByteArray bytes = mFile.readAt(qint64(s.offset), qint64(s.length));
-    if (quint64(bytes.size()) != s.length || crc32(bytes.constData(), bytes.size()) != s.crc)
+    const qint64 offset = qint64(s.offset);
+    const qint64 length = qint64(s.length);
+    const QByteArray crcs = mFile.readAt(offset + length, blockCount(length) * 4);
+    if (crcs.size() != blockCount(length) * 4 || crc32(crcs) != s.crc)
         return false;
-    *stored = s.tag;
+    const char *mapped = inPlace && !mFile.mappingFaulted() ? mFile.view(offset, length) : nullptr;
+    // The lock keeps the bytes as they are for as long as the run reads them: writers look for it
+    // before they reuse or cut the file. It is shared, so it never waits for anyone.
+    if (mapped && !mFile.tryLock(offset, length, PosixFile::Lock::Shared))
+        mapped = nullptr;
+    if (mapped) {
+        auto run = std::make_unique<MappedRun>();
+        run->data = mapped;
+        run->length = length;
+        run->blockCrcs.resize(size_t(blockCount(length)));
+        for (size_t b = 0; b < run->blockCrcs.size(); ++b)
+            run->blockCrcs[b] = le32(crcs.constData() + b * 4);
+        const PosixFile *file = &mFile;
+        run->faulted = [file] { return file->mappingFaulted(); };
+        run->release = [this, opened = mOpened, offset, length] { releaseRun(opened, offset, length); };
+        mHeld.emplace_back(offset, length);
+        *stored = std::move(s.tag);
+        stored->run = std::move(run);
+        return true;
+    }
+    QByteArray bytes = mFile.readAt(offset, length);
+    if (bytes.size() != length || blockCrcs(bytes.constData(), length) != crcs)
+        return false;
+    *stored = std::move(s.tag);
     stored->bytes = std::move(bytes);
     return true;
+}
+
+void ProductionIndex::releaseRun(quint64 opened, qint64 offset, qint64 length)
+{
+    if (opened != mOpened || !mFile.isOpen())
+        return; // closed since: its locks went with the file
+    const auto it = std::find(mHeld.begin(), mHeld.end(), std::make_pair(offset, length));
+    if (it == mHeld.end())
+        return;
+    mHeld.erase(it);
+    mFile.unlock(offset, length);
+}
+
+bool ProductionIndex::unused(qint64 offset, qint64 length) const
+{
+    for (const auto &[at, n] : mHeld)
+        if (length == 0 ? at + n > offset : (at < offset + length && offset < at + n))
+            return false;
+    return !mFile.isLockedByOther(offset, length);
 }
 
 void ProductionIndex::writeTag(int slot, const TagDef &def, const StoredTag &stored)
@@ -247,18 +313,30 @@ void ProductionIndex::writeTag(int slot, const TagDef &def, const StoredTag &sto
         return;
     Slot s;
     s.defCrc = definitionCrc(def);
-    s.tag = stored;
+    s.tag.epoch = stored.epoch;
+    s.tag.logCount = stored.logCount;
+    s.tag.recordCount = stored.recordCount;
+    s.tag.changeCounter = stored.changeCounter;
+    s.tag.count = stored.count;
+    s.tag.width = stored.width;
     s.length = quint64(stored.bytes.size());
-    s.crc = crc32(stored.bytes.constData(), stored.bytes.size());
-    // The place the tag had before is used again when the new one fits, so that the file does not
-    // grow with every store; otherwise the tag goes at the end.
+    const QByteArray crcs = blockCrcs(stored.bytes.constData(), stored.bytes.size());
+    s.crc = crc32(crcs);
+    // The place the tag had before is used again when the new one fits and no cursor reads the
+    // old one in place, so that the file does not grow with every store; otherwise the tag goes
+    // at the end.
+    const qint64 need = stored.bytes.size() + crcs.size();
     Slot old;
     if (decodeSlot(mFile.readAt(kTagDirectory + slot * kSlotSize, kSlotSize), &old)
-        && old.offset >= quint64(kTagArea) && old.length >= s.length)
+        && old.offset >= quint64(kRunArea) && old.length <= quint64(std::numeric_limits<qint32>::max())
+        && qint64(old.length) + blockCount(qint64(old.length)) * 4 >= need
+        && unused(qint64(old.offset), qint64(old.length) + blockCount(qint64(old.length)) * 4))
         s.offset = old.offset;
     else
-        s.offset = quint64(std::max(mFile.size(), kTagArea));
+        s.offset = quint64((std::max(mFile.size(), kRunArea) + MappedRun::BlockSize - 1) / MappedRun::BlockSize
+                           * MappedRun::BlockSize);
     mFile.writeAt(qint64(s.offset), stored.bytes);
+    mFile.writeAt(qint64(s.offset) + stored.bytes.size(), crcs);
     reachStep("mdx-tag-bytes-written");
     mFile.writeAt(kTagDirectory + slot * kSlotSize, encodeSlot(s));
 }
@@ -328,7 +406,11 @@ void ProductionIndex::writeHeader(const QList<TagDef> &tags, quint32 epoch)
         mFile.fail(e.cause());
     }
     mFile.writeAt(0, h);
-    mFile.truncate(HeaderSize);
+    // The log and the stored tags go with the old epoch; the stored tags' bytes stay while a
+    // cursor reads them in place (their slots name the old epoch, so nobody adopts them again)
+    // and are cut at a later epoch.
+    if (unused(kRunArea, 0))
+        mFile.truncate(HeaderSize);
 }
 
 void ProductionIndex::sync()

@@ -2,6 +2,7 @@
 
 #include "platform/dbf/FieldDef.h"
 #include "platform/dbf/PosixFile.h"
+#include "platform/dbf/TagIndex.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +15,11 @@ namespace dbf {
 // without our signature, or with a damaged header, counts as missing.
 //
 // Past the largest possible log lie the stored tags: a directory of one slot per tag, then the
-// tags themselves (the order and the keys of every row, as a cursor built them), each stamped
-// with the epoch, log count and table counters it was built at. A cursor that opens a tag adopts
+// tags themselves (the order and the keys of every row, as a cursor built them, followed by one
+// crc per block), each stamped with the epoch, log count and table counters it was built at. On a
+// local disk a cursor reads a stored tag in place through the file's mapping and holds a shared
+// lock on its bytes meanwhile; a writer never reuses or cuts bytes another holds, so a tag in use
+// never changes under its reader. A cursor that opens a tag adopts
 // the stored one and applies only the rows logged or appended since, instead of reading every
 // row. A stored tag is only a shortcut: one that does not check out (damaged, another epoch,
 // counters that do not add up) is ignored and the tag is computed from the rows. A new epoch cuts
@@ -43,6 +47,8 @@ public:
     static void create(const QString &mdxPath, const QList<TagDef> &tags, quint32 epoch);
 
     void open(const QString &mdxPath, bool writable);
+    // Stored tags may be read in place (local disks only).
+    void setMappable(bool on) { mFile.setMappable(on); }
     void close();
     bool isOpen() const { return mFile.isOpen(); }
     QString path() const { return mFile.path(); }
@@ -70,11 +76,14 @@ public:
         quint32 changeCounter = 0; // the table's change counter
         quint32 count = 0;         // rows in the tag
         int width = 0;
-        QByteArray bytes;
+        QByteArray bytes;               // read and checked whole
+        std::unique_ptr<MappedRun> run; // or in place, checked block by block as it is read
     };
-    // The stored tag of the tag at this place in the header, when it is there, undamaged, and
-    // of this definition and epoch. The caller holds the table's write lock (either kind).
-    bool readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored) const;
+    // The stored tag of the tag at this place in the header, when it is there, of this
+    // definition and epoch, and its block checks are whole. In place when asked and the file is
+    // mapped (the run then holds its bytes until it goes), else read and checked whole. The
+    // caller holds the table's write lock (either kind).
+    bool readTag(int slot, const TagDef &def, quint32 epoch, StoredTag *stored, bool inPlace);
     // Stores a tag; the caller holds the table's write lock exclusively and has checked that the
     // counters are still the ones it was built at. The tag's bytes are written before its slot,
     // so a write cut short leaves the slot as it was (or one whose check fails).
@@ -84,8 +93,15 @@ private:
     static QByteArray encodeHeader(const QList<TagDef> &tags, quint32 epoch, quint32 logCount);
     static bool decodeHeader(const QByteArray &bytes, Header *header);
 
+    void releaseRun(quint64 opened, qint64 offset, qint64 length);
+    // True when no cursor (this one or another) reads bytes in [offset, offset + length) in place.
+    bool unused(qint64 offset, qint64 length) const;
+
     PosixFile mFile;
     bool mWritable = false;
+    // Counts opens, so that a run released after the file was opened again unlocks nothing.
+    quint64 mOpened = 0;
+    std::vector<std::pair<qint64, qint64>> mHeld; // runs this file reads in place
 };
 
 // Clears the production-index flag (byte 28) of a .dbf, so that the table opens without its

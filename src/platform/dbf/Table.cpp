@@ -38,6 +38,9 @@ bool validFieldName(const QString &name)
 
 bool onNetworkFileSystem(const QString &path)
 {
+    // Set by tests, to run the network folders' way (no mapping) on a local disk.
+    if (qEnvironmentVariableIsSet("QMK_DBF_NETWORK_FOLDER"))
+        return true;
     struct statfs fs;
     if (::statfs(path.toLocal8Bit().constData(), &fs) != 0)
         return false;
@@ -187,6 +190,7 @@ void Table::Impl::attachIndex(bool mustExist)
         } catch (const DbfError &) {
             mdx.open(mdxPath, false);
         }
+        mdx.setMappable(!networkFolder);
         ok = mdx.readHeader(&h);
     }
     if (!ok) {
@@ -386,7 +390,10 @@ bool Table::Impl::scanTo(Start start)
 bool Table::Impl::walkTag(int pos, int step, int lo, int hi, const QByteArray &prefix)
 {
     TagIndex &ix = *tags[size_t(cur)].index;
-    for (; pos >= lo && pos < hi && (prefix.isNull() || ix.keyAt(pos).startsWith(prefix)); pos += step) {
+    // The size is asked each time: a stored order that turns out damaged is computed again, and
+    // may then hold fewer rows (deleted since).
+    for (; pos >= lo && pos < hi && pos < ix.size() && (prefix.isNull() || ix.keyAt(pos).startsWith(prefix));
+         pos += step) {
         const quint32 r = ix.recnoAt(pos);
         const char *p = record(r);
         if (visible(p)) {
@@ -814,7 +821,7 @@ bool Table::isEmpty() const
         if (!filtering)
             return lo == hi;
         TagIndex &ix = *m.tags[size_t(m.cur)].index;
-        for (int pos = lo; pos < hi; ++pos) {
+        for (int pos = lo; pos < hi && pos < ix.size(); ++pos) {
             const QByteArray row = m.readRecordFresh(ix.recnoAt(pos));
             if (m.visible(row.constData()))
                 return false;
@@ -871,7 +878,7 @@ int Table::recordCount() const
             return hi - lo;
         int n = 0;
         TagIndex &ix = *m.tags[size_t(m.cur)].index;
-        for (int pos = lo; pos < hi; ++pos)
+        for (int pos = lo; pos < hi && pos < ix.size(); ++pos)
             n += m.visible(m.record(ix.recnoAt(pos))) ? 1 : 0;
         return n;
     }
@@ -1162,6 +1169,7 @@ void Table::addTag(const QString &name, const QString &expression)
         m.catchUp();
         if (!m.hasMdx || m.mdxDamaged) {
             const QString mdxPath = FileResolver::sibling(m.path, QStringLiteral(".mdx"));
+            m.dropIndexes(); // a tag read in place must not outlive the mapping it reads
             m.mdx.close();
             ProductionIndex::create(mdxPath, {}, quint32(QDateTime::currentSecsSinceEpoch()));
             m.mdx.open(mdxPath, true);

@@ -169,15 +169,16 @@ void Table::Impl::buildTag(const Tag &tag, TagIndex *index)
 }
 
 // Takes the tag stored in the production index when it was built at this epoch and every change
-// since is in the log, and brings it up to date with those rows only. The caller holds the write
-// lock (either kind) and has caught up.
+// since is in the log, and brings it up to date with those rows only. On a local disk the stored
+// tag is used where it lies, and copied only when a change must be applied to it. The caller holds
+// the write lock (either kind) and has caught up.
 bool Table::Impl::adoptStoredTag(int t, TagIndex *index)
 {
     if (!hasMdx || mdxDamaged)
         return false;
     const Tag &tag = tags[size_t(t)];
     ProductionIndex::StoredTag stored;
-    if (!mdx.readTag(t, tag.def, mdxEpoch, &stored))
+    if (!mdx.readTag(t, tag.def, mdxEpoch, &stored, !networkFolder))
         return false;
     // Every post logs its row and counts itself once; a post that did not log (the table was
     // opened without its index, or the post was cut short) leaves the two counts apart.
@@ -187,8 +188,24 @@ bool Table::Impl::adoptStoredTag(int t, TagIndex *index)
     QList<quint32> recnos;
     if (!mdx.readLog(stored.logCount, logPos, &recnos))
         return false;
-    if (!index->adopt(stored.bytes, stored.count, stored.recordCount, stored.width))
+    if (stored.run) {
+        // A block that fails its check later makes the tag compute itself from the rows this
+        // cursor knows, as a tag without a stored order would.
+        const QString name = tag.def.name;
+        auto recompute = [this, name](TagIndex *fresh) {
+            for (const Tag &own : tags)
+                if (own.def.name == name) {
+                    buildTag(own, fresh);
+                    return;
+                }
+            fail(QStringLiteral("index tag %1 was removed by another workstation").arg(name));
+        };
+        if (!index->adoptInPlace(std::move(stored.run), stored.count, stored.recordCount, stored.width,
+                                 std::move(recompute)))
+            return false;
+    } else if (!index->adopt(stored.bytes, stored.count, stored.recordCount, stored.width)) {
         return false;
+    }
     for (quint32 r = stored.recordCount + 1; r <= knownCount; ++r)
         recnos.append(r);
     QSet<quint32> seen;

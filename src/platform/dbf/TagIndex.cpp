@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace dbf {
 
 namespace {
@@ -20,21 +22,131 @@ int compareKeys(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
+const char *TagIndex::runBytes(qint64 from, qint64 length) const
+{
+    const MappedRun &run = *mRun;
+    if (from < 0 || length <= 0 || from + length > run.length)
+        throw RunDamaged{};
+    const qint64 first = from / MappedRun::BlockSize;
+    const qint64 last = (from + length - 1) / MappedRun::BlockSize;
+    for (qint64 b = first; b <= last; ++b) {
+        if (mChecked[size_t(b)])
+            continue;
+        const qint64 at = b * MappedRun::BlockSize;
+        const qint64 n = std::min(MappedRun::BlockSize, run.length - at);
+        const auto crc = quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(run.data + at), size_t(n)));
+        if (crc != run.blockCrcs[size_t(b)] || run.faulted())
+            throw RunDamaged{};
+        mChecked[size_t(b)] = 1;
+    }
+    return run.data + from;
+}
+
+const char *TagIndex::runSlot(quint32 recno) const
+{
+    return runBytes(qint64(mRunCount) * 4 + qint64(recno) * slotSize(), slotSize());
+}
+
+quint32 TagIndex::runOrderAt(int pos) const
+{
+    quint32 r;
+    std::memcpy(&r, runBytes(qint64(pos) * 4, 4), 4);
+    r = qFromLittleEndian(r);
+    if (r == 0 || r > mRecords)
+        throw RunDamaged{};
+    return r;
+}
+
 quint16 TagIndex::lengthOf(quint32 recno) const
 {
     quint16 len;
     std::memcpy(&len, slot(recno), 2);
-    return qFromLittleEndian(len);
+    len = qFromLittleEndian(len);
+    if (mRun && len != kAbsent && len > mWidth)
+        throw RunDamaged{};
+    return len;
 }
 
 QByteArrayView TagIndex::view(quint32 recno) const
 {
     if (recno > mRecords)
         return {};
-    const quint16 len = lengthOf(recno);
+    const char *s = slot(recno);
+    quint16 len;
+    std::memcpy(&len, s, 2);
+    len = qFromLittleEndian(len);
     if (len == kAbsent)
         return {};
-    return QByteArrayView(slot(recno) + 2, len);
+    if (mRun && len > mWidth)
+        throw RunDamaged{};
+    return QByteArrayView(s + 2, len);
+}
+
+template <class Read> auto TagIndex::guarded(Read read) const -> decltype(read())
+{
+    if (mRun && mReadsLeft-- == 0)
+        const_cast<TagIndex *>(this)->materialize(); // never a const object, as in recover()
+    while (mRun) {
+        try {
+            auto result = read();
+            if (!mRun->faulted())
+                return result;
+        } catch (const RunDamaged &) {
+        }
+        recover();
+    }
+    return read();
+}
+
+void TagIndex::recover() const
+{
+    const Recompute recompute = mRecompute; // takeFrom() drops the one held here
+    TagIndex fresh;
+    recompute(&fresh); // a failure leaves this tag as it was; the next read tries again
+    // Never a const object: tags are held by the cursor and only looked at through const.
+    const_cast<TagIndex *>(this)->takeFrom(std::move(fresh));
+}
+
+void TagIndex::takeFrom(TagIndex &&other)
+{
+    const quint64 version = std::max(mVersion, other.mVersion) + 1;
+    mKeys = std::move(other.mKeys);
+    mOrder = std::move(other.mOrder);
+    mRecords = other.mRecords;
+    mWidth = other.mWidth;
+    mRun = std::move(other.mRun);
+    mChecked = std::move(other.mChecked);
+    mRunCount = other.mRunCount;
+    mRecompute = std::move(other.mRecompute);
+    mReadsLeft = other.mReadsLeft;
+    mVersion = version;
+}
+
+void TagIndex::materialize()
+{
+    if (!mRun)
+        return;
+    try {
+        const char *all = runBytes(0, mRun->length); // every block checked
+        const qint64 orderBytes = qint64(mRunCount) * 4;
+        std::vector<quint32> order(mRunCount);
+        if (mRunCount)
+            std::memcpy(order.data(), all, size_t(orderBytes));
+        std::vector<char> keys(all + orderBytes, all + mRun->length);
+        if (!mRun->faulted()) {
+            TagIndex copy;
+            copy.mOrder = std::move(order);
+            copy.mKeys = std::move(keys);
+            copy.mRecords = mRecords;
+            copy.mWidth = mWidth;
+            if (copy.wellFormed()) {
+                takeFrom(std::move(copy));
+                return;
+            }
+        }
+    } catch (const RunDamaged &) {
+    }
+    recover();
 }
 
 void TagIndex::grow(quint32 recno, int width)
@@ -83,6 +195,10 @@ void TagIndex::reset(quint32 recordCount, int width)
     mRecords = recordCount;
     mKeys.assign(size_t(recordCount + 1) * size_t(slotSize()), char(0xff)); // every length kAbsent
     mOrder.clear();
+    mRun.reset();
+    mChecked.clear();
+    mRunCount = 0;
+    mRecompute = {};
     ++mVersion;
 }
 
@@ -110,6 +226,8 @@ void TagIndex::finish()
 QByteArray TagIndex::serialize() const
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "stored tags keep record numbers little-endian");
+    if (mRun)
+        return {};
     const qsizetype orderBytes = qsizetype(mOrder.size()) * 4;
     QByteArray out(orderBytes + qsizetype(mKeys.size()), Qt::Uninitialized);
     if (orderBytes)
@@ -127,16 +245,23 @@ bool TagIndex::adopt(const QByteArray &bytes, quint32 count, quint32 recordCount
     const qint64 keyBytes = qint64(recordCount + 1) * (2 + width);
     if (bytes.size() != orderBytes + keyBytes)
         return false;
-    std::vector<quint32> order(count);
+    TagIndex copy;
+    copy.mOrder.resize(count);
     if (count)
-        std::memcpy(order.data(), bytes.constData(), size_t(orderBytes));
-    std::vector<char> keys(bytes.constData() + orderBytes, bytes.constData() + bytes.size());
-    mOrder = std::move(order);
-    mKeys = std::move(keys);
-    mRecords = recordCount;
-    mWidth = width;
-    // The order must name distinct rows that have keys: anything else is not a tag of ours.
-    std::vector<char> seen(size_t(recordCount) + 1, 0);
+        std::memcpy(copy.mOrder.data(), bytes.constData(), size_t(orderBytes));
+    copy.mKeys.assign(bytes.constData() + orderBytes, bytes.constData() + bytes.size());
+    copy.mRecords = recordCount;
+    copy.mWidth = width;
+    if (!copy.wellFormed())
+        return false;
+    takeFrom(std::move(copy));
+    return true;
+}
+
+// The order must name distinct rows that have keys: anything else is not a tag of ours.
+bool TagIndex::wellFormed() const
+{
+    std::vector<char> seen(size_t(mRecords) + 1, 0);
     quint32 keyed = 0;
     for (quint32 r = 1; r <= mRecords; ++r) {
         const quint16 len = lengthOf(r);
@@ -144,14 +269,35 @@ bool TagIndex::adopt(const QByteArray &bytes, quint32 count, quint32 recordCount
             return false;
         keyed += len != kAbsent;
     }
-    if (keyed != count || lengthOf(0) != kAbsent)
+    if (keyed != mOrder.size() || lengthOf(0) != kAbsent)
         return false;
     for (quint32 r : mOrder) {
         if (r == 0 || r > mRecords || seen[r] || lengthOf(r) == kAbsent)
             return false;
         seen[r] = 1;
     }
-    ++mVersion;
+    return true;
+}
+
+bool TagIndex::adoptInPlace(std::unique_ptr<MappedRun> run, quint32 count, quint32 recordCount, int width,
+                            Recompute recompute)
+{
+    if (!run || !run->faulted || !recompute || width < 0 || width >= int(kAbsent) || count > recordCount)
+        return false;
+    const qint64 orderBytes = qint64(count) * 4;
+    const qint64 keyBytes = qint64(recordCount + 1) * (2 + width);
+    const qint64 blocks = (run->length + MappedRun::BlockSize - 1) / MappedRun::BlockSize;
+    if (run->length != orderBytes + keyBytes || qint64(run->blockCrcs.size()) != blocks)
+        return false;
+    TagIndex placed;
+    placed.mRecords = recordCount;
+    placed.mWidth = width;
+    placed.mRunCount = count;
+    placed.mChecked.assign(size_t(blocks), 0);
+    placed.mReadsLeft = std::max<quint32>(256, count / 16);
+    placed.mRun = std::move(run);
+    placed.mRecompute = std::move(recompute);
+    takeFrom(std::move(placed));
     return true;
 }
 
@@ -159,6 +305,7 @@ void TagIndex::update(const std::vector<std::pair<quint32, std::optional<QByteAr
 {
     if (changes.empty())
         return;
+    materialize(); // a tag used in place is copied now, for its first change
     ++mVersion;
     // Many changes at once (another workstation appended a batch): re-sort once instead of
     // moving the order for every row.
@@ -185,29 +332,63 @@ void TagIndex::update(const std::vector<std::pair<quint32, std::optional<QByteAr
     }
 }
 
+template <class Before> int TagIndex::search(Before before) const
+{
+    int lo = 0;
+    int hi = size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (before(orderAt(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+quint32 TagIndex::recnoAt(int pos) const
+{
+    return guarded([&] { return pos >= 0 && pos < size() ? orderAt(pos) : 0u; });
+}
+
+QByteArrayView TagIndex::keyAt(int pos) const
+{
+    return guarded([&] { return pos >= 0 && pos < size() ? view(orderAt(pos)) : QByteArrayView(); });
+}
+
+bool TagIndex::contains(quint32 recno) const
+{
+    return guarded([&] { return recno <= mRecords && lengthOf(recno) != kAbsent; });
+}
+
+QByteArray TagIndex::keyOf(quint32 recno) const
+{
+    return guarded([&] { return view(recno).toByteArray(); });
+}
+
 int TagIndex::positionOf(QByteArrayView key, quint32 recno) const
 {
-    auto it = std::lower_bound(mOrder.begin(), mOrder.end(), recno, [&](quint32 a, quint32 r) {
-        const int c = compareKeys(view(a), key);
-        return c < 0 || (c == 0 && a < r);
+    return guarded([&] {
+        return search([&](quint32 a) {
+            const int c = compareKeys(view(a), key);
+            return c < 0 || (c == 0 && a < recno);
+        });
     });
-    return int(it - mOrder.begin());
 }
 
 int TagIndex::lowerBound(QByteArrayView key) const
 {
-    auto it = std::lower_bound(mOrder.begin(), mOrder.end(), key,
-                               [&](quint32 a, QByteArrayView k) { return compareKeys(view(a), k) < 0; });
-    return int(it - mOrder.begin());
+    return guarded([&] { return search([&](quint32 a) { return compareKeys(view(a), key) < 0; }); });
 }
 
 int TagIndex::prefixEnd(QByteArrayView prefix) const
 {
-    auto it = std::partition_point(mOrder.begin(), mOrder.end(), [&](quint32 a) {
-        const QByteArrayView k = view(a);
-        return compareKeys(k, prefix) < 0 || k.startsWith(prefix);
+    return guarded([&] {
+        return search([&](quint32 a) {
+            const QByteArrayView k = view(a);
+            return compareKeys(k, prefix) < 0 || k.startsWith(prefix);
+        });
     });
-    return int(it - mOrder.begin());
 }
 
 } // namespace dbf
