@@ -5,6 +5,7 @@
 #include "platform/dbf/LockLayout.h"
 #include "platform/dbf/PosixFile.h"
 #include "platform/dbf/StepHook.h"
+#include "platform/dbf/TableHold.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -501,7 +502,32 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
         }
         QDir(folder + name).removeRecursively();
     }
+    clearUnfinishedPacks(folder);
     return done;
+}
+
+void FileSetCommit::clearUnfinishedPacks(const QString &targetFolder)
+{
+    // A pack writes its packed copies beside the table, then its mark, and holds the table open
+    // exclusively from the first byte to the last removal: copies without a mark, of a table
+    // nobody holds, are what a pack killed before its mark left. They are of no use any more.
+    const QString folder = withSlash(QDir::cleanPath(targetFolder));
+    const QString suffix = QStringLiteral(".packing");
+    const QStringList copies = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden);
+    for (const QString &copy : copies) {
+        const QString copied = folder + copy.chopped(suffix.size());
+        const QString table = FileResolver::sibling(copied, QStringLiteral(".dbf"));
+        if (!QFileInfo::exists(table)) {
+            QFile::remove(folder + copy);
+            continue;
+        }
+        TableHold hold;
+        if (hold.tryHold(table) != TableHold::Outcome::Held)
+            continue; // being packed or in use: its own open finishes or clears it
+        if (QFileInfo::exists(table + QStringLiteral(".packed")))
+            continue; // a pack to finish: the next open of the table does it
+        QFile::remove(folder + copy);
+    }
 }
 
 } // namespace dbf
