@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 #include <csignal>
 #include <sys/time.h>
@@ -663,9 +664,6 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
 // The same conversion killed from outside at moments spread over a whole start, as a power cut or
 // a killed program would: whatever moment it dies at, the next start leaves every account whole,
 // the original tables in Backup and no work files behind.
-// Off until it passes: some moments still leave the second group's accounts table without its
-// ACTNAME tag at the next start ("the production index has no tag named ACTNAME"), and one left a
-// .qmk- work file behind.
 TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
 {
     const auto prepare = [&](QMap<QString, QByteArray> *original) {
@@ -706,10 +704,15 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
         menu.close();
     }
 
-    constexpr int kKills = 16;
-    for (int i = 0; i < kKills; ++i) {
-        const qint64 at = whole * (2 * i + 1) / (2 * kKills);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole));
+    // A few kills in the normal run, QMK_TORTURE_RUNS for a long one; QMK_TORTURE_SEED moves them.
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    const int kills = asked > 0 ? asked : 16;
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+    QRandomGenerator random(seed);
+    for (int i = 0; i < kills; ++i) {
+        const qint64 at = qint64(double(whole) * (i + (seed ? random.generateDouble() : 0.5)) / kills);
+        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
+                     + std::to_string(seed));
         QMap<QString, QByteArray> original;
         const QList<Row> old = prepare(&original);
         QProcess start;
