@@ -435,6 +435,7 @@ struct ChildEnd
 {
     qint64 ms = 0;
     bool finishedWell = false;
+    bool killed = false;
 };
 
 ChildEnd runKilledAfter(qint64 after, const std::function<void()> &work)
@@ -457,6 +458,7 @@ ChildEnd runKilledAfter(qint64 after, const std::function<void()> &work)
         if (after >= 0 && clock.elapsed() >= after) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
+            end.killed = true;
             break;
         }
         ::usleep(200);
@@ -528,6 +530,12 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrN
 
     const int kills = killsFor(2 * 8);
     QRandomGenerator random(tortureSeed());
+    int killed = 0; // runs that were over before their moment came are not counted
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
     for (int i = 0; i < kills; ++i) {
         const bool update = i % 2 == 1;
         const int slot = i / 2, slotCount = (kills + 1) / 2;
@@ -535,7 +543,7 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrN
         SCOPED_TRACE(std::string(update ? "update" : "restore") + " killed after " + std::to_string(at) + " ms of "
                      + std::to_string(whole[update]) + ", seed " + std::to_string(tortureSeed()));
         prepare(update);
-        runKilledAfter(at, work(update));
+        killed += runKilledAfter(at, work(update)).killed;
 
         // The next start.
         withOwnTemp([&] { BackupRestore::RecoverInterruptedCommits(folder->path()); });

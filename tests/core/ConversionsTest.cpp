@@ -709,6 +709,12 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
     const int kills = asked > 0 ? asked : 16;
     const quint32 seed = quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
     QRandomGenerator random(seed);
+    int killed = 0; // runs that were over before their moment came are not counted
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
     for (int i = 0; i < kills; ++i) {
         const qint64 at = qint64(double(whole) * (i + (seed ? random.generateDouble() : 0.5)) / kills);
         SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
@@ -719,6 +725,7 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
         ASSERT_TRUE(startConversion(start));
         start.waitForFinished(int(at)); // returns early if the start is already over
         if (start.state() != QProcess::NotRunning) {
+            ++killed;
             ::kill(pid_t(start.processId()), SIGKILL);
             ASSERT_TRUE(start.waitForFinished(30000));
         }

@@ -291,6 +291,12 @@ TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
 
     const int kills = killsFor(12);
     QRandomGenerator random(tortureSeed());
+    int killed = 0; // packs that were over before their moment came are not counted
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
     for (int i = 0; i < kills; ++i) {
         const qint64 at = qint64(double(whole) * (i + random.generateDouble()) / kills);
         SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
@@ -300,6 +306,7 @@ TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
         ASSERT_TRUE(startPack(p));
         p.waitForFinished(int(at)); // returns early if the pack is already over
         if (p.state() != QProcess::NotRunning) {
+            ++killed;
             ::kill(pid_t(p.processId()), SIGKILL);
             ASSERT_TRUE(p.waitForFinished(30000));
         }

@@ -365,6 +365,11 @@ TEST(Sharing, SixteenWritersKilledAtRandomLoseNothingTheyPosted)
     const int kills = killsFor(smallRun() ? 8 : 16);
     QRandomGenerator random(tortureSeed());
     int killed = 0;
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
     for (int round = 0; killed < kills; ++round) {
         SCOPED_TRACE("table " + std::to_string(round) + ", seed " + std::to_string(tortureSeed()));
         qmktest::TempFolder folder;
