@@ -348,7 +348,7 @@ MixedRow expectedMixedRow(int j, int lastPrinted)
     const int editAt = (j + 2) % 5 == 4 ? j + 2 : -1;
     const int deleteAt = (j + 3) % 7 == 6 ? j + 3 : -1;
     r.may = deleteAt < 0 || deleteAt >= next;
-    r.must = j <= lastPrinted && (deleteAt < 0 || deleteAt > lastPrinted);
+    r.must = j <= lastPrinted && (deleteAt < 0 || deleteAt > next);
     r.mustBeEdited = editAt >= 0 && editAt <= lastPrinted;
     r.mayBeEdited = editAt >= 0 && editAt <= next;
     return r;
