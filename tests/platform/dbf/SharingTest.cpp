@@ -469,6 +469,17 @@ TEST(Sharing, SixteenWritersKilledAtRandomLoseNothingTheyPosted)
         for (t.first(); !t.eof(); t.next())
             engineRows << t.text("ACTNUMBER") + "|" + t.memo("NOTE");
         t.close();
+        {
+            // No lock outlives its killed writer. The exclusive open drops a row a writer killed
+            // inside its post wrote but did not count, which other readers would read until
+            // the next append wrote over it; the rows are the same.
+            Table alone;
+            alone.open(path, true);
+            QStringList rowsAlone;
+            for (alone.first(); !alone.eof(); alone.next())
+                rowsAlone << alone.text("ACTNUMBER") + "|" + alone.memo("NOTE");
+            EXPECT_TRUE(rowsAlone == engineRows);
+        }
 
         int code = 0;
         QByteArray err;
@@ -482,10 +493,19 @@ print(json.dumps([r['ACTNUMBER'] + '|' + (r['NOTE'] or '') for r in DBF(sys.argv
         QStringList pyRows;
         for (const auto &v : QJsonDocument::fromJson(out).array())
             pyRows << v.toString();
-        EXPECT_EQ(pyRows, engineRows);
-        // No lock outlives its killed writer.
-        Table x;
-        x.open(path, true);
+        const QSet<QString> pySet(pyRows.cbegin(), pyRows.cend()),
+            engineSet(engineRows.cbegin(), engineRows.cend());
+        EXPECT_EQ(pyRows.size(), engineRows.size())
+            << "only dbfread reads: "
+            << QStringList((pySet - engineSet).values()).join(", ").left(300).toStdString()
+            << "; only the engine: "
+            << QStringList((engineSet - pySet).values()).join(", ").left(300).toStdString();
+        for (qsizetype i = 0; i < std::min(pyRows.size(), engineRows.size()); ++i)
+            if (pyRows[i] != engineRows[i]) {
+                ADD_FAILURE() << "row " << i << ": dbfread reads " << pyRows[i].toStdString() << ", the engine "
+                              << engineRows[i].toStdString();
+                break;
+            }
         if (HasFailure())
             return;
     }
