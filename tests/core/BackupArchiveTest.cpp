@@ -4,6 +4,7 @@
 #include "core/DataFolderMaker.h"
 #include "core/UpdateArchive.h"
 #include "platform/archive/ZipReader.h"
+#include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -604,6 +605,48 @@ print('read')
         if (HasFailure())
             return;
     }
+}
+
+// The work folders a restore or update makes (in the data folder and in the temporary folder) lose
+// their owner file first when they are removed, as often as not: one killed then holds files but
+// no owner. The next start removes it; one only just made (nothing in it but the owner file it is
+// being given) is left to its maker.
+TEST_F(BackupFolder, WorkFoldersOfAProcessKilledWhileRemovingThemGoAtTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        QStringList held;
+        bool removed;
+    } cases[] = {
+        {"files without an owner", {"old-0", "old-24", "new-3"}, true},
+        {"only the owner being given", {"OWNER-new"}, false},
+        {"nothing yet", {}, false},
+    };
+    qmktest::TempFolder temp;
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString inData = data.file(dbf::FileSetCommit::workPrefix() + "killed");
+        const QString inTemp = temp.file("qmk-staging-killed");
+        for (const auto &[folder, owner] :
+             {std::pair{inData, QString("owner")}, std::pair{inTemp, QString(".owner")}}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (QString name : c.held)
+                putFile(folder + "/" + name.replace("OWNER", owner), "x");
+        }
+        BackupRestore::RecoverInterruptedCommits(data.path());
+        EXPECT_EQ(QFileInfo::exists(inData), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(inTemp), !c.removed);
+        QDir(inData).removeRecursively();
+        QDir(inTemp).removeRecursively();
+    }
+    if (had)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
 }
 
 // An update killed at any step: its files, its settings merged into qmkglobal.ini and the removal

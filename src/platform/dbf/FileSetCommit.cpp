@@ -28,6 +28,14 @@ namespace dbf {
 
 namespace {
 
+// Whether a work folder holds anything besides the owner file it is being given.
+bool holdsMoreThan(const QString &folder, const QString &ownerNew)
+{
+    QStringList held = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    held.removeAll(ownerNew);
+    return !held.isEmpty();
+}
+
 // Room the folder keeps after the new files are in: other workstations go on writing there.
 constexpr qint64 kReserve = 32LL << 20;
 
@@ -497,8 +505,11 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
             if (!owner.tryLock(0, 1, PosixFile::Lock::Exclusive))
                 continue; // in use
             owner.close();
-        } else if (QFileInfo(folder + name).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
-            continue; // just made; its owner file follows at once
+        } else if (!holdsMoreThan(folder + name, QStringLiteral("owner-new"))
+                   && QFileInfo(folder + name).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
+            // Just made; its owner file follows at once. One that holds files but no owner is
+            // being removed, or was when its process died: the owner file may go first.
+            continue;
         }
         QDir(folder + name).removeRecursively();
     }
