@@ -291,12 +291,17 @@ TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
 
     const int kills = killsFor(12);
     QRandomGenerator random(tortureSeed());
-    int killed = 0; // packs that were over before their moment came are not counted
+    int killed = 0;     // packs that were over before their moment came are not counted
+    int unfinished = 0; // kills that left packed copies without a mark
     struct Count
     {
-        const int &killed;
-        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
-    } count{killed};
+        const int &killed, &unfinished;
+        ~Count()
+        {
+            ::testing::Test::RecordProperty("kills", killed);
+            ::testing::Test::RecordProperty("unfinished", unfinished);
+        }
+    } count{killed, unfinished};
     for (int i = 0; i < kills; ++i) {
         const qint64 at = qint64(double(whole) * (i + random.generateDouble()) / kills);
         SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
@@ -313,6 +318,8 @@ TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
 
         // The next start clears what the killed pack left unfinished; the next open finishes the
         // pack when it got as far as its mark.
+        if (QFileInfo::exists(data.file("T.dbf.packing")) && !QFileInfo::exists(data.file("T.dbf.packed")))
+            ++unfinished;
         FileSetCommit::recover(data.path());
         QMap<QString, QString> rows;
         {
