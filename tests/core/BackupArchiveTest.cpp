@@ -582,6 +582,14 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrN
         EXPECT_TRUE(pendingUpdate ? isOld : (isNew || (isOld && !update)))
             << (pendingUpdate ? "pending update, " : "") << "not as before: " << differing(now, changed)
             << "; not as backed up: " << differing(now, backed);
+        if (pendingUpdate) {
+            // The next start applies it then, and says so truly.
+            qmk::UpdateArchive::Result applied;
+            withOwnTemp([&] { applied = qmk::UpdateArchive::apply(folder->path(), "UPD", {}); });
+            EXPECT_TRUE(applied.applied) << applied.message.toStdString();
+            const auto after = archivetest::folderState(folder->path());
+            EXPECT_TRUE(after == backed) << "not as backed up: " << differing(after, backed);
+        }
 
         int code = 0;
         QByteArray err;

@@ -738,6 +738,8 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
         groups.close();
         menu.close();
         EXPECT_TRUE(qmk::Conversions::isDone(2)) << dialogs.messageTexts().join("|").toStdString();
+        // It finished the conversion without a word: nothing was wrong to tell of.
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
         const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working")));
         expectAccountsKept(old, rows);
         for (auto it = original.cbegin(); it != original.cend(); ++it)
