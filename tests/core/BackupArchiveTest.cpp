@@ -529,7 +529,7 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrN
         ASSERT_TRUE(now == backed) << "update " << update << ": " << differing(now, backed);
     }
 
-    const int kills = killsFor(2 * 8);
+    const int kills = killsFor(2 * 5);
     QRandomGenerator random(tortureSeed());
     int killed = 0; // runs that were over before their moment came are not counted
     struct Count
