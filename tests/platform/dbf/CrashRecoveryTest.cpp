@@ -207,6 +207,53 @@ TEST(CrashRecovery, AStalePackMarkNeverUndoesAReplacedTable)
     }
 }
 
+// A pack killed before its mark leaves its packed copies beside the table: the next start removes
+// them, unless the table is held (another workstation may be packing it right now) or the mark
+// says the pack is to be finished by the table's next open.
+TEST(CrashRecovery, PackedCopiesWithoutAMarkGoAtTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        bool marked, held, removed;
+    } cases[] = {
+        {"killed before its mark", false, false, true},
+        {"table held elsewhere", false, true, false},
+        {"marked: the open finishes it", true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmktest::TempFolder data;
+        makeTable(data.file("T.dbf"), "row", 20);
+        const QByteArray table = [&] {
+            QFile f(data.file("T.dbf"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        for (const char *copy : {"T.dbf.packing", "T.dbt.packing"}) {
+            QFile f(data.file(copy));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("half a packed copy");
+        }
+        if (c.marked) {
+            QFile f(data.file("T.dbf.packed"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("packed\n");
+        }
+        {
+            Table holder;
+            if (c.held)
+                holder.open(data.file("T.dbf"));
+            FileSetCommit::recover(data.path());
+        }
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbf.packing")), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbt.packing")), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbf.packed")), c.marked);
+        QFile f(data.file("T.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), table);
+    }
+}
+
 // How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
 // long one; QMK_TORTURE_SEED picks other moments.
 int killsFor(int normal)
