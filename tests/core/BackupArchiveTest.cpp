@@ -4,6 +4,7 @@
 #include "core/DataFolderMaker.h"
 #include "core/UpdateArchive.h"
 #include "platform/archive/ZipReader.h"
+#include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
@@ -14,7 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <memory>
+#include <sys/time.h>
 
 #include <cstdio>
 #include <functional>
@@ -395,6 +402,259 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
             });
         }
     }
+}
+
+// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
+// long one; QMK_TORTURE_SEED picks other moments.
+int killsFor(int normal)
+{
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    return asked > 0 ? asked : normal;
+}
+
+quint32 tortureSeed()
+{
+    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+}
+
+// The names of the files two folder states hold differently.
+std::string differing(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList names;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (!b.contains(it.key()) || b.value(it.key()) != it.value())
+            names << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key()))
+            names << it.key();
+    return names.join(' ').toStdString();
+}
+
+// Runs work in a child process and kills it from outside after `after` ms (when it is still
+// running then). Returns how long the child ran, and whether it ended by itself, well.
+struct ChildEnd
+{
+    qint64 ms = 0;
+    bool finishedWell = false;
+    bool killed = false;
+};
+
+ChildEnd runKilledAfter(qint64 after, const std::function<void()> &work)
+{
+    std::fflush(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ChildEnd end;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (after >= 0 && clock.elapsed() >= after) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            end.killed = true;
+            break;
+        }
+        ::usleep(200);
+    }
+    end.ms = clock.elapsed();
+    end.finishedWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return end;
+}
+
+// A restore or an update killed from outside at moments spread over the whole of it, as a power
+// cut would: after the next start the folder is wholly as the backup had it or wholly as it was,
+// every table reads (also to another program's reader), and no work file is left here or in the
+// temporary folder.
+TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrNew)
+{
+    qmktest::TempFolder outside, temp, source;
+    copyFolderFiles(data.path(), source.path());
+    const QString zip = outside.file("b.zip");
+    ini::IniFile(source.file("qmkglobal.ini")).writeString("Update", "ArchivePassword", "UPD");
+    ASSERT_EQ(BackupArchive::makeBackup(source.path(), zip, "UPD", {}).outcome, BackupArchive::Outcome::Complete);
+    const auto backed = archivetest::folderState(source.path());
+    changeTables(source.path());
+    const auto changed = archivetest::folderState(source.path());
+    ASSERT_NE(backed, changed);
+
+    // The workstation's own temporary folder, where archives are staged: the killed process and
+    // the next start use this one.
+    const auto withOwnTemp = [&](const std::function<void()> &fn) {
+        const bool had = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
+        fn();
+        if (had)
+            qputenv("TMPDIR", before);
+        else
+            qunsetenv("TMPDIR");
+    };
+
+    std::unique_ptr<qmktest::TempFolder> folder;
+    const auto prepare = [&](bool update) {
+        folder = std::make_unique<qmktest::TempFolder>();
+        copyFolderFiles(source.path(), folder->path());
+        if (update) {
+            ASSERT_TRUE(QFile::copy(zip, folder->file("qmk.upd")));
+        }
+    };
+    const auto work = [&](bool update) {
+        return [&, update] {
+            qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
+            if (update) {
+                if (!qmk::UpdateArchive::apply(folder->path(), "UPD", {}).applied)
+                    ::_exit(4);
+            } else if (BackupRestore::restore(zip, "UPD", folder->path(), {}).outcome
+                       != BackupRestore::Outcome::Restored) {
+                ::_exit(4);
+            }
+        };
+    };
+    // How long each takes here, so that the kills fall over all of it.
+    qint64 whole[2] = {0, 0};
+    for (const bool update : {false, true}) {
+        prepare(update);
+        const ChildEnd end = runKilledAfter(-1, work(update));
+        ASSERT_TRUE(end.finishedWell);
+        whole[update] = end.ms;
+        const auto now = archivetest::folderState(folder->path());
+        ASSERT_TRUE(now == backed) << "update " << update << ": " << differing(now, backed);
+    }
+
+    const int kills = killsFor(2 * 5);
+    QRandomGenerator random(tortureSeed());
+    int killed = 0; // runs that were over before their moment came are not counted
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
+    for (int i = 0; i < kills; ++i) {
+        const bool update = i % 2 == 1;
+        const int slot = i / 2, slotCount = (kills + 1) / 2;
+        const qint64 at = qint64(double(whole[update]) * (slot + random.generateDouble()) / slotCount);
+        SCOPED_TRACE(std::string(update ? "update" : "restore") + " killed after " + std::to_string(at) + " ms of "
+                     + std::to_string(whole[update]) + ", seed " + std::to_string(tortureSeed()));
+        prepare(update);
+        killed += runKilledAfter(at, work(update)).killed;
+
+        // The next start.
+        withOwnTemp([&] { BackupRestore::RecoverInterruptedCommits(folder->path()); });
+        // A work folder the killed process had only just made, before its owner file took its
+        // name, cannot be told from one being made at this moment: a later start removes it.
+        for (const QString &left :
+             QDir(folder->path()).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QStringList held =
+                QDir(folder->file(left)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(held.isEmpty() || held == QStringList{"owner-new"})
+                << "left behind: " << left.toStdString() << " holding " << held.join(' ').toStdString();
+            const struct timeval aWhileAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(folder->file(left)).constData(), aWhileAgo), 0);
+        }
+        for (const QString &left :
+             QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QStringList held =
+                QDir(temp.file(left)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_TRUE(held.isEmpty() || held == QStringList{".owner-new"})
+                << "left in the temporary folder: " << left.toStdString() << " holding "
+                << held.join(' ').toStdString();
+            const struct timeval aWhileAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(temp.file(left)).constData(), aWhileAgo), 0);
+        }
+        withOwnTemp([&] { BackupRestore::RecoverInterruptedCommits(folder->path()); });
+        const QStringList leftInTemp =
+            QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(leftInTemp.isEmpty()) << leftInTemp.join(' ').toStdString();
+
+        auto now = archivetest::folderState(folder->path());
+        // An update not applied is still there, to be applied at the next start; one applied is gone.
+        const bool pendingUpdate = now.remove("qmk.upd") > 0;
+        EXPECT_TRUE(update || !pendingUpdate);
+        const bool isOld = now == changed, isNew = now == backed;
+        EXPECT_TRUE(pendingUpdate ? isOld : (isNew || (isOld && !update)))
+            << (pendingUpdate ? "pending update, " : "") << "not as before: " << differing(now, changed)
+            << "; not as backed up: " << differing(now, backed);
+        if (pendingUpdate) {
+            // The next start applies it then, and says so truly.
+            qmk::UpdateArchive::Result applied;
+            withOwnTemp([&] { applied = qmk::UpdateArchive::apply(folder->path(), "UPD", {}); });
+            EXPECT_TRUE(applied.applied) << applied.message.toStdString();
+            const auto after = archivetest::folderState(folder->path());
+            EXPECT_TRUE(after == backed) << "not as backed up: " << differing(after, backed);
+        }
+
+        int code = 0;
+        QByteArray err;
+        const QByteArray out =
+            qmktest::runPython(R"PY(
+import sys
+from dbfread import DBF
+for path in sys.argv[1:]:
+    for r in DBF(path, char_decode_errors='replace'):
+        pass
+print('read')
+)PY",
+                               {folder->file("Carriers.dbf"), folder->file("MasterLetters.dbf")}, &code, &err);
+        EXPECT_EQ(code, 0) << err.constData();
+        EXPECT_NO_THROW({
+            dbf::Table letters;
+            letters.open(folder->file("MasterLetters.dbf"));
+            for (letters.first(); !letters.eof(); letters.next())
+                letters.memo("LETTER");
+        });
+        if (HasFailure())
+            return;
+    }
+}
+
+// The work folders a restore or update makes (in the data folder and in the temporary folder) lose
+// their owner file first when they are removed, as often as not: one killed then holds files but
+// no owner. The next start removes it; one only just made (nothing in it but the owner file it is
+// being given) is left to its maker.
+TEST_F(BackupFolder, WorkFoldersOfAProcessKilledWhileRemovingThemGoAtTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        QStringList held;
+        bool removed;
+    } cases[] = {
+        {"files without an owner", {"old-0", "old-24", "new-3"}, true},
+        {"only the owner being given", {"OWNER-new"}, false},
+        {"nothing yet", {}, false},
+    };
+    qmktest::TempFolder temp;
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(QDir::cleanPath(temp.path())));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString inData = data.file(dbf::FileSetCommit::workPrefix() + "killed");
+        const QString inTemp = temp.file("qmk-staging-killed");
+        for (const auto &[folder, owner] :
+             {std::pair{inData, QString("owner")}, std::pair{inTemp, QString(".owner")}}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            for (QString name : c.held)
+                putFile(folder + "/" + name.replace("OWNER", owner), "x");
+        }
+        BackupRestore::RecoverInterruptedCommits(data.path());
+        EXPECT_EQ(QFileInfo::exists(inData), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(inTemp), !c.removed);
+        QDir(inData).removeRecursively();
+        QDir(inTemp).removeRecursively();
+    }
+    if (had)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
 }
 
 // An update killed at any step: its files, its settings merged into qmkglobal.ini and the removal

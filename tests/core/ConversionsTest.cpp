@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 
 #include <csignal>
 #include <sys/time.h>
@@ -663,9 +664,6 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
 // The same conversion killed from outside at moments spread over a whole start, as a power cut or
 // a killed program would: whatever moment it dies at, the next start leaves every account whole,
 // the original tables in Backup and no work files behind.
-// Off until it passes: some moments still leave the second group's accounts table without its
-// ACTNAME tag at the next start ("the production index has no tag named ACTNAME"), and one left a
-// .qmk- work file behind.
 TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
 {
     const auto prepare = [&](QMap<QString, QByteArray> *original) {
@@ -706,16 +704,28 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
         menu.close();
     }
 
-    constexpr int kKills = 16;
-    for (int i = 0; i < kKills; ++i) {
-        const qint64 at = whole * (2 * i + 1) / (2 * kKills);
-        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole));
+    // A few kills in the normal run, QMK_TORTURE_RUNS for a long one; QMK_TORTURE_SEED moves them.
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    const int kills = asked > 0 ? asked : 16;
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+    QRandomGenerator random(seed);
+    int killed = 0; // runs that were over before their moment came are not counted
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
+    for (int i = 0; i < kills; ++i) {
+        const qint64 at = qint64(double(whole) * (i + (seed ? random.generateDouble() : 0.5)) / kills);
+        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
+                     + std::to_string(seed));
         QMap<QString, QByteArray> original;
         const QList<Row> old = prepare(&original);
         QProcess start;
         ASSERT_TRUE(startConversion(start));
         start.waitForFinished(int(at)); // returns early if the start is already over
         if (start.state() != QProcess::NotRunning) {
+            ++killed;
             ::kill(pid_t(start.processId()), SIGKILL);
             ASSERT_TRUE(start.waitForFinished(30000));
         }
@@ -728,6 +738,8 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
         groups.close();
         menu.close();
         EXPECT_TRUE(qmk::Conversions::isDone(2)) << dialogs.messageTexts().join("|").toStdString();
+        // It finished the conversion without a word: nothing was wrong to tell of.
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join("|").toStdString();
         const QList<Row> rows = readRows(accountsPath(QStringLiteral("Working")));
         expectAccountsKept(old, rows);
         for (auto it = original.cbegin(); it != original.cend(); ++it)

@@ -23,6 +23,14 @@ namespace archive {
 
 namespace {
 
+// Whether a work folder holds anything besides the owner file it is being given.
+bool holdsMoreThan(const QString &folder, const QString &ownerNew)
+{
+    QStringList held = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    held.removeAll(ownerNew);
+    return !held.isEmpty();
+}
+
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -116,8 +124,11 @@ void StagedExtraction::clearStaleStaging()
             ::close(fd);
             if (!free)
                 continue; // a stage in progress
-        } else if (QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 3600) {
-            continue; // just made; its owner file follows at once
+        } else if (!holdsMoreThan(folder, QStringLiteral(".owner-new"))
+                   && QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 3600) {
+            // Just made; its owner file follows at once. One that holds files but no owner is
+            // being removed, or was when its process died: the owner file may go first.
+            continue;
         }
         QDir(folder).removeRecursively();
     }

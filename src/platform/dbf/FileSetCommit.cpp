@@ -5,6 +5,7 @@
 #include "platform/dbf/LockLayout.h"
 #include "platform/dbf/PosixFile.h"
 #include "platform/dbf/StepHook.h"
+#include "platform/dbf/TableHold.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +27,14 @@
 namespace dbf {
 
 namespace {
+
+// Whether a work folder holds anything besides the owner file it is being given.
+bool holdsMoreThan(const QString &folder, const QString &ownerNew)
+{
+    QStringList held = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    held.removeAll(ownerNew);
+    return !held.isEmpty();
+}
 
 // Room the folder keeps after the new files are in: other workstations go on writing there.
 constexpr qint64 kReserve = 32LL << 20;
@@ -496,12 +505,40 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
             if (!owner.tryLock(0, 1, PosixFile::Lock::Exclusive))
                 continue; // in use
             owner.close();
-        } else if (QFileInfo(folder + name).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
-            continue; // just made; its owner file follows at once
+        } else if (!holdsMoreThan(folder + name, QStringLiteral("owner-new"))
+                   && QFileInfo(folder + name).lastModified().secsTo(QDateTime::currentDateTime()) < 60) {
+            // Just made; its owner file follows at once. One that holds files but no owner is
+            // being removed, or was when its process died: the owner file may go first.
+            continue;
         }
         QDir(folder + name).removeRecursively();
     }
+    clearUnfinishedPacks(folder);
     return done;
+}
+
+void FileSetCommit::clearUnfinishedPacks(const QString &targetFolder)
+{
+    // A pack writes its packed copies beside the table, then its mark, and holds the table open
+    // exclusively from the first byte to the last removal: copies without a mark, of a table
+    // nobody holds, are what a pack killed before its mark left. They are of no use any more.
+    const QString folder = withSlash(QDir::cleanPath(targetFolder));
+    const QString suffix = QStringLiteral(".packing");
+    const QStringList copies = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden);
+    for (const QString &copy : copies) {
+        const QString copied = folder + copy.chopped(suffix.size());
+        const QString table = FileResolver::sibling(copied, QStringLiteral(".dbf"));
+        if (!QFileInfo::exists(table)) {
+            QFile::remove(folder + copy);
+            continue;
+        }
+        TableHold hold;
+        if (hold.tryHold(table) != TableHold::Outcome::Held)
+            continue; // being packed or in use: its own open finishes or clears it
+        if (QFileInfo::exists(table + QStringLiteral(".packed")))
+            continue; // a pack to finish: the next open of the table does it
+        QFile::remove(folder + copy);
+    }
 }
 
 } // namespace dbf

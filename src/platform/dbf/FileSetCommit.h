@@ -37,11 +37,16 @@ public:
     // refused so: they would show one table's rows with another's memos or keys.
     static void commit(const QString &folder, const QList<File> &files);
 
-    // Finishes a commit another process left unfinished and removes work folders nobody uses.
+    // Finishes a commit another process left unfinished and removes work folders, and packed
+    // copies of a killed pack, that nobody uses.
     // Returns the names of the files it put in place. Does nothing while a commit is running.
     static QStringList recover(const QString &folder);
     // True when an unfinished commit is waiting in the folder (cheap: one look at the disk).
     static bool pending(const QString &folder);
+
+    // Removes the packed copies a pack killed before its mark left beside a table nobody holds
+    // (recover() does this too).
+    static void clearUnfinishedPacks(const QString &folder);
 
     // Removes a table's pack mark and packed files: they belong to the files being replaced.
     static void clearPackMarks(const QString &tablePath);

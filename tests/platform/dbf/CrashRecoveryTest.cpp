@@ -10,7 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +204,207 @@ TEST(CrashRecovery, AStalePackMarkNeverUndoesAReplacedTable)
         EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packed")));
         EXPECT_FALSE(QFileInfo::exists(data.file("T.dbf.packing")));
         EXPECT_FALSE(QFileInfo::exists(data.file("T.dbt.packing")));
+    }
+}
+
+// A pack killed before its mark leaves its packed copies beside the table: the next start removes
+// them, unless the table is held (another workstation may be packing it right now) or the mark
+// says the pack is to be finished by the table's next open.
+TEST(CrashRecovery, PackedCopiesWithoutAMarkGoAtTheNextStart)
+{
+    const struct
+    {
+        const char *name;
+        bool marked, held, removed;
+    } cases[] = {
+        {"killed before its mark", false, false, true},
+        {"table held elsewhere", false, true, false},
+        {"marked: the open finishes it", true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qmktest::TempFolder data;
+        makeTable(data.file("T.dbf"), "row", 20);
+        const QByteArray table = [&] {
+            QFile f(data.file("T.dbf"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        for (const char *copy : {"T.dbf.packing", "T.dbt.packing"}) {
+            QFile f(data.file(copy));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("half a packed copy");
+        }
+        if (c.marked) {
+            QFile f(data.file("T.dbf.packed"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("packed\n");
+        }
+        {
+            Table holder;
+            if (c.held)
+                holder.open(data.file("T.dbf"));
+            FileSetCommit::recover(data.path());
+        }
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbf.packing")), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbt.packing")), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(data.file("T.dbf.packed")), c.marked);
+        QFile f(data.file("T.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), table);
+    }
+}
+
+// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
+// long one; QMK_TORTURE_SEED picks other moments.
+int killsFor(int normal)
+{
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    return asked > 0 ? asked : normal;
+}
+
+quint32 tortureSeed()
+{
+    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+}
+
+quint32 headerCount(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray h = f.read(8);
+    return h.size() < 8 ? 0 : qFromLittleEndian<quint32>(h.constData() + 4);
+}
+
+// A pack killed from outside at moments spread over the whole of it, as a power cut would: the
+// next open finds the table wholly as it was or wholly packed, every row with its own memo, the
+// tag listing exactly the rows, another program's reader agreeing, and no work file left after
+// the next start.
+TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
+{
+    constexpr int kRows = 3000;
+    qmktest::TempFolder pristine;
+    makeTable(pristine.file("T.dbf"), "row", kRows);
+    QMap<QString, QString> kept; // the rows a pack keeps, with their memos
+    {
+        // Every third row deleted, every fifth memo rewritten (its old block is left for the pack
+        // to drop).
+        Table t;
+        t.open(pristine.file("T.dbf"));
+        for (quint32 r = 1; r <= kRows; ++r) {
+            ASSERT_TRUE(t.gotoBookmark(r));
+            const QString name = t.text("NAME");
+            if (r % 3 == 0) {
+                t.deleteRecord();
+                continue;
+            }
+            int count = t.integer("COUNT");
+            if (r % 5 == 0) {
+                count += 1000;
+                t.edit();
+                t.setInteger("COUNT", count);
+                t.setMemo("NOTE", memoFor(name, count));
+                t.post();
+            }
+            kept[name] = memoFor(name, count);
+        }
+    }
+    const QStringList files{"T.dbf", "T.dbt", "T.mdx"};
+    qmktest::TempFolder data;
+    const auto prepare = [&] {
+        for (const QString &name : QDir(data.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(data.file(name));
+        for (const QString &name : files)
+            QFile::copy(pristine.file(name), data.file(name));
+    };
+    const auto startPack = [&](QProcess &p) {
+        p.start(QStringLiteral(DBF_WORKER), {"pack", data.file("T.dbf"), "no step: killed from outside", "1"});
+        return p.waitForStarted(10000);
+    };
+
+    // How long a whole pack takes here, so that the kills fall over all of it.
+    qint64 whole = 0;
+    {
+        prepare();
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(startPack(p));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        whole = clock.elapsed();
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(headerCount(data.file("T.dbf")), quint32(kept.size()));
+    }
+
+    const int kills = killsFor(12);
+    QRandomGenerator random(tortureSeed());
+    int killed = 0;     // packs that were over before their moment came are not counted
+    int unfinished = 0; // kills that left packed copies without a mark
+    struct Count
+    {
+        const int &killed, &unfinished;
+        ~Count()
+        {
+            ::testing::Test::RecordProperty("kills", killed);
+            ::testing::Test::RecordProperty("unfinished", unfinished);
+        }
+    } count{killed, unfinished};
+    for (int i = 0; i < kills; ++i) {
+        const qint64 at = qint64(double(whole) * (i + random.generateDouble()) / kills);
+        SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
+                     + std::to_string(tortureSeed()));
+        prepare();
+        QProcess p;
+        ASSERT_TRUE(startPack(p));
+        p.waitForFinished(int(at)); // returns early if the pack is already over
+        if (p.state() != QProcess::NotRunning) {
+            ++killed;
+            ::kill(pid_t(p.processId()), SIGKILL);
+            ASSERT_TRUE(p.waitForFinished(30000));
+        }
+
+        // The next start clears what the killed pack left unfinished; the next open finishes the
+        // pack when it got as far as its mark.
+        if (QFileInfo::exists(data.file("T.dbf.packing")) && !QFileInfo::exists(data.file("T.dbf.packed")))
+            ++unfinished;
+        FileSetCommit::recover(data.path());
+        QMap<QString, QString> rows;
+        {
+            Table t;
+            ASSERT_NO_THROW(t.open(data.file("T.dbf")));
+            for (t.first(); !t.eof(); t.next()) {
+                EXPECT_FALSE(rows.contains(t.text("NAME"))) << t.text("NAME").toStdString();
+                rows[t.text("NAME")] = t.memo("NOTE");
+            }
+            t.setCurrentTag("NAME");
+            QStringList sorted = rows.keys();
+            EXPECT_EQ(names(t), sorted);
+        }
+        EXPECT_TRUE(rows == kept) << rows.size() << " rows, " << kept.size() << " expected";
+        const quint32 count = headerCount(data.file("T.dbf"));
+        EXPECT_TRUE(count == quint32(kRows) || count == quint32(kept.size())) << count;
+        const QStringList left =
+            QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, files) << left.join(' ').toStdString();
+
+        int code = 0;
+        QByteArray err;
+        const QByteArray out = qmktest::runPython(R"PY(
+import sys, json
+from dbfread import DBF
+print(json.dumps({r['NAME']: r['NOTE'] for r in DBF(sys.argv[1], char_decode_errors='strict')}))
+)PY",
+                                                  {data.file("T.dbf")}, &code, &err);
+        ASSERT_EQ(code, 0) << err.constData();
+        const QJsonObject py = QJsonDocument::fromJson(out).object();
+        EXPECT_EQ(py.size(), kept.size());
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            if (py.value(it.key()).toString() != it.value()) {
+                ADD_FAILURE() << "dbfread shows " << it.key().toStdString() << " with another memo";
+                break;
+            }
+        if (HasFailure())
+            return;
     }
 }
 

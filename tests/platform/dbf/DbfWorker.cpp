@@ -1,6 +1,8 @@
 // A second workstation for the sharing tests: runs table operations in its own process.
 //   dbf_worker append <table> <worker> <rows>   append rows, edit each once, bump the shared counter
 //   dbf_worker writer <table> <worker>          append until killed, printing each posted row
+//   dbf_worker mixed <table> <worker>           append, edit and delete its own rows until killed,
+//                                               printing the number of each step once it is posted
 //   dbf_worker hold <table> <recno>             keep a row in edit state until killed
 //   dbf_worker commit <folder> <step> <n> <source>=<name>...
 //                                               put the files in as one unit, dying (SIGKILL) the
@@ -89,6 +91,40 @@ int writer(const QString &path, const QString &worker)
         t.setNumber("AMOUNT", i % 50);
         t.setMemo("NOTE", QString("row %1").arg(i));
         t.post();
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+
+// One step i of a mixed writer: append row i; every fifth step rewrite row i-2, every seventh
+// delete row i-3. The checker knows from the last step printed which rows must be there and how.
+int mixed(const QString &path, const QString &worker)
+{
+    Table t;
+    t.open(path);
+    const auto name = [&](int i) { return QString("%1-%2").arg(worker).arg(i, 6, 10, QChar('0')); };
+    for (int i = 0;; ++i) {
+        t.setCurrentTag(QString());
+        t.append();
+        t.setText("ACTNUMBER", name(i));
+        t.setText("NOTEDESC", "new");
+        t.setNumber("AMOUNT", i % 50);
+        t.setMemo("NOTE", QString("row %1 ").arg(name(i)).repeated(1 + i % 9));
+        t.post();
+        t.setCurrentTag("ACTNUMBER");
+        if (i % 5 == 4) {
+            if (!t.findKey({name(i - 2)}))
+                return 3;
+            t.edit();
+            t.setText("NOTEDESC", "edited");
+            t.setMemo("NOTE", QString("edited %1").arg(name(i - 2)));
+            t.post();
+        }
+        if (i % 7 == 6) {
+            if (!t.findKey({name(i - 3)}))
+                return 3;
+            t.deleteRecord();
+        }
         std::printf("%d\n", i);
         std::fflush(stdout);
     }
@@ -197,6 +233,8 @@ int main(int argc, char **argv)
             return append(a[2], a[3], a[4].toInt());
         if (a.size() == 4 && a[1] == "writer")
             return writer(a[2], a[3]);
+        if (a.size() == 4 && a[1] == "mixed")
+            return mixed(a[2], a[3]);
         if (a.size() == 4 && a[1] == "hold")
             return hold(a[2], a[3].toUInt());
         if (a.size() >= 6 && a[1] == "commit")

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
 
@@ -313,6 +314,201 @@ TEST(Sharing, KilledWriterLosesNothingItPostedAndTagsStayExact)
     Table x;
     x.open(path, true);
     x.pack();
+}
+
+// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
+// long one; QMK_TORTURE_SEED picks other moments.
+int killsFor(int normal)
+{
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    return asked > 0 ? asked : normal;
+}
+
+quint32 tortureSeed()
+{
+    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+}
+
+// What a mixed writer (DbfWorker.cpp) must have left after its last printed step: each of its
+// rows that must be there, may be there, and in which forms.
+struct MixedRow
+{
+    bool must = false;
+    bool may = false;
+    bool mustBeEdited = false;
+    bool mayBeEdited = false;
+};
+
+MixedRow expectedMixedRow(int j, int lastPrinted)
+{
+    MixedRow r;
+    const int next = lastPrinted + 1; // the step under way when it was killed, done or not
+    if (j > next)
+        return r;
+    const int editAt = (j + 2) % 5 == 4 ? j + 2 : -1;
+    const int deleteAt = (j + 3) % 7 == 6 ? j + 3 : -1;
+    r.may = deleteAt < 0 || deleteAt >= next;
+    r.must = j <= lastPrinted && (deleteAt < 0 || deleteAt > next);
+    r.mustBeEdited = editAt >= 0 && editAt <= lastPrinted;
+    r.mayBeEdited = editAt >= 0 && editAt <= next;
+    return r;
+}
+
+// Sixteen workstations append, rewrite and delete rows of one table while one of them after
+// another is killed at a random moment and another starts in its place: every step a writer
+// finished is there, a step it was killed in is there wholly or not at all, no row shows another
+// row's memo, the tags list exactly the rows, and another program's reader agrees.
+TEST(Sharing, SixteenWritersKilledAtRandomLoseNothingTheyPosted)
+{
+    constexpr int kWriters = 16;
+    constexpr int kKillsPerTable = 16; // then a fresh table, so the load never outgrows the test
+    const int kills = killsFor(smallRun() ? 8 : 16);
+    QRandomGenerator random(tortureSeed());
+    int killed = 0;
+    struct Count
+    {
+        const int &killed;
+        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
+    } count{killed};
+    for (int round = 0; killed < kills; ++round) {
+        SCOPED_TRACE("table " + std::to_string(round) + ", seed " + std::to_string(tortureSeed()));
+        qmktest::TempFolder folder;
+        const QString path = folder.file("G_Accounts.dbf");
+        createShared(path);
+        struct Writer
+        {
+            QString name;
+            std::unique_ptr<QProcess> process;
+            QByteArray output;
+        };
+        std::vector<Writer> running;
+        std::vector<Writer> done;
+        int started = 0;
+        const auto startOne = [&] {
+            const QString name = QString("w%1").arg(started++, 3, 10, QChar('0'));
+            running.push_back(Writer{name, startWorker({"mixed", path, name}), {}});
+        };
+        for (int w = 0; w < kWriters; ++w)
+            startOne();
+        for (int k = 0; k < kKillsPerTable && killed < kills; ++k, ++killed) {
+            // Their output is read meanwhile, so that no writer waits on a full pipe.
+            QElapsedTimer wait;
+            wait.start();
+            const qint64 until = 20 + random.bounded(200);
+            while (wait.elapsed() < until)
+                for (Writer &w : running) {
+                    w.process->waitForReadyRead(1);
+                    w.output += w.process->readAllStandardOutput();
+                }
+            const size_t victim = random.bounded(quint32(running.size()));
+            Writer &w = running[victim];
+            ::kill(pid_t(w.process->processId()), SIGKILL);
+            w.process->waitForFinished(10000);
+            done.push_back(std::move(w));
+            running.erase(running.begin() + qsizetype(victim));
+            startOne();
+        }
+        for (Writer &w : running) {
+            ::kill(pid_t(w.process->processId()), SIGKILL);
+            w.process->waitForFinished(10000);
+            done.push_back(std::move(w));
+        }
+        running.clear();
+
+        // Each writer's last printed step, and every row as the engine and dbfread see it.
+        QMap<QString, int> lastPrinted;
+        for (Writer &w : done) {
+            EXPECT_EQ(w.process->exitStatus(), QProcess::CrashExit)
+                << w.name.toStdString()
+                << " stopped by itself: " << w.process->readAllStandardError().toStdString();
+            int last = -1;
+            for (const QByteArray &line : (w.output + w.process->readAllStandardOutput()).split('\n'))
+                if (!line.trimmed().isEmpty())
+                    last = line.toInt();
+            lastPrinted[w.name] = last;
+        }
+        QMap<QString, QPair<QString, QString>> rows; // name -> (NOTEDESC, NOTE)
+        Table t;
+        t.open(path);
+        t.first();
+        ASSERT_EQ(t.text("ACTNUMBER"), "counter");
+        for (t.next(); !t.eof(); t.next()) {
+            const QString act = t.text("ACTNUMBER");
+            EXPECT_FALSE(rows.contains(act)) << "twice: " << act.toStdString();
+            rows[act] = {t.text("NOTEDESC"), t.memo("NOTE")};
+            EXPECT_DOUBLE_EQ(t.number("AMOUNT"), act.section('-', 1).toInt() % 50) << act.toStdString();
+        }
+        int checked = 0;
+        for (auto it = lastPrinted.cbegin(); it != lastPrinted.cend(); ++it) {
+            for (int j = 0; j <= it.value() + 1; ++j) {
+                const QString act = QString("%1-%2").arg(it.key()).arg(j, 6, 10, QChar('0'));
+                const MixedRow e = expectedMixedRow(j, it.value());
+                SCOPED_TRACE(act.toStdString() + " (its writer printed step " + std::to_string(it.value()) + ")");
+                if (!rows.contains(act)) {
+                    EXPECT_FALSE(e.must) << "lost";
+                    continue;
+                }
+                ++checked;
+                EXPECT_TRUE(e.may) << "a row that is gone came back";
+                const auto [desc, note] = rows.take(act);
+                const bool edited = desc == "edited";
+                EXPECT_TRUE(edited ? e.mayBeEdited : !e.mustBeEdited) << "as " << desc.toStdString();
+                EXPECT_EQ(note,
+                          edited ? QString("edited %1").arg(act)
+                                 : QString("row %1 ").arg(act).repeated(1 + j % 9));
+            }
+        }
+        EXPECT_TRUE(rows.isEmpty()) << "rows no writer posted: " << rows.firstKey().toStdString();
+        EXPECT_GT(checked, 0);
+        for (const TagDef &tag : sharedTags()) {
+            SCOPED_TRACE(tag.name.toStdString());
+            EXPECT_EQ(tagOrder(t, tag.name), expectedOrder(t, tag.name));
+        }
+        t.setCurrentTag(QString());
+        QStringList engineRows;
+        for (t.first(); !t.eof(); t.next())
+            engineRows << t.text("ACTNUMBER") + "|" + t.memo("NOTE");
+        t.close();
+        {
+            // No lock outlives its killed writer. The exclusive open drops a row a writer killed
+            // inside its post wrote but did not count, which other readers would read until
+            // the next append wrote over it; the rows are the same.
+            Table alone;
+            alone.open(path, true);
+            QStringList rowsAlone;
+            for (alone.first(); !alone.eof(); alone.next())
+                rowsAlone << alone.text("ACTNUMBER") + "|" + alone.memo("NOTE");
+            EXPECT_TRUE(rowsAlone == engineRows);
+        }
+
+        int code = 0;
+        QByteArray err;
+        const QByteArray out = qmktest::runPython(R"PY(
+import sys, json
+from dbfread import DBF
+print(json.dumps([r['ACTNUMBER'] + '|' + (r['NOTE'] or '') for r in DBF(sys.argv[1], char_decode_errors='strict')]))
+)PY",
+                                                  {path}, &code, &err);
+        ASSERT_EQ(code, 0) << err.constData();
+        QStringList pyRows;
+        for (const auto &v : QJsonDocument::fromJson(out).array())
+            pyRows << v.toString();
+        const QSet<QString> pySet(pyRows.cbegin(), pyRows.cend()),
+            engineSet(engineRows.cbegin(), engineRows.cend());
+        EXPECT_EQ(pyRows.size(), engineRows.size())
+            << "only dbfread reads: "
+            << QStringList((pySet - engineSet).values()).join(", ").left(300).toStdString()
+            << "; only the engine: "
+            << QStringList((engineSet - pySet).values()).join(", ").left(300).toStdString();
+        for (qsizetype i = 0; i < std::min(pyRows.size(), engineRows.size()); ++i)
+            if (pyRows[i] != engineRows[i]) {
+                ADD_FAILURE() << "row " << i << ": dbfread reads " << pyRows[i].toStdString() << ", the engine "
+                              << engineRows[i].toStdString();
+                break;
+            }
+        if (HasFailure())
+            return;
+    }
 }
 
 } // namespace
