@@ -8,6 +8,7 @@
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,13 +28,6 @@ namespace {
 QString dataPath(const QString &fileName)
 {
     return appState().DataFolder + fileName;
-}
-
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 void rebuildGroupTable(const QString &group, GroupTable kind, dbf::Table &cursor)
@@ -178,19 +172,13 @@ void CopyRecordFields(const dbf::Table &source, dbf::Table &target)
 
 bool CopyFileTo(const QString &source, const QString &target)
 {
-    // The copy is written in full under a temporary name beside the target, every write and the
-    // flush to disk checked, and only then renamed over it: a full disk or a crash leaves the old
-    // target as it was, never a truncated copy under its name.
+    // Written through the whole-file writer: a full disk or a crash leaves the old target as it
+    // was, never a truncated copy under its name.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    QByteArray tmp = QFile::encodeName(target + QStringLiteral(".new-XXXXXX"));
-    const int out = ::mkstemp(tmp.data());
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = ::fchmod(out, 0666 & ~currentUmask()) == 0;
+    ini::WholeFile out(target);
+    bool ok = out.open();
     constexpr size_t kBufferSize = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[kBufferSize]); // not cleared: only what was read is written
     while (ok) {
@@ -201,29 +189,10 @@ bool CopyFileTo(const QString &source, const QString &target)
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::write(out, buffer.get() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w;
-        }
+        ok = out.append(QByteArrayView(buffer.get(), qsizetype(n)));
     }
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
     ::close(in);
-    ok = ok && ::rename(tmp.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!ok) {
-        ::unlink(tmp.constData());
-        return false;
-    }
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return ok && out.commit();
 }
 
 void RebuildAccountsIndexes(const QString &group, dbf::Table &cursor)

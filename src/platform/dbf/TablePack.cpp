@@ -195,13 +195,15 @@ void Table::pack()
     m.header = table.left(32);
     if (!files.newMemo.isEmpty())
         m.memo.open(files.memo, m.memo.style(), true);
+    // The orders this cursor reads in place go first: while it reads them the new epoch may not cut
+    // the old stored orders away.
+    m.dropIndexes();
     if (m.hasMdx) {
         QList<TagDef> list = tags();
         m.mdx.writeHeader(list, ++m.mdxEpoch);
         m.logPos = 0;
         m.mdxDamaged = false;
     }
-    m.dropIndexes();
     m.invalidateCaches();
     flush();
     m.rec = 0;
