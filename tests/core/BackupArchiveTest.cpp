@@ -404,19 +404,6 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyStepIsFinishedAtTheNextStart)
     }
 }
 
-// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
-// long one; QMK_TORTURE_SEED picks other moments.
-int killsFor(int normal)
-{
-    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
-    return asked > 0 ? asked : normal;
-}
-
-quint32 tortureSeed()
-{
-    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
-}
-
 // The names of the files two folder states hold differently.
 std::string differing(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
 {
@@ -529,20 +516,16 @@ TEST_F(BackupFolder, ARestoreOrUpdateKilledAtAnyMomentLeavesTheFolderWholeOldOrN
         ASSERT_TRUE(now == backed) << "update " << update << ": " << differing(now, backed);
     }
 
-    const int kills = killsFor(2 * 5);
-    QRandomGenerator random(tortureSeed());
+    const int kills = qmktest::tortureKills(2 * 5);
+    QRandomGenerator random(qmktest::tortureSeed());
     int killed = 0; // runs that were over before their moment came are not counted
-    struct Count
-    {
-        const int &killed;
-        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
-    } count{killed};
+    const qmktest::RecordOnExit recordKills("kills", killed);
     for (int i = 0; i < kills; ++i) {
         const bool update = i % 2 == 1;
         const int slot = i / 2, slotCount = (kills + 1) / 2;
         const qint64 at = qint64(double(whole[update]) * (slot + random.generateDouble()) / slotCount);
         SCOPED_TRACE(std::string(update ? "update" : "restore") + " killed after " + std::to_string(at) + " ms of "
-                     + std::to_string(whole[update]) + ", seed " + std::to_string(tortureSeed()));
+                     + std::to_string(whole[update]) + ", seed " + std::to_string(qmktest::tortureSeed()));
         prepare(update);
         killed += runKilledAfter(at, work(update)).killed;
 

@@ -705,16 +705,11 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
     }
 
     // A few kills in the normal run, QMK_TORTURE_RUNS for a long one; QMK_TORTURE_SEED moves them.
-    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
-    const int kills = asked > 0 ? asked : 16;
-    const quint32 seed = quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+    const int kills = qmktest::tortureKills(16);
+    const quint32 seed = qmktest::tortureSeed();
     QRandomGenerator random(seed);
     int killed = 0; // runs that were over before their moment came are not counted
-    struct Count
-    {
-        const int &killed;
-        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
-    } count{killed};
+    const qmktest::RecordOnExit recordKills("kills", killed);
     for (int i = 0; i < kills; ++i) {
         const qint64 at = qint64(double(whole) * (i + (seed ? random.generateDouble() : 0.5)) / kills);
         SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "

@@ -14,10 +14,7 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -393,20 +390,9 @@ TEST_F(DataFolderTest, CopyFileToOnAFullDiskKeepsTheOldTarget)
     writeFile(path("source.dbf"), data);
     writeFile(path("target.dbf"), "the old table");
     const QStringList before = QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit
-        {
-            100000, 100000
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(qmk::CopyFileTo(path("source.dbf"), path("target.dbf")) ? 1 : 0);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy was reported whole: " << status;
+    const int status = qmktest::inChildWithFilesUpTo(
+        100000, [&] { return qmk::CopyFileTo(path("source.dbf"), path("target.dbf")) ? 1 : 0; });
+    EXPECT_EQ(status, 0) << "the copy was reported whole";
     EXPECT_EQ(readFile(path("target.dbf")), "the old table");
     EXPECT_EQ(QDir(appState().DataFolder).entryList(QDir::Files | QDir::Hidden), before);
 }

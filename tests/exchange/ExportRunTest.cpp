@@ -19,13 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
 #include <initializer_list>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -356,27 +350,17 @@ TEST_F(ExportRunTest, ADiskThatFillsKeepsTheOldFileAndMarksNothing)
         old.write("previous export\r\n");
     }
     const QMap<QString, QString> before = marks("_Accounts.dbf");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        // Room for half of the export of 200 accounts; the export changes no table before its
-        // file is in place.
-        struct rlimit limit
-        {
-            4096, 4096
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    // Room for half of the export of 200 accounts; the export changes no table before its file is
+    // in place.
+    const int outcome = qmktest::inChildWithFilesUpTo(4096, [&] {
         ExportSettings s = only({0, 1});
         s.outputFile = settings.outputFile;
         const ExportRun::Result r = ExportRun(s, &carriers, wideNoteBox()).run("Working", {});
-        ::_exit(r.outcome == ExportRun::Outcome::WriteFailed && r.error == QStringLiteral("the disk is full") ? 0
-                    : r.outcome == ExportRun::Outcome::Written                                                ? 2
-                                                                                                              : 3);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        return r.outcome == ExportRun::Outcome::WriteFailed && r.error == QStringLiteral("the disk is full") ? 0
+            : r.outcome == ExportRun::Outcome::Written                                                       ? 2
+                                                                                                             : 3;
+    });
+    EXPECT_EQ(outcome, 0) << "2: reported written, 3: another outcome";
     EXPECT_EQ(output(), "previous export\r\n");
     EXPECT_EQ(marks("_Accounts.dbf"), before);
     EXPECT_EQ(QDir(dir).entryList({"out.txt*"}, QDir::Files | QDir::Hidden), QStringList{"out.txt"})

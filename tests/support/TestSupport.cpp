@@ -1,7 +1,17 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QtGlobal>
 #include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qmktest {
 
@@ -57,6 +67,40 @@ QByteArray runPython(const QString &script, const QStringList &args, int *exitCo
     if (errorOutput)
         *errorOutput = p.readAllStandardError();
     return p.readAllStandardOutput();
+}
+
+int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit
+        {
+            rlim_t(bytes), rlim_t(bytes)
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(write());
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+}
+
+int tortureKills(int normal)
+{
+    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
+    return asked > 0 ? asked : normal;
+}
+
+quint32 tortureSeed()
+{
+    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
+}
+
+RecordOnExit::~RecordOnExit()
+{
+    ::testing::Test::RecordProperty(mName, mCount);
 }
 
 } // namespace qmktest

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace qmktest {
@@ -43,5 +44,35 @@ private:
 // exitCode receives the process status (-1 when it could not start).
 QByteArray runPython(const QString &script, const QStringList &args, int *exitCode = nullptr,
                      QByteArray *errorOutput = nullptr);
+
+// Runs `write` in a child process whose files may grow to `bytes` only, as on a disk that fills
+// while they are written. Returns what `write` returned as the child's exit status, or 100 plus
+// the wait status when the child did not exit.
+int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write);
+
+// How many kills a random-moment kill test makes: `normal` in the normal run, QMK_TORTURE_RUNS for
+// a long one.
+int tortureKills(int normal);
+// QMK_TORTURE_SEED: other moments for the kills of a long run (0, the default, keeps the usual ones).
+quint32 tortureSeed();
+
+// Records a count the test keeps (how many runs were in fact killed) as a property of the test in
+// its report, whichever way the test ends.
+class RecordOnExit
+{
+public:
+    RecordOnExit(const char *name, const int &count)
+        : mName(name)
+        , mCount(count)
+    {
+    }
+    ~RecordOnExit();
+    RecordOnExit(const RecordOnExit &) = delete;
+    RecordOnExit &operator=(const RecordOnExit &) = delete;
+
+private:
+    const char *mName;
+    const int &mCount;
+};
 
 } // namespace qmktest

@@ -254,19 +254,6 @@ TEST(CrashRecovery, PackedCopiesWithoutAMarkGoAtTheNextStart)
     }
 }
 
-// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
-// long one; QMK_TORTURE_SEED picks other moments.
-int killsFor(int normal)
-{
-    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
-    return asked > 0 ? asked : normal;
-}
-
-quint32 tortureSeed()
-{
-    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
-}
-
 quint32 headerCount(const QString &path)
 {
     QFile f(path);
@@ -336,23 +323,16 @@ TEST(CrashRecovery, APackKilledAtAnyMomentLeavesTheTableWholeOldOrPacked)
         ASSERT_EQ(headerCount(data.file("T.dbf")), quint32(kept.size()));
     }
 
-    const int kills = killsFor(12);
-    QRandomGenerator random(tortureSeed());
+    const int kills = qmktest::tortureKills(12);
+    QRandomGenerator random(qmktest::tortureSeed());
     int killed = 0;     // packs that were over before their moment came are not counted
     int unfinished = 0; // kills that left packed copies without a mark
-    struct Count
-    {
-        const int &killed, &unfinished;
-        ~Count()
-        {
-            ::testing::Test::RecordProperty("kills", killed);
-            ::testing::Test::RecordProperty("unfinished", unfinished);
-        }
-    } count{killed, unfinished};
+    const qmktest::RecordOnExit recordKills("kills", killed);
+    const qmktest::RecordOnExit recordUnfinished("unfinished", unfinished);
     for (int i = 0; i < kills; ++i) {
         const qint64 at = qint64(double(whole) * (i + random.generateDouble()) / kills);
         SCOPED_TRACE("killed after " + std::to_string(at) + " ms of " + std::to_string(whole) + ", seed "
-                     + std::to_string(tortureSeed()));
+                     + std::to_string(qmktest::tortureSeed()));
         prepare();
         QProcess p;
         ASSERT_TRUE(startPack(p));

@@ -316,19 +316,6 @@ TEST(Sharing, KilledWriterLosesNothingItPostedAndTagsStayExact)
     x.pack();
 }
 
-// How many kills a random-moment test makes: a few in the normal run, QMK_TORTURE_RUNS for a
-// long one; QMK_TORTURE_SEED picks other moments.
-int killsFor(int normal)
-{
-    const int asked = qEnvironmentVariableIntValue("QMK_TORTURE_RUNS");
-    return asked > 0 ? asked : normal;
-}
-
-quint32 tortureSeed()
-{
-    return quint32(qEnvironmentVariableIntValue("QMK_TORTURE_SEED"));
-}
-
 // What a mixed writer (DbfWorker.cpp) must have left after its last printed step: each of its
 // rows that must be there, may be there, and in which forms.
 struct MixedRow
@@ -362,16 +349,12 @@ TEST(Sharing, SixteenWritersKilledAtRandomLoseNothingTheyPosted)
 {
     constexpr int kWriters = 16;
     constexpr int kKillsPerTable = 16; // then a fresh table, so the load never outgrows the test
-    const int kills = killsFor(smallRun() ? 8 : 16);
-    QRandomGenerator random(tortureSeed());
+    const int kills = qmktest::tortureKills(smallRun() ? 8 : 16);
+    QRandomGenerator random(qmktest::tortureSeed());
     int killed = 0;
-    struct Count
-    {
-        const int &killed;
-        ~Count() { ::testing::Test::RecordProperty("kills", killed); }
-    } count{killed};
+    const qmktest::RecordOnExit recordKills("kills", killed);
     for (int round = 0; killed < kills; ++round) {
-        SCOPED_TRACE("table " + std::to_string(round) + ", seed " + std::to_string(tortureSeed()));
+        SCOPED_TRACE("table " + std::to_string(round) + ", seed " + std::to_string(qmktest::tortureSeed()));
         qmktest::TempFolder folder;
         const QString path = folder.file("G_Accounts.dbf");
         createShared(path);

@@ -8,15 +8,12 @@
 #include <QFile>
 #include <QProcess>
 
-#include <csignal>
 #include <functional>
 
 #include <climits>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using ini::IniError;
@@ -222,16 +219,8 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
 {
     const QByteArray before = "[Settings]\nConvertedToV2=1\n\n[Update]\nArchivePassword=secret\n";
     writeBytes(path, before);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit
-        {
-            200, 200
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 1;
+    const int status = qmktest::inChildWithFilesUpTo(200, [&] {
+        int code = 0;
         for (const bool batch : {false, true}) {
             try {
                 if (batch)
@@ -244,11 +233,9 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
                     code = 3;
             }
         }
-        ::_exit(code == 1 ? 0 : code);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        return code;
+    });
+    EXPECT_EQ(status, 0) << "2: reported written, 3: another message";
     EXPECT_EQ(fileBytes(path), before.toStdString());
     EXPECT_EQ(IniFile(path).readString("Update", "ArchivePassword"), "secret");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"QMK.INI"});

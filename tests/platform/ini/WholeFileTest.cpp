@@ -7,14 +7,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <csignal>
-#include <cstdio>
 #include <functional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using ini::WholeFile;
 
@@ -33,26 +28,15 @@ void put(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// Runs `write` in a child process whose files may grow to 2,000 bytes only, as on a disk that fills
-// while the file is written. The child exits 0 when the writer reported the full disk.
+// Runs `write` where files may grow to 2,000 bytes only, as on a disk that fills while the file is
+// written: 0 when the writer reported the full disk.
 int underAFullDisk(const std::function<bool(QString *error)> &write)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit
-        {
-            2000, 2000
-        };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    return qmktest::inChildWithFilesUpTo(2000, [&] {
         QString error;
         const bool ok = write(&error);
-        ::_exit(ok ? 2 : error == QStringLiteral("the disk is full") ? 0 : 3);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + status;
+        return ok ? 2 : error == QStringLiteral("the disk is full") ? 0 : 3;
+    });
 }
 
 } // namespace
