@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <initializer_list>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,19 @@ protected:
         QAction *a = window->findChild<QAction *>(action);
         ASSERT_NE(a, nullptr) << action.toStdString();
         a->trigger();
+    }
+
+    // Carriers whose key is given and whose name is "Carrier " and the key.
+    void addCarriers(std::initializer_list<const char *> keys)
+    {
+        dbf::Table carriers;
+        carriers.open(folder + QStringLiteral("Carriers.dbf"));
+        for (const char *key : keys) {
+            carriers.append();
+            carriers.setText(QStringLiteral("CARRIER"), QString::fromLatin1(key));
+            carriers.setText(QStringLiteral("NAME"), QStringLiteral("Carrier ") + QString::fromLatin1(key));
+            carriers.post();
+        }
     }
 
     // The stored row, read by a cursor of its own.

@@ -83,14 +83,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(AccountWindowFixture::SetUp());
         ASSERT_TRUE(qmk::OpenDataTable(qmk::SharedTables::instance().TblCarriers, QStringLiteral("Carriers.dbf")));
-        dbf::Table carriers;
-        carriers.open(folder + QStringLiteral("Carriers.dbf"));
-        for (const char *key : {"AAAA", "BCBS"}) {
-            carriers.append();
-            carriers.setText(QStringLiteral("CARRIER"), QString::fromLatin1(key));
-            carriers.setText(QStringLiteral("NAME"), QStringLiteral("Carrier ") + QString::fromLatin1(key));
-            carriers.post();
-        }
+        addCarriers({"AAAA", "BCBS"});
         dbf::Table accounts;
         accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
         for (const qmktest::SortOrderAccount &a : qmktest::kSortOrderAccounts)

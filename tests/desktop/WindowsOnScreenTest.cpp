@@ -357,6 +357,7 @@ TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnot
     };
     QString chosen;
     QString withKeyboard = QStringLiteral("(not reached)");
+    QElapsedTimer since; // from when the file dialog and its question are gone
     qmktest::whenModal<exchange::TFrmExport>([&](exchange::TFrmExport *wizard) {
         auto *next = wizard->findChild<QPushButton *>(QStringLiteral("BtnNext"));
         for (int i = 0; i < 4; ++i)
@@ -370,16 +371,14 @@ TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnot
                            [wizard] { wizard->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); });
         // Once the file is picked: which window has the keyboard, given the window manager time.
         auto *check = new QTimer(wizard);
-        auto *since = new QElapsedTimer;
-        check->callOnTimeout(wizard, [&, wizard, check, since] {
+        check->callOnTimeout(wizard, [&, wizard, check] {
             if (QApplication::activeModalWidget() != wizard)
                 return; // the file dialog or its question is still open
-            if (!since->isValid())
-                since->start();
-            if (since->elapsed() < 1500)
+            if (!since.isValid())
+                since.start();
+            if (since.elapsed() < 1500)
                 return;
             check->stop();
-            delete since;
             chosen = wizard->findChild<QLineEdit *>(QStringLiteral("EdFileName"))->text();
             QProcess xdotool;
             xdotool.start(QStringLiteral("xdotool"),

@@ -44,6 +44,31 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// Removes the packed copies a pack killed before its mark left beside a table nobody holds.
+void clearUnfinishedPacks(const QString &targetFolder)
+{
+    // A pack writes its packed copies beside the table, then its mark, and holds the table open
+    // exclusively from the first byte to the last removal: copies without a mark, of a table
+    // nobody holds, are what a pack killed before its mark left. They are of no use any more.
+    const QString folder = withSlash(QDir::cleanPath(targetFolder));
+    const QString suffix = QStringLiteral(".packing");
+    const QStringList copies = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden);
+    for (const QString &copy : copies) {
+        const QString copied = folder + copy.chopped(suffix.size());
+        const QString table = FileResolver::sibling(copied, QStringLiteral(".dbf"));
+        if (!QFileInfo::exists(table)) {
+            QFile::remove(folder + copy);
+            continue;
+        }
+        TableHold hold;
+        if (hold.tryHold(table) != TableHold::Outcome::Held)
+            continue; // being packed or in use: its own open finishes or clears it
+        if (QFileInfo::exists(table + QStringLiteral(".packed")))
+            continue; // a pack to finish: the next open of the table does it
+        QFile::remove(folder + copy);
+    }
+}
+
 QByteArray local(const QString &path)
 {
     return QFile::encodeName(path);
@@ -515,30 +540,6 @@ QStringList FileSetCommit::recover(const QString &targetFolder)
     }
     clearUnfinishedPacks(folder);
     return done;
-}
-
-void FileSetCommit::clearUnfinishedPacks(const QString &targetFolder)
-{
-    // A pack writes its packed copies beside the table, then its mark, and holds the table open
-    // exclusively from the first byte to the last removal: copies without a mark, of a table
-    // nobody holds, are what a pack killed before its mark left. They are of no use any more.
-    const QString folder = withSlash(QDir::cleanPath(targetFolder));
-    const QString suffix = QStringLiteral(".packing");
-    const QStringList copies = QDir(folder).entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden);
-    for (const QString &copy : copies) {
-        const QString copied = folder + copy.chopped(suffix.size());
-        const QString table = FileResolver::sibling(copied, QStringLiteral(".dbf"));
-        if (!QFileInfo::exists(table)) {
-            QFile::remove(folder + copy);
-            continue;
-        }
-        TableHold hold;
-        if (hold.tryHold(table) != TableHold::Outcome::Held)
-            continue; // being packed or in use: its own open finishes or clears it
-        if (QFileInfo::exists(table + QStringLiteral(".packed")))
-            continue; // a pack to finish: the next open of the table does it
-        QFile::remove(folder + copy);
-    }
 }
 
 } // namespace dbf

@@ -44,10 +44,6 @@ public:
     // True when an unfinished commit is waiting in the folder (cheap: one look at the disk).
     static bool pending(const QString &folder);
 
-    // Removes the packed copies a pack killed before its mark left beside a table nobody holds
-    // (recover() does this too).
-    static void clearUnfinishedPacks(const QString &folder);
-
     // Removes a table's pack mark and packed files: they belong to the files being replaced.
     static void clearPackMarks(const QString &tablePath);
 

@@ -55,11 +55,6 @@ FileStamp stampOf(const QString &path)
     return s;
 }
 
-QString systemError(int code)
-{
-    return WholeFile::reasonOf(code);
-}
-
 // Holds an open-file-description lock on the settings file itself, so that no lock file is left
 // beside it. A writer replaces the file by a rename, so a lock taken on a file that was replaced
 // meanwhile guards nothing: the lock is taken again on the file now in its place. The lock
@@ -77,8 +72,8 @@ public:
             mCreated = ::stat(local.constData(), &before) != 0;
             mFd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (mFd < 0)
-                throw IniError(
-                    QStringLiteral("Unable to lock the settings file %1: %2").arg(iniPath, systemError(errno)));
+                throw IniError(QStringLiteral("Unable to lock the settings file %1: %2")
+                                   .arg(iniPath, WholeFile::reasonOf(errno)));
             struct flock fl;
             std::memset(&fl, 0, sizeof fl);
             fl.l_type = F_WRLCK;
@@ -99,7 +94,7 @@ public:
                     err == EAGAIN || err == EACCES
                         ? QStringLiteral("The settings file %1 stays locked by another workstation.").arg(iniPath)
                         : QStringLiteral("Unable to lock the settings file %1: %2")
-                              .arg(iniPath, systemError(err)));
+                              .arg(iniPath, WholeFile::reasonOf(err)));
             }
             struct stat held, now;
             if (::fstat(mFd, &held) == 0 && ::stat(local.constData(), &now) == 0 && held.st_dev == now.st_dev

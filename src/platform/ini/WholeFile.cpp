@@ -79,8 +79,10 @@ bool WholeFile::open()
 
 bool WholeFile::append(QByteArrayView bytes)
 {
-    if (mFailed || mFd < 0)
-        return mFd < 0 ? fail(EBADF) : false;
+    if (mFailed)
+        return false;
+    if (mFd < 0)
+        return fail(EBADF);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(mFd, bytes.data() + done, size_t(bytes.size() - done));
@@ -95,8 +97,10 @@ bool WholeFile::append(QByteArrayView bytes)
 
 bool WholeFile::finish()
 {
+    if (mFailed)
+        return false;
     if (mFd < 0)
-        return mFailed ? false : fail(EBADF);
+        return fail(EBADF);
     if (!mFailed && ::fsync(mFd) != 0)
         fail(errno);
     if (::close(mFd) != 0 && !mFailed)

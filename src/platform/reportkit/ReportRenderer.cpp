@@ -152,9 +152,9 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
     if (!pdf) {
         // Drawn through the painter, as the printer draws it, when the
         // recording needs a fallback face or a translucent colour.
-        QBuffer file;
-        file.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&file);
+        QBuffer drawn;
+        drawn.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&drawn);
         writer.setResolution(1200);
         writer.setTitle(recording.title);
         writer.setCreator(QStringLiteral("Quillmark"));
@@ -169,7 +169,7 @@ void ReportRenderer::savePdf(const ReportRecording &recording, const QString &pa
             paintPage(painter, recording, p, writer.resolution(), writer.resolution());
         }
         painter.end();
-        pdf = file.data();
+        pdf = drawn.data();
     }
     QString error;
     if (!ini::WholeFile::write(path, *pdf, &error))

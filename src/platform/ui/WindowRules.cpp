@@ -236,6 +236,8 @@ bool keyboardWithNoWindow()
 // focus a moment after the windows close, so this is looked at a few times over the next second.
 void giveKeyboardBack(QWidget *dialog)
 {
+    if (!qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        return; // only the X window managers leave the keyboard with no window
     // The dialog and the windows it belongs to may be gone by then (a message box asked from
     // inside another dialog's code lives only as long as that code).
     QList<QPointer<QWidget>> owners;
