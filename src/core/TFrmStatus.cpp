@@ -2,7 +2,6 @@
 
 #include "platform/ui/WindowRules.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -35,8 +34,13 @@ TFrmStatus::TFrmStatus(QWidget *parent, bool gauge)
 
 void TFrmStatus::setStatus(const QString &text)
 {
+    if (text == LblStatus->text()) {
+        refresh();
+        return;
+    }
+    // A new line of text is a new phase of the job: the user sees it at once.
     LblStatus->setText(text);
-    refresh();
+    refreshNow();
 }
 
 void TFrmStatus::setMaximum(int maximum)
@@ -53,9 +57,15 @@ void TFrmStatus::setPosition(int position)
 
 void TFrmStatus::refresh()
 {
-    if (isVisible())
+    if (mPacer.screenDue() && isVisible())
         repaint();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    mPacer.runEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFrmStatus::refreshNow()
+{
+    mPacer.reset();
+    refresh();
 }
 
 TFrmGauge::TFrmGauge(QWidget *parent)

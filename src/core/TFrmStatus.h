@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ProgressPacer.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -9,7 +11,9 @@ namespace qmk {
 
 // Progress window for long operations: a centred line of text and a bar from
 // 0 to 100 until the caller changes the range. Callers show it without
-// waiting and let pending events run after each change.
+// waiting and report as often as they like: the window repaints and lets
+// pending events run on a clock (ui::ProgressPacer), and at once when the
+// line of text changes.
 class TFrmStatus : public QDialog
 {
     Q_OBJECT
@@ -23,8 +27,13 @@ public:
     void setStatus(const QString &text);
     void setMaximum(int maximum);
     void setPosition(int position);
-    // Repaints at once while the caller keeps the event loop busy.
+    // Repaints while the caller keeps the event loop busy, when the pacer's clock is due.
     void refresh();
+    // Repaints and lets events run now: the last figure of a job, a new phase.
+    void refreshNow();
+
+private:
+    ui::ProgressPacer mPacer;
 };
 
 // The gauge variant: same contents, named Gauge, no border icons.

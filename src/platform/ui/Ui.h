@@ -7,7 +7,8 @@
 // and opening a link (http, https and mailto only). QtDialogs shows the real
 // dialogs; ScriptedDialogs records every call and answers from a script, for tests.
 // ui::Application shows any exception that reaches the event loop through the seam,
-// and ui::BusyCursor shows the hourglass for the length of a long operation.
+// ui::BusyCursor shows the hourglass for the length of a long operation, and ui::ProgressPacer
+// paces a long job's progress display and event handling on a clock.
 // ui::namedButton and ui::recordGrid make a push button and a read-only record grid with the
 // object names the tests find them by.
 
@@ -15,6 +16,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NamedButton.h"
+#include "platform/ui/ProgressPacer.h"
 #include "platform/ui/RecordGrid.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
