@@ -2,49 +2,62 @@
 
 #include "letters/EditorTextEdit.h"
 
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QScrollBar>
+#include <QtMath>
 
 namespace letters {
 
 namespace {
-constexpr int kDesk = 20; // grey border around the page, in page pixels
-}
+constexpr int kDesk = 20; // grey border around the page, in page pixels at 100%
+const QColor kDeskColour(0x80, 0x80, 0x80);
+} // namespace
 
 EditorPageView::EditorPageView(EditorTextEdit *page, QWidget *parent)
-    : QGraphicsView(parent)
+    : QScrollArea(parent)
     , mPage(page)
 {
     setObjectName(QStringLiteral("PageView"));
-    auto *scene = new QGraphicsScene(this);
-    scene->setBackgroundBrush(QColor(0x80, 0x80, 0x80));
-    setScene(scene);
-    mProxy = scene->addWidget(page);
-    mProxy->setPos(kDesk, kDesk);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    connect(page, &EditorTextEdit::heightChanged, this, &EditorPageView::updateScene);
+    setWidgetResizable(false);
+    setFocusPolicy(Qt::NoFocus);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, kDeskColour);
+    viewport()->setPalette(grey);
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
+
+    auto *desk = new QWidget;
+    desk->setObjectName(QStringLiteral("PageDesk"));
+    desk->setPalette(grey);
+    desk->setBackgroundRole(QPalette::Window);
+    desk->setAutoFillBackground(true);
+    page->setParent(desk);
+    setWidget(desk);
+    connect(page, &EditorTextEdit::heightChanged, this, &EditorPageView::placePage);
     connect(page, &QTextEdit::cursorPositionChanged, this, &EditorPageView::showCursor);
-    updateScene();
+    placePage();
 }
 
 void EditorPageView::setZoom(int percent)
 {
-    mZoom = qBound(10, percent, 500);
-    setTransform(QTransform::fromScale(mZoom / 100.0, mZoom / 100.0));
-    updateScene();
+    mPage->setZoom(percent);
+    placePage();
+}
+
+int EditorPageView::zoom() const
+{
+    return mPage->zoom();
 }
 
 int EditorPageView::pageLeftInViewport() const
 {
-    return mapFromScene(mProxy->pos()).x();
+    return mPage->mapTo(viewport(), QPoint(0, 0)).x();
 }
 
 QRect EditorPageView::rectOnScreen(const QRect &inText) const
 {
-    const QRect onPage = inText.translated(mPage->viewport()->pos());
-    const QRect inViewport = mapFromScene(mProxy->mapRectToScene(QRectF(onPage))).boundingRect();
-    return QRect(viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
+    const QRect onPage = mPage->rectOnPage(inText).translated(mPage->viewport()->pos());
+    return QRect(mPage->mapToGlobal(onPage.topLeft()), onPage.size());
 }
 
 void EditorPageView::showPageTop()
@@ -53,33 +66,29 @@ void EditorPageView::showPageTop()
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
 
-void EditorPageView::updateScene()
+void EditorPageView::placePage()
 {
-    // A page widget inside the scene gets no resize event of its own to pass on: the proxy
-    // is given the page's size, or it would keep the size the page had when it was added.
-    const QSizeF size(mPage->size());
-    mProxy->setMinimumSize(size); // the limits it took from the page are those of its old size
-    mProxy->setMaximumSize(size);
-    mProxy->setGeometry(QRectF(QPointF(kDesk, kDesk), size));
-    scene()->setSceneRect(0, 0, mPage->width() + 2 * kDesk, mPage->height() + 2 * kDesk);
+    const int border = qCeil(kDesk * mPage->scale());
+    widget()->resize(mPage->width() + 2 * border, mPage->height() + 2 * border);
+    mPage->move(border, border);
     emit layoutChanged();
 }
 
 void EditorPageView::showCursor()
 {
-    const QRect r = mPage->cursorRect().translated(mPage->viewport()->pos());
-    ensureVisible(mProxy->mapRectToScene(QRectF(r)), 20, 20);
+    const QRect caret = mPage->caretOnPage().translated(mPage->pos());
+    ensureVisible(caret.center().x(), caret.center().y(), caret.width() / 2 + 20, caret.height() / 2 + 20);
 }
 
 void EditorPageView::resizeEvent(QResizeEvent *event)
 {
-    QGraphicsView::resizeEvent(event);
+    QScrollArea::resizeEvent(event);
     emit layoutChanged();
 }
 
 void EditorPageView::scrollContentsBy(int dx, int dy)
 {
-    QGraphicsView::scrollContentsBy(dx, dy);
+    QScrollArea::scrollContentsBy(dx, dy);
     if (dx)
         emit layoutChanged();
 }

@@ -1,29 +1,30 @@
 #pragma once
 
-#include <QGraphicsView>
-
-class QGraphicsProxyWidget;
+#include <QScrollArea>
 
 namespace letters {
 
 class EditorTextEdit;
 
-// Shows the letter's page on a grey desk, scaled by the zoom, so that text,
-// pictures and margins all grow and shrink together.
-class EditorPageView : public QGraphicsView
+// Shows the letter's page on a grey desk, centred, with both scroll bars. The page draws
+// itself at the zoom (text, pictures and margins grow and shrink together); the view keeps
+// the caret in sight and tells the ruler when the page moves.
+class EditorPageView : public QScrollArea
 {
     Q_OBJECT
 public:
     EditorPageView(EditorTextEdit *page, QWidget *parent = nullptr);
 
     void setZoom(int percent);
-    int zoom() const { return mZoom; }
+    int zoom() const;
     // Where the page's left edge is in this view's viewport, in pixels.
     int pageLeftInViewport() const;
     // A rectangle of the text (in the text's viewport, as cursorRect() gives it) on the screen.
     QRect rectOnScreen(const QRect &inText) const;
     // Scrolls to the page's top left corner.
     void showPageTop();
+    // The page with the desk around it, as it stands in the view.
+    QWidget *desk() const { return widget(); }
 
 signals:
     void layoutChanged();
@@ -33,12 +34,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void updateScene();
+    void placePage();
     void showCursor();
 
     EditorTextEdit *mPage;
-    QGraphicsProxyWidget *mProxy = nullptr;
-    int mZoom = 100;
 };
 
 } // namespace letters

@@ -1,14 +1,35 @@
 #include "letters/EditorTextEdit.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QtMath>
 
 namespace letters {
 
 namespace {
 constexpr double kTwipsPerPx = 15.0; // the text is laid out at 96 pixels an inch
+
+// The page is as large as its text, so its own scroll bars never have anywhere to go: kept at
+// nothing, the text's coordinates are the widget's (at 100%) and a click never lands off by an
+// offset the user cannot see.
+void keepAtNothing(QScrollBar *bar)
+{
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) {
+        if (min != 0 || max != 0)
+            bar->setRange(0, 0);
+    });
 }
+} // namespace
 
 EditorTextEdit::EditorTextEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -16,20 +37,35 @@ EditorTextEdit::EditorTextEdit(QWidget *parent)
     setObjectName(QStringLiteral("WPRichText1"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keepAtNothing(verticalScrollBar());
+    keepAtNothing(horizontalScrollBar());
     setFrameShape(QFrame::NoFrame);
     // The text is as wide as the paper, whatever the page widget grows to.
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setAcceptRichText(true);
     setTabChangesFocus(false);
+    setMouseTracking(true);
+
+    const int flash = QApplication::cursorFlashTime();
+    mBlink.setInterval(flash > 0 ? flash / 2 : 0);
+    connect(&mBlink, &QTimer::timeout, this, &EditorTextEdit::blink);
+
     auto hook = [this] {
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                &EditorTextEdit::fitHeight, Qt::UniqueConnection);
+        QAbstractTextDocumentLayout *layout = document()->documentLayout();
+        connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &EditorTextEdit::fitHeight,
+                Qt::UniqueConnection);
+        // Whatever the layout redraws, it asks for in the text's coordinates; at another zoom those
+        // are other pixels, so the page is repainted whole (only its visible part is drawn).
+        connect(layout, &QAbstractTextDocumentLayout::update, this, &EditorTextEdit::repaintPage,
+                Qt::UniqueConnection);
         // A text read anew comes with a fresh frame: it takes the page's margins again.
         applyMargins();
         fitHeight();
     };
     hook();
     connect(this, &QTextEdit::textChanged, this, hook);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &EditorTextEdit::showCaret);
+    connect(this, &QTextEdit::selectionChanged, this, &EditorTextEdit::repaintPage);
 }
 
 void EditorTextEdit::setPage(int paperWidth, int paperHeight, int left, int right, int top, int bottom)
@@ -43,6 +79,29 @@ void EditorTextEdit::setPage(int paperWidth, int paperHeight, int left, int righ
     setLineWrapColumnOrWidth(mPaperWidth);
     applyMargins();
     fitHeight();
+}
+
+void EditorTextEdit::setZoom(int percent)
+{
+    mZoom = qBound(10, percent, 500);
+    fitHeight();
+    repaintPage();
+}
+
+QRect EditorTextEdit::rectOnPage(const QRect &inText) const
+{
+    const double s = scale();
+    return QRectF(inText.x() * s, inText.y() * s, inText.width() * s, inText.height() * s).toAlignedRect();
+}
+
+QPoint EditorTextEdit::pointInText(const QPointF &onPage) const
+{
+    return (onPage / scale()).toPoint();
+}
+
+QRect EditorTextEdit::caretOnPage() const
+{
+    return rectOnPage(cursorRect());
 }
 
 void EditorTextEdit::applyMargins()
@@ -66,18 +125,201 @@ void EditorTextEdit::applyMargins()
         root->setFrameFormat(f);
     }
     doc->setModified(modified);
-    viewport()->update();
+    repaintPage();
 }
 
 void EditorTextEdit::fitHeight()
 {
     const QSizeF doc = document()->documentLayout()->documentSize();
     // A table wider than the paper widens the page rather than being cut at its edge.
-    const int wantedWidth = qMax(mPaperWidth, qCeil(doc.width()));
-    const int wantedHeight = qMax(mMinHeight, qCeil(doc.height()));
+    const int textWidth = qMax(mPaperWidth, qCeil(doc.width()));
+    const int textHeight = qMax(mMinHeight, qCeil(doc.height()));
+    const int wantedWidth = qCeil(textWidth * scale());
+    const int wantedHeight = qCeil(textHeight * scale());
     if (width() != wantedWidth || height() != wantedHeight) {
         setFixedSize(wantedWidth, wantedHeight);
         emit heightChanged();
+    }
+}
+
+void EditorTextEdit::repaintPage()
+{
+    viewport()->update();
+}
+
+void EditorTextEdit::showCaret()
+{
+    // The caret shows at once where it went, and blinks from there.
+    mCaretOn = true;
+    if (mBlink.interval() > 0 && hasFocus())
+        mBlink.start();
+    repaintPage();
+}
+
+void EditorTextEdit::blink()
+{
+    mCaretOn = !mCaretOn;
+    viewport()->update(caretOnPage().adjusted(-2, -2, 2, 2));
+}
+
+void EditorTextEdit::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const double s = scale();
+    painter.scale(s, s);
+    const QRectF clip(event->rect().x() / s - 1, event->rect().y() / s - 1, event->rect().width() / s + 2,
+                      event->rect().height() / s + 2);
+    painter.setClipRect(clip);
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = clip;
+    const bool editable = textInteractionFlags() & Qt::TextEditable;
+    if (mCaretOn && hasFocus() && editable && isEnabled())
+        context.cursorPosition = textCursor().position();
+    for (const QTextEdit::ExtraSelection &extra : extraSelections())
+        context.selections.append({extra.cursor, extra.format});
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        QStyleOption option;
+        option.initFrom(this);
+        if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
+            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        context.selections.append(selection);
+    }
+    document()->documentLayout()->draw(&painter, context);
+}
+
+QMouseEvent EditorTextEdit::mapped(const QMouseEvent &event) const
+{
+    const QPointF inText = event.position() / scale();
+    return QMouseEvent(event.type(), inText, event.scenePosition(), event.globalPosition(), event.button(),
+                       event.buttons(), event.modifiers(), event.pointingDevice());
+}
+
+void EditorTextEdit::mousePressEvent(QMouseEvent *event)
+{
+    QMouseEvent e = mapped(*event);
+    QTextEdit::mousePressEvent(&e);
+    event->setAccepted(e.isAccepted());
+}
+
+void EditorTextEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    QMouseEvent e = mapped(*event);
+    QTextEdit::mouseMoveEvent(&e);
+    event->setAccepted(e.isAccepted());
+}
+
+void EditorTextEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QMouseEvent e = mapped(*event);
+    QTextEdit::mouseReleaseEvent(&e);
+    event->setAccepted(e.isAccepted());
+}
+
+void EditorTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QMouseEvent e = mapped(*event);
+    QTextEdit::mouseDoubleClickEvent(&e);
+    event->setAccepted(e.isAccepted());
+}
+
+void EditorTextEdit::wheelEvent(QWheelEvent *event)
+{
+    // The page has nowhere to scroll: the view around it does.
+    event->ignore();
+}
+
+void EditorTextEdit::dragMoveEvent(QDragMoveEvent *event)
+{
+    QDragMoveEvent e(pointInText(event->position()), event->possibleActions(), event->mimeData(), event->buttons(),
+                     event->modifiers());
+    QTextEdit::dragMoveEvent(&e);
+    event->setDropAction(e.dropAction());
+    event->setAccepted(e.isAccepted());
+    repaintPage();
+}
+
+void EditorTextEdit::dropEvent(QDropEvent *event)
+{
+    QDropEvent e(QPointF(pointInText(event->position())), event->possibleActions(), event->mimeData(),
+                 event->buttons(), event->modifiers());
+    QTextEdit::dropEvent(&e);
+    event->setDropAction(e.dropAction());
+    event->setAccepted(e.isAccepted());
+}
+
+void EditorTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool down = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    const bool up =
+        event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if (down || up) {
+        pageUpDown(down, event->modifiers() & Qt::ShiftModifier);
+        event->accept();
+        showCaret();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+    // A key that changed nothing the signals tell of (a refused key at the end) still shows the
+    // caret steady.
+    showCaret();
+}
+
+void EditorTextEdit::pageUpDown(bool down, bool select)
+{
+    // The page is as tall as the letter: a page of the keyboard is as much of it as the view around
+    // it shows, not the whole widget.
+    int shown = visibleRegion().boundingRect().height();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *view = qobject_cast<QAbstractScrollArea *>(w)) {
+            shown = view->viewport()->height();
+            break;
+        }
+    const double distance = qMax(20, shown) / scale();
+    QTextCursor cursor = textCursor();
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    const QTextCursor::MoveOperation step = down ? QTextCursor::Down : QTextCursor::Up;
+    const double startY = cursorRect(cursor).top();
+    while (qAbs(cursorRect(cursor).top() - startY) < distance) {
+        if (!cursor.movePosition(step, mode))
+            break;
+    }
+    setTextCursor(cursor);
+}
+
+void EditorTextEdit::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    showCaret();
+}
+
+void EditorTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    QTextEdit::focusOutEvent(event);
+    mBlink.stop();
+    repaintPage();
+}
+
+void EditorTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    QTextEdit::inputMethodEvent(event);
+    repaintPage();
+}
+
+QVariant EditorTextEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const QVariant value = QTextEdit::inputMethodQuery(query);
+    switch (query) {
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle: return QVariant(rectOnPage(value.toRect()));
+    default: return value;
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -105,9 +108,28 @@ void TFrmQckView::showRow()
         // A letter whose text cannot be read shows empty rather than closing the viewer.
         mView->clear();
     }
+    keepTablesInView(mView->document());
     // Reading the text carries the cursor to its end: each letter is shown from its start.
     mView->moveCursor(QTextCursor::Start);
     ShowRecordName();
+}
+
+void TFrmQckView::keepTablesInView(QTextDocument *document)
+{
+    // A table may start left of the text, in the page's margin (its row's left edge set before
+    // the margin, as other word processors write it). The viewer has no page margin: the text
+    // moves right by as much as the table reaches out, so that its first letters are not cut.
+    qreal reach = 0;
+    for (QTextFrame *frame : document->rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            reach = std::max(reach, -table->format().leftMargin());
+    if (reach <= 0)
+        return;
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    root.setLeftMargin(document->documentMargin() + reach);
+    const bool modified = document->isModified();
+    document->rootFrame()->setFrameFormat(root);
+    document->setModified(modified);
 }
 
 void TFrmQckView::BtnPreviousClick()

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class QTextDocument;
 class QTextEdit;
 class QWidget;
 namespace qmk {
@@ -37,6 +38,7 @@ protected:
 private:
     void showRow();
     void placeButtons();
+    static void keepTablesInView(QTextDocument *document);
 
     dbf::Table &mTable;
     int mTag;

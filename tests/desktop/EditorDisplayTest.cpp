@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QGraphicsProxyWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -103,10 +102,9 @@ TEST_F(EditorDisplay, OpensAtTheTopWithBothScrollBars)
     EXPECT_TRUE(shown.intersects(first));
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     QTest::qWait(50);
-    // The page drawn in the view is the whole page widget.
-    const QRectF page = editor->textEdit()->graphicsProxyWidget()->sceneBoundingRect();
-    EXPECT_EQ(page.size(), QSizeF(editor->textEdit()->size()));
-    EXPECT_LE(view->mapFromScene(page.topRight()).x(), view->viewport()->width());
+    // The page drawn in the view is the whole page widget: its right edge is in view.
+    QWidget *page = editor->textEdit();
+    EXPECT_LE(page->mapTo(view->viewport(), QPoint(page->width(), 0)).x(), view->viewport()->width());
     editor->FileCancelClick();
 }
 
@@ -153,6 +151,18 @@ TEST_F(EditorDisplay, SpellingWindowNeverCoversTheWord)
                 << " " << w->frameGeometry().width() << "x" << w->frameGeometry().height() << ", word "
                 << onScreen.x() << "," << onScreen.y();
             EXPECT_TRUE(w->screen()->availableGeometry().contains(w->frameGeometry())) << word.toStdString();
+            // The page shows the word asked about selected, on the screen itself.
+            const QColor highlight = editor->textEdit()->palette().color(QPalette::Active, QPalette::Highlight);
+            const QImage shown =
+                QGuiApplication::primaryScreen()
+                    ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                    .toImage();
+            int selected = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    selected += QColor(shown.pixel(x, y)) == highlight ? 1 : 0;
+            EXPECT_GT(selected, shown.width() * shown.height() / 4)
+                << word.toStdString() << " is not shown selected";
             if (asked.size() < 3)
                 watch();
             w->findChild<QPushButton *>(QStringLiteral("BtnIgnore"))->click();

@@ -12,6 +12,7 @@
 #include "letters/EditorTextEdit.h"
 #include "letters/TFrmAddKeyword.h"
 #include "letters/TFrmEditor.h"
+#include "letters/TFrmQckView.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/SpellChecker.h"
@@ -30,9 +31,9 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QAbstractTextDocumentLayout>
-#include <QGraphicsProxyWidget>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QDir>
 #include <QFile>
@@ -382,9 +383,11 @@ TEST_F(EditorWindowTest, ZoomScalesThePage)
     auto *view = editor->findChild<letters::EditorPageView *>("PageView");
     ASSERT_NE(view, nullptr);
     const int width = editor->textEdit()->width();
+    const qreal textWidth = editor->document()->textWidth();
     editor->findChild<QAction *>("Zoom200")->trigger();
-    EXPECT_DOUBLE_EQ(view->transform().m11(), 2.0);
-    EXPECT_EQ(editor->textEdit()->width(), width); // the page, not the text, is scaled
+    EXPECT_EQ(view->zoom(), 200);
+    EXPECT_EQ(editor->textEdit()->width(), 2 * width);     // the page grows on the screen
+    EXPECT_EQ(editor->document()->textWidth(), textWidth); // the text keeps its lines
     editor->ZoomClick(110);
     editor->Zooming1Click();
     for (int z : {50, 75, 100, 125, 150, 200})
@@ -841,15 +844,15 @@ TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
     // Scrolled fully right, the page's right edge is inside the window.
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     // The page drawn in the view is the whole page widget.
-    const QRectF page = editor->textEdit()->graphicsProxyWidget()->sceneBoundingRect();
-    EXPECT_EQ(page.size(), QSizeF(editor->textEdit()->size()));
-    EXPECT_LE(view->mapFromScene(page.topRight()).x(), view->viewport()->width());
-    EXPECT_GE(view->mapFromScene(page.topLeft()).x(), -view->horizontalScrollBar()->maximum());
+    QWidget *page = editor->textEdit();
+    const auto pageRight = [&] { return page->mapTo(view->viewport(), QPoint(page->width(), 0)).x(); };
+    EXPECT_LE(pageRight(), view->viewport()->width());
+    EXPECT_GE(view->pageLeftInViewport(), -view->horizontalScrollBar()->maximum());
 
     editor->resize(1400, 560);
     QTest::qWait(20);
-    const int left = view->mapFromScene(page.topLeft()).x();
-    const int right = view->viewport()->width() - view->mapFromScene(page.topRight()).x();
+    const int left = view->pageLeftInViewport();
+    const int right = view->viewport()->width() - pageRight();
     EXPECT_GT(left, 0);
     EXPECT_NEAR(left, right, 2) << "the page stands in the middle";
     editor->FileCancelClick();
@@ -1081,3 +1084,74 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"LeftWhenNoRoomBelowOrRight", {800, 600, 60, 16}, {0, 0, 300, 250}, false, {492, 518}},
         PlaceCase{"AboveWhenNothingElseFits", {400, 600, 300, 16}, {0, 0, 400, 250}, false, {400, 342}}),
     [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// Quick View has no page margin: a table whose rows start left of the text (a negative row
+// indent, as other word processors write it) moves the text right instead of losing the first
+// letters of its cells. A letter without such a table keeps its place.
+TEST_F(EditorWindowTest, QuickViewShowsATableThatStartsLeftOfTheMarginWhole)
+{
+    // clang-format off
+    const struct { const char *name; const char *rtf; bool table; } cases[] = {
+        {"row indented into the margin", R"({\rtf1\ansi Before\par\trowd\trleft-900\cellx1500\cellx3000\intbl Claim\cell Amount\cell\row After\par})", true},
+        {"plain letter", R"({\rtf1\ansi Plain letter\par})", false},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        storeLetter(QString::fromLatin1(c.rtf));
+        letters::TFrmQckView viewer(letters);
+        viewer.show();
+        QTest::qWait(20);
+        auto *text = viewer.findChild<QTextEdit *>(QStringLiteral("DBRichEdit1"));
+        ASSERT_NE(text, nullptr);
+        QTextCursor first(text->document());
+        if (c.table) {
+            QTextTable *table = nullptr;
+            for (QTextFrame *frame : text->document()->rootFrame()->childFrames())
+                table = table ? table : qobject_cast<QTextTable *>(frame);
+            ASSERT_NE(table, nullptr) << c.name;
+            first = table->cellAt(0, 0).firstCursorPosition();
+        }
+        EXPECT_GE(text->cursorRect(first).left(), 0) << c.name;
+        if (!c.table) {
+            EXPECT_LE(text->cursorRect(first).left(), 12) << c.name;
+        }
+        viewer.accept();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Page Down moves the caret by what the window shows of the letter, and the window follows it:
+// the page is as tall as the letter, so its own height would take the caret to the end at once.
+TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+    for (int i = 0; i < 150; ++i)
+        rtf += QStringLiteral("Paragraph %1 of a long letter.\\par ").arg(i);
+    storeLetter(rtf + "}");
+    auto editor = openEditor(EditorMode::MasterLetter);
+    editor->resize(780, 560);
+    QTest::qWait(20);
+    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    ASSERT_NE(view, nullptr);
+    auto *text = editor->textEdit();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_PageDown);
+    const int first = text->textCursor().blockNumber();
+    EXPECT_GT(first, 5);
+    EXPECT_LT(first, 60) << "one page of the window, not the whole letter";
+    QTest::keyClick(text, Qt::Key_PageDown);
+    EXPECT_GT(text->textCursor().blockNumber(), first);
+    const QRect caret = view->rectOnScreen(text->cursorRect());
+    const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+    EXPECT_TRUE(shown.intersects(caret)) << "the window follows the caret";
+    QTest::keyClick(text, Qt::Key_PageUp, Qt::ShiftModifier);
+    EXPECT_TRUE(text->textCursor().hasSelection());
+    editor->FileCancelClick();
+}
+
+} // namespace

@@ -85,6 +85,9 @@ struct State
     int field = -1; // index into fields of the field this group belongs to
     QString href;   // link target of the text, inside a hyperlink's result
     bool pictOwner = false;
+    // A page header or footer: its text is kept apart and put before or after the letter's.
+    int part = 0; // 0 the letter's body, 1 a header, 2 a footer
+    bool partOwner = false;
 };
 
 struct Run
@@ -250,6 +253,10 @@ private:
     int mBytesFont = -2;
     Para mPara;
     QList<Item> mItems;
+    // The page headers' and footers' paragraphs, and the body's paragraph left pending while one
+    // of them was read.
+    QList<Item> mPartItems[3];
+    Para mBodyPara;
     RowDef mRow;
     CellBorders mCellBorders; // of the cell whose \\cellx is still to come
     int *mBorder = nullptr;   // the side that \\brdr* words describe
@@ -265,6 +272,8 @@ private:
 
     void pushGroup();
     void popGroup();
+    QList<Item> &items() { return mState.part == 0 ? mItems : mPartItems[mState.part]; }
+    void startPart(int part);
     void controlWord(const QByteArray &word, bool hasParam, int param);
     void controlSymbol(char c);
     void textByte(uchar b);
@@ -418,6 +427,24 @@ void Parser::run()
         popGroup();
     if (!mPara.runs.isEmpty() || mPara.pageBreakBefore)
         endParagraph(Item::Paragraph);
+    // Page headers and footers have no place of their own in a letter: their text becomes its
+    // first and last paragraphs, rather than being lost.
+    if (!mPartItems[1].isEmpty())
+        mItems = mPartItems[1] + mItems;
+    mItems += mPartItems[2];
+}
+
+void Parser::startPart(int part)
+{
+    flushBytes();
+    if (mState.part != 0 || mState.dest != Dest::Text) {
+        mState.dest = Dest::Skip; // a header inside a header, or in a skipped group
+        return;
+    }
+    mBodyPara = mPara;
+    mPara = Para();
+    mState.part = part;
+    mState.partOwner = true;
 }
 
 void Parser::pushGroup()
@@ -426,6 +453,7 @@ void Parser::pushGroup()
         throw RtfError(QStringLiteral("The letter's formatting is nested too deeply to be read."));
     mStack.append(mState);
     mState.pictOwner = false;
+    mState.partOwner = false;
     mSkip = 0;
     mIgnorableNext = false;
 }
@@ -437,6 +465,14 @@ void Parser::popGroup()
     if (mState.pictOwner)
         finishPicture();
     const Dest was = mState.dest;
+    if (mState.partOwner) {
+        // The header's last paragraph needs no \par of its own; the body's goes on where it was.
+        flushBytes();
+        if (!mPara.runs.isEmpty())
+            endParagraph(Item::Paragraph);
+        mPara = mBodyPara;
+        mBodyPara = Para();
+    }
     mState = mStack.takeLast();
     if (was == Dest::ColorTable && mState.dest != Dest::ColorTable)
         mColorHasValue = false;
@@ -612,7 +648,7 @@ void Parser::endParagraph(Item::Kind kind)
     item.para = mPara;
     item.para.pa = mState.pa;
     item.para.endCh = mState.ch;
-    mItems.append(item);
+    items().append(item);
     mPara = Para();
 }
 
@@ -626,7 +662,7 @@ void Parser::endRow()
     Item item;
     item.kind = Item::RowEnd;
     item.row = mRow;
-    mItems.append(item);
+    items().append(item);
 }
 
 void Parser::pageBreak()
@@ -786,16 +822,16 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         }
         return;
     }
+    if (w == "header" || w == "headerl" || w == "headerr" || w == "headerf") {
+        startPart(1);
+        return;
+    }
+    if (w == "footer" || w == "footerl" || w == "footerr" || w == "footerf") {
+        startPart(2);
+        return;
+    }
     static const QSet<QByteArray> skipped = {"info",
                                              "stylesheet",
-                                             "header",
-                                             "headerl",
-                                             "headerr",
-                                             "headerf",
-                                             "footer",
-                                             "footerl",
-                                             "footerr",
-                                             "footerf",
                                              "footnote",
                                              "annotation",
                                              "nonshppict",

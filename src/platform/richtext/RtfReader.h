@@ -11,7 +11,8 @@ namespace richtext {
 // Reads RTF as written by common word processors into a QTextDocument: fonts,
 // sizes, styles, colours, paragraph formats, tab stops, tables, page breaks,
 // hyperlinks, pictures (original bytes kept) and the page set-up (kept on the
-// document, see PageSetup). Lists come in as their literal bullets or numbers.
+// document, see PageSetup). Lists come in as their literal bullets or numbers. A letter
+// has no page headers or footers of its own: their text becomes its first and last paragraphs.
 // Unknown destinations are skipped; linked objects, included files and OLE data are
 // never followed: only the result text or picture a field or object carries is shown.
 // Lengths in the document are in 1/96 inch (15 twips), as Qt's text layout expects.

@@ -309,14 +309,20 @@ public:
         setObjectName(QStringLiteral("FontDialog"));
         setWindowTitle(QStringLiteral("Font"));
         auto *grid = new QGridLayout(this);
-        grid->addWidget(new QLabel(QStringLiteral("&Font:"), this), 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("Font st&yle:"), this), 0, 1);
-        grid->addWidget(new QLabel(QStringLiteral("&Size:"), this), 0, 2);
         mFamily = edit(QStringLiteral("FamilyEdit"));
         mStyle = edit(QStringLiteral("StyleEdit"));
         mStyle->setReadOnly(true);
         mSize = edit(QStringLiteral("SizeEdit"));
         mSize->setValidator(new QDoubleValidator(1, 1638, 1, mSize));
+        // A label shows its "&" as the underlined access key only with a buddy to give the focus to.
+        const auto label = [this](const QString &text, QWidget *buddy) {
+            auto *l = new QLabel(text, this);
+            l->setBuddy(buddy);
+            return l;
+        };
+        grid->addWidget(label(QStringLiteral("&Font:"), mFamily), 0, 0);
+        grid->addWidget(label(QStringLiteral("Font st&yle:"), mStyle), 0, 1);
+        grid->addWidget(label(QStringLiteral("&Size:"), mSize), 0, 2);
         grid->addWidget(mFamily, 1, 0);
         grid->addWidget(mStyle, 1, 1);
         grid->addWidget(mSize, 1, 2);

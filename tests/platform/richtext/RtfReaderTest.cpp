@@ -109,7 +109,8 @@ TEST(RtfReader, WordLetterWithTableLogoLinkAndPageBreak)
     QTextDocument doc;
     RtfReader::read(fixture("word-letter.rtf"), &doc);
     const QString text = doc.toPlainText();
-    EXPECT_FALSE(text.contains("Page header")) << "page headers are not printed";
+    // A letter has no page header of its own: the header's text is kept as its first paragraph.
+    EXPECT_TRUE(text.startsWith("Page header that the letters never print\n")) << text.left(80).toStdString();
     EXPECT_FALSE(text.contains("Normal")) << "style sheet leaked";
     EXPECT_FALSE(text.contains("Clerk")) << "document information leaked";
     EXPECT_FALSE(text.contains("504b03")) << "theme data leaked";
@@ -470,5 +471,32 @@ TEST(RtfWriter, SymbolBulletsAreWrittenAsText)
         const QByteArray written = RtfWriter::write(&doc);
         EXPECT_FALSE(written.contains("Symbol;")) << written.toStdString();
         EXPECT_TRUE(written.contains("\\'95")) << written.toStdString(); // the bullet in code page 1252
+    }
+}
+
+// A letter from another word processor with page headers and footers keeps their text, as its
+// first and last paragraphs, in the order header, body, footer; the body's paragraph that was
+// pending when a header began goes on unbroken.
+TEST(RtfReader, PageHeadersAndFootersBecomeTheFirstAndLastParagraphs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *rtf;
+        const char *text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"header and footer", R"({\rtf1\ansi{\header\pard Clinic Letterhead\par}{\footer\pard Page footer}\pard Dear Reviewer,\par Body.\par})", "Clinic Letterhead\nDear Reviewer,\nBody.\nPage footer"},
+        {"first-page variants", R"({\rtf1\ansi\titlepg{\headerf\pard First head\par}{\footerf\pard First foot\par}Text\par})", "First head\nText\nFirst foot"},
+        {"mid-paragraph header", R"({\rtf1\ansi Dear {\header Head\par} Reviewer\par})", "Head\nDear  Reviewer"},
+        {"header cut short", R"({\rtf1\ansi Body\par{\header Head)", "Head\nBody"},
+        {"nested header skipped", R"({\rtf1\ansi{\header Outer{\footer inner}\par}Body\par})", "Outer\nBody"},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        QTextDocument doc;
+        RtfReader::read(QByteArray(c.rtf), &doc);
+        EXPECT_EQ(doc.toPlainText(), QString::fromLatin1(c.text)) << c.name;
     }
 }

@@ -1,0 +1,497 @@
+// What a user types and clicks on a real X display, through the X server's own keyboard and mouse
+// (xdotool), shows on the screen at once and is what is stored: the letter editor from every
+// window that opens it, and the other places a user types much.
+
+#include "accounts/TFrmAccounts.h"
+#include "admin/TFrmOptions.h"
+#include "app/ProgramServices.h"
+#include "core/LetterComposer.h"
+#include "letters/EditorPageView.h"
+#include "letters/EditorTextEdit.h"
+#include "letters/LabelInfoDialog.h"
+#include "letters/TFrmEditor.h"
+#include "letters/TFrmMasterLetter.h"
+#include "platform/dbf/Table.h"
+#include "platform/richtext/Memo.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "DesktopWorkstation.h"
+#include "support/ModalWatch.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Sends the user's input through the X server and lets this program's events run meanwhile.
+void xdo(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(p.waitForStarted(5000)) << "xdotool";
+    while (p.state() != QProcess::NotRunning)
+        QTest::qWait(5);
+    ASSERT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+}
+
+void clickAt(QPoint global)
+{
+    xdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(50);
+}
+
+QImage shot(const QRect &global)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
+        .toImage();
+}
+
+// Pixels dark enough to be text.
+int ink(const QRect &global)
+{
+    const QImage image = shot(global);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    return n;
+}
+
+// True once the condition holds, checked for half a second: what the user did is on the screen
+// "at once".
+bool withinHalfASecond(const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (condition())
+            return true;
+        QTest::qWait(20);
+    } while (clock.elapsed() < 500);
+    return condition();
+}
+
+// Every key typed shows on the screen within half a second, one after the other: a screen one
+// key behind the text fails at the first key.
+void typeWatching(const QString &keys, const QRect &band)
+{
+    for (const QChar key : keys) {
+        const int before = ink(band);
+        xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QString(key)});
+        if (key.isSpace())
+            continue; // no ink of its own: the next key shows it moved on
+        EXPECT_TRUE(withinHalfASecond([&] { return ink(band) > before; }))
+            << "the key " << QString(key).toStdString() << " did not show";
+    }
+}
+
+QString plainText(const QByteArray &memo)
+{
+    QTextDocument doc;
+    richtext::Memo::load(memo, &doc);
+    return doc.toPlainText();
+}
+
+// Works the editor as a user does: a click behind the first line of text, keys typed, the clipboard
+// pasted, the line selected by dragging the mouse across it, and Ctrl+S. Gives back the text the
+// page shows.
+QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
+{
+    QTest::qWait(300); // the window manager frames and places the window
+    if (zoom != 100)
+        editor->ZoomClick(zoom);
+    QTest::qWait(100);
+    auto *text = editor->textEdit();
+    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    EXPECT_NE(view, nullptr);
+    if (!view)
+        return {};
+    QTextDocument *doc = editor->document();
+    QTextBlock block = doc->begin();
+    while (block.isValid() && block.next().isValid() && block.text().trimmed().isEmpty())
+        block = block.next();
+    const int lineEnd = block.position() + block.length() - 1;
+    QTextCursor end(doc);
+    end.setPosition(lineEnd);
+    const QRect caret = view->rectOnScreen(text->cursorRect(end));
+    const QPoint behind = caret.center() + QPoint(qRound(30 * zoom / 100.0), 0);
+    const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+    EXPECT_TRUE(shown.contains(behind)) << "the first line is not in view";
+    const QRect band(shown.left(), caret.top() - 2, shown.width(), caret.height() + 4);
+
+    clickAt(behind);
+    EXPECT_EQ(text->textCursor().position(), lineEnd) << "the click did not put the caret behind the line";
+    EXPECT_TRUE(text->hasFocus());
+
+    typeWatching(QStringLiteral("QQQQWWW"), band);
+    EXPECT_TRUE(doc->findBlock(lineEnd).text().endsWith(QStringLiteral("QQQQWWW")));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral(" pasted"));
+    int before = ink(band);
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+v")});
+    EXPECT_TRUE(withinHalfASecond([&] { return ink(band) > before; })) << "the pasted text did not show";
+    const QTextBlock typed = doc->findBlock(lineEnd);
+    EXPECT_TRUE(typed.text().endsWith(QStringLiteral("QQQQWWW pasted"))) << typed.text().toStdString();
+
+    // A drag from the line's start to its end selects the line, and the selection shows.
+    QTextCursor start(doc);
+    start.setPosition(typed.position());
+    QTextCursor last(doc);
+    last.setPosition(typed.position() + typed.length() - 1);
+    const QRect from = view->rectOnScreen(text->cursorRect(start));
+    const QRect to = view->rectOnScreen(text->cursorRect(last));
+    const QImage unselected = shot(band);
+    xdo({QStringLiteral("mousemove"), QString::number(from.center().x() + 1), QString::number(from.center().y()),
+         QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+         QString::number((from.center().x() + to.center().x()) / 2), QString::number(to.center().y()),
+         QStringLiteral("mousemove"), QString::number(to.center().x() + 20), QString::number(to.center().y()),
+         QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_EQ(text->textCursor().selectedText(), typed.text());
+    EXPECT_TRUE(withinHalfASecond([&] { return shot(band) != unselected; })) << "the selection did not show";
+    // A double-click selects a word.
+    const QRect word = view->rectOnScreen(text->cursorRect(last)).translated(-qRound(8 * zoom / 100.0), 0);
+    xdo({QStringLiteral("mousemove"), QString::number(word.center().x()), QString::number(word.center().y()),
+         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_EQ(text->textCursor().selectedText(), QStringLiteral("pasted"));
+    clickAt(behind);
+
+    xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+    QTest::qWait(100);
+    return doc->toPlainText();
+}
+
+class TypingOnScreen : public qmktest::DesktopWorkstation
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(qmktest::DesktopWorkstation::SetUp());
+        // A steady caret: a blink would change the pixels with nothing typed.
+        flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        seed();
+        app::installProgramServices(); // as the program does at start
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        QTest::qWait(100);
+    }
+    void TearDown() override
+    {
+        QApplication::setCursorFlashTime(flashTime);
+        qmktest::DesktopWorkstation::TearDown();
+    }
+
+    // One account with a letter, the group "Working"'s first.
+    void seed()
+    {
+        dbf::Table accounts;
+        accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+        accounts.append();
+        accounts.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Adams, Ann"));
+        accounts.post();
+        dbf::Table fields;
+        fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+        fields.append();
+        fields.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        fields.post();
+        dbf::Table letters;
+        letters.open(folder + QStringLiteral("Working_Letters.dbf"));
+        letters.append();
+        letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+        letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
+        letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
+        letters.setMemoBytes(QStringLiteral("LETTER"),
+                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{},
+                                                             QByteArray("{\\rtf1 Dear Appeals Reviewer:\\par}")));
+        letters.post();
+    }
+
+    accounts::TFrmAccounts *accountWindow()
+    {
+        openGroup(QStringLiteral("Working"));
+        accounts::TFrmAccounts *window = nullptr;
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<accounts::TFrmAccounts *>(sub->widget()))
+                window = w;
+        EXPECT_NE(window, nullptr);
+        if (window)
+            window->ProcessGridClick(QStringLiteral("A100"));
+        return window;
+    }
+
+    letters::TFrmMasterLetter *masterLetters()
+    {
+        form->SpdBtnMasterLettersClick();
+        QTest::qWait(100);
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<letters::TFrmMasterLetter *>(sub->widget()))
+                return w;
+        ADD_FAILURE() << "no master letters window";
+        return nullptr;
+    }
+
+    // Runs the command; each dialog that comes up on the way is worked by answer() until the
+    // editor shows, which is then typed into.
+    QString throughEditor(const std::function<void()> &command, int zoom,
+                          const std::function<void(QDialog *)> &answer = {})
+    {
+        QString shownText;
+        bool reached = false;
+        const qmktest::ScopedModalWatch watch =
+            qmktest::whileModals([](QWidget *w) { return qobject_cast<QDialog *>(w) && w->isActiveWindow(); },
+                                 [&](QWidget *w) {
+                                     auto *dialog = qobject_cast<QDialog *>(w);
+                                     if (auto *editor = qobject_cast<letters::TFrmEditor *>(dialog)) {
+                                         reached = true;
+                                         shownText = typeIntoEditor(editor, zoom);
+                                         editor->FileCancelClick(); // saved already: it closes without a question
+                                         return true;
+                                     }
+                                     if (answer)
+                                         answer(dialog);
+                                     return !reached;
+                                 });
+        command();
+        EXPECT_TRUE(reached) << "the editor never showed";
+        return shownText;
+    }
+
+    void closeChildWindows()
+    {
+        QList<QPointer<QMdiSubWindow>> open;
+        for (QMdiSubWindow *sub : form->mdiArea()->subWindowList())
+            open << sub;
+        for (const QPointer<QMdiSubWindow> &sub : open)
+            if (sub)
+                sub->close();
+        QTest::qWait(50);
+    }
+
+    ui::ScriptedDialogs dialogs;
+    int flashTime = 0;
+};
+
+QString storedLetter(const QString &file, const QString &field, const QString &keyField, const QString &key)
+{
+    dbf::Table t;
+    t.open(file);
+    QString found;
+    for (t.first(); !t.eof(); t.next())
+        if (key.isEmpty() || t.text(keyField).trimmed() == key)
+            found = plainText(t.memoBytes(field));
+    return found;
+}
+
+TEST_F(TypingOnScreen, EveryLetterEditorShowsEachKeyAndClickAndStoresWhatItShows)
+{
+    struct Case
+    {
+        const char *name;
+        int zoom;
+        std::function<QString(TypingOnScreen &)> run; // the text the page showed when saved
+        std::function<QString(TypingOnScreen &)> stored;
+    };
+    const auto letterRow = [](TypingOnScreen &t, const char *name) {
+        return storedLetter(t.folder + QStringLiteral("Working_Letters.dbf"), QStringLiteral("LETTER"),
+                            QStringLiteral("DESC"), QString::fromLatin1(name));
+    };
+    const auto masterRow = [](TypingOnScreen &t, const char *name) {
+        return storedLetter(t.folder + QStringLiteral("MasterLetters.dbf"), QStringLiteral("LETTER"),
+                            QStringLiteral("LETTERNAME"), QString::fromLatin1(name));
+    };
+    const Case cases[] = {
+        {"account new letter", 100,
+         [](TypingOnScreen &t) {
+             accounts::TFrmAccounts *window = t.accountWindow();
+             return t.throughEditor(
+                 [&] { window->findChild<QAction *>(QStringLiteral("NewLetter1"))->trigger(); }, 100,
+                 [](QDialog *d) {
+                     if (d->objectName() != QLatin1String("FrmSelectLetter"))
+                         return;
+                     d->findChild<QCheckBox *>(QStringLiteral("CkBxBlank"))->setChecked(true);
+                     d->findChild<QLineEdit *>(QStringLiteral("EdLetterDesc"))
+                         ->setText(QStringLiteral("Typed on screen"));
+                     QMetaObject::invokeMethod(
+                         d, [d] { d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click(); },
+                         Qt::QueuedConnection);
+                 });
+         },
+         [&](TypingOnScreen &t) { return letterRow(t, "Typed on screen"); }},
+        {"account edit letter at 150%", 150,
+         [](TypingOnScreen &t) {
+             accounts::TFrmAccounts *window = t.accountWindow();
+             return t.throughEditor(
+                 [&] { window->findChild<QAction *>(QStringLiteral("EditLetter1"))->trigger(); }, 150);
+         },
+         [&](TypingOnScreen &t) { return letterRow(t, "First appeal"); }},
+        {"master letter new", 100,
+         [](TypingOnScreen &t) {
+             letters::TFrmMasterLetter *window = t.masterLetters();
+             return t.throughEditor(
+                 [&] { window->findChild<QPushButton *>(QStringLiteral("BtnNewLetter"))->click(); }, 100,
+                 [](QDialog *d) {
+                     if (d->objectName() != QLatin1String("FrmNewCat"))
+                         return;
+                     d->findChild<QLineEdit *>(QStringLiteral("EdName"))->setText(QStringLiteral("Typed Letter"));
+                     QMetaObject::invokeMethod(
+                         d, [d] { d->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); },
+                         Qt::QueuedConnection);
+                 });
+         },
+         [&](TypingOnScreen &t) { return masterRow(t, "Typed Letter"); }},
+        {"master letter edit at 75%", 75,
+         [](TypingOnScreen &t) {
+             letters::TFrmMasterLetter *window = t.masterLetters();
+             auto *list = window->findChild<QListWidget *>(QStringLiteral("LBLetters"));
+             list->setCurrentRow(list->count() - 1); // the letter made by the case before
+             window->LBLettersClick();
+             return t.throughEditor(
+                 [&] { window->findChild<QPushButton *>(QStringLiteral("BtnEditLetter"))->click(); }, 75);
+         },
+         [&](TypingOnScreen &t) { return masterRow(t, "Typed Letter"); }},
+        {"default header detail", 100,
+         [](TypingOnScreen &t) {
+             QString shown;
+             const qmktest::ScopedModalWatch watch =
+                 qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmOptions"), [&](QDialog *options) {
+                     shown = t.throughEditor(
+                         [&] { options->findChild<QPushButton *>(QStringLiteral("BtnHeader"))->click(); }, 100);
+                     options->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+                 });
+             t.form->SystemConfiguration1Click();
+             return shown;
+         },
+         [](TypingOnScreen &t) {
+             return storedLetter(t.folder + QStringLiteral("Config.dbf"), QStringLiteral("HEADER"), {}, {});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = c.run(*this);
+        EXPECT_TRUE(shown.contains(QStringLiteral("QQQQWWW pasted"))) << shown.toStdString();
+        EXPECT_EQ(c.stored(*this), shown) << "what is stored is not what the page showed";
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+        closeChildWindows();
+    }
+}
+
+// Clicks at the end of a text field and types: each key shows in the field at once, and the field
+// holds what was typed.
+void typeIntoField(QWidget *field, const QString &keys)
+{
+    QTest::qWait(200);
+    const QRect rect(field->mapToGlobal(QPoint(0, 0)), field->size());
+    clickAt(QPoint(rect.right() - 6, rect.top() + qMin(rect.height() / 2, 12)));
+    EXPECT_TRUE(field->hasFocus()) << field->objectName().toStdString();
+    if (qobject_cast<QPlainTextEdit *>(field))
+        xdo({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+    typeWatching(keys, rect.adjusted(2, 2, -2, -2));
+}
+
+QString fieldText(QWidget *field)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        return line->text();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    return {};
+}
+
+TEST_F(TypingOnScreen, TheOtherPlacesAUserTypesShowEachKeyAndStoreIt)
+{
+    struct Case
+    {
+        const char *name;
+        // Opens the place, calls type() on its field, and stores what was typed as the user would.
+        std::function<void(TypingOnScreen &, const std::function<void(QWidget *)> &type)> run;
+        std::function<QString(TypingOnScreen &)> stored;
+        const char *expected;
+    };
+    const auto column = [](TypingOnScreen &t, const char *file, const char *field) {
+        dbf::Table table;
+        table.open(t.folder + QString::fromLatin1(file));
+        QString last;
+        for (table.first(); !table.eof(); table.next())
+            last = table.text(QString::fromLatin1(field)).trimmed();
+        return last;
+    };
+    const Case cases[] = {
+        {"account field",
+         [](TypingOnScreen &t, const std::function<void(QWidget *)> &type) {
+             accounts::TFrmAccounts *window = t.accountWindow();
+             ASSERT_NE(window, nullptr);
+             type(window->findChild<QLineEdit *>(QStringLiteral("EdPATNAME")));
+             xdo({QStringLiteral("key"), QStringLiteral("Tab")});
+             t.closeChildWindows();
+         },
+         [&](TypingOnScreen &t) { return column(t, "Working_Accounts.dbf", "PATNAME"); }, "Zed Typist"},
+        {"note dialog",
+         [](TypingOnScreen &t, const std::function<void(QWidget *)> &type) {
+             accounts::TFrmAccounts *window = t.accountWindow();
+             ASSERT_NE(window, nullptr);
+             const qmktest::ScopedModalWatch watch =
+                 qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmNotes"), [&](QDialog *notes) {
+                     type(notes->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc")));
+                     notes->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+                 });
+             window->findChild<QAction *>(QStringLiteral("NewNote1"))->trigger();
+             EXPECT_TRUE(watch.fired());
+         },
+         [&](TypingOnScreen &t) { return column(t, "Working_Notes.dbf", "NOTEDESC"); }, "Zed Typist"},
+        {"label info dialog",
+         [](TypingOnScreen &t, const std::function<void(QWidget *)> &type) {
+             dbf::Table queue;
+             queue.open(t.folder + QStringLiteral("Labels.dbf"));
+             queue.append();
+             queue.setBoolean(QStringLiteral("INCLUDE"), true);
+             queue.setText(QStringLiteral("NAME"), QStringLiteral("Adams, Ann"));
+             queue.post();
+             queue.first();
+             letters::LabelInfoDialog dialog(queue, t.form.get());
+             dialog.show();
+             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+             dialog.activateWindow();
+             type(dialog.findChild<QLineEdit *>(QStringLiteral("NAME")));
+             dialog.findChild<QPushButton *>(QStringLiteral("NavPost"))->click();
+             dialog.reject();
+         },
+         [&](TypingOnScreen &t) { return column(t, "Labels.dbf", "NAME"); }, "Adams, AnnZed Typist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString typed;
+        c.run(*this, [&](QWidget *field) {
+            ASSERT_NE(field, nullptr);
+            typeIntoField(field, QStringLiteral("Zed Typist"));
+            typed = fieldText(field);
+        });
+        EXPECT_EQ(typed, QString::fromLatin1(c.expected)) << "the field does not hold what was typed";
+        EXPECT_EQ(c.stored(*this), QString::fromLatin1(c.expected));
+        EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+    }
+}
+
+} // namespace
