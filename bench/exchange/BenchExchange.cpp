@@ -232,7 +232,8 @@ int main(int argc, char **argv)
                 throw std::runtime_error("the groups did not open");
             wizardBest = std::min(wizardBest, importThroughWizard());
             groups.close();
-            throughWizard = recordCount(folder + QStringLiteral("Working_Accounts.dbf")) - existing;
+            throughWizard = recordCount(folder + QStringLiteral("Working_Accounts.dbf"))
+                - recordCount(pristine + QStringLiteral("Working_Accounts.dbf"));
         }
     });
     if (!ran)
