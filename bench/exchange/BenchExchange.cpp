@@ -4,19 +4,31 @@
 // reference appends the same rows, their values already split, through the table engine alone.
 // Both sides start from the same copy of the group and run the same number of times; the best of
 // each is compared.
+// The same import is also run the way the user waits on it: through the Import Wizard, shown
+// (offscreen), from Finish until it says the import is complete, its progress label, bar and
+// event handling at work; against the bare import above.
 // Prints: figure import_vs_engine_append <ratio>x goal <= 3x met|missed
+//         figure import_wizard_vs_import <ratio>x goal <= 1.3x met|missed
+#include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DateFormat.h"
+#include "core/SharedTables.h"
+#include "core/TableRoutines.h"
+#include "exchange/ConfigSetFile.h"
 #include "exchange/ImportGroupTables.h"
+#include "exchange/ImportSettings.h"
 #include "exchange/ImportTextRun.h"
+#include "exchange/TFrmImport.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/BenchDataFolder.h"
 #include "support/BenchSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +36,7 @@
 namespace {
 
 constexpr double Goal = 3.0;
+constexpr double WizardGoal = 1.3;
 constexpr int Runs = 3;
 
 const QStringList GroupFiles = {QStringLiteral("Working_Accounts"), QStringLiteral("Working_Fields"),
@@ -72,11 +85,33 @@ void copyGroup(const QString &from, const QString &to)
         }
 }
 
+// Runs the import through a shown wizard, from Finish to its last page; the nanoseconds it took.
+// Throws when the wizard does not end with the import complete.
+double importThroughWizard()
+{
+    exchange::TFrmImport wizard;
+    wizard.show();
+    for (int i = 0; i < 6 && wizard.BtnNext->text() != QStringLiteral("&Finish"); ++i)
+        wizard.BtnNext->click();
+    QApplication::processEvents();
+    const double took = qmkbench::timed([&] { wizard.BtnNext->click(); });
+    if (wizard.LblFinish->text() != QStringLiteral("The import process is complete."))
+        throw std::runtime_error(("the wizard said: " + wizard.LblFinish->text()).toStdString());
+    return took;
+}
+
+int recordCount(const QString &path)
+{
+    dbf::Table t;
+    t.open(path);
+    return t.recordCount();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const bool small = qmkbench::sizeIs("small");
     const int existing = small ? 2000 : 20000;
     const int lines = small ? 1000 : 10000;
@@ -116,8 +151,28 @@ int main(int argc, char **argv)
           "Patient State", "Patient Zip", "Total Charges", "Admission Date", "Procedure Code"})
         layout.fields << QLatin1String(label) + QStringLiteral(",0,0");
 
+    // The wizard's configuration set names the same fields; existing accounts are never overwritten.
+    const QString setPath = data.root() + QStringLiteral("/Bench.SET");
+    {
+        exchange::ConfigSetSettings set;
+        set.Database = 1;
+        set.Overwrite = 2;
+        set.ImportType = 0;
+        set.InputFile = input;
+        set.GroupName = QStringLiteral("Working");
+        exchange::ConfigSetFile::create(setPath, set);
+        exchange::ConfigSetFile::writeFields(setPath, layout.fields);
+        exchange::ImportSettings settings;
+        settings.ConfigSet = setPath;
+        settings.ImportType = true;
+        settings.write();
+    }
+    qmk::appState().CurrentUserNo = QStringLiteral("000");
+
     double importBest = 1e300;
     double engineBest = 1e300;
+    double wizardBest = 1e300;
+    int throughWizard = 0;
     int imported = 0;
     int appended = 0;
     const bool ran = qmkbench::attempt("bench_exchange", [&] {
@@ -170,18 +225,31 @@ int main(int argc, char **argv)
                              fields.close();
                              accounts.close();
                          }));
+
+            copyGroup(pristine, folder);
+            auto &groups = qmk::SharedTables::instance().TblAccountGroups;
+            if (!qmk::OpenDataTable(groups, QStringLiteral("AccountGroups.dbf")))
+                throw std::runtime_error("the groups did not open");
+            wizardBest = std::min(wizardBest, importThroughWizard());
+            groups.close();
+            throughWizard = recordCount(folder + QStringLiteral("Working_Accounts.dbf"))
+                - recordCount(pristine + QStringLiteral("Working_Accounts.dbf"));
         }
     });
     if (!ran)
         return 1;
-    if (imported != lines || appended != lines || !dialogs.messageTexts().isEmpty()) {
-        std::fprintf(stderr, "bench_exchange: imported %d, appended %d of %d lines %s\n", imported, appended,
-                     lines, qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
+    if (imported != lines || appended != lines || throughWizard != lines || !dialogs.messageTexts().isEmpty()) {
+        std::fprintf(stderr, "bench_exchange: imported %d, appended %d, through the wizard %d of %d lines %s\n",
+                     imported, appended, throughWizard, lines,
+                     qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
         return 1;
     }
     const double ratio = importBest / engineBest;
     std::printf("# %d lines into %d accounts: import %.1f ms, engine append %.1f ms (best of %d each)\n", lines,
                 existing, importBest / 1e6, engineBest / 1e6, Runs);
     qmkbench::figure("import_vs_engine_append", ratio, "<=", Goal);
+    std::printf("# the same import through the shown wizard, Finish to its last page: %.1f ms (best of %d)\n",
+                wizardBest / 1e6, Runs);
+    qmkbench::figure("import_wizard_vs_import", wizardBest / importBest, "<=", WizardGoal);
     return 0;
 }

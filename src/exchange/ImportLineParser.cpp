@@ -17,6 +17,25 @@ QString rightTrimmed(const QString &text)
     return text.left(n);
 }
 
+// Where the blanks after a closing delimiter end: a closing delimiter may be followed by blanks
+// before the separator or the line's end ("Spaced" ,400). A blank that is the separator itself
+// is not skipped.
+qsizetype afterBlanks(const QString &text, qsizetype from, const QString &separator)
+{
+    qsizetype i = from;
+    while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'))
+           && !(!separator.isEmpty() && text.mid(i, separator.size()) == separator))
+        ++i;
+    return i;
+}
+
+// Whether a delimiter ending just before `after` closes its value.
+bool closesAt(const QString &text, qsizetype after, const QString &separator)
+{
+    const qsizetype i = afterBlanks(text, after, separator);
+    return i == text.size() || (!separator.isEmpty() && text.mid(i, separator.size()) == separator);
+}
+
 } // namespace
 
 QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) const
@@ -60,7 +79,7 @@ qsizetype ImportLineParser::closingDelimiter(const QString &text, qsizetype open
             i = after + d;
             continue;
         }
-        if (after == text.size() || (!separator.isEmpty() && text.mid(after, separator.size()) == separator))
+        if (closesAt(text, after, separator))
             return close;
         // A delimiter followed by anything else is part of the value: closing there would let a
         // stray quote shift the rest of the record into the wrong fields.
@@ -81,7 +100,7 @@ bool ImportLineParser::endsInsideValue(const QString &text) const
             const qsizetype close = closingDelimiter(text, pos, s, d);
             if (close < 0)
                 return true;
-            pos = close + d.size() + s.size();
+            pos = afterBlanks(text, close + d.size(), s) + s.size();
             continue;
         }
         if (s.isEmpty())
@@ -94,27 +113,31 @@ bool ImportLineParser::endsInsideValue(const QString &text) const
     return false;
 }
 
-bool ImportLineParser::isWholeRecord(const QString &text) const
+ImportLineParser::Continued ImportLineParser::continuedValue(const QString &line) const
 {
-    if (mLayout.fixedLength || mLayout.delimiter.isEmpty() || mLayout.separator.isEmpty() || text.isEmpty()
-        || endsInsideValue(text))
-        return false;
-    // The values of the line, counting an empty one after a final separator. A plain value that
-    // holds the delimiter is how the line that closes a value spread over lines looks: not a
-    // record of its own.
-    int count = 0;
-    QString rest = text;
-    QString value;
-    bool enclosed = false;
-    while (NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter, &enclosed)) {
-        ++count;
-        if (!enclosed && value.contains(mLayout.delimiter))
-            return false;
+    const QString &d = mLayout.delimiter;
+    const QString &s = mLayout.separator;
+    if (mLayout.fixedLength || d.isEmpty())
+        return Continued::Closed;
+    qsizetype i = 0;
+    for (;;) {
+        const qsizetype at = line.indexOf(d, i);
+        if (at < 0)
+            return Continued::StillOpen;
+        const qsizetype after = at + d.size();
+        if (line.mid(after, d.size()) == d) {
+            // Doubled: one delimiter inside the value.
+            i = after + d.size();
+            continue;
+        }
+        if (closesAt(line, after, s)) {
+            const QString rest = line.mid(afterBlanks(line, after, s) + s.size());
+            return endsInsideValue(rest) ? Continued::StillOpen : Continued::Closed;
+        }
+        if (at == 0 || (!s.isEmpty() && at >= s.size() && line.mid(at - s.size(), s.size()) == s))
+            return Continued::OpensAnother;
+        i = after;
     }
-    // The line ended on a separator: one more (empty) value.
-    if (text.endsWith(mLayout.separator))
-        ++count;
-    return count == mLayout.fields.size();
 }
 
 int ImportLineParser::FieldStartColumn(int n) const
@@ -150,7 +173,7 @@ bool ImportLineParser::NextDelimitedValue(QString &rest, QString &value, const Q
         }
         value = rest.mid(d, close - d);
         value.replace(delimiter + delimiter, delimiter);
-        rest = rest.mid(close + d + separator.size());
+        rest = rest.mid(afterBlanks(rest, close + d, separator) + separator.size());
         return true;
     }
     const int p = separator.isEmpty() ? -1 : int(rest.indexOf(separator));

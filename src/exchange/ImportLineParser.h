@@ -64,10 +64,10 @@ public:
 
     // The next separated value of rest, which it shortens; false when rest is used up. A value
     // that starts with the delimiter is enclosed: it runs to the closing delimiter, the one
-    // followed by the separator or by the end of the text (separators, line breaks and other
-    // delimiters inside it belong to it), a doubled delimiter inside it stands for one delimiter
-    // (as the export writes it), and it is given without its delimiters (*enclosed set). One with
-    // no closing delimiter takes the rest of the line.
+    // followed by the separator or by the end of the text, blanks between them allowed
+    // (separators, line breaks and other delimiters inside it belong to it), a doubled delimiter
+    // inside it stands for one delimiter (as the export writes it), and it is given without its
+    // delimiters (*enclosed set). One with no closing delimiter takes the rest of the line.
     static bool NextDelimitedValue(QString &rest, QString &value, const QString &separator,
                                    const QString &delimiter, bool *enclosed = nullptr);
 
@@ -75,10 +75,15 @@ public:
     // on the next line of the file (a value holding a line break).
     bool endsInsideValue(const QString &text) const;
 
-    // Whether a line read on its own is a complete record: no value left open, exactly as many
-    // values as the set has fields, and no plain value holding the delimiter. A value left open
-    // on an earlier line does not run on over such a line.
-    bool isWholeRecord(const QString &text) const;
+    // What a line does to the enclosed value left open by the lines before it.
+    enum class Continued {
+        StillOpen,   // the value, or one opened after it on this line, goes on on the next line
+        Closed,      // the record ends with this line
+        OpensAnother // before closing, a delimiter opens a value of its own (at the line's start or
+                     // right after a separator): the open value was a stray delimiter, and this
+                     // line is no part of it
+    };
+    Continued continuedValue(const QString &line) const;
 
     // Where the enclosed value whose opening delimiter is at open is closed: the index of the
     // delimiter followed by the separator or by the end of the text (a doubled one is data);

@@ -6,6 +6,7 @@
 #include "platform/dbf/Table.h"
 
 #include <cmath>
+#include <functional>
 
 namespace exchange {
 
@@ -29,27 +30,28 @@ QString joinTrimmed(const QString (&lines)[3])
     return kept.join(CrLf);
 }
 
-// The key of the carrier whose NAME is name; empty when none. An export file names a policy's
+// The keys of the carriers whose NAME is name, in key order. An export file names a policy's
 // carrier by its name: read back, it is the same carrier, not a new one keyed by the name.
-QString carrierKeyByName(dbf::Table &carriers, const QString &name, CarrierNames *names)
+QStringList carrierKeysByName(dbf::Table &carriers, const QString &name, CarrierNames *names)
 {
-    if (!names) {
+    const auto readAll = [&carriers](const std::function<void(const QString &, const QString &)> &take) {
         for (carriers.first(); !carriers.eof(); carriers.next())
-            if (carriers.text(QStringLiteral("NAME")) == name)
-                return carriers.text(QStringLiteral("CARRIER"));
-        return QString();
+            take(carriers.text(QStringLiteral("NAME")), carriers.text(QStringLiteral("CARRIER")));
+    };
+    if (!names) {
+        QStringList keys;
+        readAll([&](const QString &carrierName, const QString &key) {
+            if (carrierName == name)
+                keys << key;
+        });
+        return keys;
     }
     if (!names->loaded) {
-        // In key order: of two carriers of one name, the first key is kept, as the row-by-row
-        // look-up finds it.
-        for (carriers.first(); !carriers.eof(); carriers.next()) {
-            const QString carrierName = carriers.text(QStringLiteral("NAME"));
-            if (!names->keyByName.contains(carrierName))
-                names->keyByName.insert(carrierName, carriers.text(QStringLiteral("CARRIER")));
-        }
+        readAll(
+            [names](const QString &carrierName, const QString &key) { names->keysByName[carrierName] << key; });
         names->loaded = true;
     }
-    return names->keyByName.value(name);
+    return names->keysByName.value(name);
 }
 
 // Lines as they are, only empty ones left out.
@@ -136,7 +138,7 @@ void ImportRecordWriter::ReadRecordFields(const QString &line, int pass, const I
         try {
             completeAccount(*rows.account, mHolders, rows.carriers, rows.currentUserNo, rows.carrierNames);
         } catch (const ConversionError &e) {
-            mProblems << QStringLiteral("Total Charges: ") + e.message();
+            mProblems << e.message();
         }
     }
 }
@@ -225,7 +227,8 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
         account.setNull(QStringLiteral("TOTALCHGS"));
     } else {
         if (!assignText(account, QStringLiteral("TOTALCHGS"), h.totalCharges))
-            throw ConversionError(QStringLiteral("'%1' is not a valid amount.").arg(h.totalCharges));
+            throw ConversionError(
+                QStringLiteral("Total Charges: '%1' is not a valid amount.").arg(h.totalCharges));
     }
 
     // 2. Names from first and last name.
@@ -253,35 +256,52 @@ void ImportRecordWriter::completeAccount(dbf::Table &account, const ImportHolder
     if (!address[0].isEmpty() || !address[1].isEmpty() || !address[2].isEmpty())
         account.setMemo(QStringLiteral("PATADDRESS"), joinTrimmed(address).left(255));
 
-    // 6. Carriers of the three policies.
+    // 6. Carriers of the three policies: every key is settled before any carrier is added, so a
+    // line refused for one policy adds no carrier for another.
+    QString keys[3];
+    bool added[3] = {false, false, false};
+    const bool carriersOpen = carriers && carriers->isOpen();
     for (int p = 0; p < 3; ++p) {
-        QString key = h.carrierKey[p];
-        if (key.isEmpty())
+        keys[p] = h.carrierKey[p];
+        if (keys[p].isEmpty() || !carriersOpen)
             continue;
-        if (carriers && carriers->isOpen()) {
-            if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
-                carriers->setCurrentTag(QStringLiteral("CARRIER"));
-            // A carrier is found by its key first, then by its name; only a value that is neither
-            // adds a carrier.
-            const bool byKey = findExact(*carriers, QStringLiteral("CARRIER"), key);
-            const QString byName = byKey ? QString() : carrierKeyByName(*carriers, key, carrierNames);
-            if (!byName.isEmpty())
-                key = byName;
-            if (!byKey && byName.isEmpty()) {
-                const QString policyAddress =
-                    p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
-                carriers->append();
-                assignText(*carriers, QStringLiteral("CARRIER"), key);
-                assignText(*carriers, QStringLiteral("NAME"), h.carrierName[p]);
-                carriers->setMemo(QStringLiteral("ADDRESS"), policyAddress);
-                assignText(*carriers, QStringLiteral("PHONE"), h.phone[p]);
-                assignText(*carriers, QStringLiteral("FAX"), h.fax[p]);
-                carriers->post();
-                if (carrierNames && carrierNames->loaded && !carrierNames->keyByName.contains(h.carrierName[p]))
-                    carrierNames->keyByName.insert(h.carrierName[p], key);
-            }
+        if (carriers->currentTag().compare(QLatin1String("CARRIER"), Qt::CaseInsensitive) != 0)
+            carriers->setCurrentTag(QStringLiteral("CARRIER"));
+        // A carrier is found by its key first, then by its name; only a value that is neither
+        // adds a carrier.
+        if (findExact(*carriers, QStringLiteral("CARRIER"), keys[p]))
+            continue;
+        const QStringList byName = carrierKeysByName(*carriers, keys[p], carrierNames);
+        if (byName.size() > 1)
+            throw ConversionError(
+                QStringLiteral("Insurance Policy %1 Carrier: '%2' is the name of %3 carriers (%4); "
+                               "the line does not say which one, so give the carrier's key.")
+                    .arg(p + 1)
+                    .arg(keys[p])
+                    .arg(byName.size())
+                    .arg(byName.join(QStringLiteral(", "))));
+        if (byName.size() == 1)
+            keys[p] = byName.first();
+        else
+            added[p] = true;
+    }
+    for (int p = 0; p < 3; ++p) {
+        if (keys[p].isEmpty())
+            continue;
+        // Two policies naming one new carrier add it once.
+        if (added[p] && !findExact(*carriers, QStringLiteral("CARRIER"), keys[p])) {
+            const QString policyAddress = p == 0 ? joinTrimmed(h.policyAddress[p]) : joinAsIs(h.policyAddress[p]);
+            carriers->append();
+            assignText(*carriers, QStringLiteral("CARRIER"), keys[p]);
+            assignText(*carriers, QStringLiteral("NAME"), h.carrierName[p]);
+            carriers->setMemo(QStringLiteral("ADDRESS"), policyAddress);
+            assignText(*carriers, QStringLiteral("PHONE"), h.phone[p]);
+            assignText(*carriers, QStringLiteral("FAX"), h.fax[p]);
+            carriers->post();
+            if (carrierNames && carrierNames->loaded)
+                carrierNames->keysByName[h.carrierName[p]] << keys[p];
         }
-        assignText(account, QStringLiteral("POLICY%1CAR").arg(p + 1), key);
+        assignText(account, QStringLiteral("POLICY%1CAR").arg(p + 1), keys[p]);
     }
 }
 

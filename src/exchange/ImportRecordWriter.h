@@ -19,7 +19,7 @@ namespace exchange {
 struct CarrierNames
 {
     bool loaded = false;
-    QHash<QString, QString> keyByName; // the first carrier of each name
+    QHash<QString, QStringList> keysByName; // every carrier of each name, in key order
 };
 
 // The rows one import line is written into: the account and its user-field row (account sets)
@@ -41,7 +41,8 @@ struct ImportRows
 class ImportRecordWriter
 {
 public:
-    // A total-charges text that is not a number: the import ends at that line.
+    // A value the completion cannot work into the account (total charges that are not a number, a
+    // carrier name that more than one carrier has); the message names the field.
     class ConversionError : public std::runtime_error
     {
     public:
@@ -81,7 +82,9 @@ public:
     static bool assignText(dbf::Table &table, const QString &field, const QString &value);
 
     // Works the holders into the account row (in append or edit state) and adds carriers that
-    // are new. Throws ConversionError when the total charges are not a number.
+    // are new. A policy's carrier is found by its key, else by its name; a name that more than one
+    // carrier has is never guessed. Throws ConversionError when the total charges are not a number
+    // or a carrier name is shared, before any carrier is added.
     static void completeAccount(dbf::Table &account, const ImportHolders &holders, dbf::Table *carriers,
                                 const QString &currentUserNo, CarrierNames *carrierNames = nullptr);
 

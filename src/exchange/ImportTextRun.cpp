@@ -17,12 +17,42 @@ void runEvents(const std::function<void()> &processEvents)
         processEvents();
 }
 
-QString tooLongText(qint64 number, qsizetype limit)
+QString tooLongText(qint64 number, qint64 last, qsizetype limit)
 {
-    return QStringLiteral("Line %1 is longer than %2 characters and was not imported.").arg(number).arg(limit);
+    if (last == number)
+        return QStringLiteral("Line %1 is longer than %2 characters and was not imported.").arg(number).arg(limit);
+    return QStringLiteral("Lines %1 to %2 are one record longer than %3 characters; none of them was imported.")
+        .arg(number)
+        .arg(last)
+        .arg(limit);
+}
+
+QString linesNotImported(qint64 number, qint64 last)
+{
+    return last == number ? QStringLiteral("it was not imported.")
+                          : QStringLiteral("lines %1 to %2 were not imported.").arg(number).arg(last);
 }
 
 } // namespace
+
+QString ImportTextRun::notClosedText(qint64 number, qint64 last, Spread spread, qint64 ownValueLine) const
+{
+    const QString opens =
+        QStringLiteral("Line %1 has a value that opens with the delimiter %2").arg(number).arg(mLayout.delimiter);
+    switch (spread) {
+    case Spread::OverLimit:
+        return opens + QStringLiteral(" and is not closed within %1 lines; ").arg(MaxLinesInValue + 1)
+            + linesNotImported(number, last);
+    case Spread::CutShort:
+        return opens
+            + QStringLiteral(" and is never closed before line %1, which opens a value of its own; ")
+                  .arg(ownValueLine)
+            + linesNotImported(number, last);
+    case Spread::NotClosed:
+    case Spread::Whole: break;
+    }
+    return opens + QStringLiteral(" and is never closed; ") + linesNotImported(number, last);
+}
 
 int ImportTextRun::countLines(const QString &path, const std::function<void()> &processEvents,
                               qsizetype maxLineBytes)
@@ -89,55 +119,72 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
         if (hooks.progress)
             hooks.progress(int(number), lineCount);
         bool tooLong = physical.tooLong;
-        bool unclosed = false;
         QString text = tooLong ? QString() : ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
-        // An enclosed value that holds line breaks goes on over the next lines. When it never
-        // closes, runs over more than a few lines, grows past the limit, or meets a line that is
-        // a whole record of its own, the line where it began is refused and reading goes on from
-        // the line after it, so that one stray delimiter cannot swallow the lines that follow.
+        // An enclosed value that holds line breaks goes on over the next lines until it closes,
+        // however many separators they hold. A value that does not close within the limit (or
+        // before the file ends) is refused with every line read for it, so that none of its lines
+        // is taken for a record. A line that opens a value of its own before the open one closes
+        // shows the open one was a stray delimiter: reading goes on with that line.
+        Spread spread = Spread::Whole;
+        qint64 last = number;    // the last line of the record
+        qint64 ownValueLine = 0; // Spread::CutShort: the line that opens a value of its own
         if (!tooLong && parser.endsInsideValue(text)) {
-            const qint64 resume = reader.position();
-            const qint64 resumeNumber = reader.nextNumber();
+            spread = Spread::NotClosed;
             qsizetype size = physical.bytes.size();
-            int joined = 0;
-            while (parser.endsInsideValue(text)) {
-                const QByteArray ending = physical.ending;
-                if (ending.isEmpty() || ++joined > MaxLinesInValue || !reader.next(physical)) {
-                    unclosed = true;
+            for (int joined = 0; !physical.ending.isEmpty(); ++joined) {
+                if (joined == MaxLinesInValue) {
+                    spread = Spread::OverLimit;
                     break;
                 }
-                size += ending.size() + physical.bytes.size();
-                if (physical.tooLong || size > reader.maxLineBytes()) {
+                const QByteArray ending = physical.ending;
+                const qint64 resume = reader.position();
+                const qint64 resumeNumber = reader.nextNumber();
+                if (!reader.next(physical))
+                    break;
+                if (physical.tooLong) {
+                    // Where its value would close cannot be known: the record ends with it.
                     tooLong = true;
+                    spread = Spread::Whole;
+                    last = physical.number;
                     break;
                 }
                 const QString next = ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
-                if (parser.isWholeRecord(next)) {
-                    unclosed = true;
+                const ImportLineParser::Continued continued = parser.continuedValue(next);
+                if (continued == ImportLineParser::Continued::OpensAnother) {
+                    reader.rewind(resume, resumeNumber);
+                    spread = Spread::CutShort;
+                    ownValueLine = resumeNumber;
                     break;
                 }
-                text += QString::fromLatin1(ending) + next;
+                last = physical.number;
+                size += ending.size() + physical.bytes.size();
+                if (size > reader.maxLineBytes())
+                    tooLong = true;
+                // A record past the limit is still read to its end, not kept, so that none of its
+                // lines is read as a record of its own.
+                if (tooLong)
+                    text.clear();
+                else
+                    text += QString::fromLatin1(ending) + next;
+                if (continued == ImportLineParser::Continued::Closed) {
+                    spread = Spread::Whole;
+                    break;
+                }
             }
-            if (tooLong || unclosed)
-                reader.rewind(resume, resumeNumber);
-            else
-                result.lines = int(physical.number);
+            result.lines = int(last);
         }
         runEvents(hooks.processEvents);
-        if (!tooLong && !unclosed && text.trimmed().isEmpty()) {
+        if (spread == Spread::Whole && !tooLong && text.trimmed().isEmpty()) {
             blankLines << number;
             continue;
         }
         refuseBlankLines();
-        if (tooLong) {
-            refuse(tooLongText(number, reader.maxLineBytes()));
+        if (spread != Spread::Whole) {
+            refuse(notClosedText(number, last, spread, ownValueLine));
             continue;
         }
-        if (unclosed) {
-            refuse(QStringLiteral("Line %1 has a value that opens with the delimiter %2 and is never closed; it "
-                                  "was not imported, and the line after it was read as a record of its own.")
-                       .arg(number)
-                       .arg(mLayout.delimiter));
+        if (tooLong) {
+            refuse(tooLongText(number, last, reader.maxLineBytes()));
             continue;
         }
         try {

@@ -18,7 +18,7 @@ class ImportGroupTables;
 //
 // A line that gives no account number, is too long, holds a value that does not fit its field, or
 // opens an enclosed value that is never closed is refused: nothing of it is written, and the
-// result names it. Empty lines at the end of the file are no records and are not refused. An error of the table engine
+// result names it (with every line its value ran on over). Empty lines at the end of the file are no records and are not refused. An error of the table engine
 // ends the import at that line (rows posted before stay); the result says where.
 //
 // The file is Windows-1252 text (UTF-8 when it starts with the byte-order mark); CR LF, LF and a
@@ -53,8 +53,8 @@ public:
 
         bool complete() const { return refused == 0 && stopped.isEmpty() && !cancelled; }
     };
-    // How many lines of the file one enclosed value may run on over before the line it began on
-    // is refused as never closed.
+    // How many lines of the file one enclosed value may run on over; one still open after them is
+    // refused with every line read for it.
     static constexpr int MaxLinesInValue = 50;
 
     // Lines of the file, letting events run while counting; -1 when it cannot be read (also when
@@ -75,6 +75,15 @@ public:
     Action ExistingRecordAction(const QString &accountNumber, const Hooks &hooks);
 
 private:
+    // How a record that begins inside an enclosed value ended.
+    enum class Spread {
+        Whole,     // on one line, or its value closed on a later line
+        NotClosed, // the file ended first
+        OverLimit, // not closed within MaxLinesInValue more lines
+        CutShort   // a later line opened a value of its own first
+    };
+    QString notClosedText(qint64 number, qint64 last, Spread spread, qint64 ownValueLine) const;
+
     enum class LineOutcome { Imported, Skipped, Refused };
     LineOutcome importLine(const QString &line, const Hooks &hooks, QString &refusal);
 

@@ -90,7 +90,7 @@ QString PracticeClaimImport::checkFolder(const QString &folder)
     return QString();
 }
 
-bool PracticeClaimImport::openTables(const QString &folder, QString *failedFile)
+bool PracticeClaimImport::openTables(const QString &folder, QString *failedFile, QString *reason)
 {
     const struct
     {
@@ -106,9 +106,11 @@ bool PracticeClaimImport::openTables(const QString &folder, QString *failedFile)
         try {
             o.table->emplace(practice::Table::open(folder, QLatin1String(o.file)));
             (*o.table)->setIndex(QLatin1String(o.index));
-        } catch (const practice::PracticeError &) {
+        } catch (const practice::PracticeError &e) {
             if (failedFile)
                 *failedFile = QLatin1String(o.file);
+            if (reason)
+                *reason = e.message();
             return false;
         }
     }

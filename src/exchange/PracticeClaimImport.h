@@ -34,8 +34,9 @@ public:
     // "A Medisoft data file is missing - ...").
     static QString checkFolder(const QString &folder);
 
-    // Opens the six tables read-only. On failure returns false and names the file that failed.
-    bool openTables(const QString &folder, QString *failedFile);
+    // Opens the six tables read-only. On failure returns false, names the file that failed and
+    // says why (a cut, damaged or encrypted table, one that cannot be read), the file's path first.
+    bool openTables(const QString &folder, QString *failedFile, QString *reason = nullptr);
 
     // Reads the claims from the start number (the start box's text) to the end of the claims
     // table into the group's open tables. lastClaimNumber is the claim last visited, also when

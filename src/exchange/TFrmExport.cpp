@@ -8,6 +8,7 @@
 #include "exchange/ExportNoteLines.h"
 #include "exchange/GroupChoice.h"
 #include "exchange/ListPanel.h"
+#include "exchange/ProgressLine.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniError.h"
 #include "platform/ui/BusyCursor.h"
@@ -56,6 +57,19 @@ void tickAll(QListWidget *list, bool ticked)
         list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
+// The heading of each page, so the user sees where in the wizard they are.
+QString pageTitle(int page)
+{
+    switch (page) {
+    case 2: return QStringLiteral("Account Group and Database");
+    case 3: return QStringLiteral("Fields to Export");
+    case 4: return QStringLiteral("Records and Type of Export");
+    case 5: return QStringLiteral("Output File");
+    case 6: return QStringLiteral("Export");
+    default: return QStringLiteral("Welcome");
+    }
+}
+
 void letEventsRun()
 {
     // Repaint and serve timers; the user's own input waits until the work is done.
@@ -79,15 +93,15 @@ TFrmExport::TFrmExport(QWidget *parent)
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(48, 48));
     auto *titles = new QVBoxLayout;
-    auto *welcome = new QLabel(QStringLiteral("Welcome"), this);
-    welcome->setObjectName(QStringLiteral("LblWelcome"));
-    QFont bold = welcome->font();
+    LblPageTitle = new QLabel(QStringLiteral("Welcome"), this);
+    LblPageTitle->setObjectName(QStringLiteral("LblPageTitle"));
+    QFont bold = LblPageTitle->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    welcome->setFont(bold);
+    LblPageTitle->setFont(bold);
     auto *subtitle = new QLabel(QStringLiteral("Export Data from Quillmark"), this);
     subtitle->setObjectName(QStringLiteral("LblSubtitle"));
-    titles->addWidget(welcome);
+    titles->addWidget(LblPageTitle);
     titles->addWidget(subtitle);
     heading->addWidget(picture);
     heading->addLayout(titles, 1);
@@ -225,13 +239,13 @@ TFrmExport::TFrmExport(QWidget *parent)
             &LblFinish);
         LblExporting = new QLabel(QStringLiteral("Exporting:"), page);
         LblExporting->setObjectName(QStringLiteral("LblExporting"));
-        LblAccountName = new QLabel(page);
-        LblAccountName->setObjectName(QStringLiteral("LblAccountName"));
+        auto *accountLine = new ProgressLine(QStringLiteral("LblAccountName"), page);
+        LblAccountName = accountLine->label();
         ProgressBar1 = new QProgressBar(page);
         ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
         auto *row = new QHBoxLayout;
         row->addWidget(LblExporting);
-        row->addWidget(LblAccountName, 1);
+        row->addWidget(accountLine, 1);
         static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
         page->layout()->addWidget(ProgressBar1);
         Cuts = new ListPanel(QStringLiteral("Save List of Cut Values"), page);
@@ -371,6 +385,7 @@ void TFrmExport::ShowPage()
         CkLstAccount->setVisible(RBAccounts->isChecked());
     }
     Pages->setCurrentIndex(WizardPage - 1);
+    LblPageTitle->setText(pageTitle(WizardPage));
     BtnBack->setEnabled(WizardPage > 1);
 }
 
@@ -473,18 +488,29 @@ void TFrmExport::Button1Click()
 
 bool TFrmExport::showProgress(const ExportRun::Progress &progress)
 {
-    if (progress.phase == ExportRun::Progress::Phase::Writing)
-        LblAccountName->setText(progress.accountName);
-    if (ProgressBar1->maximum() != progress.total)
-        ProgressBar1->setMaximum(progress.total);
-    ProgressBar1->setValue(progress.position);
-    letEventsRun();
+    // The run reports every account; the name and the bar follow a few times a second, at once
+    // when marking begins.
+    if (progress.phase != mShownPhase) {
+        mShownPhase = progress.phase;
+        mPacer.reset();
+    }
+    if (mPacer.screenDue()) {
+        if (progress.phase == ExportRun::Progress::Phase::Writing)
+            LblAccountName->setText(progress.accountName);
+        if (ProgressBar1->maximum() != progress.total)
+            ProgressBar1->setMaximum(progress.total);
+        ProgressBar1->setValue(progress.position);
+    }
+    // Repaint and serve timers; the user's own input waits until the work is done.
+    mPacer.runEvents(QEventLoop::ExcludeUserInputEvents);
     return !mCloseRequested;
 }
 
 void TFrmExport::BeginExportDisplay()
 {
     ProgressBar1->setValue(0);
+    mShownPhase = ExportRun::Progress::Phase::Writing;
+    mPacer.reset();
     ProgressBar1->show();
     LblExporting->show();
     LblAccountName->show();
@@ -599,10 +625,15 @@ void TFrmExport::BtnResetClick()
         status.show();
         try {
             ExportRun run(choices(), &TblCarriers, ExportNoteLines::forFont(NoteMemo->font(), NoteMemoWidth));
-            completed = run.resetExported(chosenGroup(), [this, &status](const ExportRun::Progress &p) {
-                status.ProgressBar1->setMaximum(p.total);
-                status.ProgressBar1->setValue(p.position);
-                status.LblStatus->setText(p.accountName);
+            ui::ProgressPacer pacer;
+            completed = run.resetExported(chosenGroup(), [this, &status, &pacer](const ExportRun::Progress &p) {
+                // Every account reports; the name and the bar follow on the clock, and the
+                // window repaints and lets events run on its own.
+                if (pacer.screenDue()) {
+                    status.ProgressBar1->setMaximum(p.total);
+                    status.ProgressBar1->setValue(p.position);
+                    status.LblStatus->setText(p.accountName);
+                }
                 status.refresh();
                 return !mCloseRequested;
             });

@@ -3,6 +3,7 @@
 #include "exchange/ExportRun.h"
 #include "exchange/ExportSettings.h"
 #include "platform/dbf/Table.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QDialog>
 
@@ -46,6 +47,8 @@ public:
     int WizardPageCount = 6;
 
     QStackedWidget *Pages = nullptr;
+    // The heading above the pages: what the page shown asks for.
+    QLabel *LblPageTitle = nullptr;
     QLabel *LblPage1 = nullptr;
     QTableView *DBGrid1 = nullptr;
     QRadioButton *RBAccounts = nullptr;
@@ -112,6 +115,9 @@ private:
     bool mBusy = false;
     bool mTableOpenFailedBefore = false;
     bool mCloseRequested = false;
+    // Paces the export's progress display and the events it lets run.
+    ui::ProgressPacer mPacer;
+    ExportRun::Progress::Phase mShownPhase = ExportRun::Progress::Phase::Writing;
 };
 
 } // namespace exchange

@@ -9,6 +9,7 @@
 #include "exchange/ImportTextRun.h"
 #include "exchange/ListPanel.h"
 #include "exchange/PracticeClaimImport.h"
+#include "exchange/ProgressLine.h"
 #include "exchange/TFrmConfigSet.h"
 #include "exchange/TFrmFieldPosition.h"
 #include "platform/dbf/TableModel.h"
@@ -232,9 +233,10 @@ TFrmImport::TFrmImport(QWidget *parent)
         l->addWidget(Refusals, 1);
         auto *row = new QHBoxLayout;
         LblImporting = ui::named(new QLabel(QStringLiteral("Importing:"), p), "LblImporting");
-        LblStatus = ui::named(new QLabel(p), "LblStatus");
+        auto *statusLine = new ProgressLine(QStringLiteral("LblStatus"), p);
+        LblStatus = statusLine->label();
         row->addWidget(LblImporting);
-        row->addWidget(LblStatus, 1);
+        row->addWidget(statusLine, 1);
         l->addLayout(row);
         ProgressBar1 = ui::named(new QProgressBar(p), "ProgressBar1");
         l->addWidget(ProgressBar1);
@@ -623,7 +625,8 @@ void TFrmImport::importStopped(const std::exception &e)
 void TFrmImport::ImportTextFile()
 {
     const QString path = ImportFile->text();
-    mLineCount = exchange::ImportTextRun::countLines(path, [] { QCoreApplication::processEvents(); });
+    mPacer.reset();
+    mLineCount = exchange::ImportTextRun::countLines(path, [this] { mPacer.runEvents(); });
     const auto closingSteps = [this] {
         mTables.close();
         SaveWizardSettings();
@@ -658,12 +661,17 @@ void TFrmImport::ImportTextFile()
         ProgressBar1->setMaximum(std::max(1, mLineCount));
         exchange::ImportTextRun run(mTables, layout, overwrite, qmk::appState().CurrentUserNo);
         exchange::ImportTextRun::Hooks hooks;
+        // The run reports every line; the label and the bar follow a few times a second, and
+        // events (Cancel among them) run on their own clock.
+        mPacer.reset();
         hooks.progress = [this](int n, int count) {
+            if (!mPacer.screenDue())
+                return;
             LblStatus->setText(QStringLiteral("Importing Record %1 of %2 records").arg(n).arg(count));
             ProgressBar1->setValue(std::min(n, ProgressBar1->maximum()));
         };
         hooks.cancelled = [this] { return mCancel; };
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        hooks.processEvents = [this] { mPacer.runEvents(); };
         hooks.replaceExisting = [](const QString &number) {
             return ui::dialogs().confirm(
                        QStringLiteral("An existing Account Number ") + number
@@ -741,8 +749,11 @@ void TFrmImport::ImportPracticeData()
     }
     exchange::PracticeClaimImport import;
     QString failed;
-    if (!import.openTables(folder, &failed)) {
-        ui::dialogs().warning(QStringLiteral("Unable to open Medisoft ") + failed + QStringLiteral(" file."));
+    QString reason;
+    if (!import.openTables(folder, &failed, &reason)) {
+        // The reader's reason (cut, damaged, encrypted) on the next line tells the office what to mend.
+        ui::dialogs().warning(QStringLiteral("Unable to open Medisoft ") + failed + QStringLiteral(" file.")
+                              + QLatin1Char('\n') + reason);
         qmk::appState().TableOpenFailed = true;
         closingSteps();
         QDialog::reject();
@@ -755,14 +766,18 @@ void TFrmImport::ImportPracticeData()
             return;
         }
         exchange::PracticeClaimImport::Hooks hooks;
+        // Every claim is counted; the bar shows the count a few times a second.
+        int claims = 0;
+        mPacer.reset();
         hooks.status = [this](const QString &text) { LblStatus->setText(text); };
         hooks.progressMaximum = [this](int maximum) { ProgressBar1->setMaximum(std::max(1, maximum)); };
-        hooks.progressStep = [this] {
-            if (ProgressBar1->value() < ProgressBar1->maximum())
-                ProgressBar1->setValue(ProgressBar1->value() + 1);
+        hooks.progressStep = [this, &claims] {
+            ++claims;
+            if (mPacer.screenDue())
+                ProgressBar1->setValue(std::min(claims, ProgressBar1->maximum()));
         };
         hooks.cancelled = [this] { return mCancel; };
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        hooks.processEvents = [this] { mPacer.runEvents(); };
         import.ImportPracticeClaims(mTables, EdStartClaimNumber->text(), mLastClaimNumber, hooks);
     } catch (const std::exception &e) {
         closingSteps();

@@ -3,6 +3,7 @@
 #include "exchange/ConfigSetFile.h"
 #include "exchange/ImportGroupTables.h"
 #include "exchange/ImportTextRun.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QDialog>
 
@@ -128,6 +129,8 @@ private:
     bool mTableOpenFailedBefore = false;
     exchange::ImportGroupTables mTables;
     dbf::TableModel *mGroupModel = nullptr;
+    // Paces the progress display and the events an import lets run.
+    ui::ProgressPacer mPacer;
 };
 
 } // namespace exchange

@@ -124,9 +124,34 @@ TEST(ImportLineParserTest, ARecordGoesOnOnlyInsideAnOpenEnclosedValue)
         {"a,\"b\"x", true},
         {"a,\"b\"x\",c", false},
         {"a,\"He said \"hi\" there\"", false},
+        // Blanks may stand between a closing delimiter and the separator or the end.
+        {"\"Spaced\" ,400", false},
+        {"a,\"500\" ", false},
+        {"a,\"b\" x", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(p.endsInsideValue(QString::fromLatin1(c.line)), c.open) << c.line;
+
+    // A line after one left inside a value: it closes the value, leaves it open, or opens a
+    // value of its own first (the open delimiter was a stray one).
+    using Continued = exchange::ImportLineParser::Continued;
+    const struct
+    {
+        const char *line;
+        Continued continued;
+    } next[] = {
+        {"a,b,c", Continued::StillOpen},
+        {"end\",300", Continued::Closed},
+        {"end\" ,300", Continued::Closed},
+        {"end\"", Continued::Closed},
+        {"said \"hi\" there", Continued::StillOpen},
+        {"end\",\"next", Continued::StillOpen}, // closed, and a new value opened that goes on
+        {"S6002,\"Good\",200", Continued::OpensAnother},
+        {"\"A2\",\"Ann\"", Continued::OpensAnother},
+        {"\"\"doubled", Continued::StillOpen},
+    };
+    for (const auto &c : next)
+        EXPECT_EQ(p.continuedValue(QString::fromLatin1(c.line)), c.continued) << c.line;
     l.fixedLength = true;
     EXPECT_FALSE(exchange::ImportLineParser(l).endsInsideValue("a,\"b"));
 }
@@ -324,16 +349,17 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
          "A1,One,,-\nA2,Two,,5\n",
          {"A2"},
          {"Line 1 was not imported: Total Charges: '-' is not a valid amount."}},
+        // None of the lines a value that never closes ran on over is taken for a record.
         {"a value that never closes",
          delimited(labels),
          "A1,\"One\nA2,Two\r\nA3,Three\n",
-         {"A2", "A3"},
-         {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
+         {},
+         {"Line 1 has a value that opens with the delimiter \" and is never closed; lines 1 to 3 were not imported."}},
         {"a value over the limit of a record",
          delimited({"Account Number", "Account Status Note"}),
          "A1,\"" + QByteArray(700, 'n') + "\n," + QByteArray(700, 'n') + "\"\nA2,\"ok\"\n",
          {"A2"},
-         {"Line 1 is longer than 1000 characters", "Line 2 gives no account number"}},
+         {"Lines 1 to 2 are one record longer than 1000 characters; none of them was imported."}},
         {"lone CR line ends", delimited(labels), "A1,One\rA2,Two\rA3,Three", {"A1", "A2", "A3"}, {}},
         {"an unclosed quote before good lines",
          delimited({"Account Number", "Account Name", "Total Charges"}),
@@ -345,6 +371,29 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
          "A1,One\nA2,\"Two\n\n",
          {"A1"},
          {"Line 2 has a value that opens with the delimiter \" and is never closed"}},
+        // A middle line with as many values as a record is still part of the value.
+        {"a value over lines holding separators goes in whole",
+         delimited({"Account Number", "Account Status Note", "Total Charges"}),
+         "S7003,\"line one\na,b,c\nend\",300\nS7004,Next,5\n",
+         {"S7003", "S7004"},
+         {}},
+        {"a value over the most lines a value may take goes in whole",
+         delimited({"Account Number", "Account Status Note", "Total Charges"}),
+         "S7005,\"first\n" + QByteArray("a,b,c\n").repeated(ImportTextRun::MaxLinesInValue - 1) + "end\",300\n",
+         {"S7005"},
+         {}},
+        {"blanks after a closing delimiter",
+         delimited({"Account Number", "Account Name", "Total Charges"}),
+         "A1,\"Spaced\" ,400\nA2,Two,\"500\" \n",
+         {"A1", "A2"},
+         {}},
+        // Two carriers share the name: the line says neither key, and neither is taken.
+        {"a carrier name two carriers have",
+         delimited({"Account Number", "Account Name", "Insurance Policy 2 Carrier"}),
+         "A1,One,Twin Health\nA2,Two,TWIN2\n",
+         {"A2"},
+         {"Line 1 was not imported: Insurance Policy 2 Carrier: 'Twin Health' is the name of 2 carriers (TWIN1, "
+          "TWIN2)"}},
         {"a value over lines that closes goes in",
          delimited({"Account Number", "Account Status Note", "Total Charges"}),
          "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n",
@@ -365,6 +414,16 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
          {"A1"},
          {"Line 2 was not imported: Account Name holds the character '\u0141' (U+0141)"}},
     };
+    {
+        dbf::Table carriers;
+        carriers.open(dir + "Carriers.dbf");
+        for (const char *key : {"TWIN1", "TWIN2"}) {
+            carriers.append();
+            carriers.setText("CARRIER", key);
+            carriers.setText("NAME", "Twin Health");
+            carriers.post();
+        }
+    }
     maxLine = 1000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,17 +456,24 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
         EXPECT_NE(carriers.text("CARRIER"), "New Carrier Co");
 }
 
-TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesItsFirstLineAndEveryLineIsCounted)
+TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesTheLinesReadForItAndEveryLineIsCounted)
 {
-    // Each line after the refused one is read as a record of its own, and named when refused.
+    // The lines read for the value are refused together; the lines after them are read as records
+    // of their own, and named when refused.
     const int more = ImportTextRun::MaxLinesInValue + 5;
     const QByteArray file = "A1,\"open\n" + QByteArray(",more text,\n").repeated(more) + "A2,\"ok\"\n\n\n";
     const ImportTextRun::Result r = import(delimited({"Account Number", "Account Status Note"}), writeFile(file));
     EXPECT_EQ(accountNumbers(), QStringList({"A2"}));
-    ASSERT_EQ(r.refusals.size(), 1 + more);
-    EXPECT_TRUE(r.refusals[0].startsWith("Line 1 has a value that opens")) << r.refusals[0].toStdString();
-    for (int n = 2; n <= 1 + more; ++n)
-        EXPECT_TRUE(r.refusals[n - 1].startsWith(QStringLiteral("Line %1 gives no account number").arg(n)));
+    const int valueLines = 1 + ImportTextRun::MaxLinesInValue;
+    ASSERT_EQ(r.refusals.size(), 1 + (1 + more - valueLines));
+    EXPECT_EQ(r.refusals[0],
+              QStringLiteral("Line 1 has a value that opens with the delimiter \" and is not closed "
+                             "within %1 lines; lines 1 to %1 were not imported.")
+                  .arg(valueLines));
+    for (int n = valueLines + 1; n <= 1 + more; ++n)
+        EXPECT_TRUE(
+            r.refusals[n - valueLines].startsWith(QStringLiteral("Line %1 gives no account number").arg(n)))
+            << r.refusals[n - valueLines].toStdString();
     // Lines are counted as the file numbers them, the closing empty lines too.
     EXPECT_EQ(r.lines, more + 4);
     EXPECT_EQ(r.lines, ImportTextRun::countLines(dir + "in.txt"));

@@ -9,6 +9,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/ProgressPacer.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,17 +139,25 @@ TEST_F(ExportWizardTest, PagesMoveWithNextAndBackAndOnlyFinishExports)
     EXPECT_EQ(w.CkLstAccount->item(21)->text(), "Insurance Policy 2 Number");
     EXPECT_EQ(w.CkLstAccount->item(64)->checkState(), Qt::Checked);
 
+    // Each page has a heading of its own.
+    const QStringList headings{"Welcome",          "Account Group and Database",
+                               "Fields to Export", "Records and Type of Export",
+                               "Output File",      "Export"};
+    EXPECT_EQ(w.LblPageTitle->text(), headings[0]);
     for (int page = 2; page <= 5; ++page) {
         w.BtnNext->click();
+        EXPECT_EQ(w.LblPageTitle->text(), headings[page - 1]);
         EXPECT_EQ(w.Pages->currentIndex(), page - 1);
         EXPECT_EQ(w.BtnNext->text(), "&Next  >");
         EXPECT_TRUE(w.BtnBack->isEnabled());
     }
     w.BtnNext->click();
     EXPECT_EQ(w.WizardPage, 6);
+    EXPECT_EQ(w.LblPageTitle->text(), headings[5]);
     EXPECT_EQ(w.BtnNext->text(), "&Finish");
     w.BtnBack->click();
     EXPECT_EQ(w.WizardPage, 5);
+    EXPECT_EQ(w.LblPageTitle->text(), headings[4]);
     EXPECT_EQ(w.BtnNext->text(), "&Next  >");
     w.BtnNext->click();
     EXPECT_EQ(w.WizardPage, 6);
@@ -197,11 +207,15 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     EXPECT_EQ(picks[0].text, dir + "QMKExport.Txt");
     EXPECT_TRUE(dialogs.messageTexts().value(0).contains("This file does not exist."));
 
+    // The name and the bar follow the export on a clock of a few times a second: each account
+    // shows when the export takes longer than that between them.
     QStringList progress;
     QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0 && w.LblAccountName->isVisible())
+        if (value > 0 && w.LblAccountName->isVisible()) {
             progress
                 << QString("%1/%2 %3").arg(value).arg(w.ProgressBar1->maximum()).arg(w.LblAccountName->text());
+            QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
+        }
     });
     goToPage(w, 6);
     w.BtnNext->click();
@@ -330,6 +344,8 @@ TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
         goToPage(w, 6);
         w.EdFileName->setText(output);
         QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, &w, [&w](int value) {
+            // Slow enough that the next account shows, and the events after it run.
+            QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
             if (value == 2)
                 postForceClose(&w);
         });
@@ -534,7 +550,15 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
             accounts.post();
         }
     }
-    QTimer::singleShot(0, &w, [&w] { postForceClose(&w); });
+    QTimer::singleShot(0, &w, [&w] {
+        postForceClose(&w);
+        // The reset shows its accounts and lets events run on a clock: slow enough that the next
+        // account shows and the events after it run.
+        for (qmk::TFrmStatus *s : w.findChildren<qmk::TFrmStatus *>())
+            QObject::connect(s->ProgressBar1, &QProgressBar::valueChanged, s,
+                             [] { QThread::msleep(ui::ProgressPacer::DefaultEventsMs + 10); });
+        QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
+    });
     w.BtnReset->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(marks("_Accounts.dbf").startsWith("R-3T")) << "Cole, the last in name order, was never reached";

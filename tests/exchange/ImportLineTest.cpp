@@ -65,6 +65,10 @@ TEST(ImportLineSplitTest, SeparatedValues)
         // No separator: the whole line is one value.
         {"a,b", 9, {"a,b"}, "", "'"},
         {"\"q\",r", 9, {"q", "r"}, ",", "\""},
+        // Blanks after a closing delimiter belong to no value; a blank separator is not skipped.
+        {"\"Spaced\" ,400", 9, {"Spaced", "400"}, ",", "\""},
+        {"a,\"500\" ", 9, {"a", "500"}, ",", "\""},
+        {"\"a b\" c", 9, {"a b", "c"}, " ", "\""},
     };
     for (const auto &c : cases) {
         const ImportLineParser p(variableLayout(c.fields, c.sep, c.delim));

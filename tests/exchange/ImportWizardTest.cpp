@@ -207,6 +207,34 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
     EXPECT_TRUE(seen.last().endsWith(QString(" of %1 records").arg(lines)));
     EXPECT_EQ(maximum, lines);
     EXPECT_EQ(accountNumbers().size(), lines);
+
+    // A new status text repaints its line: it never asks the wizard, with the wrapped texts of
+    // all its pages, to lay itself out again.
+    struct LayoutRequests : QObject
+    {
+        QWidget *wizard = nullptr;
+        int count = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::LayoutRequest && o->isWidgetType()
+                && (o == wizard || wizard->isAncestorOf(static_cast<QWidget *>(o)))) {
+                ++count;
+            }
+            return false;
+        }
+    } requests;
+    requests.wizard = &w;
+    w.LblStatus->show();
+    // A layout asked for reaches the wizard one level of widgets at a time.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    qApp->installEventFilter(&requests);
+    for (int i = 1; i <= 20; ++i) {
+        w.LblStatus->setText(QString("Importing Record %1 of 20 records").arg(i) + QString(i * 3, ' '));
+        QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&requests);
+    EXPECT_EQ(requests.count, 0);
 }
 
 TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClosesTheWizard)

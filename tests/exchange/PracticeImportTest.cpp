@@ -371,15 +371,41 @@ TEST_F(PracticeImportTest, WizardWarnsAndClosesOnAMissingFolderOrTable)
         f.write("[Fields]\nField1=Account Number,0,0\n");
     }
     ASSERT_TRUE(QFile::remove(practice + "/mwtrn.adt"));
+    // A table cut short, and one whose records are scrambled as an encrypted table's are: the
+    // reader's reason goes on the line after the program's.
+    const QString cut = folder.file("cut");
+    const QString scrambled = folder.file("scrambled");
+    for (const QString &dir : {cut, scrambled}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        writePracticeFolder(dir);
+    }
+    {
+        QFile f(cut + "/MWPAT.ADT");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() - 10));
+    }
+    {
+        QFile f(scrambled + "/MWPAT.ADT");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        for (qsizetype i = 400 + 200 * 11; i < bytes.size(); ++i)
+            bytes[i] = char((i * 131 + 7) & 0xFF);
+        ASSERT_TRUE(f.seek(0));
+        f.write(bytes);
+    }
     const struct
     {
         QString folder;
         QString message;
+        QString reason; // the second line, when the reader gave one
     } cases[] = {
-        {folder.file("gone"), "Invalid folder - " + folder.file("gone")},
-        {practice, "A Medisoft data file is missing - " + practice + "/MWTRN.ADT"},
+        {folder.file("gone"), "Invalid folder - " + folder.file("gone"), ""},
+        {practice, "A Medisoft data file is missing - " + practice + "/MWTRN.ADT", ""},
+        {cut, "Unable to open Medisoft MWPAT.ADT file.", cut + "/MWPAT.ADT: the header counts 3 records"},
+        {scrambled, "Unable to open Medisoft MWPAT.ADT file.", scrambled + "/MWPAT.ADT: "},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
         exchange::ImportSettings s;
         s.ConfigSet = set;
         s.ImportType = false;
@@ -394,7 +420,18 @@ TEST_F(PracticeImportTest, WizardWarnsAndClosesOnAMissingFolderOrTable)
             w.BtnNext->click();
         });
         EXPECT_EQ(w.exec(), QDialog::Rejected);
-        EXPECT_EQ(dialogs.messageTexts(), QStringList({c.message}));
+        const QStringList texts = dialogs.messageTexts();
+        ASSERT_EQ(texts.size(), 1);
+        const QStringList lines = texts.first().split('\n');
+        EXPECT_EQ(lines.first(), c.message);
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(lines.size(), 1);
+        } else {
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines[1].startsWith(c.reason)) << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].contains(c.folder == cut ? "truncated or damaged" : "encrypted or damaged"))
+                << lines[1].toStdString();
+        }
         EXPECT_TRUE(qmk::appState().TableOpenFailed);
         EXPECT_TRUE(accountNumbers().isEmpty());
     }
