@@ -424,12 +424,19 @@ void TFrmAcctQueue::showRowsAgain()
     if (mOpenFailed || !mModel)
         return;
     mAccountsWatch.drawn();
+    // The highlight stays on the account it was on; when that account has gone nothing is
+    // highlighted, rather than a row the account window does not show.
+    const QModelIndex current = DBGrid1->currentIndex();
+    const QString number = current.isValid() ? mModel->index(current.row(), 0).data().toString() : QString();
     const QSignalBlocker block(DBGrid1->selectionModel());
     mModel->refresh();
-    const int row = mModel->rowOfCursor();
-    if (row >= 0)
-        DBGrid1->selectionModel()->setCurrentIndex(
-            mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int row = 0; row < mModel->rowCount(); ++row)
+        if (!number.isEmpty() && mModel->index(row, 0).data().toString() == number) {
+            DBGrid1->selectionModel()->setCurrentIndex(
+                mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    DBGrid1->selectionModel()->clear();
 }
 
 bool TFrmAcctQueue::event(QEvent *event)

@@ -116,8 +116,8 @@ TEST_F(AccountDeletedElsewhere, TheFirstKeystrokeSaysSoAndTheWindowMovesOn)
                   "Account A100 is no longer in this group: another workstation deleted or moved it.")});
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A200"));
     EXPECT_EQ(patient->text(), QStringLiteral("Cole Baker")); // the keystroke was not taken
-    if (shownName)
-        EXPECT_EQ(shownName->text(), QStringLiteral("Baker, Cole"));
+    ASSERT_NE(shownName, nullptr);
+    EXPECT_EQ(shownName->text(), QStringLiteral("Baker, Cole"));
     EXPECT_EQ(window->TblAccount.state(), dbf::Table::State::Browse);
 
     // The queue still lists the deleted account until it is looked at; a click on its row says
