@@ -220,16 +220,26 @@ bool confirmDelete(const QString &text)
     return ui::dialogs().confirm(text, ui::Buttons::YesNoCancel) == ui::Answer::Yes;
 }
 
-bool deleteRow(dbf::Table &table)
+bool deleteRow(dbf::Table &table, const QString &noun)
 {
     try {
         if (table.state() != dbf::Table::State::Browse)
             table.cancel();
+        if (!table.gotoBookmark(table.bookmark())) {
+            ui::dialogs().warning(QStringLiteral("This %1 was deleted at another workstation.").arg(noun));
+            return true; // the grid shows it gone
+        }
         table.deleteRecord();
         table.flush();
         return true;
     } catch (const dbf::DbfError &e) {
-        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        if (e.isLockConflict())
+            ui::dialogs().warning(QStringLiteral("This %1 is being changed at another workstation, so it was not "
+                                                 "deleted. Please try again when that workstation has finished "
+                                                 "with it.")
+                                      .arg(noun));
+        else
+            ui::dialogs().warning(QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -366,7 +376,7 @@ bool AccountLetters::DeleteLetter(dbf::Table &accounts, dbf::Table &letters, QWi
     if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC"))
                        + QStringLiteral("?")))
         return false;
-    return deleteRow(letters);
+    return deleteRow(letters, QStringLiteral("letter"));
 }
 
 bool AccountLetters::NewNote(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
@@ -407,7 +417,7 @@ bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget
     if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC"))
                        + QStringLiteral("?")))
         return false;
-    return deleteRow(notes);
+    return deleteRow(notes, QStringLiteral("note"));
 }
 
 QList<dbf::Bookmark> AccountLetters::NotesInDateOrder(const dbf::Table &notes, const QString &accountNumber)

@@ -226,16 +226,7 @@ for group in ('Working', 'Resolved'):
             dialogs.pushAnswer(ui::Answer::Yes);
             window->DeleteAccount1Click();
         } else if (command == QLatin1String("move")) {
-            watch = qmktest::whenModal<qmk::TFrmOpenFile>([](qmk::TFrmOpenFile *picker) {
-                for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
-                    const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
-                    if (i.data().toString() == QLatin1String("Resolved"))
-                        picker->DBGrid1->setCurrentIndex(i);
-                }
-                picker->DBGrid1DblClick();
-            });
-            dialogs.pushAnswer(ui::Answer::Yes);
-            window->MoveAccount1Click();
+            watch = moveAccountTo(QStringLiteral("Resolved"));
         }
         QCoreApplication::processEvents(); // the window moves on from a gone account once back in its loop
     }
@@ -393,6 +384,28 @@ TEST_F(AccountsBetweenWorkstationsTest, LettersFiledElsewhereShowWhenTheWindowIs
     QCoreApplication::sendEvent(window.get(), &activate);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->model()->rowCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A note the other workstation has open cannot be deleted here; the message says so in the
+// program's words, and the note stays.
+TEST_F(AccountsBetweenWorkstationsTest, ANoteOpenElsewhereIsNotDeleted)
+{
+    OtherWorkstation other;
+    other.start(folder, QStringLiteral("editnote"));
+    ASSERT_NO_FATAL_FAILURE(other.waitUntil("open"));
+    dialogs.pushAnswer(ui::Answer::Yes);
+    window->DeleteNote1Click();
+    other.finish();
+    EXPECT_EQ(other.outcome(), QStringLiteral("saved"));
+    EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral(
+        "This note is being changed at another workstation, so it was not deleted. Please try again "
+        "when that workstation has finished with it.")))
+        << dialogs.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(tablesAsReadElsewhere().contains(QStringLiteral("Working Notes A1 1")));
 }
 
 } // namespace
