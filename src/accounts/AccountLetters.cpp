@@ -376,6 +376,11 @@ bool AccountLetters::DeleteLetter(dbf::Table &accounts, dbf::Table &letters, QWi
     if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC"))
                        + QStringLiteral("?")))
         return false;
+    // A move of the account copies its letters; one deleted from under it would be missed.
+    qmk::AccountHold hold;
+    if (holdAccount(hold, accounts, QStringLiteral("The letter was not deleted."))
+        != qmk::AccountHold::Outcome::Held)
+        return false;
     return deleteRow(letters, QStringLiteral("letter"));
 }
 
@@ -416,6 +421,10 @@ bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget
         return false;
     if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC"))
                        + QStringLiteral("?")))
+        return false;
+    qmk::AccountHold hold;
+    if (holdAccount(hold, accounts, QStringLiteral("The note was not deleted."))
+        != qmk::AccountHold::Outcome::Held)
         return false;
     return deleteRow(notes, QStringLiteral("note"));
 }

@@ -222,6 +222,9 @@ for group in ('Working', 'Resolved'):
             window->NewLetter1Click();
         } else if (command == QLatin1String("editletter")) {
             window->EditLetter1Click();
+        } else if (command == QLatin1String("deletenote")) {
+            dialogs.pushAnswer(ui::Answer::Yes);
+            window->DeleteNote1Click();
         } else if (command == QLatin1String("delete")) {
             dialogs.pushAnswer(ui::Answer::Yes);
             window->DeleteAccount1Click();
@@ -269,6 +272,7 @@ TEST_F(AccountsBetweenWorkstationsTest, NoOrderOfActionsLeavesARowWithoutItsAcco
         {"letter open here, delete there",       "editletter", "delete",   "during",  "inuse",    "",                                                           1, 1, "W", "A1"},
         {"new letter while held there",          "newletter",  "hold",     "holding", "released", "Account A1 is being changed at another workstation. The letter was not made.", 1, 1, "W", "A1"},
         {"new letter after a move there",        "newletter",  "move",     "before",  "done",     "No letter was made.",                                        0, 0, "R", "A2"},
+        {"note deleted here while held there",   "deletenote", "hold",     "holding", "released", "Account A1 is being changed at another workstation. The note was not deleted.", 1, 1, "W", "A1"},
         {"delete here, note open there",         "delete",     "editnote", "holding", "saved",    "A note of account A1 is being changed at another workstation, so the account was not deleted.", 1, 1, "W", "A1"},
         {"move here, note open there",           "move",       "editnote", "holding", "saved",    "A note of account A1 is being changed at another workstation, so the account was not moved.", 1, 1, "W", "A1"},
         {"delete here while held there",         "delete",     "hold",     "holding", "released", "Account A1 is being changed at another workstation. The account was not deleted.", 1, 1, "W", "A1"},
