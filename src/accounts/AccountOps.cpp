@@ -73,14 +73,14 @@ QList<Bookmark> rowsOf(Table &t, const QString &number)
     return rows;
 }
 
-// What a row of each of the group's tables is called in a refusal, in the order of GroupTables.
-const std::array<const char *, 4> RowNames{"A note", "A letter", "The custom fields", "The account row"};
+// What a row of each of the group's detail tables is called in a refusal, in GroupTables order.
+const std::array<const char *, 3> RowNames{"A note", "A letter", "The custom fields"};
 
-// The first table (in GroupTables order) with a row of the account that another cursor is
-// changing; -1 when none is.
+// The first detail table (in GroupTables order) with a row of the account that another cursor is
+// changing; -1 when none is. The account row itself is checked by the hold.
 int lockedTable(const std::array<Table *, 4> &tables, const std::array<QList<Bookmark>, 4> &rows)
 {
-    for (size_t i = 0; i < tables.size(); ++i)
+    for (size_t i = 0; i < RowNames.size(); ++i)
         for (Bookmark b : rows[i])
             if (tables[i]->gotoBookmark(b) && tables[i]->isRecordLocked())
                 return int(i);
@@ -327,10 +327,8 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     }
     if (rows[3].isEmpty() || src.account.recordCount() <= 1)
         return Outcome::Refused;
-    rows[3].clear(); // the held row is not "another cursor's"; it is checked by the hold itself
     if (const int locked = lockedTable(from, rows); locked >= 0)
         return refuse(hold, number, QStringLiteral("moved"), locked);
-    rows[3] = rowsOf(src.account, number);
 
     static const std::array<const char *, 4> labels{"Moving Notes...", "Moving Letters...",
                                                     "Moving Account Fields...", "Moving Account Fields..."};

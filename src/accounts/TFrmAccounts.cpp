@@ -1281,7 +1281,9 @@ void TFrmAccounts::catchUpWithOthers()
     if (leaveGoneAccount(true))
         return;
     // Letters and notes added meanwhile (by a batch, at another workstation) show in the grids.
-    if ((mLettersWatch.changed() | mNotesWatch.changed()) && !isEditing(TblLetters) && !isEditing(TblNotes))
+    const bool letters = mLettersWatch.changed();
+    const bool notes = mNotesWatch.changed();
+    if ((letters || notes) && !isEditing(TblLetters) && !isEditing(TblNotes))
         refreshGrids();
 }
 
