@@ -212,6 +212,10 @@ bool AccountFieldBinding::commitOne(Binding &b)
     }
     if (refusal.refused())
         return refuse(b, refusal.message, refusal.at, refusal.length);
+    // A date is shown as stored once it is taken ("2/8/26" reads 02/08/2026), as the dates the
+    // window fills in itself are.
+    if (b.kind == Kind::Line && typeOf(*mTable, b.field) == dbf::FieldType::Date)
+        show(b);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/LabelQueue.h"
 #include "accounts/TFrmNotes.h"
+#include "core/AccountHold.h"
 #include "core/AppState.h"
 #include "core/AuditTrail.h"
 #include "core/Clock.h"
@@ -43,8 +44,8 @@ bool openShared(dbf::Table &table, const QString &fileName)
 }
 
 // Puts the row into edit state unless the cursor already holds it; a row another
-// workstation is editing is reported and left alone.
-bool editRow(dbf::Table &table)
+// workstation is editing is reported (as the note or letter it is) and left alone.
+bool editRow(dbf::Table &table, const QString &noun)
 {
     if (table.state() == dbf::Table::State::Edit || table.state() == dbf::Table::State::Append)
         return true;
@@ -52,9 +53,56 @@ bool editRow(dbf::Table &table)
         table.edit();
         return true;
     } catch (const dbf::DbfError &e) {
-        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        if (e.isLockConflict())
+            ui::dialogs().warning(
+                QStringLiteral("This %1 is being changed at another workstation. Please try again "
+                               "when that workstation has finished with it.")
+                    .arg(noun));
+        else if (!table.gotoBookmark(table.bookmark()))
+            ui::dialogs().warning(QStringLiteral("This %1 was deleted at another workstation.").arg(noun));
+        else
+            ui::dialogs().warning(QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+// Holds the account the window shows, so that a row of it may be added or start being changed;
+// when it cannot be held the user is told which account, why, and what was not done.
+qmk::AccountHold::Outcome holdAccount(qmk::AccountHold &hold, const dbf::Table &accounts, const QString &notDone)
+{
+    try {
+        const qmk::AccountHold::Outcome outcome = hold.take(accounts, accounts.text(ACTNUMBER));
+        if (outcome != qmk::AccountHold::Outcome::Held)
+            ui::dialogs().warning(hold.refusal(notDone));
+        return outcome;
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+        return qmk::AccountHold::Outcome::InUse; // a fault that may pass: nothing is thrown away
+    }
+}
+
+// Whether the account is still in the group, checked before the user is asked for a new note or
+// letter that could not be kept; the user is told when it has gone.
+bool accountStillThere(const dbf::Table &accounts, const QString &notDone)
+{
+    qmk::AccountHold hold;
+    try {
+        if (hold.take(accounts, accounts.text(ACTNUMBER)) != qmk::AccountHold::Outcome::Gone)
+            return true;
+    } catch (const dbf::DbfError &) {
+        return true; // the save says what is wrong, under the hold
+    }
+    ui::dialogs().warning(hold.refusal(notDone));
+    return false;
+}
+
+// Puts a row of the account into edit state under the account's hold.
+bool editUnderHold(dbf::Table &accounts, dbf::Table &table, const QString &noun, const QString &notDone)
+{
+    if (table.state() == dbf::Table::State::Edit || table.state() == dbf::Table::State::Append)
+        return true;
+    qmk::AccountHold hold;
+    return holdAccount(hold, accounts, notDone) == qmk::AccountHold::Outcome::Held && editRow(table, noun);
 }
 
 void postRow(dbf::Table &table)
@@ -105,6 +153,11 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
         }
     }
 
+    // The letter row is locked before the editor opens, under the account's hold, so that the
+    // account cannot be deleted or moved from under the open letter.
+    if (!editUnderHold(accounts, letters, QStringLiteral("letter"), QStringLiteral("The letter was not opened.")))
+        return false;
+
     qmk::EditorRequest request;
     request.mode = how == OpenMode::Creating ? qmk::EditorMode::NewAccountLetter
         : how == OpenMode::Printing          ? qmk::EditorMode::PrintAccountLetter
@@ -145,7 +198,8 @@ bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, Open
 
     // Only a print the user went through stamps the dates and queues a label.
     if (result.printed && belongsToAccount(accounts, letters)) {
-        if (editRow(letters)) {
+        if (editUnderHold(accounts, letters, QStringLiteral("letter"),
+                          QStringLiteral("The letter's print dates were not stamped."))) {
             try {
                 const QDate today = qmk::CurrentDate();
                 letters.setDate(QStringLiteral("DATELPRINT"), today);
@@ -166,31 +220,62 @@ bool confirmDelete(const QString &text)
     return ui::dialogs().confirm(text, ui::Buttons::YesNoCancel) == ui::Answer::Yes;
 }
 
-bool deleteRow(dbf::Table &table)
+bool deleteRow(dbf::Table &table, const QString &noun)
 {
     try {
         if (table.state() != dbf::Table::State::Browse)
             table.cancel();
+        if (!table.gotoBookmark(table.bookmark())) {
+            ui::dialogs().warning(QStringLiteral("This %1 was deleted at another workstation.").arg(noun));
+            return true; // the grid shows it gone
+        }
         table.deleteRecord();
         table.flush();
         return true;
     } catch (const dbf::DbfError &e) {
-        ui::dialogs().warning(QString::fromUtf8(e.what()));
+        if (e.isLockConflict())
+            ui::dialogs().warning(QStringLiteral("This %1 is being changed at another workstation, so it was not "
+                                                 "deleted. Please try again when that workstation has finished "
+                                                 "with it.")
+                                      .arg(noun));
+        else
+            ui::dialogs().warning(QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-bool editNoteInDialog(dbf::Table &notes, QWidget *parent)
+// A new note is added to the account only under the account's hold, taken when the user presses
+// OK: while another workstation is changing the account the dialog stays open with what was
+// typed; an account that has gone takes the note with it. An edited note's row was locked under
+// the hold when the dialog opened and stays locked until it is posted.
+bool editNoteInDialog(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
 {
+    const bool adding = notes.state() == dbf::Table::State::Append;
     bool ok = false;
     {
         TFrmNotes dialog(notes, parent);
+        if (adding)
+            dialog.setSaver([&accounts, &notes] {
+                qmk::AccountHold hold;
+                switch (holdAccount(hold, accounts, QStringLiteral("The note was not saved."))) {
+                case qmk::AccountHold::Outcome::Held: break;
+                case qmk::AccountHold::Outcome::InUse: return TFrmNotes::Saved::NotYet;
+                case qmk::AccountHold::Outcome::Gone: return TFrmNotes::Saved::Never;
+                }
+                try {
+                    postRow(notes);
+                } catch (const dbf::DbfError &e) {
+                    ui::dialogs().error(QString::fromUtf8(e.what()));
+                    return TFrmNotes::Saved::NotYet;
+                }
+                return TFrmNotes::Saved::Yes;
+            });
         ok = dialog.exec() == QDialog::Accepted;
     }
     try {
-        if (ok)
+        if (ok && !adding)
             postRow(notes);
-        else
+        else if (!ok && notes.state() != dbf::Table::State::Browse)
             notes.cancel();
     } catch (const dbf::DbfError &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
@@ -213,6 +298,8 @@ AccountLetters::LetterDefaults AccountLetters::LoadGroupLetterDefaults(dbf::Tabl
 bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent)
 {
     if (!accounts.isOpen() || accounts.recNo() == 0 || !letters.isOpen())
+        return false;
+    if (!accountStillThere(accounts, QStringLiteral("No letter was made.")))
         return false;
     const qmk::LetterChoice choice = qmk::LetterSelection::choose(parent);
     if (!choice.accepted)
@@ -239,6 +326,10 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             }
             if (letters.state() != dbf::Table::State::Browse)
                 letters.post(); // the window's rule: leaving a row posts it
+            qmk::AccountHold hold;
+            if (holdAccount(hold, accounts, QStringLiteral("The letter was not made."))
+                != qmk::AccountHold::Outcome::Held)
+                return false;
             letters.append();
             letters.setText(ACTNUMBER, accounts.text(ACTNUMBER));
             letters.setText(QStringLiteral("DESC"), choice.description);
@@ -248,6 +339,8 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             letters.setDate(QStringLiteral("DATECREATE"), qmk::CurrentDate());
             letters.setMemoBytes(QStringLiteral("LETTER"), text);
             postRow(letters);
+            // Still under the hold: the new letter is the editor's from here on.
+            editRow(letters, QStringLiteral("letter"));
         } catch (const richtext::RtfError &e) {
             if (letters.state() == dbf::Table::State::Append)
                 letters.cancel();
@@ -283,12 +376,19 @@ bool AccountLetters::DeleteLetter(dbf::Table &accounts, dbf::Table &letters, QWi
     if (!confirmDelete(QStringLiteral("Delete Letter titled, ") + letters.text(QStringLiteral("DESC"))
                        + QStringLiteral("?")))
         return false;
-    return deleteRow(letters);
+    // A move of the account copies its letters; one deleted from under it would be missed.
+    qmk::AccountHold hold;
+    if (holdAccount(hold, accounts, QStringLiteral("The letter was not deleted."))
+        != qmk::AccountHold::Outcome::Held)
+        return false;
+    return deleteRow(letters, QStringLiteral("letter"));
 }
 
 bool AccountLetters::NewNote(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
 {
     if (!accounts.isOpen() || accounts.recNo() == 0 || !notes.isOpen())
+        return false;
+    if (!accountStillThere(accounts, QStringLiteral("No note was made.")))
         return false;
     try {
         if (notes.state() != dbf::Table::State::Browse)
@@ -302,14 +402,15 @@ bool AccountLetters::NewNote(dbf::Table &accounts, dbf::Table &notes, QWidget *p
         ui::dialogs().error(QString::fromUtf8(e.what()));
         return false;
     }
-    return editNoteInDialog(notes, parent);
+    return editNoteInDialog(accounts, notes, parent);
 }
 
 bool AccountLetters::EditNote(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
 {
-    if (!belongsToAccount(accounts, notes) || !editRow(notes))
+    if (!belongsToAccount(accounts, notes)
+        || !editUnderHold(accounts, notes, QStringLiteral("note"), QStringLiteral("The note was not opened.")))
         return false;
-    return editNoteInDialog(notes, parent);
+    return editNoteInDialog(accounts, notes, parent);
 }
 
 bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget *)
@@ -321,7 +422,11 @@ bool AccountLetters::DeleteNote(dbf::Table &accounts, dbf::Table &notes, QWidget
     if (!confirmDelete(QStringLiteral("Delete Note titled, ") + notes.text(QStringLiteral("NOTEDESC"))
                        + QStringLiteral("?")))
         return false;
-    return deleteRow(notes);
+    qmk::AccountHold hold;
+    if (holdAccount(hold, accounts, QStringLiteral("The note was not deleted."))
+        != qmk::AccountHold::Outcome::Held)
+        return false;
+    return deleteRow(notes, QStringLiteral("note"));
 }
 
 QList<dbf::Bookmark> AccountLetters::NotesInDateOrder(const dbf::Table &notes, const QString &accountNumber)

@@ -16,6 +16,10 @@ namespace accounts {
 // ACTNUMBER) standing on the row the user chose. They return true when they
 // changed the letters or notes table, so the window refreshes its grids.
 //
+// A letter or note of the account is added, locked for a change or deleted only while the
+// account's own row is held (qmk::AccountHold); when another workstation is changing the account
+// or has deleted or moved it, the user is told which account and what was not done.
+//
 // The letter editor and the letter selection dialog are reached through their
 // seams (EditorGateway, LetterSelection); config.dbf, the group's user fields and
 // labels.dbf are opened here, the group and carrier tables are the main window's.

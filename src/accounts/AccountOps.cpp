@@ -1,5 +1,6 @@
 #include "accounts/AccountOps.h"
 
+#include "core/AccountHold.h"
 #include "core/Clock.h"
 #include "core/GroupFiles.h"
 #include "core/TFrmStatus.h"
@@ -72,12 +73,35 @@ QList<Bookmark> rowsOf(Table &t, const QString &number)
     return rows;
 }
 
-void requireUnlocked(Table &t, const QList<Bookmark> &rows)
+// What a row of each of the group's detail tables is called in a refusal, in GroupTables order.
+const std::array<const char *, 3> RowNames{"A note", "A letter", "The custom fields"};
+
+// The first detail table (in GroupTables order) with a row of the account that another cursor is
+// changing; -1 when none is. The account row itself is checked by the hold.
+int lockedTable(const std::array<Table *, 4> &tables, const std::array<QList<Bookmark>, 4> &rows)
 {
-    for (Bookmark b : rows)
-        if (t.gotoBookmark(b) && t.isRecordLocked())
-            throw dbf::DbfError::lockConflict(
-                t.path(), QStringLiteral("a row of the account is being edited at another workstation"));
+    for (size_t i = 0; i < RowNames.size(); ++i)
+        for (Bookmark b : rows[i])
+            if (tables[i]->gotoBookmark(b) && tables[i]->isRecordLocked())
+                return int(i);
+    return -1;
+}
+
+// Tells the user why the account stays where it is, in the program's words; `what` is "deleted"
+// or "moved".
+AccountOps::Outcome refuse(qmk::AccountHold &hold, const QString &number, const QString &what, int lockedAt = -1)
+{
+    QString text;
+    if (lockedAt >= 0)
+        text =
+            QStringLiteral("%1 of account %2 is being changed at another workstation, so the account was not %3. "
+                           "Please try again when that workstation has finished with it.")
+                .arg(QLatin1String(RowNames[size_t(lockedAt)]), number, what);
+    else
+        text = hold.refusal(QStringLiteral("The account was not %1.").arg(what));
+    ui::dialogs().warning(text);
+    return lockedAt >= 0 || hold.outcome() == qmk::AccountHold::Outcome::InUse ? AccountOps::Outcome::InUse
+                                                                               : AccountOps::Outcome::Gone;
 }
 
 // The four tables of a group in the order their rows are moved: details first, the account last.
@@ -201,10 +225,17 @@ AccountOps::Outcome AccountOps::createAccount(const QString &group, const QStrin
     g.account.append();
     fillNewAccount(g.account, number, name, copyFrom);
     g.account.post();
+    g.account.flush();
+    // The custom-fields row belongs to the account like any other: it is added under the hold,
+    // and not at all when another workstation took the new account away at once.
+    qmk::AccountHold hold;
+    if (hold.take(group, number) != qmk::AccountHold::Outcome::Held) {
+        ui::dialogs().warning(hold.refusal());
+        return hold.outcome() == qmk::AccountHold::Outcome::Gone ? Outcome::Gone : Outcome::InUse;
+    }
     g.fields.append();
     fillNewFields(g.fields, number);
     g.fields.post();
-    g.account.flush();
     g.fields.flush();
     return Outcome::Done;
 }
@@ -215,16 +246,21 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
     GroupTables g;
     if (!g.open(group))
         return Outcome::OpenFailed;
+    // The account's own row is held first: no row of the account can be added or start being
+    // changed elsewhere from now on, so the rows found below are all it has.
+    qmk::AccountHold hold;
+    if (hold.take(group, number) != qmk::AccountHold::Outcome::Held)
+        return refuse(hold, number, QStringLiteral("deleted"));
+    if (g.account.recordCount() <= 1)
+        return Outcome::Refused;
     const auto tables = g.all();
     std::array<QList<Bookmark>, 4> rows;
-    for (size_t i = 0; i < tables.size(); ++i)
+    for (size_t i = 0; i < 3; ++i)
         rows[i] = rowsOf(*tables[i], number);
-    if (rows[3].isEmpty() || g.account.recordCount() <= 1)
-        return Outcome::Refused;
-    for (size_t i = 0; i < tables.size(); ++i)
-        requireUnlocked(*tables[i], rows[i]);
+    if (const int locked = lockedTable(tables, rows); locked >= 0)
+        return refuse(hold, number, QStringLiteral("deleted"), locked);
     // The account row goes last: should a detail row fail to go, the account keeps the rest.
-    for (size_t i = 0; i < tables.size(); ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         for (Bookmark b : rows[i]) {
             reach(DeleteSteps[i]);
             if (tables[i]->gotoBookmark(b))
@@ -232,6 +268,9 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
         }
         tables[i]->flush();
     }
+    reach(Step::DeleteAccount);
+    hold.cursor()->deleteRecord();
+    hold.cursor()->flush();
     return Outcome::Done;
 }
 
@@ -247,7 +286,11 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     GroupTables src;
     if (!src.open(group))
         return Outcome::OpenFailed;
-    if (!numberExists(src.account, number) || src.account.recordCount() <= 1)
+    if (!numberExists(src.account, number)) {
+        ui::dialogs().warning(qmk::AccountHold::goneText(number) + QStringLiteral(" The account was not moved."));
+        return Outcome::Gone;
+    }
+    if (src.account.recordCount() <= 1)
         return Outcome::Refused;
     if (group.compare(destination, Qt::CaseInsensitive) == 0) {
         ui::dialogs().information(numberTaken);
@@ -268,6 +311,11 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     // Every destination table must be there before anything moves, or the account would be split.
     if (!dst.open(destination))
         return Outcome::OpenFailed;
+    // The account's own row is held from here to its removal: no row of the account can be added
+    // or start being changed elsewhere meanwhile, so the rows found below are all it has.
+    qmk::AccountHold hold;
+    if (hold.take(group, number) != qmk::AccountHold::Outcome::Held)
+        return refuse(hold, number, QStringLiteral("moved"));
     const auto from = src.all();
     const auto to = dst.all();
     std::array<QList<Bookmark>, 4> rows, copies;
@@ -279,8 +327,8 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     }
     if (rows[3].isEmpty() || src.account.recordCount() <= 1)
         return Outcome::Refused;
-    for (size_t i = 0; i < from.size(); ++i)
-        requireUnlocked(*from[i], rows[i]);
+    if (const int locked = lockedTable(from, rows); locked >= 0)
+        return refuse(hold, number, QStringLiteral("moved"), locked);
 
     static const std::array<const char *, 4> labels{"Moving Notes...", "Moving Letters...",
                                                     "Moving Account Fields...", "Moving Account Fields..."};
@@ -315,11 +363,13 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         for (size_t i = 0; i < from.size(); ++i) {
             for (Bookmark b : rows[i]) {
                 reach(DeleteSteps[i]);
-                if (from[i]->gotoBookmark(b))
-                    from[i]->deleteRecord();
+                // The account row is removed by the cursor that holds it, which ends the hold.
+                Table &row = i == 3 ? *hold.cursor() : *from[i];
+                if (i == 3 || row.gotoBookmark(b))
+                    row.deleteRecord();
                 ++removed[i];
             }
-            from[i]->flush();
+            (i == 3 ? *hold.cursor() : *from[i]).flush();
         }
     } catch (const std::exception &failure) {
         // Put the source back as it was and take the copies out of the destination.

@@ -24,9 +24,11 @@ class AccountOps
 public:
     enum class Outcome {
         Done,
-        Refused,     // the last account of its group, or the number is not in the group
+        Refused,     // the last account of its group
         NumberTaken, // the destination already holds an account with this number
         OpenFailed,  // a table could not be opened (OpenDataTable showed why)
+        Gone,        // the account is no longer in the group (deleted or moved elsewhere); the user was told
+        InUse,       // a row of the account is being changed at another workstation; the user was told
     };
 
     // The points of a move and a delete at which a test may make the work fail: the hook is
@@ -65,16 +67,18 @@ public:
     static Outcome createAccount(const QString &group, const QString &number, const QString &name,
                                  const QString &copyFromNumber = QString());
 
-    // Deletes the account with its notes, letters and user-fields row. Nothing is deleted
-    // when any of its rows is being edited somewhere (the engine's lock error is raised);
-    // the account row goes last, so a failure part-way never leaves rows without their
-    // account. Refused for the group's last account.
+    // Deletes the account with its notes, letters and user-fields row. The account's own row
+    // is held first (qmk::AccountHold), so no row of it can be added meanwhile; nothing is
+    // deleted when any of its rows is being changed somewhere (InUse, after a message naming
+    // the account). The account row goes last, so a failure part-way never leaves rows without
+    // their account. Refused for the group's last account.
     static Outcome deleteAccount(const QString &group, const QString &number);
 
     // Moves the account with its notes, letters and user-fields row to the destination
     // group. Shows "Account Number n already exists in the destination account group."
     // and gives NumberTaken when the number is in use there (always so for the account's
-    // own group). The rows are first copied into the destination and checked there, then
+    // own group). The account's own row is held as for a delete (Gone or InUse, after a
+    // message, when that cannot be). The rows are first copied into the destination and checked there, then
     // removed here; a failure at any point removes what was copied and puts back what was
     // removed, then raises the error, so the account ends complete in exactly one group.
     // The gauge (optional) goes from 0 to 4.

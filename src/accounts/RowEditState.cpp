@@ -54,6 +54,9 @@ RowEditState::Start RowEditState::start(QString *reason)
         // Only a lock held elsewhere is "another workstation"; any other fault says what it is.
         if (e.isLockConflict())
             return Start::HeldElsewhere;
+        if (mTable->state() == dbf::Table::State::Browse && !mTable->isEmpty()
+            && !mTable->gotoBookmark(mTable->bookmark()))
+            return Start::Gone;
         if (reason)
             *reason = QString::fromUtf8(e.what());
         return Start::Failed;

@@ -29,6 +29,7 @@ public:
         Started,        // the lock is taken and the row read again
         NoRow,          // there is nothing to edit
         HeldElsewhere,  // another workstation holds the row's lock
+        Gone,           // the row was deleted (or moved away) at another workstation
         Failed,         // the engine refused; the reason says why
     };
 

@@ -21,6 +21,7 @@
 #include "accounts/RefillingCombo.h"
 #include "accounts/RowEditState.h"
 #include "accounts/TFrmAcctLookup.h"
+#include "core/AccountHold.h"
 #include "core/AppState.h"
 #include "core/CarrierOnTheFly.h"
 #include "core/DateFormat.h"
@@ -203,6 +204,7 @@ void TFrmAccounts::FormCreate()
     loadDenialList();
 
     setUpDetailGrids();
+    connect(mPages, &QTabWidget::currentChanged, this, [this] { catchUpWithOthers(); });
 
     const int position = qmk::WorkstationSettings::AccountIndex.read(ini::IniFile(qmk::QmkPaths::iniFile()));
     {
@@ -499,6 +501,13 @@ void TFrmAccounts::refreshDetails()
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
     mFieldsBinding->load();
+    refreshGrids();
+}
+
+void TFrmAccounts::refreshGrids()
+{
+    mLettersWatch.drawn();
+    mNotesWatch.drawn();
     // Each grid shows the row its cursor stands on, so a letter or note just made is current.
     const auto refreshGrid = [](QTableView *grid, dbf::TableModel *model) {
         if (!model)
@@ -580,6 +589,10 @@ bool TFrmAccounts::startEditing(RowEditState &row, AccountFieldBinding *binding,
         return true;
     case RowEditState::Start::NoRow: return false;
     case RowEditState::Start::HeldElsewhere: ui::dialogs().warning(heldMessage); return false;
+    case RowEditState::Start::Gone:
+        // The keystroke is not taken; the field then shows the account the window moved on to.
+        leaveGoneAccount(true);
+        return false;
     case RowEditState::Start::Failed: ui::dialogs().error(reason); return false;
     }
     return false;
@@ -592,9 +605,57 @@ bool TFrmAccounts::EnsureAccountEditing()
 
 bool TFrmAccounts::EnsureFieldsEditing()
 {
-    if (!mFieldsEdit->isEditing() && (!TblAccount.isOpen() || TblAccount.isEmpty()))
+    if (mFieldsEdit->isEditing())
+        return true;
+    if (!TblAccount.isOpen() || TblAccount.isEmpty())
+        return false;
+    // The custom fields belong to the account: their edit starts only while the account is held
+    // (by this window's own edit of it, or for this moment).
+    qmk::AccountHold hold;
+    if (!holdAccount(hold, QStringLiteral("Your change was not made.")))
         return false;
     return startEditing(*mFieldsEdit, mFieldsBinding, kFieldsLockedMessage);
+}
+
+bool TFrmAccounts::holdAccount(qmk::AccountHold &hold, const QString &notDone)
+{
+    try {
+        switch (hold.take(TblAccount, TblAccount.text(QStringLiteral("ACTNUMBER")))) {
+        case qmk::AccountHold::Outcome::Held: return true;
+        case qmk::AccountHold::Outcome::InUse: ui::dialogs().warning(hold.refusal(notDone)); return false;
+        case qmk::AccountHold::Outcome::Gone:
+            QTimer::singleShot(0, this, [this] { leaveGoneAccount(true); });
+            return false;
+        }
+    } catch (const dbf::DbfError &e) {
+        ui::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+bool TFrmAccounts::leaveGoneAccount(bool tell)
+{
+    if (!TblAccount.isOpen() || TblAccount.isEmpty() || isEditing(TblAccount) || mDetailCommands > 0)
+        return false;
+    const dbf::Bookmark here = TblAccount.bookmark();
+    if (!here || TblAccount.gotoBookmark(here))
+        return false;
+    const QString number = mActNumber->text();
+    // A custom-fields row never saved for it goes with it; a saved one could not have gone while
+    // this window held it.
+    mFieldsEdit->cancel();
+    if (tell)
+        ui::dialogs().warning(qmk::AccountHold::goneText(number));
+    try {
+        TblAccount.next();
+        if (TblAccount.eof())
+            TblAccount.last();
+    } catch (const dbf::DbfError &) {
+        // The window shows whatever row the cursor is left on.
+    }
+    mSearch->clear();
+    TblAccountAfterScroll();
+    return true;
 }
 
 bool TFrmAccounts::postAccount()
@@ -618,6 +679,12 @@ bool TFrmAccounts::postDetail(dbf::Table &table)
         return false;
     RowEditState plain(&table); // letters and notes: their dialogs did the editing
     RowEditState &row = &table == &TblFields ? *mFieldsEdit : plain;
+    // A row not yet stored (an account's first custom fields) is added only under the account's
+    // hold; a stored row in edit state holds its own lock.
+    qmk::AccountHold hold;
+    if (table.isOpen() && table.state() == dbf::Table::State::Append
+        && !holdAccount(hold, QStringLiteral("The custom fields were not saved.")))
+        return false;
     QString reason;
     if (!row.post(&reason)) {
         ui::dialogs().error(reason);
@@ -683,10 +750,18 @@ void TFrmAccounts::fieldLeft(const QString &field)
     if (mLoading || TblAccount.isEmpty())
         return;
     const std::optional<AccountFieldDefaults::Copy> copy = AccountFieldDefaults::copyOnLeaving(field);
-    if (!copy || !AccountFieldDefaults::applies(TblAccount, *copy) || !EnsureAccountEditing())
+    if (!copy || !AccountFieldDefaults::applies(TblAccount, *copy))
+        return;
+    // The field may be left after the account was saved (opening the Accounts menu saves, then
+    // takes the focus): the default is then saved at once, so the edit ends with it and no lock
+    // stays behind on a window nobody is typing in.
+    const bool saved = !mAccountEdit->isEditing();
+    if (!EnsureAccountEditing())
         return;
     TblAccount.setValue(copy->target, TblAccount.value(copy->source));
     mAccountBinding->loadField(copy->target);
+    if (saved)
+        postAccount();
 }
 
 void TFrmAccounts::EdSearchChange(const QString &text)
@@ -958,13 +1033,47 @@ void TFrmAccounts::DeleteAccount1Click()
                               ui::Buttons::YesNoCancel)
         != ui::Answer::Yes)
         return;
+    const dbf::Bookmark after = neighbour();
+    accounts::AccountOps::Outcome outcome = accounts::AccountOps::Outcome::Refused;
     try {
         ui::BusyCursor busy;
-        accounts::AccountOps::deleteAccount(mGroup, number);
+        outcome = accounts::AccountOps::deleteAccount(mGroup, number);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
-    moveAccount([this] { TblAccount.first(); });
+    showAfter(outcome, number, after);
+}
+
+dbf::Bookmark TFrmAccounts::neighbour()
+{
+    // The account after this one in the window's order (the one before it when it is the last).
+    try {
+        const dbf::Bookmark here = TblAccount.bookmark();
+        TblAccount.next();
+        if (TblAccount.eof()) {
+            TblAccount.gotoBookmark(here);
+            TblAccount.prior();
+        }
+        const dbf::Bookmark after = TblAccount.bookmark();
+        TblAccount.gotoBookmark(here);
+        return after;
+    } catch (const dbf::DbfError &) {
+        return 0; // the window then starts again from the first account
+    }
+}
+
+void TFrmAccounts::showAfter(accounts::AccountOps::Outcome outcome, const QString &number, dbf::Bookmark after)
+{
+    if (outcome != accounts::AccountOps::Outcome::Done && outcome != accounts::AccountOps::Outcome::Gone) {
+        // A refused or failed command leaves the account where it was, and the window on it.
+        ProcessGridClick(number);
+        refreshDetails();
+        return;
+    }
+    moveAccount([this, after] {
+        if (!after || !TblAccount.gotoBookmark(after))
+            TblAccount.first();
+    });
     refreshDetails();
 }
 
@@ -999,21 +1108,8 @@ void TFrmAccounts::MoveAccount1Click()
                               ui::Buttons::YesNoCancel)
         != ui::Answer::Yes)
         return;
-    // The account after this one in the window's order becomes current once it has gone (the
-    // one before it when it was the last).
-    dbf::Bookmark after = 0;
-    try {
-        const dbf::Bookmark here = TblAccount.bookmark();
-        TblAccount.next();
-        if (TblAccount.eof()) {
-            TblAccount.gotoBookmark(here);
-            TblAccount.prior();
-        }
-        after = TblAccount.bookmark();
-        TblAccount.gotoBookmark(here);
-    } catch (const dbf::DbfError &) {
-        after = 0; // the window then starts again from the first account
-    }
+    // The account after this one in the window's order becomes current once it has gone.
+    const dbf::Bookmark after = neighbour();
     accounts::AccountOps::Outcome outcome = accounts::AccountOps::Outcome::Refused;
     try {
         ui::BusyCursor busy;
@@ -1023,17 +1119,7 @@ void TFrmAccounts::MoveAccount1Click()
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }
-    if (outcome != accounts::AccountOps::Outcome::Done) {
-        // A refused or failed move leaves the account where it was, and the window on it.
-        ProcessGridClick(number);
-        refreshDetails();
-        return;
-    }
-    moveAccount([this, after] {
-        if (!after || !TblAccount.gotoBookmark(after))
-            TblAccount.first();
-    });
-    refreshDetails();
+    showAfter(outcome, number, after);
 }
 
 // The letter and note commands save the account first, then work on its rows. What the command
@@ -1055,7 +1141,9 @@ void TFrmAccounts::runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, 
         return;
     if (changed)
         PostPendingEdits();
-    refreshDetails();
+    // A command refused because the account had gone said so; the window moves on from it.
+    if (!leaveGoneAccount(false))
+        refreshDetails();
 }
 
 void TFrmAccounts::NewLetter1Click()
@@ -1181,8 +1269,31 @@ void TFrmAccounts::FormActivate()
     if (mTableOpenFailed)
         return;
     emit toolbarCommandsEnabled(true);
+    catchUpWithOthers();
+}
+
+void TFrmAccounts::catchUpWithOthers()
+{
+    if (mTableOpenFailed || !TblAccount.isOpen() || mDetailCommands > 0)
+        return;
     // Carriers, denial types and users may have been changed in another window meanwhile.
     refreshLists();
+    if (leaveGoneAccount(true))
+        return;
+    // Letters and notes added meanwhile (by a batch, at another workstation) show in the grids.
+    const bool letters = mLettersWatch.changed();
+    const bool notes = mNotesWatch.changed();
+    if ((letters || notes) && !isEditing(TblLetters) && !isEditing(TblNotes))
+        refreshGrids();
+}
+
+bool TFrmAccounts::event(QEvent *event)
+{
+    // The main window becomes active again when a dialog or another program is left: whatever
+    // happened meanwhile shows.
+    if (event->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, &TFrmAccounts::catchUpWithOthers);
+    return QWidget::event(event);
 }
 
 void TFrmAccounts::FormDeactivate()

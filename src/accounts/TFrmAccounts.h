@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/AccountOps.h"
 #include "accounts/AccountViewRecord.h"
 #include "accounts/TableWatch.h"
 #include "core/AuditTrail.h"
@@ -26,6 +27,7 @@ class QTableView;
 class QTimer;
 class QToolBar;
 namespace qmk {
+class AccountHold;
 class TQMKPlace;
 }
 
@@ -128,6 +130,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -169,6 +172,20 @@ private:
     bool carrierExists(const QString &key);
     void updateMenuState(bool post);
     void refreshDetails();
+    void refreshGrids();
+    // What other workstations did while the user looked elsewhere: an account deleted under the
+    // user's eyes is left, letters and notes added to it show.
+    void catchUpWithOthers();
+    // When the account on screen is no longer in the group (deleted or moved at another
+    // workstation), moves on to the next account, after saying so when `tell`; true then.
+    bool leaveGoneAccount(bool tell);
+    // Holds the account on screen (see qmk::AccountHold) so a row of it may be added or start
+    // being changed; tells the user, naming the account, when it cannot.
+    bool holdAccount(qmk::AccountHold &hold, const QString &notDone);
+    // The account that becomes current when the one on screen leaves the group; and showing it
+    // after a delete or move, or staying on the account when the command did not happen.
+    dbf::Bookmark neighbour();
+    void showAfter(AccountOps::Outcome outcome, const QString &number, dbf::Bookmark after);
     void runDetailCommand(bool (*command)(dbf::Table &, dbf::Table &, QWidget *), dbf::Table &detail);
     void showCurrentNote();
     void closeWindow();
@@ -193,6 +210,8 @@ private:
     TableWatch mCarrierWatch{TblCarriers};
     TableWatch mDenialWatch;
     TableWatch mUserWatch;
+    TableWatch mLettersWatch{TblLetters};
+    TableWatch mNotesWatch{TblNotes};
     QStandardItemModel *mCarrierModel = nullptr; // one list for the three policies
 
     // The account's and its custom fields' edit and save rules; the bindings show them.

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -47,6 +48,34 @@ void useTableView(QComboBox *box, int shownColumn)
     view->horizontalHeader()->setStretchLastSection(true);
     box->setView(view);
     box->setModelColumn(shownColumn);
+}
+
+// A page that scrolls when the window is shorter than its fields, rather than squeezing them
+// over each other. The page goes into its scroll area while it is still empty: a page placed
+// there once filled has its size worked out at once, before the style is applied, and again when
+// shown.
+QScrollArea *scrollingPage(const QString &name, QWidget *&page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    page = new QWidget;
+    scroll->setWidget(page);
+    return scroll;
+}
+
+// The carriers' drop-down is as wide as its columns, so no carrier's name is cut.
+void fitPopupToColumns(QComboBox *box)
+{
+    auto *view = qobject_cast<QTableView *>(box->view());
+    if (!view)
+        return;
+    view->resizeColumnsToContents();
+    int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        width += view->columnWidth(c);
+    view->setMinimumWidth(width);
 }
 
 QLineEdit *lineFor(const QString &field, int maxLength = 0)
@@ -204,7 +233,8 @@ QWidget *TFrmAccounts::buildNotesTab()
 
 QWidget *TFrmAccounts::buildPatientTab()
 {
-    auto *page = new QWidget;
+    QWidget *page = nullptr;
+    QScrollArea *scroll = scrollingPage(QStringLiteral("ScrollPatient"), page);
     auto *layout = new QVBoxLayout(page);
 
     auto *patient = new QGroupBox(QStringLiteral("&Patient:"));
@@ -252,22 +282,14 @@ QWidget *TFrmAccounts::buildPatientTab()
     }
     layout->addWidget(medical);
     layout->addStretch();
-    return page;
+    return scroll;
 }
 
 QWidget *TFrmAccounts::buildInsuranceTab()
 {
-    // The three policies are taller than a small window: the tab scrolls rather than squeezing
-    // the carrier details. The page goes into its scroll area while it is still empty: a page
-    // placed there once filled has its size worked out at once, before the style is applied,
-    // and again when shown.
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("ScrollInsurance"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget;
+    QWidget *page = nullptr;
+    QScrollArea *scroll = scrollingPage(QStringLiteral("ScrollInsurance"), page);
     auto *layout = new QVBoxLayout(page);
-    scroll->setWidget(page);
     mCarrierModel = new QStandardItemModel(0, 5, this);
     mCarrierModel->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"),
                                               QStringLiteral("User Field 1"), QStringLiteral("User Field 2"),
@@ -297,6 +319,7 @@ QWidget *TFrmAccounts::buildInsuranceTab()
                 loadCarrierLists();
             if (!qobject_cast<QTableView *>(carrier->view()))
                 useTableView(carrier, 1);
+            fitPopupToColumns(carrier);
         };
         mCarrierBoxes[n - 1] = carrier;
         f->addRow(QStringLiteral("Carrier:"), carrier);
@@ -341,7 +364,8 @@ QWidget *TFrmAccounts::buildInsuranceTab()
 
 QWidget *TFrmAccounts::buildStatusTab()
 {
-    auto *page = new QWidget;
+    QWidget *page = nullptr;
+    QScrollArea *scroll = scrollingPage(QStringLiteral("ScrollStatus"), page);
     auto *layout = new QVBoxLayout(page);
     auto *box = new QGroupBox(QStringLiteral("Status "));
     auto *f = new QFormLayout(box);
@@ -416,13 +440,15 @@ QWidget *TFrmAccounts::buildStatusTab()
     note->setObjectName(QStringLiteral("MemoSTATNOTE"));
     note->setTabChangesFocus(true);
     mAccountBinding->bindMemo(note, QStringLiteral("STATNOTE"));
+    note->setMinimumHeight(3 * note->fontMetrics().lineSpacing() + 12);
     layout->addWidget(note, 1);
-    return page;
+    return scroll;
 }
 
 QWidget *TFrmAccounts::buildMiscTab()
 {
-    auto *page = new QWidget;
+    QWidget *page = nullptr;
+    QScrollArea *scroll = scrollingPage(QStringLiteral("ScrollMisc"), page);
     auto *layout = new QVBoxLayout(page);
     auto *custom = new QGroupBox(QStringLiteral("Custom Fields:"));
     auto *grid = new QGridLayout(custom);
@@ -472,7 +498,7 @@ QWidget *TFrmAccounts::buildMiscTab()
     mAccountBinding->bindLine(date, QStringLiteral("MISCDATE"));
     layout->addWidget(recovery);
     layout->addStretch();
-    return page;
+    return scroll;
 }
 
 void TFrmAccounts::buildMenus()

@@ -2,6 +2,7 @@
 
 #include "accounts/RefillingCombo.h"
 
+#include "core/AccountHold.h"
 #include "core/AppState.h"
 #include "core/DateBox.h"
 #include "core/DateFormat.h"
@@ -13,11 +14,13 @@
 #include "core/WorkstationSettings.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/RecordGrid.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHash>
@@ -134,7 +137,10 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     mModel->addField(QStringLiteral("ACTNUMBER"), QStringLiteral("Account Number"));
     mModel->addField(QStringLiteral("ACTNAME"), QStringLiteral("Account Name"));
     const int charges = mModel->addField(QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges"));
-    mModel->setFormatter(charges, [](const QVariant &v) { return qmk::DateFormat::formatMoney(v.toDouble()); });
+    // An account with no charges entered shows none, as the account window does.
+    mModel->setFormatter(charges, [](const QVariant &v) {
+        return v.isValid() && !v.isNull() ? qmk::DateFormat::formatMoney(v.toDouble()) : QString();
+    });
     mModel->addLookup(
         QStringLiteral("Denial Type"), QStringLiteral("DENIALTYPE"),
         [this](const QVariant &key) -> QVariant { return mDenialNames.value(QString::number(key.toInt())); });
@@ -159,7 +165,13 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
         ui::fitColumn(DBGrid1, i, widths[i], widest);
     }
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrmAcctQueue::rowChanged);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmAcctQueue::activateAccountWindow);
+    // A double-click brings the account window to the row's account even when the row was
+    // already the current one and the window has moved on since (by its search, say).
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && !followRow(index.row()))
+            return;
+        emit activateAccountWindow();
+    });
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFrmAcctQueue::PageControl1Change);
     LoadSettings();
     SetwwFilter();
@@ -198,6 +210,9 @@ void TFrmAcctQueue::buildFilters(QWidget *page)
         grid->addWidget(all, row++, 0, 1, 2);
         grid->addWidget(only, row, 0);
         grid->addWidget(list, row++, 1);
+        // A list is used only with its "Show only:": picking an entry means showing only that.
+        QRadioButton *showOnly = only;
+        connect(list, &QComboBox::activated, showOnly, [showOnly] { showOnly->setChecked(true); });
     };
     choice(QStringLiteral("User Assigned to Account:"), RbAllUsers, "RbAllUsers",
            QStringLiteral("Show accounts for all users"), RbOnlyUser, "RbOnlyUser", QStringLiteral("Show only: "),
@@ -356,6 +371,7 @@ void TFrmAcctQueue::SetwwFilter()
     refreshLists();
     QueueFilter::apply(TblAccount, choices());
     TblAccount.first();
+    mAccountsWatch.drawn();
     mModel->refresh();
     if (mModel->canFetchMore())
         mModel->fetchMore();
@@ -386,8 +402,50 @@ void TFrmAcctQueue::PageControl1Change(int index)
 void TFrmAcctQueue::rowChanged()
 {
     const QModelIndex current = DBGrid1->currentIndex();
-    if (current.isValid() && mModel->moveCursorTo(current.row()))
+    if (current.isValid())
+        followRow(current.row());
+}
+
+bool TFrmAcctQueue::followRow(int row)
+{
+    if (mModel->moveCursorTo(row)) {
         emit accountSelected(TblAccount.text(QStringLiteral("ACTNUMBER")));
+        return true;
+    }
+    // The row's account was deleted or moved at another workstation since the queue was drawn.
+    const QString number = mModel->index(row, 0).data().toString();
+    showRowsAgain();
+    ui::dialogs().warning(qmk::AccountHold::goneText(number));
+    return false;
+}
+
+void TFrmAcctQueue::showRowsAgain()
+{
+    if (mOpenFailed || !mModel)
+        return;
+    mAccountsWatch.drawn();
+    // The highlight stays on the account it was on; when that account has gone nothing is
+    // highlighted, rather than a row the account window does not show.
+    const QModelIndex current = DBGrid1->currentIndex();
+    const QString number = current.isValid() ? mModel->index(current.row(), 0).data().toString() : QString();
+    const QSignalBlocker block(DBGrid1->selectionModel());
+    mModel->refresh();
+    for (int row = 0; row < mModel->rowCount(); ++row)
+        if (!number.isEmpty() && mModel->index(row, 0).data().toString() == number) {
+            DBGrid1->selectionModel()->setCurrentIndex(
+                mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    DBGrid1->selectionModel()->clear();
+}
+
+bool TFrmAcctQueue::event(QEvent *event)
+{
+    // Accounts deleted or changed at other workstations while the queue was not looked at leave
+    // the queue when it is looked at again.
+    if (event->type() == QEvent::WindowActivate && !mOpenFailed && mModel && mAccountsWatch.changed())
+        QTimer::singleShot(0, this, &TFrmAcctQueue::showRowsAgain);
+    return QWidget::event(event);
 }
 
 void TFrmAcctQueue::showEvent(QShowEvent *event)

@@ -73,6 +73,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildFilters(QWidget *page);
@@ -84,11 +85,16 @@ private:
     void fillCarriers();
     void fillDenials();
     void rowChanged();
+    // Moves the queue's cursor to the row and tells the account window; when the row's account
+    // has gone, says so and shows the queue's rows as they now are. False then.
+    bool followRow(int row);
+    void showRowsAgain();
 
     dbf::TableModel *mModel = nullptr;
     TableWatch mUserWatch;
     TableWatch mCarrierWatch;
     TableWatch mDenialWatch;
+    TableWatch mAccountsWatch{TblAccount};
     QHash<QString, QString> mUserNames;   // EMPMSNUM -> name, for the User column
     QHash<QString, QString> mDenialNames; // DENIALNO -> description, for the Denial Type column
     QStringList mStatusNames;

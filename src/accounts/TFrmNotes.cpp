@@ -108,7 +108,11 @@ void TFrmNotes::BtnOKClick()
         mNotes.setNull(QStringLiteral("NOTE"));
     else
         mNotes.setMemoBytes(QStringLiteral("NOTE"), richtext::Memo::save(EdNote->document()));
-    accept();
+    switch (mSaver ? mSaver() : Saved::Yes) {
+    case Saved::Yes: accept(); break;
+    case Saved::NotYet: break;
+    case Saved::Never: reject(); break;
+    }
 }
 
 } // namespace accounts

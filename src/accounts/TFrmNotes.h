@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
@@ -35,6 +37,13 @@ public:
 
     static constexpr int NoteDescLength = 42;
 
+    // What OK does once the fields are in the row: the note is saved (the dialog closes
+    // accepted), cannot be saved now but may be later (it stays open with what was typed), or
+    // can never be saved (it closes rejected). Without a saver OK closes accepted and the opener
+    // posts the row.
+    enum class Saved { Yes, NotYet, Never };
+    void setSaver(std::function<Saved()> saver) { mSaver = std::move(saver); }
+
 public slots:
     void BtnOKClick();
 
@@ -43,6 +52,7 @@ protected:
 
 private:
     dbf::Table &mNotes;
+    std::function<Saved()> mSaver;
     qmk::TQMKPlace *Placement = nullptr;
 };
 

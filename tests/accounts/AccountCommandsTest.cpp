@@ -118,17 +118,7 @@ TEST_F(AccountCommandsTest, MovedAccountTakesItsNotesAndDeletedAccountLeavesNoth
     window->ProcessGridClick(QStringLiteral("D100"));
     ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("D100"));
 
-    // Move to "Resolved": the picker's row is chosen, then the question is answered Yes.
-    qmktest::whenModal<qmk::TFrmOpenFile>([](qmk::TFrmOpenFile *picker) {
-        for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
-            const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
-            if (i.data().toString() == QLatin1String("Resolved"))
-                picker->DBGrid1->setCurrentIndex(i);
-        }
-        picker->DBGrid1DblClick();
-    });
-    dialogs.pushAnswer(ui::Answer::Yes);
-    window->MoveAccount1Click();
+    moveAccountTo(QStringLiteral("Resolved"));
     EXPECT_FALSE(numbersIn("Working").contains(QStringLiteral("D100")));
     EXPECT_TRUE(numbersIn("Resolved").contains(QStringLiteral("D100")));
     EXPECT_EQ(notesOf("Working", "D100"), 0);

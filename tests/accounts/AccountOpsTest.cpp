@@ -192,7 +192,10 @@ TEST_F(AccountOpsTest, DeleteOfAnAccountBeingEditedElsewhereDeletesNothing)
     other.setCurrentTag("ACTNUMBER");
     ASSERT_TRUE(other.findKey({"A1"}));
     other.edit();
-    EXPECT_THROW(AccountOps::deleteAccount("Working", "A1"), dbf::DbfError);
+    EXPECT_EQ(AccountOps::deleteAccount("Working", "A1"), AccountOps::Outcome::InUse);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"A letter of account A1 is being changed at another workstation, so the account was not "
+                          "deleted. Please try again when that workstation has finished with it."});
     other.cancel();
     EXPECT_EQ(counts("Working", "A1"), whole);
 }
@@ -204,7 +207,10 @@ TEST_F(AccountOpsTest, MoveOfAnAccountBeingEditedElsewhereMovesNothing)
     other.setCurrentTag("ACTNUMBER");
     ASSERT_TRUE(other.findKey({"A1"}));
     other.edit();
-    EXPECT_THROW(AccountOps::moveAccount("Working", "A1", "Resolved"), dbf::DbfError);
+    EXPECT_EQ(AccountOps::moveAccount("Working", "A1", "Resolved"), AccountOps::Outcome::InUse);
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"A note of account A1 is being changed at another workstation, so the account was not "
+                          "moved. Please try again when that workstation has finished with it."});
     other.cancel();
     EXPECT_EQ(counts("Working", "A1"), whole);
     EXPECT_EQ(counts("Resolved", "A1"), none);

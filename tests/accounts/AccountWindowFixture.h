@@ -1,15 +1,18 @@
 #pragma once
 
 #include "accounts/TFrmAccounts.h"
+#include "core/TFrmOpenFile.h"
 #include "core/AppState.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/InstalledDataFolder.h"
+#include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QTableView>
 #include <QString>
 #include <QVariant>
 
@@ -54,6 +57,24 @@ protected:
         QAction *a = window->findChild<QAction *>(action);
         ASSERT_NE(a, nullptr) << action.toStdString();
         a->trigger();
+    }
+
+    // Moves the window's account to the group as a user does: the group's row is chosen in the
+    // picker, then the question is answered Yes. The picker's watch is returned, for a move that
+    // may be refused before the picker shows.
+    qmktest::ModalWatch moveAccountTo(const QString &group)
+    {
+        qmktest::ModalWatch watch = qmktest::whenModal<qmk::TFrmOpenFile>([group](qmk::TFrmOpenFile *picker) {
+            for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
+                const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
+                if (i.data().toString() == group)
+                    picker->DBGrid1->setCurrentIndex(i);
+            }
+            picker->DBGrid1DblClick();
+        });
+        dialogs.pushAnswer(ui::Answer::Yes);
+        window->MoveAccount1Click();
+        return watch;
     }
 
     // Carriers whose key is given and whose name is "Carrier " and the key.

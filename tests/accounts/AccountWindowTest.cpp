@@ -26,6 +26,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -372,7 +374,9 @@ TEST_F(AccountWindowTest, AnAccountHeldByAnotherWorkstationCannotBeChanged)
               QStringLiteral("Changed"));
 }
 
-TEST_F(AccountWindowTest, AnEngineFaultOtherThanALockIsShownAsItIs)
+// Another workstation deleted (or moved) the account on screen: the user is told in the program's
+// words, without the engine's text and the data folder's path, and the window moves on.
+TEST_F(AccountWindowTest, AnAccountDeletedElsewhereIsToldAsSuch)
 {
     open();
     goTo(QStringLiteral("A500"));
@@ -387,10 +391,11 @@ TEST_F(AccountWindowTest, AnEngineFaultOtherThanALockIsShownAsItIs)
     }
     type(QStringLiteral("EdPATNAME"), QStringLiteral("X"));
     ASSERT_EQ(dialogs.messageTexts().size(), 1) << dialogs.messageTexts().join('\n').toStdString();
-    const QString shown = dialogs.messageTexts()[0];
-    EXPECT_FALSE(shown.contains(QStringLiteral("another workstation"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("deleted"))) << shown.toStdString();
-    EXPECT_TRUE(child<QLineEdit>(QStringLiteral("EdPATNAME"))->text().isEmpty());
+    EXPECT_EQ(dialogs.messageTexts()[0],
+              QStringLiteral("Account A500 is no longer in this group: another workstation deleted or moved it."));
+    EXPECT_NE(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A500"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("EdPATNAME"))->text(),
+              window->TblAccount.text(QStringLiteral("PATNAME")));
     EXPECT_EQ(window->TblAccount.state(), dbf::Table::State::Browse);
 }
 
@@ -624,6 +629,81 @@ TEST_F(AccountWindowTest, AGroupThatFailsToOpenIsNotLeftCurrent)
         EXPECT_EQ(qmk::appState().CurrentGroupName, anotherOpen ? QStringLiteral("Working") : QString());
     }
     qmk::appState().CurrentGroupName = QStringLiteral("Working");
+}
+
+} // namespace
+
+namespace {
+
+// A carrier's phone changed in Carriers > Properties (another window, another workstation) shows
+// on the open account once its window is active again, without moving to another account.
+TEST_F(AccountWindowTest, ACarrierChangedMeanwhileShowsWhenTheWindowIsActiveAgain)
+{
+    open();
+    goTo(QStringLiteral("A100"));
+    auto *phone = child<QLabel>(QStringLiteral("LblPolicy1Phone"));
+    ASSERT_EQ(phone->text(), QStringLiteral("555-BCBS"));
+    const struct
+    {
+        const char *name;
+        const char *phone;
+        std::function<void()> activate;
+    } cases[] = {
+        {"another child window left", "555-0001", [this] { window->FormActivate(); }},
+        {"a dialog or program left", "555-0002",
+         [this] {
+             QEvent activate(QEvent::WindowActivate);
+             QCoreApplication::sendEvent(window.get(), &activate);
+             QCoreApplication::processEvents();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dbf::Table carriers;
+        carriers.open(folder + QStringLiteral("Carriers.dbf"));
+        carriers.setCurrentTag(QStringLiteral("CARRIER"));
+        ASSERT_TRUE(carriers.findKey({QStringLiteral("BCBS")}));
+        carriers.edit();
+        carriers.setText(QStringLiteral("PHONE"), QLatin1String(c.phone));
+        carriers.post();
+        c.activate();
+        EXPECT_EQ(phone->text(), QLatin1String(c.phone));
+        EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+    }
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+}
+
+// A date typed in short shows as the window shows every stored date once it is taken.
+TEST_F(AccountWindowTest, ATypedDateShowsInTheShortFormatOnceTaken)
+{
+    open();
+    goTo(QStringLiteral("A100"));
+    type(QStringLiteral("EdADMITDATE"), QStringLiteral("2/8/2026"));
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("EdADMITDATE"))->text(),
+              qmk::DateFormat::formatDate(QDate(2026, 2, 8)));
+}
+
+// In a short window every page of fields scrolls rather than squeezing its fields together.
+TEST_F(AccountWindowTest, EveryPageOfFieldsScrollsInAShortWindow)
+{
+    open();
+    window->resize(640, 260);
+    window->show();
+    auto *pages = child<QTabWidget>(QStringLiteral("PageControl1"));
+    for (const char *name : {"Patient Info", "Insurance Info", "Status", "Misc. Fields"}) {
+        SCOPED_TRACE(name);
+        int index = -1;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QLatin1String(name))
+                index = i;
+        ASSERT_GE(index, 0);
+        pages->setCurrentIndex(index);
+        QCoreApplication::processEvents();
+        auto *scroll = qobject_cast<QScrollArea *>(pages->widget(index));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_GE(scroll->widget()->height(), scroll->widget()->minimumSizeHint().height());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    }
 }
 
 } // namespace

@@ -259,3 +259,77 @@ TEST_F(QueueFilterWindowTest, TheCarrierFilterListsCarriersAddedWhileTheQueueIsO
 }
 
 } // namespace
+
+namespace {
+
+// The queue as a user meets it: an account without charges shows none; picking an entry of a
+// filter's list chooses its "Show only:"; a double-click on the row already highlighted brings
+// the account window back to that account; a row whose account was deleted at another
+// workstation says so when clicked and leaves the queue.
+TEST_F(QueueFilterWindowTest, RowsAndListsDoWhatTheUserPointsAt)
+{
+    {
+        dbf::Table accounts;
+        accounts.open(folder.file("Working_Accounts.dbf"));
+        accounts.append();
+        accounts.setText("ACTNUMBER", "5");
+        accounts.setText("ACTNAME", "Dee");
+        accounts.setDate("FUDATE", QDate(2026, 3, 2));
+        accounts.post();
+        dbf::Table carriers;
+        carriers.open(folder.file("Carriers.dbf"));
+        carriers.append();
+        carriers.setText("CARRIER", "BCBS");
+        carriers.setText("NAME", "Blue Plan");
+        carriers.post();
+    }
+    accounts::TFrmAcctQueue w;
+    w.show();
+    const QStringList names = column(w, 1);
+    ASSERT_TRUE(names.contains("Dee"));
+    EXPECT_EQ(column(w, 2).value(names.indexOf("Dee")), QString());
+    EXPECT_EQ(column(w, 2).value(names.indexOf("Amy")), "$10.00");
+
+    const struct
+    {
+        QComboBox *list;
+        QRadioButton *all, *only;
+    } filters[] = {{w.CbUsers, w.RbAllUsers, w.RbOnlyUser},
+                   {w.CbCarriers, w.RbAllCarriers, w.RbOnlyCarrier},
+                   {w.CbStatus, w.RbAllStatus, w.RbOnlyStatus},
+                   {w.CbPriority, w.RbAllPriority, w.RbOnlyPriority},
+                   {w.LupDenial, w.RbAllDenial, w.RbOnlyDenial}};
+    for (const auto &f : filters) {
+        SCOPED_TRACE(f.list->objectName().toStdString());
+        f.all->setChecked(true);
+        ASSERT_GT(f.list->count(), 0);
+        emit f.list->activated(0);
+        EXPECT_TRUE(f.only->isChecked());
+        f.all->setChecked(true);
+    }
+
+    const int zed = names.indexOf("Zed");
+    w.DBGrid1->selectRow(zed);
+    QSignalSpy moved(&w, &accounts::TFrmAcctQueue::accountSelected);
+    QSignalSpy front(&w, &accounts::TFrmAcctQueue::activateAccountWindow);
+    emit w.DBGrid1->doubleClicked(w.model()->index(zed, 1));
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved.last().at(0).toString(), "1");
+    EXPECT_EQ(front.size(), 1);
+
+    {
+        dbf::Table other;
+        other.open(folder.file("Working_Accounts.dbf"));
+        other.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(other.findKey({"2"}));
+        other.deleteRecord();
+    }
+    moved.clear();
+    w.DBGrid1->selectRow(names.indexOf("Amy"));
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{"Account 2 is no longer in this group: another workstation deleted or moved it."});
+    EXPECT_FALSE(column(w, 1).contains("Amy"));
+}
+
+} // namespace
