@@ -282,11 +282,12 @@ class ConfigSetDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override { writeText(path, "[Fields]\nField1=Account Number,1,10\nField2=Patient Name,11,30\n"); }
-    QStringList selectedTexts(int column)
+    QTreeWidget *selectedList() const { return child<QTreeWidget>(dlg, "LBSelected"); }
+    QStringList selectedTexts(int column) const
     {
         QStringList out;
-        for (int i = 0; i < child<QTreeWidget>(dlg, "LBSelected")->topLevelItemCount(); ++i)
-            out << child<QTreeWidget>(dlg, "LBSelected")->topLevelItem(i)->text(column);
+        for (int i = 0; i < selectedList()->topLevelItemCount(); ++i)
+            out << selectedList()->topLevelItem(i)->text(column);
         return out;
     }
 
@@ -303,7 +304,7 @@ TEST_F(ConfigSetDialogTest, ShowingLoadsTheSetAndVariableLengthShowsNoColumns)
     EXPECT_EQ(selectedTexts(0), QStringList({"Account Number", "Patient Name"}));
     EXPECT_EQ(selectedTexts(1), QStringList({"N/A", "N/A"}));
     EXPECT_EQ(child<QListWidget>(dlg, "LBAvailable")->count(), 82);
-    child<QTreeWidget>(dlg, "LBSelected")->setCurrentItem(child<QTreeWidget>(dlg, "LBSelected")->topLevelItem(0));
+    selectedList()->setCurrentItem(selectedList()->topLevelItem(0));
     EXPECT_FALSE(child<QPushButton>(dlg, "BtnEdit")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(dlg, "BtnDelete")->isEnabled());
     EXPECT_TRUE(child<QLineEdit>(dlg, "EdSeparator")->isEnabled());
@@ -329,7 +330,7 @@ TEST_F(ConfigSetDialogTest, EditingColumnsThroughTheFieldPositionDialog)
     dlg.setConfigSetPath(path);
     dlg.show();
     child<QRadioButton>(dlg, "RdBtnFixed")->click();
-    child<QTreeWidget>(dlg, "LBSelected")->setCurrentItem(child<QTreeWidget>(dlg, "LBSelected")->topLevelItem(1));
+    selectedList()->setCurrentItem(selectedList()->topLevelItem(1));
     QString shownLabel;
     QTimer::singleShot(0, [&]() {
         shownLabel = child<QLabel>(position, "LblField")->text();

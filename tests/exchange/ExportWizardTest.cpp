@@ -215,12 +215,11 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     // The name and the bar follow the export on a clock of a few times a second: each account
     // shows when the export takes longer than that between them.
     QStringList progress;
-    QObject::connect(child<QProgressBar>(w, "ProgressBar1"), &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0 && child<QLabel>(w, "LblAccountName")->isVisible()) {
-            progress << QString("%1/%2 %3")
-                            .arg(value)
-                            .arg(child<QProgressBar>(w, "ProgressBar1")->maximum())
-                            .arg(child<QLabel>(w, "LblAccountName")->text());
+    QProgressBar *bar = child<QProgressBar>(w, "ProgressBar1");
+    const QLabel *account = child<QLabel>(w, "LblAccountName");
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && account->isVisible()) {
+            progress << QString("%1/%2 %3").arg(value).arg(bar->maximum()).arg(account->text());
             QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
         }
     });
@@ -312,22 +311,22 @@ TEST_F(ExportWizardTest, FixedWidthOfARealGroupIsWrittenAndTheLastPageListsTheCu
     goToPage(w, 4);
     child<QRadioButton>(w, "RBFixed")->setChecked(true);
     goToPage(w, 6);
-    EXPECT_FALSE(child<exchange::ListPanel>(w, "Cuts")->isVisible());
+    auto *cuts = child<exchange::ListPanel>(w, "Cuts");
+    EXPECT_FALSE(cuts->isVisible());
     child<QLineEdit>(w, "EdFileName")->setText(output);
     child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(),
               "The export process is complete.  A file called, " + output
                   + ", has been created.\n\n3 values were cut to fit their fixed-width column; "
                     "the list below names the fields.");
-    ASSERT_TRUE(child<exchange::ListPanel>(w, "Cuts")->isVisible());
-    EXPECT_EQ(child<exchange::ListPanel>(w, "Cuts")->lines(),
-              QStringList({"3 values of Account Status Note were cut to their column."}));
+    ASSERT_TRUE(cuts->isVisible());
+    EXPECT_EQ(cuts->lines(), QStringList({"3 values of Account Status Note were cut to their column."}));
     EXPECT_TRUE(read(output).contains("123456789.25"));
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3T R-1T R-2T");
 
     const QString saved = dir + "cuts.txt";
     dialogs.pushFileName(saved);
-    child<QPushButton>(*child<exchange::ListPanel>(w, "Cuts"), "BtnSaveList")->click();
+    child<QPushButton>(*cuts, "BtnSaveList")->click();
     const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
     ASSERT_FALSE(picks.empty());
     EXPECT_EQ(picks.back().text, dir + "Cut values.txt"); // beside the export file

@@ -192,14 +192,16 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
     w.show();
     toFinish(w);
     child<QLineEdit>(w, "ImportFile")->setText(writeFile(text));
+    QLabel *status = child<QLabel>(w, "LblStatus");
+    const QProgressBar *bar = child<QProgressBar>(w, "ProgressBar1");
     QStringList seen;
     int maximum = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (w.importRunning() && child<QLabel>(w, "LblStatus")->isVisibleTo(&w)) {
-            seen << child<QLabel>(w, "LblStatus")->text();
-            maximum = child<QProgressBar>(w, "ProgressBar1")->maximum();
+        if (w.importRunning() && status->isVisibleTo(&w)) {
+            seen << status->text();
+            maximum = bar->maximum();
         }
     });
     timer.start();
@@ -227,14 +229,13 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
         }
     } requests;
     requests.wizard = &w;
-    child<QLabel>(w, "LblStatus")->show();
+    status->show();
     // A layout asked for reaches the wizard one level of widgets at a time.
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     qApp->installEventFilter(&requests);
     for (int i = 1; i <= 20; ++i) {
-        child<QLabel>(w, "LblStatus")
-            ->setText(QString("Importing Record %1 of 20 records").arg(i) + QString(i * 3, ' '));
+        status->setText(QString("Importing Record %1 of 20 records").arg(i) + QString(i * 3, ' '));
         QApplication::processEvents();
     }
     qApp->removeEventFilter(&requests);
@@ -380,20 +381,20 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
     exchange::TFrmImport w;
     w.show();
     toFinish(w);
-    EXPECT_FALSE(child<exchange::ListPanel>(w, "Refusals")->isVisible());
+    auto *refusals = child<exchange::ListPanel>(w, "Refusals");
+    EXPECT_FALSE(refusals->isVisible());
     child<QLineEdit>(w, "ImportFile")->setText(writeFile(file));
     child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
     EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(),
               "The import ended with lines that were refused.  1 line of 33 went in, 30 refused.");
-    ASSERT_TRUE(child<exchange::ListPanel>(w, "Refusals")->isVisible());
-    const QStringList listed = child<exchange::ListPanel>(w, "Refusals")->lines();
+    ASSERT_TRUE(refusals->isVisible());
+    const QStringList listed = refusals->lines();
     ASSERT_EQ(listed.size(), 30);
     for (int n = 1; n <= 30; ++n)
         EXPECT_EQ(listed[n - 1], QStringLiteral("Line %1 gives no account number and was not imported.").arg(n));
-    EXPECT_TRUE(child<QPlainTextEdit>(*child<exchange::ListPanel>(w, "Refusals"), "List")
-                    ->toPlainText()
-                    .contains("Line 30 gives no account number"));
+    EXPECT_TRUE(
+        child<QPlainTextEdit>(*refusals, "List")->toPlainText().contains("Line 30 gives no account number"));
     // The message names the first ones and sends the user to the page for the rest.
     ASSERT_NE(dialogs.lastMessage(), nullptr);
     EXPECT_TRUE(
@@ -401,7 +402,7 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
 
     const QString saved = folder.file("refused.txt");
     dialogs.pushFileName(saved);
-    child<QPushButton>(*child<exchange::ListPanel>(w, "Refusals"), "BtnSaveList")->click();
+    child<QPushButton>(*refusals, "BtnSaveList")->click();
     const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].text, folder.path() + "Refused lines.txt"); // beside the imported file
@@ -427,8 +428,7 @@ TEST_F(ImportWizardTest, EachPageHasItsOwnHeading)
         SCOPED_TRACE(c.text ? "text file" : "practice system");
         while (w.page() > 1)
             child<QPushButton>(w, "BtnBack")->click();
-        (c.text ? child<QRadioButton>(w, "RdBtnTextFile") : child<QRadioButton>(w, "RdBtnMedisoft"))
-            ->setChecked(true);
+        child<QRadioButton>(w, c.text ? "RdBtnTextFile" : "RdBtnMedisoft")->setChecked(true);
         QStringList seen{child<QLabel>(w, "LblPageTitle")->text()};
         while (child<QPushButton>(w, "BtnNext")->text() != "&Finish") {
             child<QPushButton>(w, "BtnNext")->click();
