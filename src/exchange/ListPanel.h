@@ -27,13 +27,12 @@ public:
     // cannot be written.
     static bool saveTo(const QString &path, const QStringList &lines, QString *error = nullptr);
 
-    QPlainTextEdit *List = nullptr;
-    QPushButton *BtnSaveList = nullptr;
-
     // Asks for a file name and writes the list to it.
     void BtnSaveListClick();
 
 private:
+    QPlainTextEdit *List = nullptr;
+    QPushButton *BtnSaveList = nullptr;
     QString mSaveTitle;
     QString mLastPath;
     QStringList mLines;

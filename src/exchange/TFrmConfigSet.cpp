@@ -123,10 +123,10 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     LBSelected->setHeaderLabels({QString(), QStringLiteral("Starts At"), QStringLiteral("Ends At")});
     LBSelected->setRootIsDecorated(false);
     LBSelected->setSelectionMode(QAbstractItemView::SingleSelection);
-    HeaderControl1 = LBSelected->header();
-    HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
-    HeaderControl1->setStretchLastSection(false);
-    HeaderControl1->setSectionResizeMode(0, QHeaderView::Stretch);
+    mSelectedHeader = LBSelected->header();
+    mSelectedHeader->setObjectName(QStringLiteral("HeaderControl1"));
+    mSelectedHeader->setStretchLastSection(false);
+    mSelectedHeader->setSectionResizeMode(0, QHeaderView::Stretch);
     // Wide enough for the longest label whole: labels cut at their ends ("Patient Add...") cannot
     // be told apart. Should the window be narrowed, the middle of a label goes, not its end.
     {
@@ -137,7 +137,7 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
                 widest = std::max(widest, LBSelected->fontMetrics().horizontalAdvance(label));
         const int numbers = LBSelected->fontMetrics().horizontalAdvance(QStringLiteral("Starts At")) + 24;
         LBSelected->setTextElideMode(Qt::ElideMiddle);
-        HeaderControl1->setMinimumSectionSize(numbers);
+        mSelectedHeader->setMinimumSectionSize(numbers);
         LBSelected->setMinimumWidth(widest + 2 * numbers + 40);
         LBAvailable->setTextElideMode(Qt::ElideMiddle);
         LBAvailable->setMinimumWidth(widest + 40);
@@ -328,12 +328,11 @@ void TFrmConfigSet::LBSelectedDblClick()
     if (i < 0 || !isFixedLength())
         return;
     const QString item = mLists.selected().at(i);
-    mFieldPosition->LblField->setText(exchange::ConfigSetFile::itemLabel(item).trimmed());
-    mFieldPosition->EdStart->setText(QString::number(exchange::ConfigSetFile::itemStart(item)));
-    mFieldPosition->EdEnd->setText(QString::number(exchange::ConfigSetFile::itemEnd(item)));
+    mFieldPosition->showField(exchange::ConfigSetFile::itemLabel(item).trimmed(),
+                              exchange::ConfigSetFile::itemStart(item), exchange::ConfigSetFile::itemEnd(item));
     if (mFieldPosition->exec() != QDialog::Accepted)
         return;
-    mLists.setColumns(i, mFieldPosition->EdStart->text(), mFieldPosition->EdEnd->text());
+    mLists.setColumns(i, mFieldPosition->startText(), mFieldPosition->endText());
     fillWidgets(i);
 }
 

@@ -39,24 +39,6 @@ public:
     void setDelimiter(const QString &text);
     QStringList selectedItems() const { return mLists.selected(); }
 
-    QRadioButton *RdBtnVariable = nullptr;
-    QRadioButton *RdBtnFixed = nullptr;
-    QLineEdit *EdSeparator = nullptr;
-    QLineEdit *EdDelimiter = nullptr;
-    QRadioButton *RdBtnAccount = nullptr;
-    QRadioButton *RdBtnNotes = nullptr;
-    QListWidget *LBAvailable = nullptr;
-    QTreeWidget *LBSelected = nullptr;
-    QHeaderView *HeaderControl1 = nullptr;
-    QPushButton *BtnRight = nullptr;
-    QPushButton *BtnLeft = nullptr;
-    QPushButton *BtnUp = nullptr;
-    QPushButton *BtnDown = nullptr;
-    QPushButton *BtnDelete = nullptr;
-    QPushButton *BtnEdit = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
 public slots:
     void FormShow();
     void RdBtnAccountClick();
@@ -77,6 +59,25 @@ private:
     void UpdateListButtons();
     void fillWidgets(int selectedIndex);
     int selectedIndex() const;
+
+    QRadioButton *RdBtnVariable = nullptr;
+    QRadioButton *RdBtnFixed = nullptr;
+    QLineEdit *EdSeparator = nullptr;
+    QLineEdit *EdDelimiter = nullptr;
+    QRadioButton *RdBtnAccount = nullptr;
+    QRadioButton *RdBtnNotes = nullptr;
+    QListWidget *LBAvailable = nullptr;
+    QTreeWidget *LBSelected = nullptr;
+    // The column headings of the selected fields: label, start and end.
+    QHeaderView *mSelectedHeader = nullptr;
+    QPushButton *BtnRight = nullptr;
+    QPushButton *BtnLeft = nullptr;
+    QPushButton *BtnUp = nullptr;
+    QPushButton *BtnDown = nullptr;
+    QPushButton *BtnDelete = nullptr;
+    QPushButton *BtnEdit = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
 
     QString mPath;
     exchange::ConfigSetLists mLists;

@@ -117,7 +117,7 @@ TFrmExport::TFrmExport(QWidget *parent)
             "\n"
             "Click Cancel to exit the wizard without exporting data.  Answer the prompts and then click \n"
             "Next to proceed through the necessary steps."),
-        &LblPage1));
+        &mWelcomeText, QStringLiteral("LblPage1")));
 
     // 2: group and database
     {
@@ -125,14 +125,14 @@ TFrmExport::TFrmExport(QWidget *parent)
             "Select the Account Group and database that contains the information you desire to export."));
         auto *box = new QGroupBox(QStringLiteral("Account &Group to Export"), page);
         auto *boxLayout = new QVBoxLayout(box);
-        DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), box);
-        mGroupModel = GroupChoice::showIn(DBGrid1, this);
+        mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), box);
+        mGroupModel = GroupChoice::showIn(mGroupGrid, this);
         if (mGroupModel) {
             const int row = mGroupModel->rowOfCursor();
             if (row >= 0)
-                DBGrid1->selectRow(row);
+                mGroupGrid->selectRow(row);
         }
-        boxLayout->addWidget(DBGrid1);
+        boxLayout->addWidget(mGroupGrid);
         auto *database = new QGroupBox(QStringLiteral("Database to Export"), page);
         auto *dbLayout = new QVBoxLayout(database);
         RBAccounts = new QRadioButton(QStringLiteral("Patient &Account Information"), database);
@@ -222,10 +222,10 @@ TFrmExport::TFrmExport(QWidget *parent)
         EdFileName = new QLineEdit(box);
         EdFileName->setObjectName(QStringLiteral("EdFileName"));
         EdFileName->setReadOnly(true);
-        Button1 = new QPushButton(QStringLiteral("Bro&wse..."), box);
-        Button1->setObjectName(QStringLiteral("Button1"));
+        mBrowseButton = new QPushButton(QStringLiteral("Bro&wse..."), box);
+        mBrowseButton->setObjectName(QStringLiteral("Button1"));
         boxLayout->addWidget(EdFileName, 1);
-        boxLayout->addWidget(Button1);
+        boxLayout->addWidget(mBrowseButton);
         page->layout()->addWidget(box);
         Pages->addWidget(page);
     }
@@ -236,24 +236,24 @@ TFrmExport::TFrmExport(QWidget *parent)
             QStringLiteral(
                 "The Export Wizard now has the necessary information to complete the export of information.  \n"
                 "Click Finish to export the data, or Cancel to abort this process."),
-            &LblFinish);
+            &LblFinish, QStringLiteral("LblFinish"));
         LblExporting = new QLabel(QStringLiteral("Exporting:"), page);
         LblExporting->setObjectName(QStringLiteral("LblExporting"));
         auto *accountLine = new ProgressLine(QStringLiteral("LblAccountName"), page);
         LblAccountName = accountLine->label();
-        ProgressBar1 = new QProgressBar(page);
-        ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+        mExportProgress = new QProgressBar(page);
+        mExportProgress->setObjectName(QStringLiteral("ProgressBar1"));
         auto *row = new QHBoxLayout;
         row->addWidget(LblExporting);
         row->addWidget(accountLine, 1);
         static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
-        page->layout()->addWidget(ProgressBar1);
+        page->layout()->addWidget(mExportProgress);
         Cuts = new ListPanel(QStringLiteral("Save List of Cut Values"), page);
         Cuts->setObjectName(QStringLiteral("Cuts"));
         static_cast<QVBoxLayout *>(page->layout())->addWidget(Cuts, 1);
         LblExporting->hide();
         LblAccountName->hide();
-        ProgressBar1->hide();
+        mExportProgress->hide();
         Pages->addWidget(page);
     }
 
@@ -289,7 +289,7 @@ TFrmExport::TFrmExport(QWidget *parent)
     connect(BtnNone, &QPushButton::clicked, this, &TFrmExport::BtnNoneClick);
     connect(BtnAll, &QPushButton::clicked, this, &TFrmExport::BtnAllClick);
     connect(BtnReset, &QPushButton::clicked, this, &TFrmExport::BtnResetClick);
-    connect(Button1, &QPushButton::clicked, this, &TFrmExport::Button1Click);
+    connect(mBrowseButton, &QPushButton::clicked, this, &TFrmExport::Button1Click);
 
     // FormCreate
     WizardPage = 1;
@@ -316,15 +316,17 @@ int TFrmExport::execute(QWidget *parent)
     return wizard.exec();
 }
 
-QWidget *TFrmExport::makePage(const QString &text, QLabel **label)
+QWidget *TFrmExport::makePage(const QString &text, QLabel **label, const QString &labelName)
 {
     auto *page = new QWidget(Pages);
     auto *layout = new QVBoxLayout(page);
     auto *lbl = new QLabel(text, page);
     lbl->setWordWrap(true);
     layout->addWidget(lbl);
-    if (label)
+    if (label) {
+        lbl->setObjectName(labelName);
         *label = lbl;
+    }
     return page;
 }
 
@@ -497,9 +499,9 @@ bool TFrmExport::showProgress(const ExportRun::Progress &progress)
     if (mPacer.screenDue()) {
         if (progress.phase == ExportRun::Progress::Phase::Writing)
             LblAccountName->setText(progress.accountName);
-        if (ProgressBar1->maximum() != progress.total)
-            ProgressBar1->setMaximum(progress.total);
-        ProgressBar1->setValue(progress.position);
+        if (mExportProgress->maximum() != progress.total)
+            mExportProgress->setMaximum(progress.total);
+        mExportProgress->setValue(progress.position);
     }
     // Repaint and serve timers; the user's own input waits until the work is done.
     mPacer.runEvents(QEventLoop::ExcludeUserInputEvents);
@@ -508,10 +510,10 @@ bool TFrmExport::showProgress(const ExportRun::Progress &progress)
 
 void TFrmExport::BeginExportDisplay()
 {
-    ProgressBar1->setValue(0);
+    mExportProgress->setValue(0);
     mShownPhase = ExportRun::Progress::Phase::Writing;
     mPacer.reset();
-    ProgressBar1->show();
+    mExportProgress->show();
     LblExporting->show();
     LblAccountName->show();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -523,7 +525,7 @@ void TFrmExport::BeginExportDisplay()
 
 void TFrmExport::EndExportDisplay()
 {
-    ProgressBar1->hide();
+    mExportProgress->hide();
     LblExporting->hide();
     LblAccountName->hide();
     QApplication::restoreOverrideCursor();

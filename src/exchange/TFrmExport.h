@@ -43,42 +43,8 @@ public:
     // frees it; returns its result.
     static int execute(QWidget *parent);
 
-    int WizardPage = 1;
-    int WizardPageCount = 6;
-
-    QStackedWidget *Pages = nullptr;
-    // The heading above the pages: what the page shown asks for.
-    QLabel *LblPageTitle = nullptr;
-    QLabel *LblPage1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QRadioButton *RBAccounts = nullptr;
-    QRadioButton *RBNotes = nullptr;
-    QGroupBox *GBFields = nullptr;
-    QListWidget *CkLstAccount = nullptr;
-    QListWidget *CkLstNotes = nullptr;
-    QPushButton *BtnNone = nullptr;
-    QPushButton *BtnAll = nullptr;
-    QRadioButton *RBAllRecords = nullptr;
-    QRadioButton *RBExported = nullptr;
-    QRadioButton *RBNotExported = nullptr;
-    QPushButton *BtnReset = nullptr;
-    QGroupBox *ExportType = nullptr;
-    QRadioButton *RBDelimited = nullptr;
-    QRadioButton *RBFixed = nullptr;
-    QLineEdit *EdFileName = nullptr;
-    QPushButton *Button1 = nullptr;
-    QLabel *LblFinish = nullptr;
-    // Fixed width: how many values of which fields were cut to their column, to read and to save.
-    ListPanel *Cuts = nullptr;
-    QLabel *LblExporting = nullptr;
-    QLabel *LblAccountName = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QPushButton *BtnBack = nullptr;
-    QPushButton *BtnNext = nullptr;
-    QPushButton *BtnCancel = nullptr;
-    QPlainTextEdit *NoteMemo = nullptr;
-
-    dbf::Table TblCarriers;
+    // The page shown, 1 to 6.
+    int page() const { return WizardPage; }
 
     // The choices on the pages as they stand.
     ExportSettings choices() const;
@@ -101,7 +67,9 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    QWidget *makePage(const QString &text, QLabel **label = nullptr);
+    // A page whose first widget is a label of text; `label`, when given, receives that label,
+    // named `labelName`.
+    QWidget *makePage(const QString &text, QLabel **label = nullptr, const QString &labelName = QString());
     void LoadExportSettings();
     void SaveExportSettings();
     void ShowPage();
@@ -109,6 +77,47 @@ private:
     void EndExportDisplay();
     void runExport();
     bool showProgress(const ExportRun::Progress &progress);
+
+    int WizardPage = 1;
+    int WizardPageCount = 6;
+
+    // The six pages, one shown at a time.
+    QStackedWidget *Pages = nullptr;
+    // The heading above the pages: what the page shown asks for.
+    QLabel *LblPageTitle = nullptr;
+    // What the first page says the wizard does.
+    QLabel *mWelcomeText = nullptr;
+    // The account groups; the current row is the group exported.
+    QTableView *mGroupGrid = nullptr;
+    QRadioButton *RBAccounts = nullptr;
+    QRadioButton *RBNotes = nullptr;
+    QGroupBox *GBFields = nullptr;
+    QListWidget *CkLstAccount = nullptr;
+    QListWidget *CkLstNotes = nullptr;
+    QPushButton *BtnNone = nullptr;
+    QPushButton *BtnAll = nullptr;
+    QRadioButton *RBAllRecords = nullptr;
+    QRadioButton *RBExported = nullptr;
+    QRadioButton *RBNotExported = nullptr;
+    QPushButton *BtnReset = nullptr;
+    QGroupBox *ExportType = nullptr;
+    QRadioButton *RBDelimited = nullptr;
+    QRadioButton *RBFixed = nullptr;
+    QLineEdit *EdFileName = nullptr;
+    QPushButton *mBrowseButton = nullptr;
+    QLabel *LblFinish = nullptr;
+    // Fixed width: how many values of which fields were cut to their column, to read and to save.
+    ListPanel *Cuts = nullptr;
+    QLabel *LblExporting = nullptr;
+    QLabel *LblAccountName = nullptr;
+    QProgressBar *mExportProgress = nullptr;
+    QPushButton *BtnBack = nullptr;
+    QPushButton *BtnNext = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    // Hidden: a note's text is laid out in it to find the lines the notes window shows.
+    QPlainTextEdit *NoteMemo = nullptr;
+
+    dbf::Table TblCarriers;
 
     dbf::TableModel *mGroupModel = nullptr;
     QString mExportDelimiter = QStringLiteral("\"");

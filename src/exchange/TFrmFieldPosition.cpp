@@ -45,4 +45,21 @@ TFrmFieldPosition::TFrmFieldPosition(QWidget *parent)
     connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void TFrmFieldPosition::showField(const QString &label, int start, int end)
+{
+    LblField->setText(label);
+    EdStart->setText(QString::number(start));
+    EdEnd->setText(QString::number(end));
+}
+
+QString TFrmFieldPosition::startText() const
+{
+    return EdStart->text();
+}
+
+QString TFrmFieldPosition::endText() const
+{
+    return EdEnd->text();
+}
+
 } // namespace exchange

@@ -129,13 +129,13 @@ TFrmImport::TFrmImport(QWidget *parent)
     header->addWidget(new QLabel(QStringLiteral("Import Data to Quillmark"), this));
     layout->addLayout(header);
 
-    Notebook1 = new QStackedWidget(this);
-    Notebook1->setObjectName(QStringLiteral("Notebook1"));
-    layout->addWidget(Notebook1, 1);
+    mPages = new QStackedWidget(this);
+    mPages->setObjectName(QStringLiteral("Notebook1"));
+    layout->addWidget(mPages, 1);
 
     // Page 1: the source.
     {
-        auto [p, l] = addPage(Notebook1);
+        auto [p, l] = addPage(mPages);
         l->addWidget(wrapped(p,
                              QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
                                             "account group. Choose where the information comes from.")));
@@ -151,9 +151,9 @@ TFrmImport::TFrmImport(QWidget *parent)
     }
     // Page 2: the configuration set, or the first claim number.
     {
-        auto [p, l] = addPage(Notebook1);
-        LblPage2 = wrapped(p, TextPage2, "LblPage2");
-        l->addWidget(LblPage2);
+        auto [p, l] = addPage(mPages);
+        mSetOrClaimIntro = wrapped(p, TextPage2, "LblPage2");
+        l->addWidget(mSetOrClaimIntro);
         GrpConfigSet = ui::named(new QGroupBox(QStringLiteral("Selected Configuration Set:"), p), "GrpConfigSet");
         auto *gl = new QVBoxLayout(GrpConfigSet);
         ConfigSet = ui::named(new QLineEdit(GrpConfigSet), "ConfigSet");
@@ -179,33 +179,33 @@ TFrmImport::TFrmImport(QWidget *parent)
     }
     // Page 3: the group.
     {
-        auto [p, l] = addPage(Notebook1);
+        auto [p, l] = addPage(mPages);
         l->addWidget(wrapped(p,
                              QStringLiteral("Select the Account Group and database that the information will be "
                                             "imported into.")));
         auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
         auto *gl = new QVBoxLayout(g);
-        DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), g);
-        gl->addWidget(DBGrid1);
+        mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), g);
+        gl->addWidget(mGroupGrid);
         l->addWidget(g);
     }
     // Page 4: the file, or the practice system's folder.
     {
-        auto [p, l] = addPage(Notebook1);
-        LblPage4 = wrapped(p, TextPage4, "LblPage4");
-        l->addWidget(LblPage4);
+        auto [p, l] = addPage(mPages);
+        mFileOrFolderIntro = wrapped(p, TextPage4, "LblPage4");
+        l->addWidget(mFileOrFolderIntro);
         GrpImportFile = ui::named(new QGroupBox(QStringLiteral("File to import:"), p), "GrpImportFile");
         auto *gl = new QHBoxLayout(GrpImportFile);
         ImportFile = ui::named(new QLineEdit(GrpImportFile), "ImportFile");
-        Button1 = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
+        mBrowseButton = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
         gl->addWidget(ImportFile);
-        gl->addWidget(Button1);
+        gl->addWidget(mBrowseButton);
         l->addWidget(GrpImportFile);
         l->addStretch();
     }
     // Page 5: existing records.
     {
-        auto [p, l] = addPage(Notebook1);
+        auto [p, l] = addPage(mPages);
         l->addWidget(
             new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
                                       "imported that already "),
@@ -225,7 +225,7 @@ TFrmImport::TFrmImport(QWidget *parent)
     }
     // Page 6: finish and progress.
     {
-        auto [p, l] = addPage(Notebook1);
+        auto [p, l] = addPage(mPages);
         LblFinish = wrapped(p, FinishText, "LblFinish");
         l->addWidget(LblFinish);
         Refusals = new ListPanel(QStringLiteral("Save Refused Lines"), p);
@@ -238,11 +238,11 @@ TFrmImport::TFrmImport(QWidget *parent)
         row->addWidget(LblImporting);
         row->addWidget(statusLine, 1);
         l->addLayout(row);
-        ProgressBar1 = ui::named(new QProgressBar(p), "ProgressBar1");
-        l->addWidget(ProgressBar1);
+        mImportProgress = ui::named(new QProgressBar(p), "ProgressBar1");
+        l->addWidget(mImportProgress);
         LblImporting->hide();
         LblStatus->hide();
-        ProgressBar1->hide();
+        mImportProgress->hide();
         l->addStretch();
     }
 
@@ -263,20 +263,20 @@ TFrmImport::TFrmImport(QWidget *parent)
     connect(BtnSelectConfigSet, &QPushButton::clicked, this, &TFrmImport::BtnSelectConfigSetClick);
     connect(BtnEditConfigSet, &QPushButton::clicked, this, &TFrmImport::BtnEditConfigSetClick);
     connect(ConfigSet, &QLineEdit::textChanged, this, &TFrmImport::ConfigSetChange);
-    connect(Button1, &QPushButton::clicked, this, &TFrmImport::Button1Click);
+    connect(mBrowseButton, &QPushButton::clicked, this, &TFrmImport::Button1Click);
 
     // The groups, from the main window's table.
-    mGroupModel = GroupChoice::showIn(DBGrid1, this);
+    mGroupModel = GroupChoice::showIn(mGroupGrid, this);
     if (mGroupModel) {
         qmk::SharedTables::instance().TblAccountGroups.first();
         if (mGroupModel->rowCount() > 0)
-            DBGrid1->selectRow(0);
+            mGroupGrid->selectRow(0);
     }
 
     // FormCreate
     mPage = 1;
     mCancel = false;
-    mPageCount = Notebook1->count();
+    mPageCount = mPages->count();
     ReadWizardSettings();
     ConfigSetChange();
     ShowPage();
@@ -391,7 +391,7 @@ void TFrmImport::positionGroup(const QString &name)
     groups.gotoBookmark(at);
     const int row = mGroupModel->rowOfCursor();
     if (row >= 0)
-        DBGrid1->selectRow(row);
+        mGroupGrid->selectRow(row);
 }
 
 // --- pages ---
@@ -400,18 +400,18 @@ void TFrmImport::ShowPage()
 {
     const bool text = textSource();
     if (mPage == 4) {
-        LblPage4->setText(text ? TextPage4 : PracticePage4);
+        mFileOrFolderIntro->setText(text ? TextPage4 : PracticePage4);
         GrpImportFile->setTitle(text ? QStringLiteral("File to import:")
                                      : QStringLiteral("Medisoft Data Location:"));
         if (!text)
             ImportFile->setText(mMedisoftFolder);
     }
     if (mPage == 2) {
-        LblPage2->setText(text ? TextPage2 : PracticePage2);
+        mSetOrClaimIntro->setText(text ? TextPage2 : PracticePage2);
         GrpConfigSet->setVisible(text);
         GrpClaimNumber->setVisible(!text);
     }
-    Notebook1->setCurrentIndex(mPage - 1);
+    mPages->setCurrentIndex(mPage - 1);
     LblPageTitle->setText(pageTitle(mPage, text));
     BtnBack->setEnabled(mPage > 1);
 }
@@ -594,8 +594,8 @@ bool TFrmImport::CheckImportReady()
 
 void TFrmImport::BeginImportDisplay()
 {
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
+    mImportProgress->setValue(0);
+    mImportProgress->show();
     LblImporting->show();
     LblStatus->show();
     BtnBack->setEnabled(false);
@@ -605,7 +605,7 @@ void TFrmImport::BeginImportDisplay()
 
 void TFrmImport::FinishImportDisplay()
 {
-    ProgressBar1->hide();
+    mImportProgress->hide();
     LblImporting->hide();
     LblStatus->hide();
     BtnCancel->setEnabled(true);
@@ -658,7 +658,7 @@ void TFrmImport::ImportTextFile()
             QDialog::reject();
             return;
         }
-        ProgressBar1->setMaximum(std::max(1, mLineCount));
+        mImportProgress->setMaximum(std::max(1, mLineCount));
         exchange::ImportTextRun run(mTables, layout, overwrite, qmk::appState().CurrentUserNo);
         exchange::ImportTextRun::Hooks hooks;
         // The run reports every line; the label and the bar follow a few times a second, and
@@ -668,7 +668,7 @@ void TFrmImport::ImportTextFile()
             if (!mPacer.screenDue())
                 return;
             LblStatus->setText(QStringLiteral("Importing Record %1 of %2 records").arg(n).arg(count));
-            ProgressBar1->setValue(std::min(n, ProgressBar1->maximum()));
+            mImportProgress->setValue(std::min(n, mImportProgress->maximum()));
         };
         hooks.cancelled = [this] { return mCancel; };
         hooks.processEvents = [this] { mPacer.runEvents(); };
@@ -770,11 +770,11 @@ void TFrmImport::ImportPracticeData()
         int claims = 0;
         mPacer.reset();
         hooks.status = [this](const QString &text) { LblStatus->setText(text); };
-        hooks.progressMaximum = [this](int maximum) { ProgressBar1->setMaximum(std::max(1, maximum)); };
+        hooks.progressMaximum = [this](int maximum) { mImportProgress->setMaximum(std::max(1, maximum)); };
         hooks.progressStep = [this, &claims] {
             ++claims;
             if (mPacer.screenDue())
-                ProgressBar1->setValue(std::min(claims, ProgressBar1->maximum()));
+                mImportProgress->setValue(std::min(claims, mImportProgress->maximum()));
         };
         hooks.cancelled = [this] { return mCancel; };
         hooks.processEvents = [this] { mPacer.runEvents(); };

@@ -46,39 +46,6 @@ public:
     int page() const { return mPage; }
     bool importRunning() const { return mRunning; }
 
-    TFrmConfigSet *FrmConfigSet = nullptr;
-    TFrmFieldPosition *FrmFieldPosition = nullptr;
-
-    QStackedWidget *Notebook1 = nullptr;
-    QRadioButton *RdBtnTextFile = nullptr;
-    QRadioButton *RdBtnMedisoft = nullptr;
-    QLabel *LblPage2 = nullptr;
-    QGroupBox *GrpConfigSet = nullptr;
-    QLineEdit *ConfigSet = nullptr;
-    QPushButton *BtnSelectConfigSet = nullptr;
-    QPushButton *BtnEditConfigSet = nullptr;
-    QGroupBox *GrpClaimNumber = nullptr;
-    QLineEdit *EdStartClaimNumber = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QLabel *LblPage4 = nullptr;
-    QGroupBox *GrpImportFile = nullptr;
-    QLineEdit *ImportFile = nullptr;
-    QPushButton *Button1 = nullptr;
-    QRadioButton *RdBtnAlways = nullptr;
-    QRadioButton *RdBtnNever = nullptr;
-    QRadioButton *RdBtnPrompt = nullptr;
-    QLabel *LblFinish = nullptr;
-    // The heading above the pages: what the page shown asks for.
-    QLabel *LblPageTitle = nullptr;
-    // Every line the import refused, to read and to save, once an import has refused some.
-    ListPanel *Refusals = nullptr;
-    QLabel *LblImporting = nullptr;
-    QLabel *LblStatus = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QPushButton *BtnBack = nullptr;
-    QPushButton *BtnNext = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
 public slots:
     void BtnNextClick();
     void BtnBackClick();
@@ -112,6 +79,45 @@ private:
     // An import that a failure stopped: the last page and a message say why.
     void importStopped(const std::exception &e);
     bool textSource() const;
+
+    // The dialogs that edit the configuration set; the set dialog asks the field dialog for columns.
+    TFrmConfigSet *FrmConfigSet = nullptr;
+    TFrmFieldPosition *FrmFieldPosition = nullptr;
+
+    // The six pages, one shown at a time.
+    QStackedWidget *mPages = nullptr;
+    QRadioButton *RdBtnTextFile = nullptr;
+    QRadioButton *RdBtnMedisoft = nullptr;
+    // What the second page asks for: the configuration set, or the first claim number.
+    QLabel *mSetOrClaimIntro = nullptr;
+    QGroupBox *GrpConfigSet = nullptr;
+    // The path of the configuration set chosen.
+    QLineEdit *ConfigSet = nullptr;
+    QPushButton *BtnSelectConfigSet = nullptr;
+    QPushButton *BtnEditConfigSet = nullptr;
+    QGroupBox *GrpClaimNumber = nullptr;
+    QLineEdit *EdStartClaimNumber = nullptr;
+    // The account groups; the current row is the group imported into.
+    QTableView *mGroupGrid = nullptr;
+    // What the fourth page asks for: the file to import, or the practice system's folder.
+    QLabel *mFileOrFolderIntro = nullptr;
+    QGroupBox *GrpImportFile = nullptr;
+    QLineEdit *ImportFile = nullptr;
+    QPushButton *mBrowseButton = nullptr;
+    QRadioButton *RdBtnAlways = nullptr;
+    QRadioButton *RdBtnNever = nullptr;
+    QRadioButton *RdBtnPrompt = nullptr;
+    QLabel *LblFinish = nullptr;
+    // The heading above the pages: what the page shown asks for.
+    QLabel *LblPageTitle = nullptr;
+    // Every line the import refused, to read and to save, once an import has refused some.
+    ListPanel *Refusals = nullptr;
+    QLabel *LblImporting = nullptr;
+    QLabel *LblStatus = nullptr;
+    QProgressBar *mImportProgress = nullptr;
+    QPushButton *BtnBack = nullptr;
+    QPushButton *BtnNext = nullptr;
+    QPushButton *BtnCancel = nullptr;
 
     int mPage = 1;
     int mPageCount = 6;

@@ -6,6 +6,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "WindowChild.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,7 @@ namespace {
 using exchange::ConfigSetFile;
 using exchange::ConfigSetLists;
 using exchange::ImportLabels;
+using qmktest::child;
 
 void writeText(const QString &path, const QByteArray &text)
 {
@@ -280,11 +282,12 @@ class ConfigSetDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override { writeText(path, "[Fields]\nField1=Account Number,1,10\nField2=Patient Name,11,30\n"); }
-    QStringList selectedTexts(int column)
+    QTreeWidget *selectedList() const { return child<QTreeWidget>(dlg, "LBSelected"); }
+    QStringList selectedTexts(int column) const
     {
         QStringList out;
-        for (int i = 0; i < dlg.LBSelected->topLevelItemCount(); ++i)
-            out << dlg.LBSelected->topLevelItem(i)->text(column);
+        for (int i = 0; i < selectedList()->topLevelItemCount(); ++i)
+            out << selectedList()->topLevelItem(i)->text(column);
         return out;
     }
 
@@ -300,25 +303,25 @@ TEST_F(ConfigSetDialogTest, ShowingLoadsTheSetAndVariableLengthShowsNoColumns)
     dlg.show();
     EXPECT_EQ(selectedTexts(0), QStringList({"Account Number", "Patient Name"}));
     EXPECT_EQ(selectedTexts(1), QStringList({"N/A", "N/A"}));
-    EXPECT_EQ(dlg.LBAvailable->count(), 82);
-    dlg.LBSelected->setCurrentItem(dlg.LBSelected->topLevelItem(0));
-    EXPECT_FALSE(dlg.BtnEdit->isEnabled());
-    EXPECT_TRUE(dlg.BtnDelete->isEnabled());
-    EXPECT_TRUE(dlg.EdSeparator->isEnabled());
+    EXPECT_EQ(child<QListWidget>(dlg, "LBAvailable")->count(), 82);
+    selectedList()->setCurrentItem(selectedList()->topLevelItem(0));
+    EXPECT_FALSE(child<QPushButton>(dlg, "BtnEdit")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(dlg, "BtnDelete")->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(dlg, "EdSeparator")->isEnabled());
 
-    dlg.RdBtnFixed->click();
+    child<QRadioButton>(dlg, "RdBtnFixed")->click();
     EXPECT_EQ(selectedTexts(1), QStringList({"1", "11"}));
     EXPECT_EQ(selectedTexts(2), QStringList({"10", "30"}));
-    EXPECT_FALSE(dlg.EdSeparator->isEnabled());
-    EXPECT_TRUE(dlg.BtnEdit->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(dlg, "EdSeparator")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(dlg, "BtnEdit")->isEnabled());
 
     // Changes not saved are lost when the database is switched.
-    dlg.LBAvailable->item(0)->setSelected(true);
-    dlg.BtnRight->click();
+    child<QListWidget>(dlg, "LBAvailable")->item(0)->setSelected(true);
+    child<QPushButton>(dlg, "BtnRight")->click();
     EXPECT_EQ(dlg.selectedItems().size(), 3);
-    dlg.RdBtnNotes->click();
+    child<QRadioButton>(dlg, "RdBtnNotes")->click();
     EXPECT_TRUE(dlg.selectedItems().isEmpty());
-    dlg.RdBtnAccount->click();
+    child<QRadioButton>(dlg, "RdBtnAccount")->click();
     EXPECT_EQ(dlg.selectedItems(), QStringList({"Account Number,1,10", "Patient Name,11,30"}));
 }
 
@@ -326,17 +329,17 @@ TEST_F(ConfigSetDialogTest, EditingColumnsThroughTheFieldPositionDialog)
 {
     dlg.setConfigSetPath(path);
     dlg.show();
-    dlg.RdBtnFixed->click();
-    dlg.LBSelected->setCurrentItem(dlg.LBSelected->topLevelItem(1));
+    child<QRadioButton>(dlg, "RdBtnFixed")->click();
+    selectedList()->setCurrentItem(selectedList()->topLevelItem(1));
     QString shownLabel;
     QTimer::singleShot(0, [&]() {
-        shownLabel = position.LblField->text();
-        EXPECT_EQ(position.EdStart->text(), "11");
-        position.EdStart->setText("31");
-        position.EdEnd->setText("12a");
-        position.BtnOK->click();
+        shownLabel = child<QLabel>(position, "LblField")->text();
+        EXPECT_EQ(child<QLineEdit>(position, "EdStart")->text(), "11");
+        child<QLineEdit>(position, "EdStart")->setText("31");
+        child<QLineEdit>(position, "EdEnd")->setText("12a");
+        child<QPushButton>(position, "BtnOK")->click();
     });
-    dlg.BtnEdit->click();
+    child<QPushButton>(dlg, "BtnEdit")->click();
     EXPECT_EQ(shownLabel, "Patient Name");
     EXPECT_EQ(dlg.selectedItems().at(1), "Patient Name,31,0");
     EXPECT_EQ(selectedTexts(1).at(1), "31");

@@ -16,6 +16,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 #include "ExchangeDataFolder.h"
+#include "WindowChild.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +35,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using qmktest::child;
 
 using exchange::TFrmExport;
 
@@ -104,21 +107,21 @@ protected:
 
     static void goToPage(TFrmExport &w, int page)
     {
-        while (w.WizardPage < page)
-            w.BtnNext->click();
-        while (w.WizardPage > page)
-            w.BtnBack->click();
+        while (w.page() < page)
+            child<QPushButton>(w, "BtnNext")->click();
+        while (w.page() > page)
+            child<QPushButton>(w, "BtnBack")->click();
     }
 
     // Ticks only these items of the accounts checklist.
     static void tickAccounts(TFrmExport &w, std::initializer_list<int> items)
     {
-        w.BtnNone->click();
+        child<QPushButton>(w, "BtnNone")->click();
         for (int i : items)
-            w.CkLstAccount->item(i)->setCheckState(Qt::Checked);
+            child<QListWidget>(w, "CkLstAccount")->item(i)->setCheckState(Qt::Checked);
     }
 
-    static void chooseGroupRow(TFrmExport &w, int row) { w.DBGrid1->selectRow(row); }
+    static void chooseGroupRow(TFrmExport &w, int row) { child<QTableView>(w, "DBGrid1")->selectRow(row); }
 
     qmktest::TempIni ini;
     QString output;
@@ -129,58 +132,60 @@ TEST_F(ExportWizardTest, PagesMoveWithNextAndBackAndOnlyFinishExports)
     TFrmExport w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Export Wizard");
-    EXPECT_EQ(w.WizardPage, 1);
-    EXPECT_FALSE(w.BtnBack->isEnabled());
-    EXPECT_TRUE(
-        w.LblPage1->text().startsWith("Welcome to the Quillmark Export Wizard.  The wizard will guide you"));
-    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt") << "defaults of a data folder without settings";
-    EXPECT_EQ(w.CkLstAccount->count(), 65);
-    EXPECT_EQ(w.CkLstAccount->item(7)->text(), "Total Charges ");
-    EXPECT_EQ(w.CkLstAccount->item(21)->text(), "Insurance Policy 2 Number");
-    EXPECT_EQ(w.CkLstAccount->item(64)->checkState(), Qt::Checked);
+    EXPECT_EQ(w.page(), 1);
+    EXPECT_FALSE(child<QPushButton>(w, "BtnBack")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(w, "LblPage1")
+                    ->text()
+                    .startsWith("Welcome to the Quillmark Export Wizard.  The wizard will guide you"));
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), dir + "QMKExport.Txt")
+        << "defaults of a data folder without settings";
+    EXPECT_EQ(child<QListWidget>(w, "CkLstAccount")->count(), 65);
+    EXPECT_EQ(child<QListWidget>(w, "CkLstAccount")->item(7)->text(), "Total Charges ");
+    EXPECT_EQ(child<QListWidget>(w, "CkLstAccount")->item(21)->text(), "Insurance Policy 2 Number");
+    EXPECT_EQ(child<QListWidget>(w, "CkLstAccount")->item(64)->checkState(), Qt::Checked);
 
     // Each page has a heading of its own.
     const QStringList headings{"Welcome",          "Account Group and Database",
                                "Fields to Export", "Records and Type of Export",
                                "Output File",      "Export"};
-    EXPECT_EQ(w.LblPageTitle->text(), headings[0]);
+    EXPECT_EQ(child<QLabel>(w, "LblPageTitle")->text(), headings[0]);
     for (int page = 2; page <= 5; ++page) {
-        w.BtnNext->click();
-        EXPECT_EQ(w.LblPageTitle->text(), headings[page - 1]);
-        EXPECT_EQ(w.Pages->currentIndex(), page - 1);
-        EXPECT_EQ(w.BtnNext->text(), "&Next  >");
-        EXPECT_TRUE(w.BtnBack->isEnabled());
+        child<QPushButton>(w, "BtnNext")->click();
+        EXPECT_EQ(child<QLabel>(w, "LblPageTitle")->text(), headings[page - 1]);
+        EXPECT_EQ(child<QStackedWidget>(w, "Pages")->currentIndex(), page - 1);
+        EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Next  >");
+        EXPECT_TRUE(child<QPushButton>(w, "BtnBack")->isEnabled());
     }
-    w.BtnNext->click();
-    EXPECT_EQ(w.WizardPage, 6);
-    EXPECT_EQ(w.LblPageTitle->text(), headings[5]);
-    EXPECT_EQ(w.BtnNext->text(), "&Finish");
-    w.BtnBack->click();
-    EXPECT_EQ(w.WizardPage, 5);
-    EXPECT_EQ(w.LblPageTitle->text(), headings[4]);
-    EXPECT_EQ(w.BtnNext->text(), "&Next  >");
-    w.BtnNext->click();
-    EXPECT_EQ(w.WizardPage, 6);
-    EXPECT_EQ(w.BtnNext->text(), "&Finish");
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(w.page(), 6);
+    EXPECT_EQ(child<QLabel>(w, "LblPageTitle")->text(), headings[5]);
+    EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Finish");
+    child<QPushButton>(w, "BtnBack")->click();
+    EXPECT_EQ(w.page(), 5);
+    EXPECT_EQ(child<QLabel>(w, "LblPageTitle")->text(), headings[4]);
+    EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Next  >");
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(w.page(), 6);
+    EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Finish");
     EXPECT_FALSE(QFile::exists(dir + "QMKExport.Txt")) << "nothing is written before Finish";
 
     // The fields page shows the checklist of the chosen database; None and All touch only it.
     goToPage(w, 2);
-    w.RBNotes->setChecked(true);
-    w.BtnNext->click();
-    EXPECT_TRUE(w.CkLstNotes->isVisible());
-    EXPECT_FALSE(w.CkLstAccount->isVisible());
-    w.BtnNone->click();
+    child<QRadioButton>(w, "RBNotes")->setChecked(true);
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_TRUE(child<QListWidget>(w, "CkLstNotes")->isVisible());
+    EXPECT_FALSE(child<QListWidget>(w, "CkLstAccount")->isVisible());
+    child<QPushButton>(w, "BtnNone")->click();
     EXPECT_EQ(w.choices().noteFields, (std::array<bool, 5>{false, false, false, false, false}));
     EXPECT_TRUE(w.choices().accountFields[0]);
-    w.BtnAll->click();
+    child<QPushButton>(w, "BtnAll")->click();
     EXPECT_EQ(w.choices().noteFields, (std::array<bool, 5>{true, true, true, true, true}));
     goToPage(w, 2);
-    w.RBAccounts->setChecked(true);
-    w.BtnNext->click();
-    EXPECT_TRUE(w.CkLstAccount->isVisible());
-    EXPECT_FALSE(w.CkLstNotes->isVisible());
-    w.BtnCancel->click();
+    child<QRadioButton>(w, "RBAccounts")->setChecked(true);
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_TRUE(child<QListWidget>(w, "CkLstAccount")->isVisible());
+    EXPECT_FALSE(child<QListWidget>(w, "CkLstNotes")->isVisible());
+    child<QPushButton>(w, "BtnCancel")->click();
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(settingsWritten()) << "Cancel keeps no choices";
@@ -196,11 +201,11 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     goToPage(w, 3);
     tickAccounts(w, {0, 1});
     goToPage(w, 4);
-    w.RBNotExported->setChecked(true);
+    child<QRadioButton>(w, "RBNotExported")->setChecked(true);
     goToPage(w, 5);
     dialogs.pushFileName(output).pushAnswer(ui::Answer::Yes);
-    w.Button1->click();
-    EXPECT_EQ(w.EdFileName->text(), output);
+    child<QPushButton>(w, "Button1")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), output);
     const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].title, "Select Export File Name");
@@ -210,25 +215,26 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     // The name and the bar follow the export on a clock of a few times a second: each account
     // shows when the export takes longer than that between them.
     QStringList progress;
-    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
-        if (value > 0 && w.LblAccountName->isVisible()) {
-            progress
-                << QString("%1/%2 %3").arg(value).arg(w.ProgressBar1->maximum()).arg(w.LblAccountName->text());
+    QProgressBar *bar = child<QProgressBar>(w, "ProgressBar1");
+    const QLabel *account = child<QLabel>(w, "LblAccountName");
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && account->isVisible()) {
+            progress << QString("%1/%2 %3").arg(value).arg(bar->maximum()).arg(account->text());
             QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
         }
     });
     goToPage(w, 6);
-    w.BtnNext->click();
+    child<QPushButton>(w, "BtnNext")->click();
 
     EXPECT_EQ(read(output), "\"R-2\",\"Baker\"\r\n\"R-3\",\"Cole\"\r\n");
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3T R-1T R-2T");
     EXPECT_EQ(progress.mid(0, 3), (QStringList{"1/3 Adams", "2/3 Baker", "3/3 Cole"}));
-    EXPECT_EQ(w.BtnCancel->text(), "&Close");
-    EXPECT_TRUE(w.BtnCancel->isEnabled());
-    EXPECT_FALSE(w.BtnNext->isEnabled());
-    EXPECT_FALSE(w.BtnBack->isEnabled());
-    EXPECT_FALSE(w.ProgressBar1->isVisible());
-    EXPECT_EQ(w.LblFinish->text(),
+    EXPECT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
+    EXPECT_TRUE(child<QPushButton>(w, "BtnCancel")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "BtnNext")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "BtnBack")->isEnabled());
+    EXPECT_FALSE(child<QProgressBar>(w, "ProgressBar1")->isVisible());
+    EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(),
               "The export process is complete.  A file called, " + output + ", has been created.");
 
     const ini::IniFile cfg(dir + "QMKExport.CFG");
@@ -237,27 +243,28 @@ TEST_F(ExportWizardTest, FinishWritesTheChosenGroupShowsProgressAndKeepsTheChoic
     EXPECT_EQ(cfg.readString("Account", "2"), "0");
     EXPECT_FALSE(cfg.valueExists("Settings", "FieldDelimiter"));
 
-    w.BtnCancel->click();
+    child<QPushButton>(w, "BtnCancel")->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
 
     // The next wizard starts from the kept choices.
     TFrmExport again;
-    EXPECT_TRUE(again.RBNotExported->isChecked());
-    EXPECT_EQ(again.EdFileName->text(), output);
-    EXPECT_EQ(again.CkLstAccount->item(2)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(again.CkLstAccount->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(child<QRadioButton>(again, "RBNotExported")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(again, "EdFileName")->text(), output);
+    EXPECT_EQ(child<QListWidget>(again, "CkLstAccount")->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(child<QListWidget>(again, "CkLstAccount")->item(1)->checkState(), Qt::Checked);
 }
 
 TEST_F(ExportWizardTest, BrowseKeepsTheNameWhenCancelledAndAsksAgainWhenCreationIsDeclined)
 {
     TFrmExport w;
     goToPage(w, 5);
-    w.Button1->click(); // picker cancelled
-    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
+    child<QPushButton>(w, "Button1")->click(); // picker cancelled
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), dir + "QMKExport.Txt");
     dialogs.pushFileName(dir + "new.txt").pushAnswer(ui::Answer::No).pushFileName(dir + "AccountGroups.txt");
     QFile(dir + "AccountGroups.txt").open(QIODevice::WriteOnly);
-    w.Button1->click();
-    EXPECT_EQ(w.EdFileName->text(), dir + "AccountGroups.txt") << "an existing file needs no question";
+    child<QPushButton>(w, "Button1")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), dir + "AccountGroups.txt")
+        << "an existing file needs no question";
     EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::SaveFile).size(), 3u);
     EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::SaveFile).back().text, dir + "new.txt");
 }
@@ -268,20 +275,20 @@ TEST_F(ExportWizardTest, NotesInFixedWidthWithTheDefaultFileWhenNoneIsNamed)
     TFrmExport w;
     goToPage(w, 2);
     chooseGroupRow(w, 1);
-    w.RBNotes->setChecked(true);
+    child<QRadioButton>(w, "RBNotes")->setChecked(true);
     goToPage(w, 3);
-    w.CkLstNotes->item(1)->setCheckState(Qt::Unchecked);
-    w.CkLstNotes->item(2)->setCheckState(Qt::Unchecked);
-    w.CkLstNotes->item(3)->setCheckState(Qt::Unchecked);
+    child<QListWidget>(w, "CkLstNotes")->item(1)->setCheckState(Qt::Unchecked);
+    child<QListWidget>(w, "CkLstNotes")->item(2)->setCheckState(Qt::Unchecked);
+    child<QListWidget>(w, "CkLstNotes")->item(3)->setCheckState(Qt::Unchecked);
     goToPage(w, 4);
-    w.RBFixed->setChecked(true);
-    w.RBExported->setChecked(true);
+    child<QRadioButton>(w, "RBFixed")->setChecked(true);
+    child<QRadioButton>(w, "RBExported")->setChecked(true);
     goToPage(w, 6);
-    w.EdFileName->clear();
-    w.BtnNext->click();
+    child<QLineEdit>(w, "EdFileName")->clear();
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(read(dir + "QMKExport.Txt"),
               "R-1" + QString(77, ' ') + "first\r\n" + QString(80, ' ') + "second\r\n");
-    EXPECT_EQ(w.EdFileName->text(), dir + "QMKExport.Txt");
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), dir + "QMKExport.Txt");
     EXPECT_EQ(ini::IniFile(dir + "QMKExport.CFG").readString("Settings", "ExportType"), "1");
 }
 
@@ -302,23 +309,24 @@ TEST_F(ExportWizardTest, FixedWidthOfARealGroupIsWrittenAndTheLastPageListsTheCu
     goToPage(w, 2);
     chooseGroupRow(w, 1);
     goToPage(w, 4);
-    w.RBFixed->setChecked(true);
+    child<QRadioButton>(w, "RBFixed")->setChecked(true);
     goToPage(w, 6);
-    EXPECT_FALSE(w.Cuts->isVisible());
-    w.EdFileName->setText(output);
-    w.BtnNext->click();
-    EXPECT_EQ(w.LblFinish->text(),
+    auto *cuts = child<exchange::ListPanel>(w, "Cuts");
+    EXPECT_FALSE(cuts->isVisible());
+    child<QLineEdit>(w, "EdFileName")->setText(output);
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(),
               "The export process is complete.  A file called, " + output
                   + ", has been created.\n\n3 values were cut to fit their fixed-width column; "
                     "the list below names the fields.");
-    ASSERT_TRUE(w.Cuts->isVisible());
-    EXPECT_EQ(w.Cuts->lines(), QStringList({"3 values of Account Status Note were cut to their column."}));
+    ASSERT_TRUE(cuts->isVisible());
+    EXPECT_EQ(cuts->lines(), QStringList({"3 values of Account Status Note were cut to their column."}));
     EXPECT_TRUE(read(output).contains("123456789.25"));
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3T R-1T R-2T");
 
     const QString saved = dir + "cuts.txt";
     dialogs.pushFileName(saved);
-    w.Cuts->BtnSaveList->click();
+    child<QPushButton>(*cuts, "BtnSaveList")->click();
     const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
     ASSERT_FALSE(picks.empty());
     EXPECT_EQ(picks.back().text, dir + "Cut values.txt"); // beside the export file
@@ -342,14 +350,14 @@ TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
         goToPage(w, 2);
         chooseGroupRow(w, 1);
         goToPage(w, 6);
-        w.EdFileName->setText(output);
-        QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, &w, [&w](int value) {
+        child<QLineEdit>(w, "EdFileName")->setText(output);
+        QObject::connect(child<QProgressBar>(w, "ProgressBar1"), &QProgressBar::valueChanged, &w, [&w](int value) {
             // Slow enough that the next account shows, and the events after it run.
             QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
             if (value == 2)
                 postForceClose(&w);
         });
-        w.BtnNext->click();
+        child<QPushButton>(w, "BtnNext")->click();
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(w.result(), QDialog::Rejected);
         EXPECT_FALSE(QFile::exists(output)) << "a stopped export leaves no file";
@@ -361,9 +369,9 @@ TEST_F(ExportWizardTest, ForceCloseActsAsCancelAndStopsAnExportUnderWay)
         TFrmExport w;
         w.show();
         goToPage(w, 6);
-        w.EdFileName->setText(output);
-        w.BtnNext->click();
-        ASSERT_EQ(w.BtnCancel->text(), "&Close");
+        child<QLineEdit>(w, "EdFileName")->setText(output);
+        child<QPushButton>(w, "BtnNext")->click();
+        ASSERT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
         postForceClose(&w);
         QCoreApplication::sendPostedEvents(&w);
         EXPECT_FALSE(w.isVisible()) << "after an export the wizard can only be closed";
@@ -407,8 +415,8 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
         goToPage(w, 2);
         chooseGroupRow(w, 1);
         goToPage(w, 6);
-        w.EdFileName->setText(c.file);
-        w.BtnNext->click();
+        child<QLineEdit>(w, "EdFileName")->setText(c.file);
+        child<QPushButton>(w, "BtnNext")->click();
         EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message}) << c.name;
         EXPECT_FALSE(w.isVisible()) << c.name;
         EXPECT_TRUE(qmk::appState().TableOpenFailed) << c.name;
@@ -425,7 +433,7 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     goToPage(w, 2);
     chooseGroupRow(w, 1);
     goToPage(w, 4);
-    w.BtnReset->click();
+    child<QPushButton>(w, "BtnReset")->click();
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\n" + dir
                           + "Resolved_Notes.dbf: the table file does not exist"});
@@ -448,18 +456,18 @@ TEST_F(ExportWizardTest, ATableAsOutputFileIsRefusedByNameAndTheWizardStaysOpen)
         goToPage(w, 2);
         chooseGroupRow(w, 1);
         goToPage(w, 6);
-        w.EdFileName->setText(dir + "Resolved_Accounts.dbf");
-        w.BtnNext->click();
+        child<QLineEdit>(w, "EdFileName")->setText(dir + "Resolved_Accounts.dbf");
+        child<QPushButton>(w, "BtnNext")->click();
         ASSERT_EQ(dialogs.messageTexts().size(), 1);
         EXPECT_TRUE(dialogs.messageTexts().first().contains("Resolved_Accounts.dbf"));
         EXPECT_TRUE(dialogs.messageTexts().first().contains("cannot be written over"));
         // The user can go back and choose another file.
         EXPECT_TRUE(w.isVisible());
-        EXPECT_TRUE(w.BtnBack->isEnabled());
-        EXPECT_EQ(w.BtnNext->text(), "&Finish");
+        EXPECT_TRUE(child<QPushButton>(w, "BtnBack")->isEnabled());
+        EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Finish");
         EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
-        w.EdFileName->setText(output);
-        w.BtnNext->click();
+        child<QLineEdit>(w, "EdFileName")->setText(output);
+        child<QPushButton>(w, "BtnNext")->click();
         EXPECT_TRUE(read(output).startsWith("\"R-1\""));
     }
     QFile f(dir + "Resolved_Accounts.dbf");
@@ -475,8 +483,8 @@ TEST_F(ExportWizardTest, AFailedExportDoesNotOutliveTheWizard)
         TFrmExport w;
         w.show();
         goToPage(w, 6);
-        w.EdFileName->setText(dir + "missing/out.txt");
-        w.BtnNext->click();
+        child<QLineEdit>(w, "EdFileName")->setText(dir + "missing/out.txt");
+        child<QPushButton>(w, "BtnNext")->click();
         EXPECT_TRUE(qmk::appState().TableOpenFailed);
     }
     EXPECT_FALSE(qmk::appState().TableOpenFailed);
@@ -492,30 +500,30 @@ TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeEx
               QStringList{"Unable to open the file: " + dir + "Carriers.dbf\n" + dir
                           + "Carriers.dbf: the table file does not exist"});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
-    EXPECT_TRUE(w.RBAccounts->isChecked());
-    EXPECT_TRUE(w.RBAllRecords->isChecked());
-    EXPECT_TRUE(w.RBDelimited->isChecked());
-    EXPECT_EQ(w.EdFileName->text(), "");
-    EXPECT_EQ(w.CkLstAccount->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(child<QRadioButton>(w, "RBAccounts")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "RBAllRecords")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(w, "RBDelimited")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(w, "EdFileName")->text(), "");
+    EXPECT_EQ(child<QListWidget>(w, "CkLstAccount")->item(0)->checkState(), Qt::Unchecked);
 
     goToPage(w, 2);
     chooseGroupRow(w, 1);
     goToPage(w, 6);
-    w.EdFileName->setText(output);
-    w.BtnNext->click();
+    child<QLineEdit>(w, "EdFileName")->setText(output);
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_TRUE(dialogs.messageTexts().last().contains("insurance carriers could not be opened"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFile::exists(output));
-    EXPECT_TRUE(w.BtnBack->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "BtnBack")->isEnabled());
 
     goToPage(w, 2);
-    w.RBNotes->setChecked(true);
+    child<QRadioButton>(w, "RBNotes")->setChecked(true);
     goToPage(w, 3);
-    w.CkLstNotes->item(1)->setCheckState(Qt::Checked);
+    child<QListWidget>(w, "CkLstNotes")->item(1)->setCheckState(Qt::Checked);
     goToPage(w, 6);
-    w.BtnNext->click();
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(read(output), "Called\r\n");
-    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+    EXPECT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
 }
 
 TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
@@ -524,20 +532,20 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
     w.show();
     goToPage(w, 2);
     chooseGroupRow(w, 1);
-    w.RBAccounts->setChecked(true);
+    child<QRadioButton>(w, "RBAccounts")->setChecked(true);
     goToPage(w, 4);
     bool statusShown = false;
     QTimer::singleShot(0, [&] {
         for (qmk::TFrmStatus *s : w.findChildren<qmk::TFrmStatus *>())
             statusShown = statusShown || s->isVisible();
     });
-    w.BtnReset->click();
+    child<QPushButton>(w, "BtnReset")->click();
     EXPECT_TRUE(statusShown);
     EXPECT_TRUE(w.findChildren<qmk::TFrmStatus *>().isEmpty());
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3F R-1F R-2F");
     EXPECT_EQ(marks("_Notes.dbf"), "R-1F") << "notes too, whichever database is chosen";
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.WizardPage, 4);
+    EXPECT_EQ(w.page(), 4);
     EXPECT_FALSE(QApplication::overrideCursor());
 
     // The session's end stops a reset under way and closes the wizard.
@@ -555,11 +563,11 @@ TEST_F(ExportWizardTest, ResetClearsEveryMarkOfTheGroupWithAStatusWindow)
         // The reset shows its accounts and lets events run on a clock: slow enough that the next
         // account shows and the events after it run.
         for (qmk::TFrmStatus *s : w.findChildren<qmk::TFrmStatus *>())
-            QObject::connect(s->ProgressBar1, &QProgressBar::valueChanged, s,
+            QObject::connect(child<QProgressBar>(*s, "ProgressBar1"), &QProgressBar::valueChanged, s,
                              [] { QThread::msleep(ui::ProgressPacer::DefaultEventsMs + 10); });
         QThread::msleep(ui::ProgressPacer::DefaultScreenMs + 10);
     });
-    w.BtnReset->click();
+    child<QPushButton>(w, "BtnReset")->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(marks("_Accounts.dbf").startsWith("R-3T")) << "Cole, the last in name order, was never reached";
     EXPECT_TRUE(w.findChildren<qmk::TFrmStatus *>().isEmpty());

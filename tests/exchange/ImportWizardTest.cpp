@@ -17,6 +17,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ExchangeDataFolder.h"
+#include "WindowChild.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,6 +36,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using qmktest::child;
 
 QString wizardFixture(const QString &name)
 {
@@ -67,8 +70,8 @@ protected:
 
     void toFinish(exchange::TFrmImport &w)
     {
-        for (int i = 0; i < 6 && w.BtnNext->text() != "&Finish"; ++i)
-            w.BtnNext->click();
+        for (int i = 0; i < 6 && child<QPushButton>(w, "BtnNext")->text() != "&Finish"; ++i)
+            child<QPushButton>(w, "BtnNext")->click();
         ASSERT_EQ(w.page(), 6);
     }
     QString writeFile(const QByteArray &text) { return qmktest::writeImportFile(folder.file("in.txt"), text); }
@@ -85,36 +88,36 @@ TEST_F(ImportWizardTest, PagesFollowTheSource)
     exchange::TFrmImport w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Import Wizard");
-    EXPECT_EQ(w.ConfigSet->text(), setPath);
-    EXPECT_TRUE(w.RdBtnPrompt->isChecked()); // Overwrite=3 in the set
-    EXPECT_FALSE(w.BtnBack->isEnabled());
-    w.BtnNext->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ConfigSet")->text(), setPath);
+    EXPECT_TRUE(child<QRadioButton>(w, "RdBtnPrompt")->isChecked()); // Overwrite=3 in the set
+    EXPECT_FALSE(child<QPushButton>(w, "BtnBack")->isEnabled());
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(w.page(), 2);
-    EXPECT_TRUE(w.GrpConfigSet->isVisibleTo(&w));
-    EXPECT_FALSE(w.GrpClaimNumber->isVisibleTo(&w));
+    EXPECT_TRUE(child<QGroupBox>(w, "GrpConfigSet")->isVisibleTo(&w));
+    EXPECT_FALSE(child<QGroupBox>(w, "GrpClaimNumber")->isVisibleTo(&w));
     toFinish(w);
-    EXPECT_EQ(w.Notebook1->currentIndex(), 5);
-    w.BtnBack->click();
+    EXPECT_EQ(child<QStackedWidget>(w, "Notebook1")->currentIndex(), 5);
+    child<QPushButton>(w, "BtnBack")->click();
     EXPECT_EQ(w.page(), 5);
-    EXPECT_EQ(w.BtnNext->text(), "&Next  >");
+    EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Next  >");
 
     // The practice system skips the page on existing records, both ways.
-    w.BtnBack->click();
-    w.BtnBack->click();
-    w.BtnBack->click();
-    w.BtnBack->click();
+    child<QPushButton>(w, "BtnBack")->click();
+    child<QPushButton>(w, "BtnBack")->click();
+    child<QPushButton>(w, "BtnBack")->click();
+    child<QPushButton>(w, "BtnBack")->click();
     ASSERT_EQ(w.page(), 1);
-    w.RdBtnMedisoft->setChecked(true);
-    w.BtnNext->click();
-    EXPECT_TRUE(w.GrpClaimNumber->isVisibleTo(&w));
-    EXPECT_FALSE(w.GrpConfigSet->isVisibleTo(&w));
-    w.BtnNext->click();
-    w.BtnNext->click();
-    EXPECT_EQ(w.GrpImportFile->title(), "Medisoft Data Location:");
-    w.BtnNext->click();
+    child<QRadioButton>(w, "RdBtnMedisoft")->setChecked(true);
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_TRUE(child<QGroupBox>(w, "GrpClaimNumber")->isVisibleTo(&w));
+    EXPECT_FALSE(child<QGroupBox>(w, "GrpConfigSet")->isVisibleTo(&w));
+    child<QPushButton>(w, "BtnNext")->click();
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(child<QGroupBox>(w, "GrpImportFile")->title(), "Medisoft Data Location:");
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(w.page(), 6);
-    EXPECT_EQ(w.BtnNext->text(), "&Finish");
-    w.BtnBack->click();
+    EXPECT_EQ(child<QPushButton>(w, "BtnNext")->text(), "&Finish");
+    child<QPushButton>(w, "BtnBack")->click();
     EXPECT_EQ(w.page(), 4);
 }
 
@@ -123,22 +126,22 @@ TEST_F(ImportWizardTest, FinishChecksTheFileAndTheAccountNumberField)
     exchange::TFrmImport w;
     w.show();
     toFinish(w);
-    w.ImportFile->clear();
-    w.BtnNext->click();
+    child<QLineEdit>(w, "ImportFile")->clear();
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(dialogs.messageTexts().last(),
               "Invalid Import File.  Please select the name of the file to import.");
 
     exchange::ConfigSetFile::writeFields(setPath, {"Account Name,0,0"});
-    w.ImportFile->setText(wizardFixture("accounts.txt"));
-    w.BtnNext->click();
+    child<QLineEdit>(w, "ImportFile")->setText(wizardFixture("accounts.txt"));
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(dialogs.messageTexts().last(),
               "The field called, Account Number, is required on each record being imported.");
-    w.FrmConfigSet->setDatabase(exchange::ImportLabels::Database::Notes);
-    w.BtnNext->click();
+    child<exchange::TFrmConfigSet>(w, "FrmConfigSet")->setDatabase(exchange::ImportLabels::Database::Notes);
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(dialogs.messageTexts().last(),
               "The field called, Patient Account Number, is required on each record being imported.");
     EXPECT_EQ(w.page(), 6);
-    EXPECT_TRUE(w.BtnNext->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "BtnNext")->isEnabled());
     EXPECT_TRUE(accountNumbers().isEmpty());
 }
 
@@ -148,20 +151,20 @@ TEST_F(ImportWizardTest, ImportRunsOnceAndSavesTheSettings)
     w.show();
     toFinish(w);
     const QString input = writeFile("A100,Smith,John,5,,\nA200,Jones,Mary,6,,\nA100,Smith,John,7,,\n");
-    w.ImportFile->setText(input);
+    child<QLineEdit>(w, "ImportFile")->setText(input);
     dialogs.pushAnswer(ui::Answer::No);
-    w.BtnNext->click();
+    child<QPushButton>(w, "BtnNext")->click();
 
     EXPECT_EQ(accountNumbers(), QStringList({"A100", "A200"}));
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.messageTexts().first(),
               "An existing Account Number A100 was found.\n\nClick Yes to replace the "
               "existing account, or No to skip this one.");
-    EXPECT_EQ(w.BtnCancel->text(), "&Close");
-    EXPECT_EQ(w.LblFinish->text(), "The import process is complete.");
-    EXPECT_FALSE(w.BtnNext->isEnabled());
-    EXPECT_FALSE(w.BtnBack->isEnabled());
-    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+    EXPECT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
+    EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(), "The import process is complete.");
+    EXPECT_FALSE(child<QPushButton>(w, "BtnNext")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "BtnBack")->isEnabled());
+    EXPECT_FALSE(child<QProgressBar>(w, "ProgressBar1")->isVisibleTo(&w));
 
     const ini::IniFile cfg(folder.file("QMKImport.CFG"));
     EXPECT_EQ(cfg.readString("Settings", "ConfigSet"), setPath);
@@ -188,19 +191,21 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
     exchange::TFrmImport w;
     w.show();
     toFinish(w);
-    w.ImportFile->setText(writeFile(text));
+    child<QLineEdit>(w, "ImportFile")->setText(writeFile(text));
+    QLabel *status = child<QLabel>(w, "LblStatus");
+    const QProgressBar *bar = child<QProgressBar>(w, "ProgressBar1");
     QStringList seen;
     int maximum = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (w.importRunning() && w.LblStatus->isVisibleTo(&w)) {
-            seen << w.LblStatus->text();
-            maximum = w.ProgressBar1->maximum();
+        if (w.importRunning() && status->isVisibleTo(&w)) {
+            seen << status->text();
+            maximum = bar->maximum();
         }
     });
     timer.start();
-    w.BtnNext->click();
+    child<QPushButton>(w, "BtnNext")->click();
     timer.stop();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(seen.last().startsWith("Importing Record ")) << seen.last().toStdString();
@@ -224,13 +229,13 @@ TEST_F(ImportWizardTest, LongImportShowsProgressAndKeepsTheWindowAlive)
         }
     } requests;
     requests.wizard = &w;
-    w.LblStatus->show();
+    status->show();
     // A layout asked for reaches the wizard one level of widgets at a time.
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     qApp->installEventFilter(&requests);
     for (int i = 1; i <= 20; ++i) {
-        w.LblStatus->setText(QString("Importing Record %1 of 20 records").arg(i) + QString(i * 3, ' '));
+        status->setText(QString("Importing Record %1 of 20 records").arg(i) + QString(i * 3, ' '));
         QApplication::processEvents();
     }
     qApp->removeEventFilter(&requests);
@@ -243,7 +248,7 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
         SCOPED_TRACE(forced ? "forced end" : "cancel");
         const QString input = writeFile("A100,Smith,John,5,,\nA100,Smith,John,6,,\nB1,Late,Line,1,,\n");
         exchange::TFrmImport w;
-        w.ImportFile->setText(input);
+        child<QLineEdit>(w, "ImportFile")->setText(input);
         int result = -1;
         dialogs.setHook([&](const ui::DialogCall &call) {
             if (call.kind != ui::DialogCall::Kind::Message)
@@ -252,13 +257,13 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
                 qmk::ForceCloseEvent e;
                 QCoreApplication::sendEvent(&w, &e);
             } else {
-                w.BtnCancel->click();
+                child<QPushButton>(w, "BtnCancel")->click();
             }
         });
         QTimer::singleShot(0, [&] {
             toFinish(w);
-            w.ImportFile->setText(input);
-            w.BtnNext->click();
+            child<QLineEdit>(w, "ImportFile")->setText(input);
+            child<QPushButton>(w, "BtnNext")->click();
         });
         result = w.exec();
         dialogs.setHook({});
@@ -289,8 +294,8 @@ TEST_F(ImportWizardTest, UnreadableFileClosesTheWizardAfterItsWarning)
     int result = -1;
     QTimer::singleShot(0, [&] {
         toFinish(w);
-        w.ImportFile->setText(folder.file("nothing-here.txt"));
-        w.BtnNext->click();
+        child<QLineEdit>(w, "ImportFile")->setText(folder.file("nothing-here.txt"));
+        child<QPushButton>(w, "BtnNext")->click();
     });
     result = w.exec();
     EXPECT_EQ(result, QDialog::Rejected);
@@ -338,23 +343,23 @@ TEST_F(ImportWizardTest, RefusedLinesAreNamedAndTheLastPageSaysHowManyWentIn)
         exchange::TFrmImport w;
         w.show();
         toFinish(w);
-        w.ImportFile->setText(writeFile(c.file));
+        child<QLineEdit>(w, "ImportFile")->setText(writeFile(c.file));
         // The refused lines are listed once the last page shows the outcome and the progress is gone.
         QString pageWhenShown;
         bool progressShown = false;
         dialogs.setHook([&](const ui::DialogCall &) {
-            pageWhenShown = w.LblFinish->text();
-            progressShown = w.ProgressBar1->isVisible();
+            pageWhenShown = child<QLabel>(w, "LblFinish")->text();
+            progressShown = child<QProgressBar>(w, "ProgressBar1")->isVisible();
         });
-        w.BtnNext->click();
+        child<QPushButton>(w, "BtnNext")->click();
         dialogs.setHook({});
         if (!c.named.isEmpty()) {
             EXPECT_EQ(pageWhenShown, c.lastPage);
             EXPECT_FALSE(progressShown);
         }
         EXPECT_EQ(accountNumbers(), c.imported);
-        EXPECT_EQ(w.LblFinish->text(), c.lastPage);
-        EXPECT_EQ(w.BtnCancel->text(), "&Close");
+        EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(), c.lastPage);
+        EXPECT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
         if (c.named.isEmpty()) {
             EXPECT_EQ(dialogs.messageTexts(), QStringList());
             continue;
@@ -376,18 +381,20 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
     exchange::TFrmImport w;
     w.show();
     toFinish(w);
-    EXPECT_FALSE(w.Refusals->isVisible());
-    w.ImportFile->setText(writeFile(file));
-    w.BtnNext->click();
+    auto *refusals = child<exchange::ListPanel>(w, "Refusals");
+    EXPECT_FALSE(refusals->isVisible());
+    child<QLineEdit>(w, "ImportFile")->setText(writeFile(file));
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(accountNumbers(), QStringList({"A1"}));
-    EXPECT_EQ(w.LblFinish->text(),
+    EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(),
               "The import ended with lines that were refused.  1 line of 33 went in, 30 refused.");
-    ASSERT_TRUE(w.Refusals->isVisible());
-    const QStringList listed = w.Refusals->lines();
+    ASSERT_TRUE(refusals->isVisible());
+    const QStringList listed = refusals->lines();
     ASSERT_EQ(listed.size(), 30);
     for (int n = 1; n <= 30; ++n)
         EXPECT_EQ(listed[n - 1], QStringLiteral("Line %1 gives no account number and was not imported.").arg(n));
-    EXPECT_TRUE(w.Refusals->List->toPlainText().contains("Line 30 gives no account number"));
+    EXPECT_TRUE(
+        child<QPlainTextEdit>(*refusals, "List")->toPlainText().contains("Line 30 gives no account number"));
     // The message names the first ones and sends the user to the page for the rest.
     ASSERT_NE(dialogs.lastMessage(), nullptr);
     EXPECT_TRUE(
@@ -395,7 +402,7 @@ TEST_F(ImportWizardTest, EveryRefusedLineIsListedOnTheLastPageAndCanBeSaved)
 
     const QString saved = folder.file("refused.txt");
     dialogs.pushFileName(saved);
-    w.Refusals->BtnSaveList->click();
+    child<QPushButton>(*refusals, "BtnSaveList")->click();
     const std::vector<ui::DialogCall> picks = dialogs.calls(ui::DialogCall::Kind::SaveFile);
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0].text, folder.path() + "Refused lines.txt"); // beside the imported file
@@ -408,7 +415,7 @@ TEST_F(ImportWizardTest, EachPageHasItsOwnHeading)
 {
     exchange::TFrmImport w;
     w.show();
-    EXPECT_TRUE(w.LblPage2->text().endsWith("or the Edit button to modify the selected set."));
+    EXPECT_TRUE(child<QLabel>(w, "LblPage2")->text().endsWith("or the Edit button to modify the selected set."));
     const struct
     {
         bool text;
@@ -420,12 +427,12 @@ TEST_F(ImportWizardTest, EachPageHasItsOwnHeading)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text ? "text file" : "practice system");
         while (w.page() > 1)
-            w.BtnBack->click();
-        (c.text ? w.RdBtnTextFile : w.RdBtnMedisoft)->setChecked(true);
-        QStringList seen{w.LblPageTitle->text()};
-        while (w.BtnNext->text() != "&Finish") {
-            w.BtnNext->click();
-            seen << w.LblPageTitle->text();
+            child<QPushButton>(w, "BtnBack")->click();
+        child<QRadioButton>(w, c.text ? "RdBtnTextFile" : "RdBtnMedisoft")->setChecked(true);
+        QStringList seen{child<QLabel>(w, "LblPageTitle")->text()};
+        while (child<QPushButton>(w, "BtnNext")->text() != "&Finish") {
+            child<QPushButton>(w, "BtnNext")->click();
+            seen << child<QLabel>(w, "LblPageTitle")->text();
         }
         EXPECT_EQ(seen, c.titles);
     }
@@ -441,8 +448,8 @@ TEST_F(ImportWizardTest, AFailedImportLeavesTheSessionAbleToSaveItsSettings)
         exchange::TFrmImport w;
         QTimer::singleShot(0, [&] {
             toFinish(w);
-            w.ImportFile->setText(fifo);
-            w.BtnNext->click();
+            child<QLineEdit>(w, "ImportFile")->setText(fifo);
+            child<QPushButton>(w, "BtnNext")->click();
         });
         EXPECT_EQ(w.exec(), QDialog::Rejected);
         EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to open import file."}));
@@ -458,23 +465,23 @@ TEST_F(ImportWizardTest, ANewSetNameOffersToCreateTheSet)
     const QString fresh = folder.file("Brand New");
     // Declined: nothing is made and the set stays as it was.
     dialogs.pushFileName(fresh).pushAnswer(ui::Answer::No);
-    w.BtnSelectConfigSet->click();
-    EXPECT_EQ(w.ConfigSet->text(), setPath);
+    child<QPushButton>(w, "BtnSelectConfigSet")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ConfigSet")->text(), setPath);
     EXPECT_FALSE(QFile::exists(fresh + ".SET"));
     // Accepted: the set is made, chosen, and can be edited.
     dialogs.pushFileName(fresh).pushAnswer(ui::Answer::Yes);
-    w.BtnSelectConfigSet->click();
-    EXPECT_EQ(w.ConfigSet->text(), fresh + ".SET");
+    child<QPushButton>(w, "BtnSelectConfigSet")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ConfigSet")->text(), fresh + ".SET");
     ASSERT_TRUE(QFile::exists(fresh + ".SET"));
     EXPECT_TRUE(dialogs.messageTexts().last().contains("does not exist"));
-    EXPECT_TRUE(w.BtnEditConfigSet->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "BtnEditConfigSet")->isEnabled());
     EXPECT_EQ(exchange::ConfigSetFile::readImportFields(fresh + ".SET"), QStringList());
     EXPECT_EQ(exchange::ConfigSetFile::readSettings(fresh + ".SET").Database, 1);
     // An existing set is simply chosen.
     dialogs.clear();
     dialogs.pushFileName(setPath);
-    w.BtnSelectConfigSet->click();
-    EXPECT_EQ(w.ConfigSet->text(), setPath);
+    child<QPushButton>(w, "BtnSelectConfigSet")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ConfigSet")->text(), setPath);
     EXPECT_EQ(dialogs.messageTexts(), QStringList());
 }
 
@@ -489,18 +496,19 @@ TEST_F(ImportWizardTest, DeliveredSetsImportATabSeparatedFile)
     exchange::TFrmImport w;
     w.show();
     dialogs.pushFileName(folder.file("AccountImport.set"));
-    w.BtnSelectConfigSet->click();
+    child<QPushButton>(w, "BtnSelectConfigSet")->click();
     // The separator box takes the word Tab for a tab; the set keeps it.
     QTimer::singleShot(0, [&] {
-        w.FrmConfigSet->findChild<QLineEdit *>("EdSeparator")->setText("Tab");
-        w.FrmConfigSet->BtnOK->click();
+        auto *set = child<exchange::TFrmConfigSet>(w, "FrmConfigSet");
+        child<QLineEdit>(*set, "EdSeparator")->setText("Tab");
+        child<QPushButton>(*set, "BtnOK")->click();
     });
-    w.BtnEditConfigSet->click();
+    child<QPushButton>(w, "BtnEditConfigSet")->click();
     EXPECT_EQ(exchange::ConfigSetFile::readSettings(folder.file("AccountImport.set")).FieldSeparator, "\t");
     toFinish(w);
-    w.ImportFile->setText(writeFile("T1\tTabby, Tom\tTom T\t1 Elm St\r\n"));
-    w.BtnNext->click();
-    EXPECT_EQ(w.LblFinish->text(), "The import process is complete.");
+    child<QLineEdit>(w, "ImportFile")->setText(writeFile("T1\tTabby, Tom\tTom T\t1 Elm St\r\n"));
+    child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(child<QLabel>(w, "LblFinish")->text(), "The import process is complete.");
     EXPECT_EQ(accountNumbers(), QStringList({"T1"}));
     dbf::Table t;
     t.open(folder.file("Working_Accounts.dbf"));
@@ -515,31 +523,32 @@ TEST_F(ImportWizardTest, EditingTheSetSavesTheSelectionOnOkAndRereadsOnCancel)
     exchange::TFrmImport w;
     w.show();
     QTimer::singleShot(0, [&] {
-        exchange::TFrmConfigSet *d = w.FrmConfigSet;
-        d->RdBtnFixed->setChecked(true);
-        d->LBAvailable->item(0)->setSelected(true); // Account Exported Status
-        d->BtnRight->click();
-        d->BtnOK->click();
+        exchange::TFrmConfigSet *d = child<exchange::TFrmConfigSet>(w, "FrmConfigSet");
+        child<QRadioButton>(*d, "RdBtnFixed")->setChecked(true);
+        child<QListWidget>(*d, "LBAvailable")->item(0)->setSelected(true); // Account Exported Status
+        child<QPushButton>(*d, "BtnRight")->click();
+        child<QPushButton>(*d, "BtnOK")->click();
     });
-    w.BtnEditConfigSet->click();
+    child<QPushButton>(w, "BtnEditConfigSet")->click();
     QStringList fields = exchange::ConfigSetFile::readImportFields(setPath);
     ASSERT_EQ(fields.size(), 7);
     EXPECT_EQ(fields.last(), "Account Exported Status,0,0");
     EXPECT_EQ(exchange::ConfigSetFile::readSettings(setPath).ImportType, 1);
 
     QTimer::singleShot(0, [&] {
-        w.FrmConfigSet->RdBtnVariable->setChecked(true);
-        w.FrmConfigSet->BtnCancel->click();
+        auto *set = child<exchange::TFrmConfigSet>(w, "FrmConfigSet");
+        child<QRadioButton>(*set, "RdBtnVariable")->setChecked(true);
+        child<QPushButton>(*set, "BtnCancel")->click();
     });
-    w.BtnEditConfigSet->click();
-    EXPECT_TRUE(w.FrmConfigSet->isFixedLength());
+    child<QPushButton>(w, "BtnEditConfigSet")->click();
+    EXPECT_TRUE(child<exchange::TFrmConfigSet>(w, "FrmConfigSet")->isFixedLength());
     EXPECT_EQ(exchange::ConfigSetFile::readImportFields(setPath).size(), 7);
 
     // Choosing another set reads its settings.
     dialogs.pushFileName(wizardFixture("Fixed.SET"));
-    w.BtnSelectConfigSet->click();
-    EXPECT_EQ(w.ConfigSet->text(), wizardFixture("Fixed.SET"));
-    EXPECT_TRUE(w.FrmConfigSet->isFixedLength());
+    child<QPushButton>(w, "BtnSelectConfigSet")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ConfigSet")->text(), wizardFixture("Fixed.SET"));
+    EXPECT_TRUE(child<exchange::TFrmConfigSet>(w, "FrmConfigSet")->isFixedLength());
 }
 
 } // namespace
@@ -554,8 +563,8 @@ TEST_F(ImportWizardTest, TheSetsGroupIsTheGroupImportedInto)
     exchange::TFrmImport w;
     w.show();
     toFinish(w);
-    w.ImportFile->setText(writeFile("R1,Doe,Jane,1,,\n"));
-    w.BtnNext->click();
+    child<QLineEdit>(w, "ImportFile")->setText(writeFile("R1,Doe,Jane,1,,\n"));
+    child<QPushButton>(w, "BtnNext")->click();
     dbf::Table t;
     t.open(folder.file("Resolved_Accounts.dbf"));
     t.setCurrentTag("ACTNUMBER");

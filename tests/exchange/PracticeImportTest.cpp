@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ExchangeDataFolder.h"
+#include "WindowChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@
 #include <cstring>
 
 namespace {
+
+using qmktest::child;
 
 // A small practice-system table file: text (4), date (3), double (10), integer (11) and
 // auto-increment (15) columns.
@@ -347,14 +350,14 @@ TEST_F(PracticeImportTest, WizardImportsFromTheFolderAndRemembersTheLastClaim)
 
     exchange::TFrmImport w;
     w.show();
-    EXPECT_TRUE(w.RdBtnMedisoft->isChecked());
-    EXPECT_EQ(w.EdStartClaimNumber->text(), "2");
-    for (int i = 0; i < 5 && w.BtnNext->text() != "&Finish"; ++i)
-        w.BtnNext->click();
-    EXPECT_EQ(w.ImportFile->text(), practice);
-    w.BtnNext->click();
+    EXPECT_TRUE(child<QRadioButton>(w, "RdBtnMedisoft")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(w, "EdStartClaimNumber")->text(), "2");
+    for (int i = 0; i < 5 && child<QPushButton>(w, "BtnNext")->text() != "&Finish"; ++i)
+        child<QPushButton>(w, "BtnNext")->click();
+    EXPECT_EQ(child<QLineEdit>(w, "ImportFile")->text(), practice);
+    child<QPushButton>(w, "BtnNext")->click();
     EXPECT_EQ(accountNumbers(), QStringList({"NOTX1:3", "SMI01:5"}));
-    EXPECT_EQ(w.BtnCancel->text(), "&Close");
+    EXPECT_EQ(child<QPushButton>(w, "BtnCancel")->text(), "&Close");
     const ini::IniFile cfg(folder.file("QMKImport.CFG"));
     EXPECT_EQ(cfg.readInteger("Settings", "LastClaimNumber", -1), 5);
     EXPECT_EQ(cfg.readString("Settings", "MedisoftFolder"), practice);
@@ -415,9 +418,9 @@ TEST_F(PracticeImportTest, WizardWarnsAndClosesOnAMissingFolderOrTable)
         qmk::appState().TableOpenFailed = false;
         exchange::TFrmImport w;
         QTimer::singleShot(0, [&] {
-            for (int i = 0; i < 5 && w.BtnNext->text() != "&Finish"; ++i)
-                w.BtnNext->click();
-            w.BtnNext->click();
+            for (int i = 0; i < 5 && child<QPushButton>(w, "BtnNext")->text() != "&Finish"; ++i)
+                child<QPushButton>(w, "BtnNext")->click();
+            child<QPushButton>(w, "BtnNext")->click();
         });
         EXPECT_EQ(w.exec(), QDialog::Rejected);
         const QStringList texts = dialogs.messageTexts();
