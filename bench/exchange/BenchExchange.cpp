@@ -91,12 +91,16 @@ double importThroughWizard()
 {
     exchange::TFrmImport wizard;
     wizard.show();
-    for (int i = 0; i < 6 && wizard.BtnNext->text() != QStringLiteral("&Finish"); ++i)
-        wizard.BtnNext->click();
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("BtnNext"));
+    const auto *finish = wizard.findChild<QLabel *>(QStringLiteral("LblFinish"));
+    if (!next || !finish)
+        throw std::runtime_error("the wizard has no BtnNext or LblFinish");
+    for (int i = 0; i < 6 && next->text() != QStringLiteral("&Finish"); ++i)
+        next->click();
     QApplication::processEvents();
-    const double took = qmkbench::timed([&] { wizard.BtnNext->click(); });
-    if (wizard.LblFinish->text() != QStringLiteral("The import process is complete."))
-        throw std::runtime_error(("the wizard said: " + wizard.LblFinish->text()).toStdString());
+    const double took = qmkbench::timed([&] { next->click(); });
+    if (finish->text() != QStringLiteral("The import process is complete."))
+        throw std::runtime_error(("the wizard said: " + finish->text()).toStdString());
     return took;
 }
 
