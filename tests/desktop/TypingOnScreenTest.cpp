@@ -161,13 +161,17 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
     start.setPosition(typed.position());
     QTextCursor last(doc);
     last.setPosition(typed.position() + typed.length() - 1);
+    QTest::qWait(100); // the view has followed the caret
     const QRect from = view->rectOnScreen(text->cursorRect(start));
     const QRect to = view->rectOnScreen(text->cursorRect(last));
+    EXPECT_TRUE(shown.contains(from.center()) && shown.contains(to.center()))
+        << "the line is not in view: " << from.x() << ".." << to.x() << " in " << shown.x() << ".." << shown.right();
+    const int beyond = qMin(to.center().x() + 20, shown.right() - 2);
     const QImage unselected = shot(band);
     xdo({QStringLiteral("mousemove"), QString::number(from.center().x() + 1), QString::number(from.center().y()),
          QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
          QString::number((from.center().x() + to.center().x()) / 2), QString::number(to.center().y()),
-         QStringLiteral("mousemove"), QString::number(to.center().x() + 20), QString::number(to.center().y()),
+         QStringLiteral("mousemove"), QString::number(beyond), QString::number(to.center().y()),
          QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_EQ(text->textCursor().selectedText(), typed.text());
     EXPECT_TRUE(withinHalfASecond([&] { return shot(band) != unselected; })) << "the selection did not show";
