@@ -173,7 +173,10 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
          QString::number((from.center().x() + to.center().x()) / 2), QString::number(to.center().y()),
          QStringLiteral("mousemove"), QString::number(beyond), QString::number(to.center().y()),
          QStringLiteral("mouseup"), QStringLiteral("1")});
-    EXPECT_EQ(text->textCursor().selectedText(), typed.text());
+    EXPECT_EQ(text->textCursor().selectedText(), typed.text())
+        << "caret " << text->textCursor().position() << " anchor " << text->textCursor().anchor() << " line "
+        << typed.position() << ".." << typed.position() + typed.length() - 1 << " from " << from.center().x() << ","
+        << from.center().y() << " to " << beyond;
     EXPECT_TRUE(withinHalfASecond([&] { return shot(band) != unselected; })) << "the selection did not show";
     // A double-click selects a word.
     const QRect word = view->rectOnScreen(text->cursorRect(last)).translated(-qRound(8 * zoom / 100.0), 0);
