@@ -182,7 +182,8 @@ bool WholeFile::commit()
 
 QString WholeFile::keepAside()
 {
-    if (!finish() || !close())
+    // Left open, and so locked, until this writer goes: the caller puts it in place meanwhile.
+    if (!finish())
         return QString();
     mDone = true;
     return QFile::decodeName(mTemp);

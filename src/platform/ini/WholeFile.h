@@ -31,7 +31,7 @@ public:
     // Puts the file in place over the target.
     bool commit();
     // Leaves the complete file under its temporary name, which is returned (empty on failure), for
-    // the caller to put in place.
+    // the caller to put in place while this writer lives (it holds the file against clearStale).
     QString keepAside();
     // Why the last step failed: "the disk is full" or the system's own words.
     QString errorString() const { return mError; }

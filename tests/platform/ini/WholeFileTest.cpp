@@ -118,9 +118,17 @@ TEST(WholeFile, ClearingLeftFilesSparesTheOnesBeingWritten)
     WholeFile writing(path);
     ASSERT_TRUE(writing.open());
     ASSERT_TRUE(writing.append("new"));
+    // One kept aside for its caller to put in place is spared too, while its writer lives.
+    WholeFile kept(folder.file("qmkglobal.ini"));
+    ASSERT_TRUE(kept.open() && kept.append("[Update]"));
+    const QString keptName = kept.keepAside();
+    ASSERT_FALSE(keptName.isEmpty());
     EXPECT_EQ(WholeFile::clearStale(folder.path()), 1);
     EXPECT_TRUE(QFile::exists(writing.tempPath()));
+    EXPECT_TRUE(QFile::exists(keptName));
+    ASSERT_TRUE(QFile::rename(keptName, folder.file("qmkglobal.ini")));
     ASSERT_TRUE(writing.commit()) << writing.errorString().toStdString();
     EXPECT_EQ(contents(path), "new");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Working_Accounts.dbf"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Working_Accounts.dbf", "qmkglobal.ini"}));
 }
