@@ -2,9 +2,13 @@
 // with three notes each (2,000 with QMK_BENCH_SIZE=small): each report is recorded as a preview
 // run records it, written to the user's report file and then to a PDF file. The reference is one
 // full scan of the same tables with the engine (every field of every row of the accounts, notes
-// and user-field tables), which is what a report must at least read.
+// and user-field tables), which is what a report must at least read. Each report also runs as the
+// report windows run it, modally in its "Printing Report" box, which lets window messages through
+// while the report runs; that figure is given against the bare run.
 // Prints: figure status_report_vs_scan <ratio>x goal <= 10x met|missed
 //         figure analysis_report_vs_scan <ratio>x goal <= 10x met|missed
+//         figure status_report_windowed_vs_bare <ratio>x goal <= 1.3x met|missed
+//         figure analysis_report_windowed_vs_bare <ratio>x goal <= 1.3x met|missed
 #include "core/AppState.h"
 #include "core/SharedTables.h"
 #include "platform/dbf/Table.h"
@@ -25,6 +29,8 @@ namespace {
 
 // Set before measuring: a report may cost ten full scans of what it reads, layout and PDF included.
 constexpr double Goal = 10;
+// Set before measuring: the window a report runs in may cost it no more than 30%.
+constexpr double WindowedGoal = 1.3;
 
 // The accounts of the group, three notes each.
 void addAccounts(const qmkbench::BenchDataFolder &data, int count)
@@ -56,8 +62,9 @@ void addAccounts(const qmkbench::BenchDataFolder &data, int count)
 double gRecordNs = 0, gPdfNs = 0;
 
 // One report as a preview run makes it: recorded into the user's report file, then that
-// recording written as PDF (what Save As and e-mail do). Returns the page count; 0 on failure.
-int runReport(int kind, const QString &pdf)
+// recording written as PDF (what Save As and e-mail do). windowed: run through its "Printing
+// Report" box, as the report windows run it. Returns the page count; 0 on failure.
+int runReport(int kind, const QString &pdf, bool windowed)
 {
     reports::TFrmReport runner;
     reportkit::ReportCanvas engine;
@@ -88,8 +95,14 @@ int runReport(int kind, const QString &pdf)
     engine.setOnPrintFooter([&](reportkit::ReportCanvas &e) { runner.PrintFooterStandard(e); });
     QElapsedTimer t;
     t.start();
-    if (!engine.execute())
+    if (windowed) {
+        // The box sets the same handlers as above and runs the engine when it shows.
+        runner.exec();
+        if (!runner.RunCompleted())
+            return 0;
+    } else if (!engine.execute()) {
         return 0;
+    }
     gRecordNs = double(t.nsecsElapsed());
     t.restart();
     reportkit::ReportRenderer::savePdf(engine.recording(), pdf);
@@ -130,18 +143,24 @@ int main(int argc, char **argv)
     });
     int statusPages = 0, analysisPages = 0;
     const QString pdf = data.root() + QStringLiteral("/report.pdf");
-    double status = 0, analysis = 0;
+    double status = 0, analysis = 0, statusWindowed = 0, analysisWindowed = 0;
+    int statusWindowedPages = 0, analysisWindowedPages = 0;
     const bool ran = qmkbench::attempt("bench_reports", [&] {
-        status = qmkbench::bestOf(runs, [&] { statusPages = runReport(1, pdf); });
+        status = qmkbench::bestOf(runs, [&] { statusPages = runReport(1, pdf, false); });
         std::printf("# status report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
                     gPdfNs / 1e6);
-        analysis = qmkbench::bestOf(runs, [&] { analysisPages = runReport(2, pdf); });
+        statusWindowed = qmkbench::bestOf(runs, [&] { statusWindowedPages = runReport(1, pdf, true); });
+        std::printf("# status report in its window: last run recorded in %.1f ms\n", gRecordNs / 1e6);
+        analysis = qmkbench::bestOf(runs, [&] { analysisPages = runReport(2, pdf, false); });
         std::printf("# analysis report: last run recorded in %.1f ms, PDF in %.1f ms\n", gRecordNs / 1e6,
                     gPdfNs / 1e6);
+        analysisWindowed = qmkbench::bestOf(runs, [&] { analysisWindowedPages = runReport(2, pdf, true); });
+        std::printf("# analysis report in its window: last run recorded in %.1f ms\n", gRecordNs / 1e6);
     });
     if (!ran)
         return 1;
-    if (statusPages == 0 || analysisPages == 0 || !dialogs.messageTexts().isEmpty()) {
+    if (statusPages == 0 || analysisPages == 0 || statusWindowedPages != statusPages
+        || analysisWindowedPages != analysisPages || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_reports: a report did not run: %s\n",
                      qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
         return 1;
@@ -154,5 +173,7 @@ int main(int argc, char **argv)
     const double a = analysis / scan;
     qmkbench::figure("status_report_vs_scan", s, "<=", Goal);
     qmkbench::figure("analysis_report_vs_scan", a, "<=", Goal);
+    qmkbench::figure("status_report_windowed_vs_bare", statusWindowed / status, "<=", WindowedGoal);
+    qmkbench::figure("analysis_report_windowed_vs_bare", analysisWindowed / analysis, "<=", WindowedGoal);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -248,8 +249,10 @@ int TFrmAuditTrail::purge(bool all, const QDate &priorTo)
     ui::BusyCursor busy;
     DBGrid1->setUpdatesEnabled(false);
     try {
-        deleted = qmk::AuditPurge::purge(
-            cursor, all, priorTo, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+        // The purge reports every row; the windows repaint on the pacer's clock.
+        ui::ProgressPacer pacer;
+        deleted = qmk::AuditPurge::purge(cursor, all, priorTo,
+                                         [&pacer] { pacer.runEvents(QEventLoop::ExcludeUserInputEvents); });
     } catch (const std::exception &e) {
         DBGrid1->setUpdatesEnabled(true);
         refresh();

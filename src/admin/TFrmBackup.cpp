@@ -341,7 +341,7 @@ void TFrmBackup::startStatus(bool restore)
     connect(mStatus, &TFrmBupStatus::abortRequested, this, [this]() { mAbort = true; });
     mStatus->show();
     mStarted.start();
-    mLastPump.invalidate();
+    mPacer.reset();
     TimerStatus->start();
 }
 
@@ -358,12 +358,11 @@ void TFrmBackup::endStatus()
 
 bool TFrmBackup::progress(const archive::ZipProgress &p)
 {
-    xZipGlobalStatus(p);
-    // Let the windows repaint and hear Cancel, without spending the work's time on it.
-    if (!mLastPump.isValid() || mLastPump.elapsed() >= 25) {
-        QCoreApplication::processEvents();
-        mLastPump.start();
-    }
+    // The archive reports every block it writes or reads; the figures are shown and Cancel is
+    // heard on the pacer's clock, so the work's time is not spent on the screen.
+    if (mPacer.screenDue() || p.filesDone == p.filesTotal)
+        xZipGlobalStatus(p);
+    mPacer.runEvents();
     return !mAbort;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/archive/ZipProgress.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -86,7 +87,7 @@ private:
 
     QPointer<TFrmBupStatus> mStatus;
     QElapsedTimer mStarted;
-    QElapsedTimer mLastPump;
+    ui::ProgressPacer mPacer;
     bool mShown = false;
     bool mBusy = false;
     bool mAbort = false;

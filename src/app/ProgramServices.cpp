@@ -8,10 +8,16 @@
 #include "letters/LetterSelectionInstall.h"
 #include "platform/ui/Application.h"
 
+#include <csignal>
+
 namespace app {
 
 void installProgramServices()
 {
+    // A file-size limit (a quota, a limit the session set) would end the program on the signal
+    // a write past it raises, without a word and with its work files left behind. Ignored, the
+    // write fails like one on a full disk, which every writer reports and tidies after.
+    std::signal(SIGXFSZ, SIG_IGN);
     letters::installEditor();
     letters::installLetterSelection();
     accounts::installCarrierProps();

@@ -8,7 +8,8 @@ namespace app {
 // letter selection, the carrier dialog for a carrier added on the fly and the help pages. A
 // gateway left uninstalled throws qmk::GatewayMissing when used. The program installs
 // them once at start, before its first window; whatever runs the program's windows (the program
-// itself, a test driving it) installs them through here, so that both run the same wiring.
+// itself, a test driving it) installs them through here, so that both run the same wiring. It
+// also makes a write past a file-size limit fail as on a full disk, instead of ending the program.
 void installProgramServices();
 
 // Runs the main window's start-up, which comes before the event loop where nothing else would

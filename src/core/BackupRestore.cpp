@@ -1,12 +1,14 @@
 #include "core/BackupRestore.h"
 
 #include "core/BackupTableGuard.h"
+#include "core/ErrorText.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/StagedExtraction.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/FileSetCommit.h"
 #include "platform/dbf/TableCheck.h"
+#include "platform/ini/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +47,13 @@ void BackupRestore::commitStaged(const QString &folder, const archive::StagedExt
 QStringList BackupRestore::RecoverInterruptedCommits(const QString &dataFolder)
 {
     archive::StagedExtraction::clearStaleStaging();
+    // What killed writers left beside the tables and their Backup copies (a conversion copies
+    // whole tables there) goes, as their staging folders do.
+    ini::WholeFile::clearStale(dataFolder);
+    const QDir data(dataFolder);
+    for (const QString &entry : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.compare(QLatin1String("Backup"), Qt::CaseInsensitive) == 0)
+            ini::WholeFile::clearStale(data.filePath(entry));
     return dbf::FileSetCommit::recover(dataFolder);
 }
 
@@ -57,7 +66,7 @@ BackupRestore::Result BackupRestore::restore(const QString &zipPath, const QStri
     auto failed = [&](const QString &reason) {
         r.files.clear();
         r.message = QStringLiteral("The backup was not restored.  %1  The files in %2 were not changed.")
-                        .arg(reason, folder);
+                        .arg(ErrorText::sentence(reason), folder);
         return r;
     };
     try {

@@ -33,8 +33,9 @@ public:
                           const archive::ProgressCallback &progress);
 
     // Finishes a restore or update that stopped half way (a crash, a power cut) and clears the
-    // work folders left behind. Runs at start-up before any table opens (opening a table of the
-    // folder does it too). Returns the file names it put in place.
+    // work folders and the temporary files of killed writers left behind. Runs at start-up
+    // before any table opens (opening a table of the folder does it too). Returns the file names
+    // it put in place.
     static QStringList RecoverInterruptedCommits(const QString &dataFolder);
 
     // Shared with the update archive: the staged .dbf files that are no sound tables but would

@@ -41,4 +41,13 @@ QString ErrorText::current()
     }
 }
 
+QString ErrorText::sentence(const QString &cause)
+{
+    const QString text = cause.trimmed();
+    if (text.isEmpty() || text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('!'))
+        || text.endsWith(QLatin1Char('?')))
+        return text;
+    return text + QLatin1Char('.');
+}
+
 } // namespace qmk

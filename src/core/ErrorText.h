@@ -19,6 +19,8 @@ public:
     // The message of the exception being handled (call inside a catch block); a failure without
     // a message of its own gets a general one.
     static QString current();
+    // A cause made a sentence of its own, to stand before the next one: ended with a full stop.
+    static QString sentence(const QString &cause);
 };
 
 } // namespace qmk

@@ -9,7 +9,6 @@
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include <memory>
@@ -70,11 +69,6 @@ bool openUpdateTable(const QString &base, dbf::Table &update)
         setAsideDamagedUpdate(base, QString::fromLocal8Bit(e.what()));
         return false;
     }
-}
-
-void letEventsRun()
-{
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 struct FixedChange
@@ -171,8 +165,7 @@ void StartupMaintenance::MergeLetterLibrary()
             CopyRecordFields(update, target);
             target.post();
             target.flush();
-            status->setPosition(++n);
-            letEventsRun();
+            status->setPosition(++n); // the window shows it, and lets events run, on its clock
         }
         update.close();
         target.close();
@@ -236,8 +229,7 @@ void StartupMaintenance::MergeLetterLibrary()
                 }
                 target.post();
             }
-            status->setPosition(++n);
-            letEventsRun();
+            status->setPosition(++n); // the window shows it, and lets events run, on its clock
         }
         target.flush();
         update.close();
@@ -315,7 +307,7 @@ void StartupMaintenance::BuildCarrierTable(dbf::Table &carriers, dbf::Table &gro
                     accounts.setText(prefix + "CAR", m.key);
                     accounts.post();
                 }
-                letEventsRun();
+                status->refresh(); // on the window's clock
             }
         } catch (const std::exception &) {
             // A group that cannot be read is left as it is; the next group follows.

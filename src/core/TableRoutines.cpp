@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -138,6 +139,26 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
     }
 }
 
+namespace {
+
+// What a failed pack says: the engine's message where it names the table (a damaged table);
+// where it names one of the pack's work files (a full disk), the table and the cause instead,
+// since the user knows nothing of the work file.
+QString packFailure(const QString &fileName, const dbf::DbfError &e)
+{
+    if (QFileInfo(e.file()).fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(e.what());
+    QString cause = e.cause();
+    for (const int code : {ENOSPC, EDQUOT, EFBIG})
+        if (cause.contains(QString::fromLocal8Bit(std::strerror(code))))
+            cause = ini::WholeFile::reasonOf(code);
+    return QStringLiteral("The table %1 could not be packed (%2). It was left as it was; it is packed at a later "
+                          "start.")
+        .arg(fileName, cause);
+}
+
+} // namespace
+
 void PackDataTable(dbf::Table &table, const QString &fileName)
 {
     try {
@@ -148,7 +169,7 @@ void PackDataTable(dbf::Table &table, const QString &fileName)
         // Another workstation has the table open: the pack waits for a later start. Any other
         // failure (a damaged table the pack refuses) is said, so that it is repaired.
         if (!e.isLockConflict())
-            ui::dialogs().warning(QString::fromUtf8(e.what()));
+            ui::dialogs().warning(packFailure(fileName, e));
     } catch (const std::exception &) {
         // Not the engine's: the pack waits for a later start.
     }

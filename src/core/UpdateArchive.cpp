@@ -1,5 +1,7 @@
 #include "core/UpdateArchive.h"
 
+#include "core/ErrorText.h"
+
 #include "core/AppState.h"
 #include "core/BackupRestore.h"
 #include "core/BackupTableGuard.h"
@@ -76,7 +78,20 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
     auto notApplied = [&](const QString &reason) {
         r.message = QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed and the "
                                    "update was left in place; it is tried again at the next start.")
-                        .arg(shown, reason);
+                        .arg(shown, ErrorText::sentence(reason));
+        return r;
+    };
+    // An archive that can never be applied is set aside, so that it is reported once and not at
+    // every start; one that may work later (a password, a table in use, a full disk) stays.
+    auto setAside = [&](const QString &reason) {
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::rename(path, aside))
+            return notApplied(reason);
+        r.files.clear();
+        r.message = QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed; "
+                                   "the update was set aside as %3.")
+                        .arg(shown, ErrorText::sentence(reason), QDir::toNativeSeparators(aside));
         return r;
     };
     try {
@@ -121,25 +136,18 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
             QString reason = e.message();
             if (e.kind() == archive::ArchiveError::Kind::WrongPassword)
                 reason += QStringLiteral("  (qmkglobal.ini [Update] ArchivePassword)");
-            // An archive that can never be applied is set aside, so that it is reported once and
-            // not at every start; one that may work later (a password, a table in use) stays.
             const auto kind = e.kind();
             if (kind == archive::ArchiveError::Kind::Damaged || kind == archive::ArchiveError::Kind::UnsafeEntry
-                || kind == archive::ArchiveError::Kind::Unsupported) {
-                const QString aside = path + QStringLiteral(".damaged");
-                QFile::remove(aside);
-                if (QFile::rename(path, aside)) {
-                    r.message =
-                        QStringLiteral("The update %1 was not applied.  %2  The data folder was not changed; "
-                                       "the update was set aside as %3.")
-                            .arg(shown, reason, QDir::toNativeSeparators(aside));
-                    return r;
-                }
-            }
+                || kind == archive::ArchiveError::Kind::Unsupported)
+                return setAside(reason);
             return notApplied(reason);
         }
     } catch (const dbf::DbfError &e) {
         r.files.clear();
+        // A table that comes without its memo file, or a memo or index file without its table, is
+        // refused before anything is replaced; the archive brings the same files at every start.
+        if (e.cause().contains(QLatin1String("comes without its")))
+            return setAside(QString::fromUtf8(e.what()));
         return notApplied(QString::fromUtf8(e.what()));
     } catch (const ini::IniError &e) {
         r.files.clear();

@@ -4,6 +4,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
+#include "platform/richtext/RtfCharset.h"
 #include "platform/ini/WholeFile.h"
 
 #include <QDir>
@@ -83,8 +84,21 @@ void MakeLetters::write(const QString &folder, const QTextDocument *combined, co
     save(dir.filePath(LettersFileName), richtext::Memo::save(combined));
     QByteArray text;
     for (const QString &line : contents)
-        text += line.toUtf8() + "\r\n";
+        text += contentsBytes(line) + "\r\n";
     save(dir.filePath(ContentsFileName), text);
+}
+
+QByteArray MakeLetters::contentsBytes(const QString &line)
+{
+    // Windows-1252, as the program's other text files: the names come from the tables, which hold
+    // nothing else; a character outside it (none is expected) is written as "?".
+    QByteArray bytes;
+    bytes.reserve(line.size());
+    for (const QChar c : line) {
+        const int b = richtext::RtfCharset::toCp1252(c.unicode());
+        bytes += b < 0 ? '?' : char(b);
+    }
+    return bytes;
 }
 
 } // namespace letters

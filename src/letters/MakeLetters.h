@@ -21,13 +21,15 @@ class MakeLetters
 {
 public:
     static const QString LettersFileName;  // "QMKLetters.rtf"
-    static const QString ContentsFileName; // "QMKContents.rtf" (plain text, one line a letter)
+    static const QString ContentsFileName; // "QMKContents.rtf" (Windows-1252 text, one line a letter)
     static constexpr int MaxContentsLine = 255;
 
     // A letter belongs in the file for a state when its state code is that state,
     // or "FED" (valid everywhere), or no state is asked for.
     static bool takes(const QString &letterState, const QString &state);
     static QString contentsLine(const QString &categoryDescription, const QString &letterName);
+    // A contents line as the file holds it: Windows-1252, one byte a character.
+    static QByteArray contentsBytes(const QString &line);
     // A document with the page the combined file is laid out on.
     static void startCombined(QTextDocument *combined);
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,24 @@ void TFrmMakeLetters::Button1Click()
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
         mLbLetters->addItems(result.contents);
+        const QString state = mEdState->text();
+        if (result.letters == 0) {
+            // Empty files would pass for a state's letters: the files already there stay.
+            ui::dialogs().information(
+                QStringLiteral("No master letter is for the state \"%1\" or for every state (FED), so no file "
+                               "was written.")
+                    .arg(state));
+            return;
+        }
         MakeLetters::write(folder, mCombined, result.contents);
+        const QDir dir(folder);
+        const QString written = result.letters == 1
+            ? QStringLiteral("1 letter was written")
+            : QStringLiteral("%1 letters were written").arg(result.letters);
+        ui::dialogs().information(QStringLiteral("%1 to %2. The list of contents is in %3.")
+                                      .arg(written,
+                                           QDir::toNativeSeparators(dir.filePath(MakeLetters::LettersFileName)),
+                                           QDir::toNativeSeparators(dir.filePath(MakeLetters::ContentsFileName))));
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
     }

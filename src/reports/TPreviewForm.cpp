@@ -263,19 +263,20 @@ void TPreviewForm::SBPrintClick()
     try {
         reportkit::ReportRenderer::print(FilePreview1->recording(), *mPrinter, dialog.firstPage(),
                                          dialog.lastPage(), dialog.copies());
-    } catch (const reportkit::ReportError &) {
-        ui::dialogs().warning(printFailure(*mPrinter));
+    } catch (const reportkit::ReportError &e) {
+        ui::dialogs().warning(printFailure(*mPrinter, e.message()));
     }
 }
 
-QString TPreviewForm::printFailure(const QPrinter &printer)
+QString TPreviewForm::printFailure(const QPrinter &printer, const QString &fileProblem)
 {
     if (!printer.outputFileName().isEmpty())
-        return QStringLiteral(
-                   "The report could not be written to the PDF file %1. Check that its folder exists and "
-                   "that you may write there, then choose File > Print Document again and pick another "
-                   "file with \"Printer...\" if needed.")
-            .arg(printer.outputFileName());
+        return (fileProblem.isEmpty() ? QStringLiteral("The report could not be written to the PDF file %1.")
+                                            .arg(printer.outputFileName())
+                                      : fileProblem)
+            + QStringLiteral(" Check that its folder exists, that you may write there and that the disk has room, "
+                             "then choose File > Print Document again and pick another file with \"Printer...\" "
+                             "if needed.");
     if (printer.printerName().isEmpty())
         return QStringLiteral("No printer is chosen for the report. Choose File > Print Document again and pick a "
                               "printer, or a PDF file, with \"Printer...\".");

@@ -36,8 +36,9 @@ public:
     // The printer the report is printed on: the workstation's default printer until another
     // printer or a PDF file is chosen in the print dialog.
     QPrinter &FilePrinter() { return *mPrinter; }
-    // What the viewer says when printing fails: which printer or file, and what to do.
-    static QString printFailure(const QPrinter &printer);
+    // What the viewer says when printing fails: which printer or file, and what to do;
+    // fileProblem: what the print to a file said (the file and why it could not be written).
+    static QString printFailure(const QPrinter &printer, const QString &fileProblem = QString());
 
     reportkit::ReportPreview *FilePreview1 = nullptr;
     QLineEdit *HiddenEdit = nullptr;

@@ -10,6 +10,8 @@
 #include "platform/dbf/ProductionIndex.h"
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/WholeFile.h"
+#include "app/ProgramServices.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "../platform/archive/ZipFixture.h"
 #include "support/CaseName.h"
@@ -140,6 +142,30 @@ TEST_F(Workstation, StartsOnAGoodFolderSignsInAndEndsCleanly)
     EXPECT_EQ(ini.readString("Login", "UserNo"), QStringLiteral("Administrator"));
     EXPECT_FALSE(ini.readString("Screens", "MainForm").isEmpty()) << "placement saved";
     EXPECT_FALSE(ini.readString("Screens", "IntroScreen").isEmpty());
+}
+
+// Started where files may grow only so far (a quota, a limit the session set), the program starts
+// and signs in as usual, and a file it writes past the limit fails as on a full disk, with the
+// writer's reason, rather than ending the program on the limit's signal.
+TEST_F(Workstation, AFileSizeLimitNeverEndsTheProgram)
+{
+    const int status = qmktest::inChildWithFilesUpTo(
+        256 * 1024,
+        [&] {
+            app::installProgramServices(); // as the program does first
+            answerLogin({kPassword});
+            auto form = start();
+            if (!signedIn(*form))
+                return 3;
+            QString error;
+            const bool written =
+                ini::WholeFile::write(data.file("export.txt"), QByteArray(1024 * 1024, 'x'), &error);
+            return !written && error == QStringLiteral("the disk is full") ? 0 : 2;
+        },
+        qmktest::KeepSizeSignal);
+    EXPECT_EQ(status, 0) << "2: the write was not refused as on a full disk; 3: no sign-in; above 100: ended by "
+                            "a signal";
+    EXPECT_EQ(QDir(data.path()).entryList({"export.txt*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(Workstation, SecondStartRestoresThePlacementAndIsNoFirstRun)

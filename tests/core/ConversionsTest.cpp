@@ -26,6 +26,8 @@
 #include <QRandomGenerator>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -72,6 +74,34 @@ void waitForTheKilledStartsLocksToGo(const QString &folder)
             QThread::msleep(5);
         EXPECT_FALSE(dbf::TableHold::isOpenAnywhere(folder + name)) << name.toStdString() << " is still held";
     }
+    // The files it was writing whole, too.
+    for (const QString &sub : {QString(), QStringLiteral("Backup/")})
+        for (const QString &name :
+             QDir(folder + sub).entryList({QStringLiteral("*.new-*")}, QDir::Files | QDir::Hidden)) {
+            const int fd = ::open(QFile::encodeName(folder + sub + name).constData(), O_RDONLY | O_CLOEXEC);
+            struct flock fl;
+            for (;;) {
+                std::memset(&fl, 0, sizeof fl);
+                fl.l_type = F_WRLCK;
+                if (fd < 0 || ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type == F_UNLCK
+                    || waited.elapsed() >= 10000)
+                    break;
+                QThread::msleep(5);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+}
+
+// The temporary files of the whole-file writer left in the folder or its Backup folder.
+QStringList halfWrittenFiles(const QString &folder)
+{
+    QStringList left;
+    for (const QString &sub : {QString(), QStringLiteral("Backup/")})
+        for (const QString &name :
+             QDir(folder + sub).entryList({QStringLiteral("*.new-*")}, QDir::Files | QDir::Hidden))
+            left << sub + name;
+    return left;
 }
 
 class ConversionsTest : public ::testing::Test
@@ -658,6 +688,7 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyStepIsWholeAfterTheNextStart)
                 << it.key().toStdString();
         EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
         EXPECT_TRUE(QDir(folder).entryList({".qmk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_EQ(halfWrittenFiles(folder), QStringList());
     }
 }
 
@@ -741,6 +772,7 @@ TEST_F(ConversionsTest, AConversionKilledAtAnyMomentIsWholeAfterTheNextStart)
             EXPECT_EQ(fileBytes(folder + "Backup/Working_Accounts" + it.key()), it.value())
                 << it.key().toStdString();
         EXPECT_FALSE(QFile::exists(folder + "CV_Accounts.dbf"));
+        EXPECT_EQ(halfWrittenFiles(folder), QStringList());
         // A work folder the killed start had only just made, before its owner file took its name,
         // cannot be told from one being made at this moment: the next start leaves it, and a
         // later one removes it.

@@ -205,6 +205,36 @@ TEST_F(DataFolderTest, PackOfATableWithADamagedCountSaysWhyAndKeepsEveryRow)
         << mDialogs.messageTexts().first().toStdString();
 }
 
+// A disk that fills while a table is packed (a file-size limit, in a child process): the table
+// stays as it was and the start says so in its own words, naming the table, not a work file.
+TEST_F(DataFolderTest, PackOnAFullDiskNamesTheTableAndKeepsIt)
+{
+    makeTable("InUse.dbf", TableCatalogue::instance().table("InUse"));
+    {
+        dbf::Table t;
+        t.open(path("InUse.dbf"));
+        for (int i = 0; i < 1500; ++i) {
+            t.append();
+            t.setText(t.fields().first().name, QStringLiteral("U%1").arg(i));
+            t.post();
+        }
+    }
+    const QByteArray before = readFile(path("InUse.dbf"));
+    ASSERT_GT(before.size(), 6000);
+    const int status = qmktest::inChildWithFilesUpTo(4096, [&] {
+        dbf::Table cursor;
+        qmk::PackDataTable(cursor, "InUse.dbf");
+        const QStringList said = mDialogs.messageTexts();
+        return said.size() == 1
+                && said[0].startsWith(
+                    "The table InUse.dbf could not be packed (the disk is full). It was left as it was")
+            ? 0
+            : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(path("InUse.dbf")), before);
+}
+
 TEST_F(DataFolderTest, PackThatCannotGetTheTableIsSkippedSilently)
 {
     makeGroup("Working");

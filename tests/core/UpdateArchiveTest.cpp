@@ -13,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -115,6 +116,13 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         {"parent step", {{"MergeCategories.dbf", "c"}, {"../evil.dbf", "e"}}, "", "", "", false, "outside"},
         {"link", {{"Users.dbf", "/etc/passwd", true}}, "", "", "", false, "link"},
         {"table in use", {{"MergeCategories.dbf", "c"}, {"Users.dbf", "u"}}, "", "", "", true, "users.dbf"},
+        {"memo table without its memo file",
+         {{"MasterLetters.dbf", fileBytes(data.file("MasterLetters.dbf"))}},
+         "",
+         "",
+         "",
+         false,
+         "MasterLetters.dbt"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -143,8 +151,8 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         // An archive that can never be applied is set aside as it was, to be reported once; one
         // that may be applied later stays for the next start.
         auto expected = before;
-        const bool setAside =
-            QByteArray(c.damage) != "" || QByteArray(c.reason) == "outside" || QByteArray(c.reason) == "link";
+        const bool setAside = QByteArray(c.damage) != "" || QByteArray(c.reason) == "outside"
+            || QByteArray(c.reason) == "link" || QByteArray(c.reason) == "MasterLetters.dbt";
         if (setAside)
             expected["qmk.upd.damaged"] = expected.take("qmk.upd");
         EXPECT_EQ(archivetest::folderState(data.path()), expected);
@@ -154,6 +162,9 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         EXPECT_TRUE(message.contains("was not applied")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason), Qt::CaseInsensitive)) << message.toStdString();
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
+        // The reason is a sentence of its own.
+        EXPECT_TRUE(message.contains(QRegularExpression(R"([.!?]  The data folder was not changed)")))
+            << message.toStdString();
         if (setAside) {
             EXPECT_TRUE(message.contains("set aside as")) << message.toStdString();
             // The next start says nothing more about it.

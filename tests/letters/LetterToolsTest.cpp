@@ -85,7 +85,7 @@ protected:
         QFile contents(out.file(QStringLiteral("QMKContents.rtf")));
         if (!contents.open(QIODevice::ReadOnly))
             return {QStringLiteral("<no contents file>")};
-        const QString text = QString::fromUtf8(contents.readAll());
+        const QString text = QString::fromLatin1(contents.readAll());
         EXPECT_TRUE(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         lines.removeLast();
@@ -131,6 +131,55 @@ TEST_F(LetterToolsMakeLetters, NoStateTakesEveryLetterAndASecondRunStartsAfresh)
     EXPECT_EQ(run(QString()).size(), total);
     EXPECT_EQ(run(QStringLiteral("CA")).size(), 2);
     EXPECT_EQ(lettersFile().count(QStringLiteral("\\page")), 1);
+    // Each run says how many letters it wrote, and where.
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (QStringList{
+            QStringLiteral("%1 letters were written to %2. The list of contents is in %3.")
+                .arg(total)
+                .arg(out.file(QStringLiteral("QMKLetters.rtf")), out.file(QStringLiteral("QMKContents.rtf"))),
+            QStringLiteral("2 letters were written to %1. The list of contents is in %2.")
+                .arg(out.file(QStringLiteral("QMKLetters.rtf")), out.file(QStringLiteral("QMKContents.rtf")))}));
+}
+
+// A state no letter is for writes no empty files over the last ones, and says why.
+TEST_F(LetterToolsMakeLetters, AStateWithoutLettersWritesNothingAndSaysSo)
+{
+    EXPECT_EQ(run(QStringLiteral("CA")).size(), 2);
+    const QString before = lettersFile();
+    dialogs.clear();
+    // No letter for every state either.
+    dbf::Table letters;
+    ASSERT_TRUE(qmk::OpenDataTable(letters, QStringLiteral("MasterLetters.dbf")));
+    for (letters.first(); !letters.eof(); letters.next())
+        if (letters.text(QStringLiteral("MISCSTR1")) == QStringLiteral("FED")) {
+            letters.edit();
+            letters.setText(QStringLiteral("MISCSTR1"), QStringLiteral("OR"));
+            letters.post();
+        }
+    letters.close();
+    EXPECT_EQ(run(QStringLiteral("NV")).size(), 2);
+    EXPECT_EQ(lettersFile(), before);
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        QStringList{"No master letter is for the state \"NV\" or for every state (FED), so no file was written."});
+}
+
+// The contents file is Windows-1252 text, as the program's other text files: one byte a character.
+TEST_F(LetterToolsMakeLetters, TheContentsFileIsWindows1252)
+{
+    dbf::Table categories;
+    ASSERT_TRUE(qmk::OpenDataTable(categories, QStringLiteral("Categories.dbf")));
+    for (categories.first(); !categories.eof(); categories.next()) {
+        categories.edit();
+        categories.setText(QStringLiteral("CATDESC"), QStringLiteral("Déni – révisé"));
+        categories.post();
+    }
+    categories.close();
+    run(QStringLiteral("CA"));
+    QFile contents(out.file(QStringLiteral("QMKContents.rtf")));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(contents.readAll().startsWith(QByteArray("Category: D\xE9ni \x96 r\xE9vis\xE9   Letter: ")));
 }
 
 TEST_F(LetterToolsMakeLetters, CancelledFolderWritesNothing)

@@ -305,8 +305,9 @@ TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
         viewer, [](reports::TFrmPrint &) {}, true);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
-    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report could not be written to the PDF file "
-                                                     + unwritable + ". Check that its folder exists"))
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The PDF file " + unwritable + " could not be written: "))
+        << dialogs.messageTexts()[0].toStdString();
+    EXPECT_TRUE(dialogs.messageTexts()[0].contains(". Check that its folder exists"))
         << dialogs.messageTexts()[0].toStdString();
 
     QPrinter named;
@@ -321,6 +322,38 @@ TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
     QPrinter none;
     none.setPrinterName(QString());
     EXPECT_TRUE(reports::TPreviewForm::printFailure(none).startsWith("No printer is chosen for the report."));
+}
+
+// A print to a PDF file on a disk that fills (a file-size limit, in a child process) keeps the file
+// that was there whole and says why the new one could not be written.
+TEST_F(PreviewFormTest, APrintToAFileOnAFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const QString pdf = folder.file("report.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the report printed last week");
+    }
+    const int outcome = qmktest::inChildWithFilesUpTo(2000, [&] {
+        reports::TPreviewForm viewer;
+        viewer.show();
+        printTo(viewer, "report.pdf");
+        printWith(
+            viewer, [](reports::TFrmPrint &) {}, true);
+        const QStringList said = dialogs.messageTexts();
+        return said.size() == 1
+                && said[0].startsWith("The PDF file " + pdf
+                                      + " could not be written: the disk is full. A file of "
+                                        "that name keeps its old contents.")
+            ? 0
+            : 2;
+    });
+    EXPECT_EQ(outcome, 0) << "2: not said as it should be; above 100: ended by a signal";
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the report printed last week");
+    EXPECT_EQ(QDir(folder.path()).entryList({"report.pdf*"}, QDir::Files | QDir::Hidden),
+              QStringList{"report.pdf"});
 }
 
 TEST_F(PreviewFormTest, SavesAsPdf)

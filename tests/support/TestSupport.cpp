@@ -69,12 +69,12 @@ QByteArray runPython(const QString &script, const QStringList &args, int *exitCo
     return p.readAllStandardOutput();
 }
 
-int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write)
+int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write, SizeSignal sizeSignal)
 {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, sizeSignal == IgnoreSizeSignal ? SIG_IGN : SIG_DFL);
         struct rlimit limit
         {
             rlim_t(bytes), rlim_t(bytes)

@@ -47,8 +47,12 @@ QByteArray runPython(const QString &script, const QStringList &args, int *exitCo
 
 // Runs `write` in a child process whose files may grow to `bytes` only, as on a disk that fills
 // while they are written. Returns what `write` returned as the child's exit status, or 100 plus
-// the wait status when the child did not exit.
-int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write);
+// the wait status when the child did not exit. The child ignores the signal a write past the limit
+// raises, unless `sizeSignal` is KeepSizeSignal: then it has the signal's default action (the
+// process ends) until the code under test sets it, as a program started under such a limit.
+enum SizeSignal { IgnoreSizeSignal, KeepSizeSignal };
+int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write,
+                         SizeSignal sizeSignal = IgnoreSizeSignal);
 
 // How many kills a random-moment kill test makes: `normal` in the normal run, QMK_TORTURE_RUNS for
 // a long one.

@@ -10,9 +10,11 @@
 #include <QScopeGuard>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace archive {
@@ -24,6 +26,25 @@ struct ZipReader::Handle
 };
 
 namespace {
+
+// The AES form of WinZip, which 7-Zip writes too: the stored data is a salt (8, 12 or 16 bytes
+// for 128, 192 or 256-bit keys), a 2-byte password verifier, the encrypted data and a 10-byte
+// authentication code (HMAC-SHA1 of the encrypted data). The keys and the verifier come from the
+// password and the salt, by PBKDF2-HMAC-SHA1 with 1000 rounds.
+constexpr qint64 kAesVerifierSize = 2;
+constexpr qint64 kAesCodeSize = 10;
+constexpr int kAesRounds = 1000;
+
+// The key length in bytes of an AES method; 0 for any other.
+int aesKeyLength(zip_uint16_t method)
+{
+    switch (method) {
+    case ZIP_EM_AES_128: return 16;
+    case ZIP_EM_AES_192: return 24;
+    case ZIP_EM_AES_256: return 32;
+    default: return 0;
+    }
+}
 
 ArchiveError::Kind kindOf(int code)
 {
@@ -117,12 +138,12 @@ ZipReader::ZipReader(const QString &zipPath, const QString &password)
             e.readable = false;
         if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
             e.readable = false;
-        const bool aes = e.encrypted
-            && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
-                || st.encryption_method == ZIP_EM_AES_256);
+        e.aesKeyBytes = e.encrypted ? aesKeyLength(st.encryption_method) : 0;
+        e.compressed = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE;
+        e.storedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
         // The library takes a zero checksum of an AE-2 entry as a wrong one (it only allows it for
         // entries under 20 bytes) and reads every such entry of 7-Zip as damaged.
-        e.aesWithoutChecksum = aes && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && e.size >= 20;
+        e.aesWithoutChecksum = e.aesKeyBytes > 0 && (st.valid & ZIP_STAT_CRC) && st.crc == 0 && e.size >= 20;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(mZip->za, zip_uint64_t(i), 0, &opsys, &attributes) == 0
@@ -145,8 +166,9 @@ ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
 {
     ArchiveError error = errorFor(mPath, code, entry.name);
     // Traditional zip encryption lets about one wrong password in 256 past its check; the wrong
-    // content then fails its checksum. For an encrypted entry that is the likelier cause.
-    if (entry.encrypted && error.kind() == ArchiveError::Kind::Damaged)
+    // content then fails its checksum. For such an entry that is the likelier cause. An AES entry's
+    // password has passed its verifier and its authentication code before any of it is read.
+    if (entry.encrypted && entry.aesKeyBytes == 0 && error.kind() == ArchiveError::Kind::Damaged)
         return ArchiveError(ArchiveError::Kind::WrongPassword,
                             QStringLiteral("The password for %1 is wrong, or the archive is damaged.")
                                 .arg(QDir::toNativeSeparators(mPath)));
@@ -154,6 +176,18 @@ ArchiveError ZipReader::readError(const ZipEntry &entry, int code) const
 }
 
 namespace {
+
+// An entry whose data is not as long as its directory says: the archive is damaged (or made to
+// pass off a cut file as a whole one), never a file to put in place.
+ArchiveError sizeMismatch(const QString &entryName, const QString &archivePath, qint64 declaredSize, bool longer)
+{
+    return ArchiveError(ArchiveError::Kind::Damaged,
+                        QStringLiteral("%1 in %2 unpacks to %3 than the %4 bytes it declares; the archive is "
+                                       "damaged.")
+                            .arg(entryName, QDir::toNativeSeparators(archivePath),
+                                 longer ? QStringLiteral("more") : QStringLiteral("fewer"))
+                            .arg(declaredSize));
+}
 
 // Copies an entry's data from `read` to `out` in blocks, counting on from `written`, and asks
 // `chunk` whether to go on after each block. `readFailure` is the error of a failed read.
@@ -172,12 +206,7 @@ qint64 copyEntryData(const std::function<zip_int64_t(char *, zip_uint64_t)> &rea
         // An entry that unpacks to more than its directory declares is damaged or hostile: it
         // stops here, before more of it is written.
         if (declaredSize >= 0 && written + n > declaredSize)
-            throw ArchiveError(
-                ArchiveError::Kind::Damaged,
-                QStringLiteral("%1 in %2 unpacks to more than the %3 bytes it declares; the archive is "
-                               "damaged.")
-                    .arg(entryName, QDir::toNativeSeparators(archivePath))
-                    .arg(declaredSize));
+            throw sizeMismatch(entryName, archivePath, declaredSize, true);
         if (out.write(buffer.constData(), n) != n) {
             // Qt reports a full disk as an unknown error; the system's own code says which.
             const bool full = errno == ENOSPC || errno == EDQUOT;
@@ -236,25 +265,6 @@ qint64 ZipReader::extractRange(const ZipEntry &entry, qint64 start, qint64 lengt
 }
 
 namespace {
-
-// The AES form of WinZip, which 7-Zip writes too: the stored data is a salt (8, 12 or 16 bytes
-// for 128, 192 or 256-bit keys), a 2-byte password verifier, the encrypted data and a 10-byte
-// authentication code (HMAC-SHA1 of the encrypted data). The keys and the verifier come from the
-// password and the salt, by PBKDF2-HMAC-SHA1 with 1000 rounds.
-constexpr qint64 kAesVerifierSize = 2;
-constexpr qint64 kAesCodeSize = 10;
-constexpr int kAesRounds = 1000;
-
-// The key length in bytes of an AES method; 0 for any other.
-int aesKeyLength(zip_uint16_t method)
-{
-    switch (method) {
-    case ZIP_EM_AES_128: return 16;
-    case ZIP_EM_AES_192: return 24;
-    case ZIP_EM_AES_256: return 32;
-    default: return 0;
-    }
-}
 
 // PBKDF2 (RFC 8018) with HMAC-SHA1: `length` bytes of key material from a password and a salt.
 QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int length)
@@ -352,6 +362,69 @@ void ZipReader::verifyAuthentication(const ZipEntry &entry)
         throw damaged();
 }
 
+void ZipReader::extractAesWithoutChecksum(const ZipEntry &entry, QIODevice &out,
+                                          const std::function<bool(qint64)> &chunk)
+{
+    const auto mismatch = [&](bool longer) { return sizeMismatch(entry.name, mPath, entry.size, longer); };
+    if (!entry.compressed) {
+        // A stored entry holds exactly its salt, verifier, contents and code: their length says
+        // whether the size it declares is true, before any of it is written.
+        const qint64 holds = entry.storedSize - entry.aesKeyBytes / 2 - kAesVerifierSize - kAesCodeSize;
+        if (holds != entry.size)
+            throw mismatch(holds > entry.size);
+        // Two windows, since one over the whole entry would compare the missing checksum.
+        const qint64 written = extractRange(entry, 0, entry.size - 1, out, 0, chunk);
+        if (extractRange(entry, entry.size - 1, 1, out, written, chunk) != entry.size)
+            throw mismatch(false);
+        return;
+    }
+    // A compressed entry is decrypted by the library and unpacked here, to the end of its stream:
+    // the library would unpack it only up to the size the entry declares, and a window would stop
+    // there too, so an entry declaring less than it holds would come out cut and seem whole.
+    zip_source_t *src = openSource(entry, 0, 0, -1); // the whole entry: decrypted, still packed
+    const auto release = qScopeGuard([src] { closeSource(src); });
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        throw ArchiveError(ArchiveError::Kind::Io,
+                           QStringLiteral("%1 could not be unpacked: out of memory.").arg(entry.name));
+    const auto endStream = qScopeGuard([&z] { inflateEnd(&z); });
+    const auto damaged = [&] {
+        return ArchiveError(ArchiveError::Kind::Damaged,
+                            QStringLiteral("%1 in %2 is damaged: its compressed data does not unpack.")
+                                .arg(entry.name, QDir::toNativeSeparators(mPath)));
+    };
+    QByteArray packed(64 * 1024, Qt::Uninitialized);
+    bool ended = false;
+    std::optional<ArchiveError> failure;
+    const auto read = [&](char *data, zip_uint64_t size) -> zip_int64_t {
+        z.next_out = reinterpret_cast<Bytef *>(data);
+        z.avail_out = uInt(size);
+        while (z.avail_out > 0 && !ended) {
+            if (z.avail_in == 0) {
+                const zip_int64_t n = zip_source_read(src, packed.data(), zip_uint64_t(packed.size()));
+                if (n <= 0) { // the packed data ends before its stream does
+                    failure = n < 0 ? readError(entry, zip_error_code_zip(zip_source_error(src))) : damaged();
+                    return -1;
+                }
+                z.next_in = reinterpret_cast<Bytef *>(packed.data());
+                z.avail_in = uInt(n);
+            }
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                ended = true;
+            } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0)) {
+                failure = damaged();
+                return -1;
+            }
+        }
+        return zip_int64_t(size - z.avail_out);
+    };
+    const qint64 written = copyEntryData(
+        read, [&] { return *failure; }, entry.name, mPath, out, 0, chunk, entry.size);
+    if (written != entry.size)
+        throw mismatch(false);
+}
+
 void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::function<bool(qint64)> &chunk)
 {
     // Checked here rather than left to the library, which does not tidy up after refusing a method.
@@ -362,10 +435,7 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
     if (entry.encrypted)
         verifyAuthentication(entry);
     if (entry.aesWithoutChecksum) {
-        // Two windows, since one over the whole entry would compare the missing checksum.
-        const qint64 written = extractRange(entry, 0, entry.size - 1, out, 0, chunk);
-        if (extractRange(entry, entry.size - 1, 1, out, written, chunk) != entry.size)
-            throw errorFor(mPath, ZIP_ER_INCONS, entry.name);
+        extractAesWithoutChecksum(entry, out, chunk);
         return;
     }
     zip_file_t *zf = zip_fopen_index(mZip->za, zip_uint64_t(entry.index), 0);
@@ -377,9 +447,12 @@ void ZipReader::extract(const ZipEntry &entry, QIODevice &out, const std::functi
             zip_fclose(zf);
             errno = saved;
         });
-        copyEntryData([zf](char *data, zip_uint64_t size) { return zip_fread(zf, data, size); },
-                      [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name,
-                      mPath, out, 0, chunk, entry.size);
+        const qint64 written =
+            copyEntryData([zf](char *data, zip_uint64_t size) { return zip_fread(zf, data, size); },
+                          [&] { return readError(entry, zip_error_code_zip(zip_file_get_error(zf))); }, entry.name,
+                          mPath, out, 0, chunk, entry.size);
+        if (written != entry.size)
+            throw sizeMismatch(entry.name, mPath, entry.size, false);
         release.dismiss();
     }
     // Closing compares the checksum of what was read.

@@ -21,7 +21,10 @@ struct ZipEntry
     bool folder = false;
     bool link = false; // a symbolic link recorded by a Unix archiver
     bool encrypted = false;
-    bool readable = true; // its compression and encryption methods are ones this program reads
+    int aesKeyBytes = 0;     // 16, 24 or 32 for an AES entry; 0 for any other
+    bool compressed = false; // packed by a compression method (not stored as it is)
+    qint64 storedSize = 0;   // the bytes it takes in the archive, encryption included
+    bool readable = true;    // its compression and encryption methods are ones this program reads
     // AES entries in the AE-2 form (7-Zip writes all of its AES entries so) carry no checksum:
     // they are checked by their authentication code and their compressed data alone.
     bool aesWithoutChecksum = false;
@@ -54,6 +57,10 @@ private:
     void verifyAuthentication(const ZipEntry &entry);
     qint64 extractRange(const ZipEntry &entry, qint64 start, qint64 length, QIODevice &out, qint64 written,
                         const std::function<bool(qint64)> &chunk);
+    // An AES entry without a checksum, read whole, so that its length is checked against the
+    // size it declares.
+    void extractAesWithoutChecksum(const ZipEntry &entry, QIODevice &out,
+                                   const std::function<bool(qint64)> &chunk);
 
     QString mPath;
     struct Handle;

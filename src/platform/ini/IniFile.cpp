@@ -127,13 +127,12 @@ private:
     bool mWritten = false;
 };
 
-// Writes the settings through the one whole-file writer: a full disk or a crash leaves the old file
-// as it was. Raises IniError naming the file and the cause.
+// Writes the settings through the one whole-file writer `file` (made for `path`): a full disk or a
+// crash leaves the old file as it was. Raises IniError naming the file and the cause.
 // keepAside: the complete file is left under its temporary name, which is returned, for the caller
-// to put in place.
-QString writeWhole(const QString &path, const std::string &bytes, bool keepAside = false)
+// to put in place while `file` lives.
+QString writeWhole(WholeFile &file, const QString &path, const std::string &bytes, bool keepAside = false)
 {
-    WholeFile file(path);
     QString done;
     if (file.open() && file.append(QByteArrayView(bytes.data(), qsizetype(bytes.size()))))
         done = keepAside ? file.keepAside() : (file.commit() ? path : QString());
@@ -241,7 +240,8 @@ struct IniFile::Private
         std::string out;
         if (ini.Save(out, false) < 0)
             throw IniError(QStringLiteral("Unable to write to the settings file %1.").arg(path));
-        writeWhole(path, out);
+        WholeFile whole(path);
+        writeWhole(whole, path, out);
         stamp = stampOf(path);
         dirty = false;
     }
@@ -450,7 +450,9 @@ void IniFile::updateWith(const QString &path, const std::function<void(IniFile &
     std::string out;
     if (file.d->ini.Save(out, false) < 0)
         throw IniError(QStringLiteral("Unable to write to the settings file %1.").arg(path));
-    const QString changed = writeWhole(path, out, true);
+    // Kept (and so held against a start clearing half-written files) until it is in place.
+    WholeFile whole(path);
+    const QString changed = writeWhole(whole, path, out, true);
     try {
         putInPlace(changed);
     } catch (...) {

@@ -31,10 +31,18 @@ public:
     // Puts the file in place over the target.
     bool commit();
     // Leaves the complete file under its temporary name, which is returned (empty on failure), for
-    // the caller to put in place.
+    // the caller to put in place while this writer lives (it holds the file against clearStale).
     QString keepAside();
     // Why the last step failed: "the disk is full" or the system's own words.
     QString errorString() const { return mError; }
+    // The temporary file's name once open() made it, for a writer that fills it by name (a
+    // printer); commit() still checks it to disk and puts it in place.
+    QString tempPath() const;
+
+    // Removes the temporary files that writers killed before their files were in place left in
+    // a folder; those being written at this moment (by this or another workstation) stay.
+    // Returns how many went.
+    static int clearStale(const QString &folder);
 
     // Writes bytes as the whole of the file at path; false with the reason in *error.
     static bool write(const QString &path, QByteArrayView bytes, QString *error = nullptr);
@@ -43,6 +51,7 @@ public:
 
 private:
     bool finish();
+    bool close();
     bool fail(int code);
 
     QString mPath;

@@ -21,8 +21,8 @@ namespace {
 struct RunStopped
 { };
 
-// Let window messages through this often (drawing steps), when asked to.
-constexpr int kStepsPerEventPass = 200;
+// How often a run lets window messages through (Cancel, repaints), in milliseconds.
+constexpr int kEventsEveryMs = 50;
 
 } // namespace
 
@@ -52,6 +52,7 @@ bool ReportCanvas::execute()
     mFontIndexValid = false;
     mInPageEvent = false;
     mRunning = true;
+    mEventClock.invalidate();
     struct Finish
     {
         ReportCanvas *canvas;
@@ -273,9 +274,11 @@ void ReportCanvas::checkStep()
 {
     if (!mRunning)
         throw ReportError(QStringLiteral("Report pages can only be drawn while a report runs."));
-    if (mProcessEvents && ++mStepCounter >= kStepsPerEventPass) {
-        mStepCounter = 0;
+    // On a clock rather than every so many steps: a step costs anything from a line to a page,
+    // and an event pass (with the repaints it brings) would otherwise cost more than the steps.
+    if (mProcessEvents && (!mEventClock.isValid() || mEventClock.elapsed() >= kEventsEveryMs)) {
         QCoreApplication::processEvents();
+        mEventClock.start();
     }
     if (mAborted) {
         mInPageEvent = false;

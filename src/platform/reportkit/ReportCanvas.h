@@ -3,6 +3,7 @@
 #include "platform/reportkit/ReportRecording.h"
 #include "platform/reportkit/ReportTab.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -184,7 +185,7 @@ private:
     bool mAborted = false;
     bool mProcessEvents = false;
     bool mInPageEvent = false;
-    int mStepCounter = 0;
+    QElapsedTimer mEventClock;
     QString mFileName;
     QPrinter *mPrinter = nullptr;
     QString mTitle;

@@ -9,11 +9,14 @@
 //  - ReportRecording: the recorded pages; ReportFile keeps them on disk.
 //  - ReportRenderer: replays pages to an image, a printer or a PDF file.
 //  - ReportPdf: writes a recording as a PDF file without the painter.
+//  - PrinterFile: every print, so that a print to a PDF file replaces the
+//    file only when it is complete.
 //  - ReportPreview: a widget showing a recording or report file page by
 //    page, with zoom (fit width, whole page, percent) and page navigation.
 //  - ReportFonts: the one metric source; maps Arial, Times New Roman and
 //    Courier New to the Liberation faces. Failures raise ReportError.
 
+#include "platform/reportkit/PrinterFile.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFile.h"

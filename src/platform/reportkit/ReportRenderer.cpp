@@ -2,6 +2,7 @@
 
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFonts.h"
+#include "platform/reportkit/PrinterFile.h"
 #include "platform/reportkit/ReportPdf.h"
 #include "platform/ini/WholeFile.h"
 
@@ -126,24 +127,39 @@ void ReportRenderer::print(const ReportRecording &recording, QPrinter &printer, 
     printer.setCopyCount(1);
     if (printer.docName().isEmpty())
         printer.setDocName(recording.title);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ReportError(
-            QStringLiteral("The printer %1 did not accept the report.")
-                .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
-    const double dpiX = printer.logicalDpiX();
-    const double dpiY = printer.logicalDpiY();
-    bool first = true;
-    for (int c = 0; c < qMax(1, copies); ++c) {
-        for (int p = from; p <= to; ++p) {
-            if (!first && !printer.newPage())
-                throw ReportError(QStringLiteral("The printer stopped while printing the report."));
-            first = false;
-            paintPage(painter, recording, p - 1, dpiX, dpiY);
-        }
-    }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("The printer could not finish the report."));
+    const QString printerName = printer.printerName();
+    QString problem;
+    QString fileProblem;
+    const bool printed = PrinterFile::print(
+        printer,
+        [&] {
+            QPainter painter;
+            if (!painter.begin(&printer)) {
+                problem = QStringLiteral("The printer %1 did not accept the report.").arg(printerName);
+                return false;
+            }
+            const double dpiX = printer.logicalDpiX();
+            const double dpiY = printer.logicalDpiY();
+            bool first = true;
+            for (int c = 0; c < qMax(1, copies); ++c) {
+                for (int p = from; p <= to; ++p) {
+                    if (!first && !printer.newPage()) {
+                        problem = QStringLiteral("The printer stopped while printing the report.");
+                        return false;
+                    }
+                    first = false;
+                    paintPage(painter, recording, p - 1, dpiX, dpiY);
+                }
+            }
+            if (!painter.end()) {
+                problem = QStringLiteral("The printer could not finish the report.");
+                return false;
+            }
+            return true;
+        },
+        &fileProblem);
+    if (!printed)
+        throw ReportError(fileProblem.isEmpty() ? problem : fileProblem);
 }
 
 void ReportRenderer::savePdf(const ReportRecording &recording, const QString &path)

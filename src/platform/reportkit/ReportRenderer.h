@@ -22,7 +22,9 @@ public:
     // The page (from 0) on white paper at pixelsPerInch.
     static QImage renderPage(const ReportRecording &recording, int page, double pixelsPerInch);
     // Prints pages from..to (from 1, inclusive; clamped to the report) copies
-    // times, collated, with the recording's paper and orientation.
+    // times, collated, with the recording's paper and orientation. A print to a
+    // PDF file replaces the file only once it is complete (PrinterFile).
+    // Raises ReportError saying what failed.
     static void print(const ReportRecording &recording, QPrinter &printer, int fromPage, int toPage,
                       int copies = 1);
     // Writes the whole report as a PDF file (complete or not at all).

@@ -438,12 +438,14 @@ TEST(ArchiveReader, AnAesEntryChangedByOneByteIsRefused)
 // Archives made by 7-Zip itself (7z a -tzip -p"Office pass 9" -mem=AES256 -mx=0 for stored,
 // -mx=5 for deflated; AES128 likewise): their entries carry no checksum, only the authentication
 // code. Sound, they are read whole; one byte changed in the encrypted data or in the code is
-// refused as damage before a single byte is written.
+// refused as damage before a single byte is written. An entry whose declared size (in its local
+// header and the central directory alike) was cut or grown is refused as damage, for that reason
+// and not as a wrong password, and the folder it was restored into keeps its files.
 struct SevenZipCase
 {
     const char *name;
     const char *fixture;
-    enum Damage { None, Data, Code } damage;
+    enum Damage { None, Data, Code, SizeCut, SizeGrown } damage;
 };
 
 void PrintTo(const SevenZipCase &c, std::ostream *os)
@@ -482,6 +484,34 @@ TEST_P(SevenZipAes, IsReadOnlyWhenItsAuthenticationCodeMatches)
     else if (c.damage == SevenZipCase::Code)
         bytes[dataStart + dataLength + 9] ^= 0x01;
     const QString zip = folder.file("backup.zip");
+    if (c.damage == SevenZipCase::SizeCut || c.damage == SevenZipCase::SizeGrown) {
+        const quint32 declared =
+            c.damage == SevenZipCase::SizeCut ? 1000 : quint32(sevenZipContent().size() + 1000);
+        const auto put32 = [&](qsizetype at) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char(declared >> (8 * i));
+        };
+        put32(22);
+        put32(bytes.indexOf("PK\x01\x02") + 24);
+        writeFile(zip, bytes);
+        qmktest::TempFolder target;
+        writeFile(target.file("Carriers.dbf"), "the carriers as they were");
+        const auto before = folderState(target.path());
+        try {
+            StagedExtraction stage(target.path());
+            stage.stage(zip, "Office pass 9", StagedExtraction::Layout::TopLevelOnly, {});
+            stage.commit();
+            ADD_FAILURE() << "an entry of a false size was restored";
+        } catch (const ArchiveError &e) {
+            EXPECT_EQ(e.kind(), ArchiveError::Kind::Damaged) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("unpacks to %1 than the %2 bytes it declares")
+                                                 .arg(c.damage == SevenZipCase::SizeCut ? "more" : "fewer")
+                                                 .arg(declared)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(folderState(target.path()), before);
+        return;
+    }
     writeFile(zip, bytes);
 
     ZipReader reader(zip, "Office pass 9");
@@ -506,18 +536,27 @@ TEST_P(SevenZipAes, IsReadOnlyWhenItsAuthenticationCodeMatches)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, SevenZipAes,
-    ::testing::Values(SevenZipCase{"Aes256StoredIntact", "aes256-stored.zip", SevenZipCase::None},
-                      SevenZipCase{"Aes256StoredDataFlipped", "aes256-stored.zip", SevenZipCase::Data},
-                      SevenZipCase{"Aes256StoredCodeFlipped", "aes256-stored.zip", SevenZipCase::Code},
-                      SevenZipCase{"Aes256DeflatedIntact", "aes256-deflated.zip", SevenZipCase::None},
-                      SevenZipCase{"Aes256DeflatedDataFlipped", "aes256-deflated.zip", SevenZipCase::Data},
-                      SevenZipCase{"Aes256DeflatedCodeFlipped", "aes256-deflated.zip", SevenZipCase::Code},
-                      SevenZipCase{"Aes128StoredIntact", "aes128-stored.zip", SevenZipCase::None},
-                      SevenZipCase{"Aes128StoredDataFlipped", "aes128-stored.zip", SevenZipCase::Data},
-                      SevenZipCase{"Aes128StoredCodeFlipped", "aes128-stored.zip", SevenZipCase::Code},
-                      SevenZipCase{"Aes128DeflatedIntact", "aes128-deflated.zip", SevenZipCase::None},
-                      SevenZipCase{"Aes128DeflatedDataFlipped", "aes128-deflated.zip", SevenZipCase::Data},
-                      SevenZipCase{"Aes128DeflatedCodeFlipped", "aes128-deflated.zip", SevenZipCase::Code}),
+    ::testing::Values(
+        SevenZipCase{"Aes256StoredIntact", "aes256-stored.zip", SevenZipCase::None},
+        SevenZipCase{"Aes256StoredDataFlipped", "aes256-stored.zip", SevenZipCase::Data},
+        SevenZipCase{"Aes256StoredCodeFlipped", "aes256-stored.zip", SevenZipCase::Code},
+        SevenZipCase{"Aes256DeflatedIntact", "aes256-deflated.zip", SevenZipCase::None},
+        SevenZipCase{"Aes256DeflatedDataFlipped", "aes256-deflated.zip", SevenZipCase::Data},
+        SevenZipCase{"Aes256DeflatedCodeFlipped", "aes256-deflated.zip", SevenZipCase::Code},
+        SevenZipCase{"Aes128StoredIntact", "aes128-stored.zip", SevenZipCase::None},
+        SevenZipCase{"Aes128StoredDataFlipped", "aes128-stored.zip", SevenZipCase::Data},
+        SevenZipCase{"Aes128StoredCodeFlipped", "aes128-stored.zip", SevenZipCase::Code},
+        SevenZipCase{"Aes128DeflatedIntact", "aes128-deflated.zip", SevenZipCase::None},
+        SevenZipCase{"Aes128DeflatedDataFlipped", "aes128-deflated.zip", SevenZipCase::Data},
+        SevenZipCase{"Aes128DeflatedCodeFlipped", "aes128-deflated.zip", SevenZipCase::Code},
+        SevenZipCase{"Aes256StoredDeclaredSizeCut", "aes256-stored.zip", SevenZipCase::SizeCut},
+        SevenZipCase{"Aes256StoredDeclaredSizeGrown", "aes256-stored.zip", SevenZipCase::SizeGrown},
+        SevenZipCase{"Aes256DeflatedDeclaredSizeCut", "aes256-deflated.zip", SevenZipCase::SizeCut},
+        SevenZipCase{"Aes256DeflatedDeclaredSizeGrown", "aes256-deflated.zip", SevenZipCase::SizeGrown},
+        SevenZipCase{"Aes128StoredDeclaredSizeCut", "aes128-stored.zip", SevenZipCase::SizeCut},
+        SevenZipCase{"Aes128StoredDeclaredSizeGrown", "aes128-stored.zip", SevenZipCase::SizeGrown},
+        SevenZipCase{"Aes128DeflatedDeclaredSizeCut", "aes128-deflated.zip", SevenZipCase::SizeCut},
+        SevenZipCase{"Aes128DeflatedDeclaredSizeGrown", "aes128-deflated.zip", SevenZipCase::SizeGrown}),
     [](const ::testing::TestParamInfo<SevenZipCase> &info) { return std::string(info.param.name); });
 
 // An entry that unpacks to more than its directory declares is refused before more is written.

@@ -106,3 +106,29 @@ TEST(WholeFile, ReplacesTheOldFileKeepingItsModeOrSaysWhyNot)
     EXPECT_FALSE(WholeFile::write(folder.file("no such folder/list.txt"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// A start clears the temporary files writers left when they were killed, never one being written
+// at that moment (here or at another workstation), which is then put in place as usual.
+TEST(WholeFile, ClearingLeftFilesSparesTheOnesBeingWritten)
+{
+    qmktest::TempFolder folder;
+    const QString path = folder.file("Working_Accounts.dbf");
+    put(path, "old");
+    put(folder.file("CV_Accounts.dbf.new-a1B2c3"), "left by a killed start");
+    WholeFile writing(path);
+    ASSERT_TRUE(writing.open());
+    ASSERT_TRUE(writing.append("new"));
+    // One kept aside for its caller to put in place is spared too, while its writer lives.
+    WholeFile kept(folder.file("qmkglobal.ini"));
+    ASSERT_TRUE(kept.open() && kept.append("[Update]"));
+    const QString keptName = kept.keepAside();
+    ASSERT_FALSE(keptName.isEmpty());
+    EXPECT_EQ(WholeFile::clearStale(folder.path()), 1);
+    EXPECT_TRUE(QFile::exists(writing.tempPath()));
+    EXPECT_TRUE(QFile::exists(keptName));
+    ASSERT_TRUE(QFile::rename(keptName, folder.file("qmkglobal.ini")));
+    ASSERT_TRUE(writing.commit()) << writing.errorString().toStdString();
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"Working_Accounts.dbf", "qmkglobal.ini"}));
+}

@@ -1,5 +1,6 @@
 #include "SampleReport.h"
 
+#include "platform/reportkit/PrinterFile.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/reportkit/ReportError.h"
 #include "platform/reportkit/ReportFile.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -96,6 +99,37 @@ TEST(ReportRenderer, PrintsAPageRangeWithCopies)
     EXPECT_EQ(pages[1], recordedWords(rec, 2));
     EXPECT_EQ(pages[2], recordedWords(rec, 1));
     EXPECT_EQ(pages[3], recordedWords(rec, 2));
+}
+
+// A print to a file is put in place only when the printer wrote it whole: a printed PDF is whole;
+// one cut anywhere, or missing a block of its middle (a write that failed while later ones went
+// on), is not. The printer keeps the file name it was given, and no work file stays beside it.
+TEST(PrinterFile, TellsAWholePdfFromACutOne)
+{
+    qmktest::TempFolder folder;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.file("whole.pdf"));
+    ReportRenderer::print(SampleReport::record(130), printer, 1, 3);
+    EXPECT_EQ(printer.outputFileName(), folder.file("whole.pdf"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"whole.pdf"});
+    QFile file(folder.file("whole.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype n = whole.size();
+    ASSERT_GT(n, 20000);
+    EXPECT_TRUE(PrinterFile::isWholePdf(whole));
+    // clang-format off
+    const struct { const char *name; QByteArray bytes; } cases[] = {
+        {"nothing", QByteArray()},
+        {"cut in its last line", whole.left(n - 3)},
+        {"cut before its trailer", whole.left(whole.lastIndexOf("trailer"))},
+        {"cut in half", whole.left(n / 2)},
+        {"a block of its middle lost", whole.left(n / 3) + whole.mid(n / 3 + 4096)},
+    };
+    // clang-format on
+    for (const auto &c : cases)
+        EXPECT_FALSE(PrinterFile::isWholePdf(c.bytes)) << c.name;
 }
 
 TEST(ReportRenderer, PrinterRunPrintsTheChosenRange)
