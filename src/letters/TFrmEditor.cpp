@@ -19,6 +19,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ini/IniError.h"
 #include "platform/ini/IniFile.h"
+#include "platform/reportkit/PrinterFile.h"
 #include "platform/richtext/RichText.h"
 #include "platform/richtext/SpellChecker.h"
 #include "platform/ui/BusyCursor.h"
@@ -754,14 +755,17 @@ bool TFrmEditor::FilePrintItemClick()
         to = qBound(from, printer.toPage(), count);
     }
     bool printed = false;
+    QString fileProblem; // a print to a file that could not be written whole says why
     {
         ui::BusyCursor busy;
-        printed = pages.print(&printer, from, to);
+        printed = reportkit::PrinterFile::print(
+            printer, [&] { return pages.print(&printer, from, to); }, &fileProblem);
     }
     if (!printed) {
         mPrintFailed = true;
-        ui::dialogs().error(
-            QStringLiteral("The letter could not be printed. Please check the printer and try again."));
+        ui::dialogs().error(fileProblem.isEmpty() ? QStringLiteral(
+                                "The letter could not be printed. Please check the printer and try again.")
+                                                  : fileProblem);
         return false;
     }
     mLetterPrinted = true;

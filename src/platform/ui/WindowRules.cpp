@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QList>
+#include <QMessageBox>
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
@@ -271,7 +272,17 @@ public:
         }
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
+            if (w == mOwnShow)
+                return false; // the box's own show handling, below
             if (w->isWindow() && w->windowType() == Qt::Dialog) {
+                // A message box takes its size in its own show handling: that runs first, so that
+                // the box is placed with the size it shows with.
+                const bool ownShowFirst = qobject_cast<QMessageBox *>(w) != nullptr;
+                if (ownShowFirst) {
+                    mOwnShow = w;
+                    QCoreApplication::sendEvent(w, event);
+                    mOwnShow = nullptr;
+                }
                 applyFrame(w);
                 fitCaption(w);
                 fixFrameSize(w);
@@ -279,10 +290,15 @@ public:
                     writeFrameHints(w);
                 if (!w->isMaximized() && !w->isFullScreen())
                     place(w);
+                if (ownShowFirst)
+                    return true;
             }
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QPointer<QWidget> mOwnShow;
 };
 
 } // namespace
