@@ -48,7 +48,7 @@ TFrmAccountGroups::TFrmAccountGroups(QWidget *parent)
     setWindowTitle(QStringLiteral("Maintain Account Groups"));
     setMinimumSize(414, 318);
 
-    DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), this);
+    mGroupsGrid = ui::recordGrid(QStringLiteral("DBGrid1"), this);
     BtnNew = makeButton(this, "BtnNew", QStringLiteral("&New"));
     BtnDelete = makeButton(this, "BtnDelete", QStringLiteral("Delete"));
     BtnProperties = makeButton(this, "BtnProperties", QStringLiteral("Properties..."));
@@ -58,7 +58,7 @@ TFrmAccountGroups::TFrmAccountGroups(QWidget *parent)
     connect(BtnDelete, &QPushButton::clicked, this, &TFrmAccountGroups::BtnDeleteClick);
     connect(BtnProperties, &QPushButton::clicked, this, &TFrmAccountGroups::BtnPropertiesClick);
     connect(BtnClose, &QPushButton::clicked, this, &TFrmAccountGroups::BtnCloseClick);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFrmAccountGroups::BtnPropertiesClick);
+    connect(mGroupsGrid, &QAbstractItemView::doubleClicked, this, &TFrmAccountGroups::BtnPropertiesClick);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &TFrmAccountGroups::BtnCloseClick);
@@ -90,11 +90,11 @@ void TFrmAccountGroups::FormCreate()
     mModel = new dbf::TableModel(TblAccountGroups.get());
     mModel->addField(kName, QStringLiteral("Group Name"));
     mModel->addField(QStringLiteral("ACTGRPDESC"), QStringLiteral("Description"));
-    DBGrid1->setModel(mModel);
-    DBGrid1->setColumnWidth(0, 140);
+    mGroupsGrid->setModel(mModel);
+    mGroupsGrid->setColumnWidth(0, 140);
     reload();
     if (mModel->rowCount() > 0)
-        DBGrid1->setCurrentIndex(mModel->index(0, 0));
+        mGroupsGrid->setCurrentIndex(mModel->index(0, 0));
     UpdateButtons();
 }
 
@@ -120,10 +120,10 @@ void TFrmAccountGroups::FormShow()
         return;
     }
     // The frame is the window the user moves, inside the main window's MDI area.
-    Placement1 = new qmk::TQMKPlace(frame());
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::AccountGroupsPlacement.keyName());
-    Placement1->RestorePlacement();
+    mPlacement = new qmk::TQMKPlace(frame());
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->setEntry(qmk::WorkstationSettings::AccountGroupsPlacement.keyName());
+    mPlacement->RestorePlacement();
 }
 
 void TFrmAccountGroups::closeEvent(QCloseEvent *event)
@@ -137,8 +137,8 @@ void TFrmAccountGroups::FormClose()
     if (mClosing)
         return;
     mClosing = true;
-    if (!mTableOpenFailed && Placement1)
-        Placement1->SavePlacement();
+    if (!mTableOpenFailed && mPlacement)
+        mPlacement->SavePlacement();
 }
 
 void TFrmAccountGroups::resizeEvent(QResizeEvent *event)
@@ -151,7 +151,7 @@ void TFrmAccountGroups::FormResize()
 {
     const int w = width();
     const int h = height();
-    DBGrid1->setGeometry(8, 8, w - 19, h - 76);
+    mGroupsGrid->setGeometry(8, 8, w - 19, h - 76);
     const int top = h - 58;
     BtnNew->move(8, top);
     BtnDelete->move(88, top);
@@ -179,7 +179,7 @@ bool TFrmAccountGroups::cursorOnCurrentRow()
 {
     if (!mModel || mModel->rowCount() == 0)
         return false;
-    int row = DBGrid1->currentIndex().row();
+    int row = mGroupsGrid->currentIndex().row();
     if (row < 0)
         row = 0;
     return mModel->moveCursorTo(row);
@@ -189,9 +189,9 @@ void TFrmAccountGroups::selectCursorRow()
 {
     const int row = mModel->rowOfCursor();
     if (row >= 0)
-        DBGrid1->setCurrentIndex(mModel->index(row, 0));
+        mGroupsGrid->setCurrentIndex(mModel->index(row, 0));
     else if (mModel->rowCount() > 0)
-        DBGrid1->setCurrentIndex(mModel->index(0, 0));
+        mGroupsGrid->setCurrentIndex(mModel->index(0, 0));
 }
 
 QStringList TFrmAccountGroups::openGroupWindowNames(const QMdiArea *area)

@@ -37,12 +37,6 @@ public:
     dbf::Table &table() { return *TblAccountGroups; }
     bool tableOpenFailed() const { return mTableOpenFailed; }
 
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *BtnNew = nullptr;
-    QPushButton *BtnDelete = nullptr;
-    QPushButton *BtnProperties = nullptr;
-    QPushButton *BtnClose = nullptr;
-
 signals:
     // A group was created: its node goes at the end of the tree.
     void groupAdded(const QString &name);
@@ -72,9 +66,15 @@ private:
     void reload();
     QWidget *frame();
 
+    QTableView *mGroupsGrid = nullptr; // the groups, in name order
+    QPushButton *BtnNew = nullptr;
+    QPushButton *BtnDelete = nullptr;
+    QPushButton *BtnProperties = nullptr;
+    QPushButton *BtnClose = nullptr;
+
     std::unique_ptr<dbf::Table> TblAccountGroups;
     dbf::TableModel *mModel = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
     bool mTableOpenFailed = false;
     bool mShown = false;
     bool mClosing = false;

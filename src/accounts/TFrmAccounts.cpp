@@ -978,8 +978,8 @@ void TFrmAccounts::NewAccount1Click()
         TFrmNewAccount dialog(this);
         if (dialog.exec() != QDialog::Accepted)
             return;
-        const QString number = dialog.EdNumber->text();
-        const QString name = dialog.EdName->text();
+        const QString number = dialog.accountNumber();
+        const QString name = dialog.accountName();
         bool duplicate = accounts::AccountOps::numberExists(TblAccountShadow, number);
         if (!duplicate && accounts::AccountOps::nameExists(TblAccountShadow, name))
             duplicate =
@@ -996,8 +996,7 @@ void TFrmAccounts::NewAccount1Click()
                 ui::Buttons::Ok);
             continue;
         }
-        const QString source =
-            dialog.CkBxCopyData->isChecked() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
+        const QString source = dialog.copyData() ? TblAccount.text(QStringLiteral("ACTNUMBER")) : QString();
         if (accounts::AccountOps::createAccount(mGroup, number, name, source)
             != accounts::AccountOps::Outcome::Done)
             return;

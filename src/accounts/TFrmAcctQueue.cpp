@@ -97,29 +97,29 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     setObjectName(QStringLiteral("FrmAcctQueue"));
     setWindowTitle(QStringLiteral("Patient Account Queue"));
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    mPages = new QTabWidget(this);
+    mPages->setObjectName(QStringLiteral("PageControl1"));
     auto *queue = new QWidget;
     queue->setObjectName(QStringLiteral("TabQueue"));
-    DBGrid1 = new QTableView(queue);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mQueueGrid = new QTableView(queue);
+    mQueueGrid->setObjectName(QStringLiteral("DBGrid1"));
+    mQueueGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mQueueGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mQueueGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CkBxDisplayQueue = new QCheckBox(QStringLiteral("Display Queue when opening an Account Group"), queue);
     CkBxDisplayQueue->setObjectName(QStringLiteral("CkBxDisplayQueue"));
     auto *queueLayout = new QVBoxLayout(queue);
-    queueLayout->addWidget(DBGrid1);
+    queueLayout->addWidget(mQueueGrid);
     queueLayout->addWidget(CkBxDisplayQueue);
     auto *filters = new QWidget;
     filters->setObjectName(QStringLiteral("TabFilters"));
     buildFilters(filters);
-    PageControl1->addTab(queue, QStringLiteral("Queue"));
-    PageControl1->addTab(filters, QStringLiteral("Filters"));
+    mPages->addTab(queue, QStringLiteral("Queue"));
+    mPages->addTab(filters, QStringLiteral("Filters"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1);
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
+    layout->addWidget(mPages);
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
     resize(720, 400);
 
     qmk::LoadStatusTypes(mStatusNames, false);
@@ -155,24 +155,25 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
     mModel->addCalculated(QStringLiteral("Account Status"), [this](const dbf::Table &row) {
         return nameAt(mStatusNames, row.integer(QStringLiteral("STATTYPE")));
     });
-    DBGrid1->setModel(mModel);
+    mQueueGrid->setModel(mModel);
     // Widths in characters, widened where a title or a value in its format needs more.
     const int widths[] = {15, 20, 10, 25, 25, 10, 15, 25};
     for (int i = 0; i < 8; ++i) {
         const QString widest = i == charges ? qmk::DateFormat::formatMoney(9999999.99)
             : i == fu                       ? qmk::DateFormat::formatDate(QDate(2000, 12, 28))
                                             : QString();
-        ui::fitColumn(DBGrid1, i, widths[i], widest);
+        ui::fitColumn(mQueueGrid, i, widths[i], widest);
     }
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrmAcctQueue::rowChanged);
+    connect(mQueueGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TFrmAcctQueue::rowChanged);
     // A double-click brings the account window to the row's account even when the row was
     // already the current one and the window has moved on since (by its search, say).
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+    connect(mQueueGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && !followRow(index.row()))
             return;
         emit activateAccountWindow();
     });
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TFrmAcctQueue::PageControl1Change);
+    connect(mPages, &QTabWidget::currentChanged, this, &TFrmAcctQueue::PageControl1Change);
     LoadSettings();
     SetwwFilter();
 }
@@ -180,7 +181,7 @@ TFrmAcctQueue::TFrmAcctQueue(QWidget *parent)
 TFrmAcctQueue::~TFrmAcctQueue()
 {
     if (!mOpenFailed)
-        Placement1->SavePlacement();
+        mPlacement->SavePlacement();
 }
 
 void TFrmAcctQueue::buildFilters(QWidget *page)
@@ -385,7 +386,7 @@ void TFrmAcctQueue::PageControl1Change(int index)
         return;
     // A filter date that cannot be read keeps the user on the filters, at the date.
     if (!DateFUDate->date().isValid()) {
-        PageControl1->setCurrentIndex(1);
+        mPages->setCurrentIndex(1);
         DateFUDate->check();
         return;
     }
@@ -395,13 +396,13 @@ void TFrmAcctQueue::PageControl1Change(int index)
     // one of its own at the next focus) while the window kept the account of the old queue.
     const int row = mModel->rowOfCursor();
     if (row >= 0)
-        DBGrid1->selectionModel()->setCurrentIndex(
+        mQueueGrid->selectionModel()->setCurrentIndex(
             mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TFrmAcctQueue::rowChanged()
 {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = mQueueGrid->currentIndex();
     if (current.isValid())
         followRow(current.row());
 }
@@ -426,17 +427,17 @@ void TFrmAcctQueue::showRowsAgain()
     mAccountsWatch.drawn();
     // The highlight stays on the account it was on; when that account has gone nothing is
     // highlighted, rather than a row the account window does not show.
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = mQueueGrid->currentIndex();
     const QString number = current.isValid() ? mModel->index(current.row(), 0).data().toString() : QString();
-    const QSignalBlocker block(DBGrid1->selectionModel());
+    const QSignalBlocker block(mQueueGrid->selectionModel());
     mModel->refresh();
     for (int row = 0; row < mModel->rowCount(); ++row)
         if (!number.isEmpty() && mModel->index(row, 0).data().toString() == number) {
-            DBGrid1->selectionModel()->setCurrentIndex(
+            mQueueGrid->selectionModel()->setCurrentIndex(
                 mModel->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return;
         }
-    DBGrid1->selectionModel()->clear();
+    mQueueGrid->selectionModel()->clear();
 }
 
 bool TFrmAcctQueue::event(QEvent *event)
@@ -456,10 +457,10 @@ void TFrmAcctQueue::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    PageControl1->setCurrentIndex(0);
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::AccountQueuePlacement.keyName());
-    Placement1->RestorePlacement();
+    mPages->setCurrentIndex(0);
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->setEntry(qmk::WorkstationSettings::AccountQueuePlacement.keyName());
+    mPlacement->RestorePlacement();
 }
 
 void TFrmAcctQueue::closeEvent(QCloseEvent *event)
@@ -467,9 +468,9 @@ void TFrmAcctQueue::closeEvent(QCloseEvent *event)
     if (!mOpenFailed)
         SaveSettings();
     // The group's accounts table closes with the window, not when it is deleted later.
-    if (DBGrid1->selectionModel())
-        DBGrid1->selectionModel()->disconnect(this);
-    DBGrid1->setModel(nullptr);
+    if (mQueueGrid->selectionModel())
+        mQueueGrid->selectionModel()->disconnect(this);
+    mQueueGrid->setModel(nullptr);
     if (TblAccount.isOpen()) {
         try {
             TblAccount.close();

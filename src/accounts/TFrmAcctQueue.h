@@ -35,22 +35,6 @@ public:
     ~TFrmAcctQueue() override;
 
     dbf::Table TblAccount;
-    QTabWidget *PageControl1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QCheckBox *CkBxDisplayQueue = nullptr;
-    qmk::DateBox *DateFUDate = nullptr;
-    QLineEdit *EdBalance = nullptr;
-    QRadioButton *RbAllUsers = nullptr, *RbOnlyUser = nullptr;
-    QComboBox *CbUsers = nullptr;
-    QRadioButton *RbAllCarriers = nullptr, *RbOnlyCarrier = nullptr;
-    QComboBox *CbCarriers = nullptr;
-    QRadioButton *RbAllStatus = nullptr, *RbOnlyStatus = nullptr;
-    QComboBox *CbStatus = nullptr;
-    QRadioButton *RbAllPriority = nullptr, *RbOnlyPriority = nullptr;
-    QComboBox *CbPriority = nullptr;
-    QRadioButton *RbAllDenial = nullptr, *RbOnlyDenial = nullptr;
-    QComboBox *LupDenial = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
 
     bool openFailed() const { return mOpenFailed; }
     dbf::TableModel *model() const { return mModel; }
@@ -89,6 +73,23 @@ private:
     // has gone, says so and shows the queue's rows as they now are. False then.
     bool followRow(int row);
     void showRowsAgain();
+
+    QTabWidget *mPages = nullptr;     // "Queue", then "Filters"
+    QTableView *mQueueGrid = nullptr; // the accounts due
+    QCheckBox *CkBxDisplayQueue = nullptr;
+    qmk::DateBox *DateFUDate = nullptr;
+    QLineEdit *EdBalance = nullptr;
+    QRadioButton *RbAllUsers = nullptr, *RbOnlyUser = nullptr;
+    QComboBox *CbUsers = nullptr;
+    QRadioButton *RbAllCarriers = nullptr, *RbOnlyCarrier = nullptr;
+    QComboBox *CbCarriers = nullptr;
+    QRadioButton *RbAllStatus = nullptr, *RbOnlyStatus = nullptr;
+    QComboBox *CbStatus = nullptr;
+    QRadioButton *RbAllPriority = nullptr, *RbOnlyPriority = nullptr;
+    QComboBox *CbPriority = nullptr;
+    QRadioButton *RbAllDenial = nullptr, *RbOnlyDenial = nullptr;
+    QComboBox *LupDenial = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     dbf::TableModel *mModel = nullptr;
     TableWatch mUserWatch;

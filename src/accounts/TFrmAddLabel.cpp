@@ -39,7 +39,7 @@ TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWid
         const QString n = QLatin1String(kBlockNames[i]);
         auto *box = new QGroupBox(QLatin1String(kBlockTitles[i]), this);
         box->setObjectName(QStringLiteral("GB") + n);
-        Block &b = Blocks[i];
+        Block &b = mBlocks[i];
         b.contact = new QLineEdit(box);
         b.contact->setObjectName(QStringLiteral("Ed") + n + QStringLiteral("Contact"));
         b.contact->setMaxLength(80);
@@ -83,7 +83,7 @@ TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWid
 
     // Tab runs through the blocks in their order, each from its attention line to its tick.
     QWidget *previous = nullptr;
-    for (const Block &b : Blocks)
+    for (const Block &b : mBlocks)
         for (QWidget *w : std::initializer_list<QWidget *>{b.contact, b.name, b.address, b.add}) {
             if (previous)
                 setTabOrder(previous, w);
@@ -93,26 +93,26 @@ TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWid
     setTabOrder(BtnOK, BtnCancel);
 
     if (account.isOpen() && account.recNo() != 0) {
-        Blocks[0].name->setText(account.text(QStringLiteral("PATNAME")));
-        Blocks[0].address->setPlainText(account.memo(QStringLiteral("PATADDRESS")));
+        mBlocks[0].name->setText(account.text(QStringLiteral("PATNAME")));
+        mBlocks[0].address->setPlainText(account.memo(QStringLiteral("PATADDRESS")));
         if (carriers.isOpen()) {
             carriers.setCurrentTag(QStringLiteral("CARRIER"));
             for (int p = 1; p <= 3; ++p) {
                 const QString key = account.text(QStringLiteral("POLICY%1CAR").arg(p));
                 if (key.isEmpty() || !carriers.findKey({key}) || carriers.text(QStringLiteral("CARRIER")) != key)
                     continue; // a carrier not on file leaves its block empty
-                Blocks[p].name->setText(carriers.text(QStringLiteral("NAME")));
-                Blocks[p].address->setPlainText(carriers.memo(QStringLiteral("ADDRESS")));
+                mBlocks[p].name->setText(carriers.text(QStringLiteral("NAME")));
+                mBlocks[p].address->setPlainText(carriers.memo(QStringLiteral("ADDRESS")));
             }
         }
     }
-    Blocks[0].contact->setFocus();
+    mBlocks[0].contact->setFocus();
 }
 
 QList<LabelEntry> TFrmAddLabel::chosenLabels() const
 {
     QList<LabelEntry> out;
-    for (const Block &b : Blocks) {
+    for (const Block &b : mBlocks) {
         if (!b.add->isChecked())
             continue;
         QString address = b.address->toPlainText();

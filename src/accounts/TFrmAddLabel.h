@@ -31,6 +31,11 @@ public:
 
     static constexpr int BlockCount = 4; // patient, policy 1, policy 2, policy 3
 
+    // The labels of the ticked blocks, in the order of the blocks; the address lines are
+    // separated by CR LF.
+    QList<LabelEntry> chosenLabels() const;
+
+private:
     struct Block
     {
         QLineEdit *contact = nullptr; // the attention line
@@ -38,13 +43,9 @@ public:
         QPlainTextEdit *address = nullptr;
         QCheckBox *add = nullptr; // "Add to Queue"
     };
-    std::array<Block, BlockCount> Blocks;
+    std::array<Block, BlockCount> mBlocks;
     QPushButton *BtnOK = nullptr;
     QPushButton *BtnCancel = nullptr;
-
-    // The labels of the ticked blocks, in the order of the blocks; the address lines are
-    // separated by CR LF.
-    QList<LabelEntry> chosenLabels() const;
 };
 
 } // namespace accounts

@@ -21,17 +21,6 @@ class TFrmCarrierProps : public QDialog
 public:
     explicit TFrmCarrierProps(QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr;         // CARRIER, read only
-    QLineEdit *Edit2 = nullptr;         // NAME
-    QPlainTextEdit *MemoPol1 = nullptr; // ADDRESS
-    QLineEdit *EdContact = nullptr;     // MISC5
-    QLineEdit *EdPolicy1Ph = nullptr;   // PHONE
-    QLineEdit *EdPolicy1Fax = nullptr;  // FAX
-    QLineEdit *EdUser1 = nullptr;       // MISC1
-    QLineEdit *EdUser2 = nullptr;       // MISC2
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-
     // Shows the cursor's current row (its edit buffer). Without the contact, its box stays
     // empty and greyed: a carrier added from a policy is not given a contact here, and a box
     // that took typing without keeping it would lose what the user typed.
@@ -45,6 +34,16 @@ public:
     static bool editNewCarrier(dbf::Table &carriers, QWidget *parent);
 
 private:
+    QLineEdit *mCarrierKey = nullptr;   // CARRIER, read only
+    QLineEdit *mCarrierName = nullptr;  // NAME
+    QPlainTextEdit *mAddress = nullptr; // ADDRESS
+    QLineEdit *EdContact = nullptr;     // MISC5
+    QLineEdit *EdPolicy1Ph = nullptr;   // PHONE
+    QLineEdit *EdPolicy1Fax = nullptr;  // FAX
+    QLineEdit *EdUser1 = nullptr;       // MISC1
+    QLineEdit *EdUser2 = nullptr;       // MISC2
+    QPushButton *mOkButton = nullptr;
+    QPushButton *mCancelButton = nullptr;
     bool mWithContact = true;
 };
 

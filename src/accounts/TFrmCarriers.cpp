@@ -36,7 +36,7 @@ bool TFrmCarriers::appendNew()
         TFrmNewCarrier dialog(TblCarriers, this);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        entry = dialog.Edit1->text();
+        entry = dialog.carrierName();
     }
     // The key must be one no carrier has, whether the name is taken as another carrier's name
     // or as another carrier's key.

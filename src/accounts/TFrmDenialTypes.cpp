@@ -27,12 +27,12 @@ void TFrmDenialTypes::BtnPropertiesClick()
     if (!cursorToGrid())
         return;
     TFrmNewDenialType dialog(this);
-    dialog.Edit1->setText(TblDenialTypes.text(QStringLiteral("DENIALDESC")));
+    dialog.setDescription(TblDenialTypes.text(QStringLiteral("DENIALDESC")));
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!lockRow())
         return;
-    TblDenialTypes.setText(QStringLiteral("DENIALDESC"), dialog.Edit1->text());
+    TblDenialTypes.setText(QStringLiteral("DENIALDESC"), dialog.description());
     postRow();
     showCursorRow();
 }

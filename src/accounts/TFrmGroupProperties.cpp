@@ -47,12 +47,12 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QFormLayout;
-    DBEdit10 = addEdit("DBEdit10", QStringLiteral("ACTGRPNAME"), 60);
-    DBEdit10->setReadOnly(true);
-    setEditColour(DBEdit10, true);
-    DBEdit11 = addEdit("DBEdit11", QStringLiteral("ACTGRPDESC"), 60);
-    top->addRow(buddyLabel(QStringLiteral("Group Name:"), DBEdit10, this), DBEdit10);
-    top->addRow(buddyLabel(QStringLiteral("Description:"), DBEdit11, this), DBEdit11);
+    mGroupName = addEdit("DBEdit10", QStringLiteral("ACTGRPNAME"), 60);
+    mGroupName->setReadOnly(true);
+    setEditColour(mGroupName, true);
+    mDescription = addEdit("DBEdit11", QStringLiteral("ACTGRPDESC"), 60);
+    top->addRow(buddyLabel(QStringLiteral("Group Name:"), mGroupName, this), mGroupName);
+    top->addRow(buddyLabel(QStringLiteral("Description:"), mDescription, this), mDescription);
     layout->addLayout(top);
 
     CkBxDefaultProvider =
@@ -64,17 +64,17 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     layout->addWidget(CkBxDefaultProvider);
     layout->addWidget(CkBxDefaultLetter);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(PageControl1);
+    mPages = new QTabWidget(this);
+    mPages->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(mPages);
 
     // Page "Provider"
-    auto *provider = new QWidget(PageControl1);
+    auto *provider = new QWidget(mPages);
     provider->setObjectName(QStringLiteral("TabProvider"));
     auto *providerLayout = new QVBoxLayout(provider);
-    GroupBox1 = new QGroupBox(QStringLiteral("Provider Address:"), provider);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto *address = new QFormLayout(GroupBox1);
+    mProviderAddress = new QGroupBox(QStringLiteral("Provider Address:"), provider);
+    mProviderAddress->setObjectName(QStringLiteral("GroupBox1"));
+    auto *address = new QFormLayout(mProviderAddress);
     QLineEdit *name = addEdit("DBEdit1", QStringLiteral("NAME"), 60);
     QLineEdit *address1 = addEdit("DBEdit2", QStringLiteral("ADDRESS1"), 60);
     QLineEdit *address2 = addEdit("DBEdit3", QStringLiteral("ADDRESS2"), 60);
@@ -86,28 +86,28 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     QLineEdit *phone = addEdit("DBEdit8", QStringLiteral("PHONE"), 15);
     QLineEdit *fax = addEdit("DBEdit9", QStringLiteral("FAX"), 15);
     mProviderEdits = {name, address1, address2, address3, city, state, zip, phone, fax, number};
-    address->addRow(buddyLabel(QStringLiteral("&Name:"), name, GroupBox1), name);
-    address->addRow(buddyLabel(QStringLiteral("Address &1:"), address1, GroupBox1), address1);
-    address->addRow(buddyLabel(QStringLiteral("Address &2:"), address2, GroupBox1), address2);
-    address->addRow(buddyLabel(QStringLiteral("Address &3:"), address3, GroupBox1), address3);
+    address->addRow(buddyLabel(QStringLiteral("&Name:"), name, mProviderAddress), name);
+    address->addRow(buddyLabel(QStringLiteral("Address &1:"), address1, mProviderAddress), address1);
+    address->addRow(buddyLabel(QStringLiteral("Address &2:"), address2, mProviderAddress), address2);
+    address->addRow(buddyLabel(QStringLiteral("Address &3:"), address3, mProviderAddress), address3);
     auto *cityRow = new QHBoxLayout;
     cityRow->addWidget(city, 4);
     cityRow->addWidget(state, 1);
     cityRow->addWidget(zip, 2);
-    address->addRow(buddyLabel(QStringLiteral("&City, St, Zip:"), city, GroupBox1), cityRow);
-    address->addRow(buddyLabel(QStringLiteral("N&umber:"), number, GroupBox1), number);
-    address->addRow(buddyLabel(QStringLiteral("&Phone Number:"), phone, GroupBox1), phone);
-    address->addRow(buddyLabel(QStringLiteral("&Fax Number:"), fax, GroupBox1), fax);
-    providerLayout->addWidget(GroupBox1);
-    PageControl1->addTab(provider, QStringLiteral("Provider"));
+    address->addRow(buddyLabel(QStringLiteral("&City, St, Zip:"), city, mProviderAddress), cityRow);
+    address->addRow(buddyLabel(QStringLiteral("N&umber:"), number, mProviderAddress), number);
+    address->addRow(buddyLabel(QStringLiteral("&Phone Number:"), phone, mProviderAddress), phone);
+    address->addRow(buddyLabel(QStringLiteral("&Fax Number:"), fax, mProviderAddress), fax);
+    providerLayout->addWidget(mProviderAddress);
+    mPages->addTab(provider, QStringLiteral("Provider"));
 
     // Page "Letters"
-    auto *letters = new QWidget(PageControl1);
+    auto *letters = new QWidget(mPages);
     letters->setObjectName(QStringLiteral("TabLetters"));
     auto *lettersLayout = new QVBoxLayout(letters);
-    GroupBox2 = new QGroupBox(QStringLiteral("Default Letter Margins:"), letters);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    auto *margins = new QGridLayout(GroupBox2);
+    mLetterMargins = new QGroupBox(QStringLiteral("Default Letter Margins:"), letters);
+    mLetterMargins->setObjectName(QStringLiteral("GroupBox2"));
+    auto *margins = new QGridLayout(mLetterMargins);
     struct Margin
     {
         const char *name;
@@ -125,16 +125,16 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     for (const Margin &m : marginDefs) {
         QLineEdit *edit = addEdit(m.name, QString::fromLatin1(m.field), 0, true);
         edit->setToolTip(QString::fromLatin1(m.hint));
-        margins->addWidget(buddyLabel(QString::fromLatin1(m.caption), edit, GroupBox2), 0, column);
+        margins->addWidget(buddyLabel(QString::fromLatin1(m.caption), edit, mLetterMargins), 0, column);
         margins->addWidget(edit, 1, column);
         mMarginEdits << edit;
         ++column;
     }
-    auto *note =
-        new QLabel(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), GroupBox2);
+    auto *note = new QLabel(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."),
+                            mLetterMargins);
     note->setWordWrap(true);
     margins->addWidget(note, 2, 0, 1, column);
-    lettersLayout->addWidget(GroupBox2);
+    lettersLayout->addWidget(mLetterMargins);
     auto *detail = new QHBoxLayout;
     BtnHeader = new QPushButton(QStringLiteral("Header Detail..."), letters);
     BtnHeader->setObjectName(QStringLiteral("BtnHeader"));
@@ -145,7 +145,7 @@ TFrmGroupProperties::TFrmGroupProperties(QWidget *parent)
     detail->addStretch();
     lettersLayout->addLayout(detail);
     lettersLayout->addStretch();
-    PageControl1->addTab(letters, QStringLiteral("Letters"));
+    mPages->addTab(letters, QStringLiteral("Letters"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -205,7 +205,7 @@ void TFrmGroupProperties::FormCreate()
     qmk::appState().TableOpenFailed = !qmk::OpenDataTable(*TblActGroups, QStringLiteral("AccountGroups.dbf"));
     if (!qmk::appState().TableOpenFailed) {
         TblActGroups->setCurrentTag(QStringLiteral("ACTGRPNAME"));
-        PageControl1->setCurrentIndex(0);
+        mPages->setCurrentIndex(0);
     }
     setEditable(false); // until a row is shown
 }
@@ -242,7 +242,7 @@ void TFrmGroupProperties::loadRow()
 void TFrmGroupProperties::setEditable(bool editable)
 {
     for (const Binding &b : std::as_const(mBindings)) {
-        if (b.edit != DBEdit10)
+        if (b.edit != mGroupName)
             b.edit->setReadOnly(!editable);
     }
     CkBxDefaultProvider->setEnabled(editable);
@@ -315,13 +315,13 @@ void TFrmGroupProperties::CkBxDefaultProviderClick()
     const bool useDefault = CkBxDefaultProvider->isChecked();
     for (QLineEdit *edit : std::as_const(mProviderEdits))
         setEditColour(edit, useDefault);
-    GroupBox1->setEnabled(!useDefault);
+    mProviderAddress->setEnabled(!useDefault);
 }
 
 void TFrmGroupProperties::CkBxDefaultLetterClick()
 {
     const bool useDefault = CkBxDefaultLetter->isChecked();
-    GroupBox2->setEnabled(!useDefault);
+    mLetterMargins->setEnabled(!useDefault);
     for (QLineEdit *edit : std::as_const(mMarginEdits))
         setEditColour(edit, useDefault);
     const bool canEdit = mHasRow && !mReadOnly;

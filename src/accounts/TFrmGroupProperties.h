@@ -33,18 +33,6 @@ public:
     bool showRowOf(const dbf::Table &groups);
     dbf::Table &table() { return *TblActGroups; }
 
-    QLineEdit *DBEdit10 = nullptr; // group name, read only
-    QLineEdit *DBEdit11 = nullptr; // description
-    QCheckBox *CkBxDefaultProvider = nullptr;
-    QCheckBox *CkBxDefaultLetter = nullptr;
-    QTabWidget *PageControl1 = nullptr;
-    QGroupBox *GroupBox1 = nullptr; // "Provider Address:"
-    QGroupBox *GroupBox2 = nullptr; // "Default Letter Margins:"
-    QPushButton *BtnHeader = nullptr;
-    QPushButton *BtnFooter = nullptr;
-    QPushButton *BtnOk = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
 public slots:
     void BtnOkClick();
     void BtnCancelClick();
@@ -72,6 +60,18 @@ private:
     void editMemo(const QString &field, const QString &caption);
     void setEditColour(QLineEdit *edit, bool buttonFace);
     void setEditable(bool editable);
+
+    QLineEdit *mGroupName = nullptr; // read only
+    QLineEdit *mDescription = nullptr;
+    QCheckBox *CkBxDefaultProvider = nullptr;
+    QCheckBox *CkBxDefaultLetter = nullptr;
+    QTabWidget *mPages = nullptr;          // "Provider", then "Letters"
+    QGroupBox *mProviderAddress = nullptr; // "Provider Address:"
+    QGroupBox *mLetterMargins = nullptr;   // "Default Letter Margins:"
+    QPushButton *BtnHeader = nullptr;
+    QPushButton *BtnFooter = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BtnCancel = nullptr;
 
     std::unique_ptr<dbf::Table> TblActGroups;
     QList<Binding> mBindings;

@@ -33,11 +33,11 @@ TFrmNewAccount::TFrmNewAccount(QWidget *parent)
     CkBxCopyData->setToolTip(
         QStringLiteral("If checked, the address and insurance data is copied from the current "
                        "patient account to the new patient account."));
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    mOkButton = new QPushButton(QStringLiteral("OK"), this);
+    mOkButton->setObjectName(QStringLiteral("Button1"));
+    mOkButton->setDefault(true);
+    mCancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    mCancelButton->setObjectName(QStringLiteral("Button2"));
 
     auto *form = new QFormLayout(this);
     form->addRow(text);
@@ -46,14 +46,29 @@ TFrmNewAccount::TFrmNewAccount(QWidget *parent)
     form->addRow(CkBxCopyData);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(mOkButton);
+    buttons->addWidget(mCancelButton);
     form->addRow(buttons);
     resize(420, 190);
 
-    connect(Button1, &QPushButton::clicked, this, &TFrmNewAccount::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(mOkButton, &QPushButton::clicked, this, &TFrmNewAccount::Button1Click);
+    connect(mCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     EdName->setFocus();
+}
+
+QString TFrmNewAccount::accountName() const
+{
+    return EdName->text();
+}
+
+QString TFrmNewAccount::accountNumber() const
+{
+    return EdNumber->text();
+}
+
+bool TFrmNewAccount::copyData() const
+{
+    return CkBxCopyData->isChecked();
 }
 
 void TFrmNewAccount::Button1Click()

@@ -17,14 +17,20 @@ class TFrmNewAccount : public QDialog
 public:
     explicit TFrmNewAccount(QWidget *parent = nullptr);
 
-    QLineEdit *EdName = nullptr;
-    QLineEdit *EdNumber = nullptr;
-    QCheckBox *CkBxCopyData = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
+    QString accountName() const;
+    QString accountNumber() const;
+    // Whether the current account's patient and insurance data go into the new account.
+    bool copyData() const;
 
 public slots:
     void Button1Click();
+
+private:
+    QLineEdit *EdName = nullptr;
+    QLineEdit *EdNumber = nullptr;
+    QCheckBox *CkBxCopyData = nullptr;
+    QPushButton *mOkButton = nullptr;
+    QPushButton *mCancelButton = nullptr;
 };
 
 } // namespace accounts

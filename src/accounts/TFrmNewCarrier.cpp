@@ -25,22 +25,27 @@ TFrmNewCarrier::TFrmNewCarrier(dbf::Table &carriers, QWidget *parent)
         this);
     text->setWordWrap(true);
     auto *label = new QLabel(QStringLiteral("Carrier Name:"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(80);
-    label->setBuddy(Edit1);
+    mCarrierName = new QLineEdit(this);
+    mCarrierName->setObjectName(QStringLiteral("Edit1"));
+    mCarrierName->setMaxLength(80);
+    label->setBuddy(mCarrierName);
     const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
     BtnOK = okCancel.ok;
     BtnCancel = okCancel.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(label);
-    layout->addWidget(Edit1);
+    layout->addWidget(mCarrierName);
     layout->addLayout(okCancel.row);
     resize(380, 170);
 
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewCarrier::BtnOKClick);
-    Edit1->setFocus();
+    mCarrierName->setFocus();
+}
+
+QString TFrmNewCarrier::carrierName() const
+{
+    return mCarrierName->text();
 }
 
 bool TFrmNewCarrier::nameExists(dbf::Table &carriers, const QString &name)
@@ -57,10 +62,10 @@ bool TFrmNewCarrier::nameExists(dbf::Table &carriers, const QString &name)
 
 void TFrmNewCarrier::BtnOKClick()
 {
-    const QString entry = Edit1->text();
+    const QString entry = mCarrierName->text();
     if (entry.trimmed().isEmpty()) {
         ui::dialogs().information(QStringLiteral("The Carrier cannot be blank."));
-        Edit1->setFocus();
+        mCarrierName->setFocus();
         return;
     }
     if (nameExists(mCarriers, entry)
@@ -69,7 +74,7 @@ void TFrmNewCarrier::BtnOKClick()
                    + QStringLiteral(" already exists.  Are you sure you want to add this new carrier."),
                ui::Buttons::YesNoCancel)
             != ui::Answer::Yes) {
-        Edit1->setFocus();
+        mCarrierName->setFocus();
         return;
     }
     accept();

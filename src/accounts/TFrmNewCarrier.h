@@ -20,9 +20,7 @@ public:
     // carriers: the carriers window's cursor, searched on its NAME tag (tag and place are kept).
     explicit TFrmNewCarrier(dbf::Table &carriers, QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
+    QString carrierName() const;
 
     // Whether a carrier of that NAME exists, compared as the NAME tag compares.
     static bool nameExists(dbf::Table &carriers, const QString &name);
@@ -31,6 +29,9 @@ public slots:
     void BtnOKClick();
 
 private:
+    QLineEdit *mCarrierName = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
     dbf::Table &mCarriers;
 };
 

@@ -15,10 +15,10 @@ TFrmNewDenialType::TFrmNewDenialType(QWidget *parent)
     setWindowTitle(QStringLiteral("Denial Type Properties"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto *label = new QLabel(QStringLiteral("Denial Type Description"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    label->setBuddy(Edit1);
+    mDescription = new QLineEdit(this);
+    mDescription->setObjectName(QStringLiteral("Edit1"));
+    mDescription->setMaxLength(50);
+    label->setBuddy(mDescription);
     BtnOk = new QPushButton(QStringLiteral("&Ok"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setDefault(true);
@@ -30,12 +30,22 @@ TFrmNewDenialType::TFrmNewDenialType(QWidget *parent)
     buttons->addWidget(BtnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);
-    layout->addWidget(Edit1);
+    layout->addWidget(mDescription);
     layout->addLayout(buttons);
     resize(360, 110);
     connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    Edit1->setFocus();
+    mDescription->setFocus();
+}
+
+QString TFrmNewDenialType::description() const
+{
+    return mDescription->text();
+}
+
+void TFrmNewDenialType::setDescription(const QString &description)
+{
+    mDescription->setText(description);
 }
 
 } // namespace accounts

@@ -14,7 +14,11 @@ class TFrmNewDenialType : public QDialog
 public:
     explicit TFrmNewDenialType(QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr;
+    QString description() const;
+    void setDescription(const QString &description);
+
+private:
+    QLineEdit *mDescription = nullptr;
     QPushButton *BtnOk = nullptr;
     QPushButton *BtnCancel = nullptr;
 };

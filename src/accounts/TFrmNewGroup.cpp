@@ -33,11 +33,11 @@ TFrmNewGroup::TFrmNewGroup(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("Account Group Name:"), this);
     label->setObjectName(QStringLiteral("Label2"));
     layout->addWidget(label);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(qmk::GroupFiles::MaxNewNameLength);
-    label->setBuddy(Edit1);
-    layout->addWidget(Edit1);
+    mGroupName = new QLineEdit(this);
+    mGroupName->setObjectName(QStringLiteral("Edit1"));
+    mGroupName->setMaxLength(qmk::GroupFiles::MaxNewNameLength);
+    label->setBuddy(mGroupName);
+    layout->addWidget(mGroupName);
 
     const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
     BtnOK = okCancel.ok;
@@ -46,22 +46,22 @@ TFrmNewGroup::TFrmNewGroup(QWidget *parent)
 
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewGroup::BtnOKClick);
     resize(380, 170);
-    Edit1->setFocus();
+    mGroupName->setFocus();
 }
 
 QString TFrmNewGroup::groupName() const
 {
-    return Edit1->text();
+    return mGroupName->text();
 }
 
 void TFrmNewGroup::BtnOKClick()
 {
     // The field shows the name as it will be used, spaces around it gone.
-    Edit1->setText(Edit1->text().trimmed());
-    const QString problem = accounts::AccountGroupOps::nameProblem(Edit1->text());
+    mGroupName->setText(mGroupName->text().trimmed());
+    const QString problem = accounts::AccountGroupOps::nameProblem(mGroupName->text());
     if (!problem.isEmpty()) {
         ui::dialogs().information(problem);
-        Edit1->setFocus();
+        mGroupName->setFocus();
         return;
     }
     accept();

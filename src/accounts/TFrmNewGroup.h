@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace accounts {
 
-// Asks for the name of a new account group. The caller reads Edit1 once the
+// Asks for the name of a new account group. The caller reads groupName() once the
 // dialog returned Accepted; the name has passed the name test by then.
 class TFrmNewGroup : public QDialog
 {
@@ -17,12 +17,13 @@ public:
 
     QString groupName() const;
 
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
 public slots:
     void BtnOKClick();
+
+private:
+    QLineEdit *mGroupName = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
 };
 
 } // namespace accounts

@@ -75,19 +75,19 @@ TFrmNotes::TFrmNotes(dbf::Table &notes, QWidget *parent)
     }
     EdNote->document()->setModified(false);
 
-    Placement = new qmk::TQMKPlace(this);
-    Placement->setEntry(qmk::WorkstationSettings::NotesPlacement.keyName());
-    Placement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setEntry(qmk::WorkstationSettings::NotesPlacement.keyName());
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
 }
 
 TFrmNotes::~TFrmNotes()
 {
-    Placement->SavePlacement();
+    mPlacement->SavePlacement();
 }
 
 void TFrmNotes::showEvent(QShowEvent *event)
 {
-    Placement->RestorePlacement();
+    mPlacement->RestorePlacement();
     QDialog::showEvent(event);
 }
 

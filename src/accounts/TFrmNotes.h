@@ -29,12 +29,6 @@ public:
     TFrmNotes(dbf::Table &notes, QWidget *parent = nullptr);
     ~TFrmNotes() override;
 
-    QLineEdit *EdNoteDesc = nullptr;
-    qmk::DateBox *EdDate = nullptr;
-    QTextEdit *EdNote = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
     static constexpr int NoteDescLength = 42;
 
     // What OK does once the fields are in the row: the note is saved (the dialog closes
@@ -51,9 +45,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QLineEdit *EdNoteDesc = nullptr;
+    qmk::DateBox *EdDate = nullptr;
+    QTextEdit *EdNote = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
     dbf::Table &mNotes;
     std::function<Saved()> mSaver;
-    qmk::TQMKPlace *Placement = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 };
 
 } // namespace accounts

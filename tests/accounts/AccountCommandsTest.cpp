@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using qmktest::named;
+
 namespace {
 
 using accounts::TFrmAccounts;
@@ -41,9 +43,9 @@ protected:
     void answerNewAccount(const QString &name, const QString &number, bool copy = false)
     {
         qmktest::whenModal<accounts::TFrmNewAccount>([=](accounts::TFrmNewAccount *dlg) {
-            dlg->EdName->setText(name);
-            dlg->EdNumber->setText(number);
-            dlg->CkBxCopyData->setChecked(copy);
+            named<QLineEdit>(dlg, "EdName")->setText(name);
+            named<QLineEdit>(dlg, "EdNumber")->setText(number);
+            named<QCheckBox>(dlg, "CkBxCopyData")->setChecked(copy);
             dlg->Button1Click();
         });
     }
@@ -81,8 +83,8 @@ TEST_F(AccountCommandsTest, NewAccountGetsItsDefaultsAndADuplicateNumberIsRefuse
 
     // The same number again: refused, and the dialog comes back (cancelled here).
     qmktest::whenModal<accounts::TFrmNewAccount>([](accounts::TFrmNewAccount *dlg) {
-        dlg->EdName->setText(QStringLiteral("Someone Else"));
-        dlg->EdNumber->setText(QStringLiteral("D100"));
+        named<QLineEdit>(dlg, "EdName")->setText(QStringLiteral("Someone Else"));
+        named<QLineEdit>(dlg, "EdNumber")->setText(QStringLiteral("D100"));
         dlg->Button1Click();
         qmktest::whenModal<accounts::TFrmNewAccount>([](accounts::TFrmNewAccount *again) { again->reject(); });
     });

@@ -13,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +35,8 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
+using qmktest::named;
 
 namespace {
 
@@ -391,10 +394,12 @@ protected:
         window = new accounts::TFrmAccountGroups;
         area.addSubWindow(window)->show();
     }
+    QTableView *grid() const { return named<QTableView>(window, "DBGrid1"); }
+    QPushButton *button(const char *name) const { return named<QPushButton>(window, name); }
     QStringList gridNames() const
     {
         QStringList names;
-        const QAbstractItemModel *m = window->DBGrid1->model();
+        const QAbstractItemModel *m = grid()->model();
         for (int r = 0; r < m->rowCount(); ++r)
             names << m->index(r, 0).data().toString();
         return names;
@@ -403,7 +408,7 @@ protected:
     {
         const int row = int(gridNames().indexOf(name));
         ASSERT_GE(row, 0) << name.toStdString();
-        window->DBGrid1->setCurrentIndex(window->DBGrid1->model()->index(row, 0));
+        grid()->setCurrentIndex(grid()->model()->index(row, 0));
     }
     // Runs the handler on the next modal dialog, then closes it if the handler did not.
     void onModal(std::function<void(QWidget *)> handler)
@@ -433,11 +438,11 @@ TEST_F(AccountGroupsWindowTest, ListsTheGroupsInNameOrder)
     openWindow();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Maintain Account Groups"));
     EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Resolved"), QStringLiteral("Working")}));
-    const QAbstractItemModel *m = window->DBGrid1->model();
+    const QAbstractItemModel *m = grid()->model();
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Group Name"));
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Description"));
-    EXPECT_TRUE(window->BtnDelete->isEnabled());
-    EXPECT_TRUE(window->BtnProperties->isEnabled());
+    EXPECT_TRUE(button("BtnDelete")->isEnabled());
+    EXPECT_TRUE(button("BtnProperties")->isEnabled());
 }
 
 TEST_F(AccountGroupsWindowTest, NewGroupFromTheWindowAddsRowFilesAndTreeNode)
@@ -450,24 +455,26 @@ TEST_F(AccountGroupsWindowTest, NewGroupFromTheWindowAddsRowFilesAndTreeNode)
         ASSERT_NE(dialog, nullptr);
         sawDialog = true;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Create New Account Group"));
-        QTest::keyClicks(dialog->Edit1, QStringLiteral(" Claims "));
-        dialog->BtnOK->click();
+        QTest::keyClicks(named<QLineEdit>(dialog, "Edit1"), QStringLiteral(" Claims "));
+        named<QPushButton>(dialog, "BtnOK")->click();
     });
-    window->BtnNew->click();
+    button("BtnNew")->click();
 
     EXPECT_TRUE(sawDialog);
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).toString(), QStringLiteral("Claims"));
     EXPECT_EQ(gridNames(),
               (QStringList{QStringLiteral("Claims"), QStringLiteral("Resolved"), QStringLiteral("Working")}));
-    EXPECT_EQ(window->DBGrid1->currentIndex().row(), 0) << "the new group is the current row";
+    EXPECT_EQ(grid()->currentIndex().row(), 0) << "the new group is the current row";
     EXPECT_EQ(existingFiles(QStringLiteral("Claims")).size(), 7);
 }
 
 TEST_F(AccountGroupsWindowTest, NewGroupDialogStaysOpenUntilTheNamePasses)
 {
     accounts::TFrmNewGroup dialog;
-    EXPECT_EQ(dialog.Edit1->maxLength(), 40);
+    QLineEdit *name = named<QLineEdit>(dialog, "Edit1");
+    QPushButton *ok = named<QPushButton>(dialog, "BtnOK");
+    EXPECT_EQ(name->maxLength(), 40);
     const struct
     {
         QString typed;
@@ -482,15 +489,15 @@ TEST_F(AccountGroupsWindowTest, NewGroupDialogStaysOpenUntilTheNamePasses)
         SCOPED_TRACE(c.typed.toStdString());
         dialogs.clear();
         dialog.setResult(0);
-        dialog.Edit1->setText(c.typed);
-        dialog.BtnOK->click();
+        name->setText(c.typed);
+        ok->click();
         EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message});
-        EXPECT_EQ(dialog.Edit1->text(), c.shown);
+        EXPECT_EQ(name->text(), c.shown);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
     }
     dialogs.clear();
-    dialog.Edit1->setText(QStringLiteral("  Claims"));
-    dialog.BtnOK->click();
+    name->setText(QStringLiteral("  Claims"));
+    ok->click();
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.groupName(), QStringLiteral("Claims"));
@@ -508,7 +515,7 @@ TEST_F(AccountGroupsWindowTest, DeleteFromTheWindowIsRefusedWhileTheGroupIsOpenT
     QSignalSpy deleted(window, &accounts::TFrmAccountGroups::groupDeleted);
 
     selectGroup(QStringLiteral("Claims"));
-    window->BtnDelete->click();
+    button("BtnDelete")->click();
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{
                   QStringLiteral("You must first close the Claims Account Group name before it can be deleted.")});
@@ -518,7 +525,7 @@ TEST_F(AccountGroupsWindowTest, DeleteFromTheWindowIsRefusedWhileTheGroupIsOpenT
     dialogs.clear();
     dialogs.pushAnswer(ui::Answer::Yes);
     selectGroup(QStringLiteral("Claims"));
-    window->BtnDelete->click();
+    button("BtnDelete")->click();
     ASSERT_EQ(deleted.count(), 1);
     EXPECT_EQ(deleted.at(0).at(0).toString(), QStringLiteral("Claims"));
     EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Resolved"), QStringLiteral("Working")}));
@@ -539,23 +546,26 @@ TEST_F(AccountGroupsWindowTest, PropertiesAreSavedWithOkAndDroppedWithCancel)
     onModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<accounts::TFrmGroupProperties *>(modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->DBEdit10->text(), QStringLiteral("Working"));
-        EXPECT_FALSE(dialog->GroupBox1->isEnabled()) << "the default provider is used";
-        EXPECT_FALSE(dialog->BtnHeader->isEnabled()) << "the default letter settings are used";
-        dialog->DBEdit11->selectAll();
-        QTest::keyClicks(dialog->DBEdit11, QStringLiteral("Claims being appealed"));
-        dialog->CkBxDefaultProvider->click();
-        EXPECT_TRUE(dialog->GroupBox1->isEnabled());
+        const QGroupBox *provider = named<QGroupBox>(dialog, "GroupBox1");
+        QPushButton *header = named<QPushButton>(dialog, "BtnHeader");
+        QLineEdit *description = named<QLineEdit>(dialog, "DBEdit11");
+        EXPECT_EQ(named<QLineEdit>(dialog, "DBEdit10")->text(), QStringLiteral("Working"));
+        EXPECT_FALSE(provider->isEnabled()) << "the default provider is used";
+        EXPECT_FALSE(header->isEnabled()) << "the default letter settings are used";
+        description->selectAll();
+        QTest::keyClicks(description, QStringLiteral("Claims being appealed"));
+        named<QCheckBox>(dialog, "CkBxDefaultProvider")->click();
+        EXPECT_TRUE(provider->isEnabled());
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit1")), QStringLiteral("Dr Grey"));
-        dialog->CkBxDefaultLetter->click();
-        ASSERT_TRUE(dialog->BtnHeader->isEnabled());
+        named<QCheckBox>(dialog, "CkBxDefaultLetter")->click();
+        ASSERT_TRUE(header->isEnabled());
         auto *top = dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit28"));
         top->selectAll();
         QTest::keyClicks(top, QStringLiteral("1.5x"));
-        dialog->BtnHeader->click();
-        dialog->BtnOk->click();
+        header->click();
+        named<QPushButton>(dialog, "BtnOk")->click();
     });
-    window->BtnProperties->click();
+    button("BtnProperties")->click();
 
     EXPECT_EQ(seen.mode, qmk::EditorMode::HeaderFooter);
     EXPECT_EQ(seen.field, QStringLiteral("HEADER"));
@@ -568,17 +578,17 @@ TEST_F(AccountGroupsWindowTest, PropertiesAreSavedWithOkAndDroppedWithCancel)
     EXPECT_DOUBLE_EQ(row->number(QStringLiteral("MARGINT")), 1.5) << "the x is refused";
     EXPECT_EQ(row->memo(QStringLiteral("HEADER")), QStringLiteral("{\\rtf1 Group letterhead}"));
     EXPECT_EQ(gridNames(), (QStringList{QStringLiteral("Resolved"), QStringLiteral("Working")}));
-    EXPECT_EQ(window->DBGrid1->model()->index(1, 1).data().toString(), QStringLiteral("Claims being appealed"));
+    EXPECT_EQ(grid()->model()->index(1, 1).data().toString(), QStringLiteral("Claims being appealed"));
 
     selectGroup(QStringLiteral("Resolved"));
     const QString before = groupRow(QStringLiteral("Resolved"))->text(QStringLiteral("ACTGRPDESC"));
     onModal([&](QWidget *modal) {
         auto *dialog = qobject_cast<accounts::TFrmGroupProperties *>(modal);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->DBEdit11, QStringLiteral(" changed"));
-        dialog->BtnCancel->click();
+        QTest::keyClicks(named<QLineEdit>(dialog, "DBEdit11"), QStringLiteral(" changed"));
+        named<QPushButton>(dialog, "BtnCancel")->click();
     });
-    window->BtnProperties->click();
+    button("BtnProperties")->click();
     auto resolved = groupRow(QStringLiteral("Resolved"));
     EXPECT_EQ(resolved->text(QStringLiteral("ACTGRPDESC")), before);
     EXPECT_FALSE(resolved->isRecordLocked()) << "the row's lock went with the cancel";
@@ -590,11 +600,12 @@ TEST_F(AccountGroupsWindowTest, PropertiesOfAGroupChangedElsewhereCannotBeChange
     other->edit();
     accounts::TFrmGroupProperties dialog;
     ASSERT_TRUE(dialog.showRowOf(*other));
-    QTest::keyClicks(dialog.DBEdit11, QStringLiteral("x"));
+    QLineEdit *description = named<QLineEdit>(dialog, "DBEdit11");
+    QTest::keyClicks(description, QStringLiteral("x"));
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts().first().contains(QStringLiteral("another workstation")));
-    EXPECT_TRUE(dialog.DBEdit11->isReadOnly());
-    EXPECT_EQ(dialog.DBEdit11->text(), groupRow(QStringLiteral("Working"))->text(QStringLiteral("ACTGRPDESC")));
+    EXPECT_TRUE(description->isReadOnly());
+    EXPECT_EQ(description->text(), groupRow(QStringLiteral("Working"))->text(QStringLiteral("ACTGRPDESC")));
     other->cancel();
 }
 
@@ -604,8 +615,8 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
     openWindow();
     qmk::appState().setCurrentUser(QStringLiteral("001"), 1, QStringLiteral("Clerk"), QString());
     const QStringList filesBefore = folderFiles();
-    for (QPushButton *button : {window->BtnNew, window->BtnDelete, window->BtnProperties}) {
-        SCOPED_TRACE(button->objectName().toStdString());
+    for (const char *command : {"BtnNew", "BtnDelete", "BtnProperties"}) {
+        SCOPED_TRACE(command);
         dialogs.clear();
         // A watch of this case's own, ended with it, so it never meets a later case's dialog.
         bool dialogShown = false;
@@ -615,7 +626,7 @@ TEST_F(AccountGroupsWindowTest, LowLevelUserIsRefusedEveryCommand)
                 d->reject();
         });
         selectGroup(QStringLiteral("Claims"));
-        button->click();
+        button(command)->click();
         QTest::qWait(30);
         EXPECT_FALSE(dialogShown);
         EXPECT_EQ(dialogs.messageTexts(), QStringList{kRefused});
@@ -649,13 +660,13 @@ TEST_F(AccountGroupsWindowTest, PlacementIsKeptBetweenOpenings)
     openWindow();
     QWidget *frame = window->parentWidget();
     frame->setGeometry(30, 40, 500, 360);
-    window->BtnClose->click();
+    button("BtnClose")->click();
     QTest::qWait(0);
     EXPECT_TRUE(area.subWindowList().isEmpty());
     openWindow();
     EXPECT_EQ(window->parentWidget()->geometry(), QRect(30, 40, 500, 360));
-    EXPECT_EQ(window->BtnClose->x(), window->width() - 87);
-    EXPECT_EQ(window->DBGrid1->height(), window->height() - 76);
+    EXPECT_EQ(button("BtnClose")->x(), window->width() - 87);
+    EXPECT_EQ(grid()->height(), window->height() - 76);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using qmktest::named;
 
 using accounts::AccountOps;
 
@@ -337,10 +340,10 @@ TEST(AccountOpsNewAccountDialog, NameAndNumberMustBeGiven)
     for (const auto &c : cases) {
         ui::ScriptedDialogs dialogs;
         accounts::TFrmNewAccount d;
-        EXPECT_FALSE(d.CkBxCopyData->isChecked());
-        d.EdName->setText(c.name);
-        d.EdNumber->setText(c.number);
-        d.Button1->click();
+        EXPECT_FALSE(named<QCheckBox>(d, "CkBxCopyData")->isChecked());
+        named<QLineEdit>(d, "EdName")->setText(c.name);
+        named<QLineEdit>(d, "EdNumber")->setText(c.number);
+        named<QPushButton>(d, "Button1")->click();
         EXPECT_EQ(dialogs.messageTexts(), c.messages);
         EXPECT_EQ(d.result() == QDialog::Accepted, c.messages.isEmpty());
     }

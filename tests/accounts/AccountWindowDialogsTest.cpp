@@ -52,6 +52,8 @@
 #include <functional>
 #include <memory>
 
+using qmktest::named;
+
 namespace {
 
 using accounts::TFrmAccounts;
@@ -200,15 +202,17 @@ TEST_F(AccountWindowDialogsTest, CarrierTypedIntoAPolicyIsAddedThroughItsPropert
                 auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
                 EXPECT_EQ(props->windowTitle(), QStringLiteral("Carrier Properties"));
-                EXPECT_EQ(props->Edit1->text(),
+                EXPECT_EQ(named<QLineEdit>(props, "Edit1")->text(),
                           QString::fromLatin1(c.key).isEmpty() ? QString::fromLatin1(c.typed)
                                                                : QString::fromLatin1(c.key));
-                EXPECT_EQ(props->Edit2->text(), QString::fromLatin1(c.typed));
-                EXPECT_FALSE(props->EdContact->isEnabled()); // the policy's dialog gives no contact
-                QTest::keyClicks(props->EdPolicy1Ph, QStringLiteral("555-7777"));
-                QTest::keyClicks(props->EdPolicy1Fax, QStringLiteral("555-8888"));
-                props->MemoPol1->setPlainText(QStringLiteral("9 Elm St\nSuite 2\nBoston, MA 02101"));
-                (c.ok ? props->Button1 : props->Button2)->click();
+                EXPECT_EQ(named<QLineEdit>(props, "Edit2")->text(), QString::fromLatin1(c.typed));
+                // The policy's dialog gives no contact.
+                EXPECT_FALSE(named<QLineEdit>(props, "EdContact")->isEnabled());
+                QTest::keyClicks(named<QLineEdit>(props, "EdPolicy1Ph"), QStringLiteral("555-7777"));
+                QTest::keyClicks(named<QLineEdit>(props, "EdPolicy1Fax"), QStringLiteral("555-8888"));
+                named<QPlainTextEdit>(props, "MemoPol1")
+                    ->setPlainText(QStringLiteral("9 Elm St\nSuite 2\nBoston, MA 02101"));
+                named<QPushButton>(props, c.ok ? "Button1" : "Button2")->click();
             });
         auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
         box->lineEdit()->selectAll();
@@ -304,19 +308,27 @@ TEST_F(AccountWindowDialogsTest, LabelDialogQueuesTheTickedBlocksInOrder)
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Add Label to Print Queue"));
             // The patient, policy 1 (on file), policy 2 (its key is not on file: empty), policy 3.
-            EXPECT_EQ(dlg->Blocks[0].name->text(), QStringLiteral("Patient Adams, Ann"));
-            EXPECT_EQ(dlg->Blocks[1].name->text(), QStringLiteral("Acme Health Plan"));
-            EXPECT_TRUE(dlg->Blocks[2].name->text().isEmpty());
-            EXPECT_TRUE(dlg->Blocks[2].address->toPlainText().isEmpty());
-            EXPECT_EQ(dlg->Blocks[3].name->text(), QStringLiteral("Blue Plan"));
-            for (const auto &b : dlg->Blocks) {
-                EXPECT_TRUE(b.contact->text().isEmpty());
-                EXPECT_FALSE(b.add->isChecked());
+            EXPECT_EQ(named<QLineEdit>(dlg, "EdPatName")->text(), QStringLiteral("Patient Adams, Ann"));
+            EXPECT_EQ(named<QLineEdit>(dlg, "EdPol1Name")->text(), QStringLiteral("Acme Health Plan"));
+            EXPECT_TRUE(named<QLineEdit>(dlg, "EdPol2Name")->text().isEmpty());
+            EXPECT_TRUE(named<QPlainTextEdit>(dlg, "MemoPol2Address")->toPlainText().isEmpty());
+            EXPECT_EQ(named<QLineEdit>(dlg, "EdPol3Name")->text(), QStringLiteral("Blue Plan"));
+            // Each block's attention line and tick, in the order of the blocks.
+            const char *const blocks[] = {"Pat", "Pol1", "Pol2", "Pol3"};
+            const auto contact = [&](int block) {
+                return named<QLineEdit>(dlg, (QByteArray("Ed") + blocks[block] + "Contact").constData());
+            };
+            const auto tick = [&](int block) {
+                return named<QCheckBox>(dlg, (QByteArray("CkBx") + blocks[block]).constData());
+            };
+            for (int i = 0; i < accounts::TFrmAddLabel::BlockCount; ++i) {
+                EXPECT_TRUE(contact(i)->text().isEmpty());
+                EXPECT_FALSE(tick(i)->isChecked());
             }
-            QTest::keyClicks(dlg->Blocks[0].contact, QStringLiteral("Billing"));
+            QTest::keyClicks(contact(0), QStringLiteral("Billing"));
             for (int i : c.ticked)
-                dlg->Blocks[i].add->click();
-            (c.ok ? dlg->BtnOK : dlg->BtnCancel)->click();
+                tick(i)->click();
+            named<QPushButton>(dlg, c.ok ? "BtnOK" : "BtnCancel")->click();
         });
         trigger(QStringLiteral("AddLabeltoPrintQueue1"));
         EXPECT_TRUE(saw);
@@ -374,10 +386,9 @@ TEST_F(AccountWindowDialogsTest, KeysInTheNoteTextOpenTheNoteExceptScrollingAndS
         QString shownDate;
         const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
             opened = true;
-            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
-            shownDate = notes->EdDate->text();
-            EXPECT_EQ(notes->EdNoteDesc->text(), QStringLiteral("Called the plan"));
-            notes->BtnCancel->click();
+            shownDate = named<qmk::DateBox>(d, "EdDate")->text();
+            EXPECT_EQ(named<QLineEdit>(d, "EdNoteDesc")->text(), QStringLiteral("Called the plan"));
+            named<QPushButton>(d, "BtnCancel")->click();
         });
         QTest::keyClick(text, c.key, c.modifiers);
         QTest::qWait(c.opens ? 0 : 60); // room for a dialog that should not come
@@ -399,16 +410,16 @@ TEST_F(AccountWindowDialogsTest, NoteDialogTakesTheShortDateFormat)
     open(QStringLiteral("A200"));
     qmk::Clock::setToday(QDate(2026, 12, 14));
     const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
-        auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
-        EXPECT_EQ(notes->EdDate->text(), QStringLiteral("12/14/2026"));
+        qmk::DateBox *date = named<qmk::DateBox>(d, "EdDate");
+        EXPECT_EQ(date->text(), QStringLiteral("12/14/2026"));
         // What the user types is read in the same format.
-        notes->EdDate->selectAll();
-        QTest::keyClicks(notes->EdDate, QStringLiteral("3/5/2026"));
-        EXPECT_EQ(notes->EdDate->date(), QDate(2026, 3, 5));
-        notes->EdDate->setDate(QDate(2026, 3, 5));
-        EXPECT_EQ(notes->EdDate->text(), QStringLiteral("3/5/2026"));
-        QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Typed date"));
-        notes->BtnOK->click();
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("3/5/2026"));
+        EXPECT_EQ(date->date(), QDate(2026, 3, 5));
+        date->setDate(QDate(2026, 3, 5));
+        EXPECT_EQ(date->text(), QStringLiteral("3/5/2026"));
+        QTest::keyClicks(named<QLineEdit>(d, "EdNoteDesc"), QStringLiteral("Typed date"));
+        named<QPushButton>(d, "BtnOK")->click();
     });
     trigger(QStringLiteral("NewNote1"));
     qmk::DateFormat::setShortFormat(QString());
@@ -442,10 +453,11 @@ TEST_F(AccountWindowDialogsTest, RefusedMoveLeavesTheWindowOnTheSameAccount)
         });
         const Watch watch = whenModal(QStringLiteral("FrmOpenFile"), [&](QDialog *d) {
             auto *picker = qobject_cast<qmk::TFrmOpenFile *>(d);
-            for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
-                const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
+            auto *groups = named<QTableView>(picker, "DBGrid1");
+            for (int r = 0; r < groups->model()->rowCount(); ++r) {
+                const QModelIndex i = groups->model()->index(r, 0);
                 if (i.data().toString() == QLatin1String(c.destination))
-                    picker->DBGrid1->setCurrentIndex(i);
+                    groups->setCurrentIndex(i);
             }
             picker->DBGrid1DblClick();
         });
@@ -638,10 +650,10 @@ TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToI
         Watch watch;
         if (c.noteDescs) {
             watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
-                auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
-                notes->EdNoteDesc->setCursorPosition(notes->EdNoteDesc->text().size());
-                act(window->TblNotes, notes->EdNoteDesc,
-                    [&] { (c.keep ? notes->BtnOK : notes->BtnCancel)->click(); });
+                auto *description = named<QLineEdit>(d, "EdNoteDesc");
+                description->setCursorPosition(description->text().size());
+                act(window->TblNotes, description,
+                    [&] { named<QPushButton>(d, c.keep ? "BtnOK" : "BtnCancel")->click(); });
             });
         } else {
             watch = whenModal(QStringLiteral("FrmEditor"), [&](QDialog *d) {
@@ -686,9 +698,8 @@ TEST_F(AccountWindowDialogsTest, RefusedCarrierLeavesThePolicyEmptyInTheStoredAc
         dialogs.clear();
         open(QStringLiteral("A100")); // policy 3 is Blue Plan
         dialogs.pushAnswer(c.answer);
-        const Watch watch = whenModal(QStringLiteral("FrmCarrierProps"), [](QDialog *d) {
-            qobject_cast<accounts::TFrmCarrierProps *>(d)->Button2->click();
-        });
+        const Watch watch = whenModal(QStringLiteral("FrmCarrierProps"),
+                                      [](QDialog *d) { named<QPushButton>(d, "Button2")->click(); });
         auto *box = child<QComboBox>(QStringLiteral("CmbPOLICY3CAR"));
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), QStringLiteral("Prairie Mutual"));
@@ -742,21 +753,22 @@ TEST_F(AccountWindowDialogsTest, NoteDatesAreTakenAsTypedOrRefusedNamingTheBox)
         open(QStringLiteral("A200"));
         bool stayedOpen = false;
         const Watch watch = whenModal(QStringLiteral("FrmNotes"), [&](QDialog *d) {
-            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
-            notes->show();
-            QTest::keyClicks(notes->EdNoteDesc, QStringLiteral("Dated"));
+            d->show();
+            QLineEdit *description = named<QLineEdit>(d, "EdNoteDesc");
+            qmk::DateBox *date = named<qmk::DateBox>(d, "EdDate");
+            QTest::keyClicks(description, QStringLiteral("Dated"));
             // Tab from the description into the date, type over it, Tab on to the note text.
-            notes->EdNoteDesc->setFocus();
-            QTest::keyClick(notes->EdNoteDesc, Qt::Key_Tab);
-            notes->EdDate->selectAll();
-            notes->EdDate->del();
-            QTest::keyClicks(notes->EdDate, QString::fromLatin1(c.typed));
-            QTest::keyClick(notes->EdDate, Qt::Key_Tab);
-            notes->BtnOK->click();
-            stayedOpen = notes->isVisible();
+            description->setFocus();
+            QTest::keyClick(description, Qt::Key_Tab);
+            date->selectAll();
+            date->del();
+            QTest::keyClicks(date, QString::fromLatin1(c.typed));
+            QTest::keyClick(date, Qt::Key_Tab);
+            named<QPushButton>(d, "BtnOK")->click();
+            stayedOpen = d->isVisible();
             if (stayedOpen) {
-                EXPECT_EQ(notes->EdDate->text(), QString::fromLatin1(c.typed)); // kept to put right
-                notes->BtnCancel->click();
+                EXPECT_EQ(date->text(), QString::fromLatin1(c.typed)); // kept to put right
+                named<QPushButton>(d, "BtnCancel")->click();
             }
         });
         trigger(QStringLiteral("NewNote1"));

@@ -10,6 +10,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QAction>
 #include <QTableView>
@@ -65,10 +66,11 @@ protected:
     qmktest::ModalWatch moveAccountTo(const QString &group)
     {
         qmktest::ModalWatch watch = qmktest::whenModal<qmk::TFrmOpenFile>([group](qmk::TFrmOpenFile *picker) {
-            for (int r = 0; r < picker->DBGrid1->model()->rowCount(); ++r) {
-                const QModelIndex i = picker->DBGrid1->model()->index(r, 0);
+            auto *groups = named<QTableView>(picker, "DBGrid1");
+            for (int r = 0; r < groups->model()->rowCount(); ++r) {
+                const QModelIndex i = groups->model()->index(r, 0);
                 if (i.data().toString() == group)
-                    picker->DBGrid1->setCurrentIndex(i);
+                    groups->setCurrentIndex(i);
             }
             picker->DBGrid1DblClick();
         });

@@ -27,6 +27,8 @@
 
 #include <functional>
 
+using qmktest::named;
+
 namespace {
 
 using accounts::TFrmAccounts;
@@ -206,15 +208,15 @@ for group in ('Working', 'Resolved'):
         qmktest::ScopedModalWatch watch; // none when the command is refused before its dialog
         if (command == QLatin1String("newnote") || command == QLatin1String("editnote")) {
             watch = qmktest::whenModal<accounts::TFrmNotes>([this](accounts::TFrmNotes *dialog) {
-                dialog->EdNoteDesc->setText(QStringLiteral("Typed here"));
+                named<QLineEdit>(dialog, "EdNoteDesc")->setText(QStringLiteral("Typed here"));
                 inEditor();
-                dialog->BtnOK->click();
+                named<QPushButton>(dialog, "BtnOK")->click();
                 if (dialog->isVisible()) {
                     // Refused for now: the dialog stays with what was typed, and OK works once the
                     // other workstation has let the account go.
                     stillOpenAfterOk = true;
                     afterRefusal();
-                    dialog->BtnOK->click();
+                    named<QPushButton>(dialog, "BtnOK")->click();
                 }
             });
             command == QLatin1String("newnote") ? window->NewNote1Click() : window->EditNote1Click();

@@ -9,6 +9,7 @@
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +23,8 @@
 
 #include <deque>
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -55,18 +58,11 @@ private:
     qmktest::ScopedModalWatch mWatch;
 };
 
-template <typename T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
-
 CarrierModalScript::Step typeName(const QString &name)
 {
     return [name](QWidget *w) {
-        child<QLineEdit>(w, "Edit1")->setText(name);
-        child<QPushButton>(w, "BtnOK")->click();
+        named<QLineEdit>(w, "Edit1")->setText(name);
+        named<QPushButton>(w, "BtnOK")->click();
     };
 }
 
@@ -74,8 +70,8 @@ CarrierModalScript::Step props(const QString &phone, bool ok = true)
 {
     return [phone, ok](QWidget *w) {
         if (!phone.isNull())
-            child<QLineEdit>(w, "EdPolicy1Ph")->setText(phone);
-        child<QPushButton>(w, ok ? "Button1" : "Button2")->click();
+            named<QLineEdit>(w, "EdPolicy1Ph")->setText(phone);
+        named<QPushButton>(w, ok ? "Button1" : "Button2")->click();
     };
 }
 
@@ -119,7 +115,7 @@ protected:
     void runNew(accounts::TFrmCarriers &w, std::deque<CarrierModalScript::Step> steps)
     {
         CarrierModalScript script(std::move(steps));
-        w.BtnNew->click();
+        named<QPushButton>(w, "BtnNew")->click();
         EXPECT_TRUE(script.done());
     }
 
@@ -132,10 +128,11 @@ TEST_F(CarriersWindowTest, NewCarriersGetTheirNameAsKeyOrTheNextFreeNumber)
 {
     accounts::TFrmCarriers w;
     w.show();
-    EXPECT_FALSE(w.BtnDelete->isEnabled());
-    EXPECT_FALSE(w.BtnProperties->isEnabled());
+    QPushButton *del = named<QPushButton>(w, "BtnDelete");
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(w, "BtnProperties")->isEnabled());
     runNew(w, {typeName("Mutual Health"), props("555-0100")});
-    EXPECT_TRUE(w.BtnDelete->isEnabled());
+    EXPECT_TRUE(del->isEnabled());
     for (int i = 0; i < 2; ++i) {
         dialogs.pushAnswer(ui::Answer::Yes);
         runNew(w, {typeName("Mutual Health"), props(QString())});
@@ -190,10 +187,10 @@ TEST_F(CarriersWindowTest, RefusedOrCancelledNewCarriersStoreNothing)
             dialogs.pushAnswer(*c.answer);
         bool stayedOpen = false;
         runNew(w, {[&](QWidget *d) {
-                   child<QLineEdit>(d, "Edit1")->setText(c.name);
-                   child<QPushButton>(d, "BtnOK")->click();
+                   named<QLineEdit>(d, "Edit1")->setText(c.name);
+                   named<QPushButton>(d, "BtnOK")->click();
                    stayedOpen = d->isVisible();
-                   child<QPushButton>(d, "BtnCancel")->click();
+                   named<QPushButton>(d, "BtnCancel")->click();
                }});
         EXPECT_TRUE(stayedOpen);
         EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message});
@@ -209,21 +206,23 @@ TEST_F(CarriersWindowTest, PropertiesEditTheCurrentCarrierFromButtonAndEnterKey)
     addCarrier("Blue", "Blue Cross");
     accounts::TFrmCarriers w;
     w.show();
-    w.DBGrid1->selectRow(1);
+    QTableView *grid = named<QTableView>(w, "DBGrid1");
+    grid->selectRow(1);
     {
         CarrierModalScript script({[](QWidget *d) {
-            EXPECT_EQ(child<QLineEdit>(d, "Edit1")->text(), "Blue");
-            EXPECT_TRUE(child<QLineEdit>(d, "Edit1")->isReadOnly());
-            child<QPlainTextEdit>(d, "MemoPol1")->setPlainText("PO Box 1\nChicago");
+            const QLineEdit *key = named<QLineEdit>(d, "Edit1");
+            EXPECT_EQ(key->text(), "Blue");
+            EXPECT_TRUE(key->isReadOnly());
+            named<QPlainTextEdit>(d, "MemoPol1")->setPlainText("PO Box 1\nChicago");
             props("555-0199")(d);
         }});
-        w.BtnProperties->click();
+        named<QPushButton>(w, "BtnProperties")->click();
         EXPECT_TRUE(script.done());
     }
     {
         CarrierModalScript script({props("changed", false)});
-        w.DBGrid1->setFocus();
-        QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
         EXPECT_TRUE(script.done());
     }
     EXPECT_EQ(rows(), sorted({"Acme|Acme|", "Blue|Blue Cross|555-0199"}));
@@ -243,7 +242,7 @@ TEST_F(CarriersWindowTest, PropertiesOfACarrierBeingEditedElsewhereAreRefused)
     other.open(folder.file("Carriers.dbf"));
     other.first();
     other.edit();
-    w.BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{"This carrier is being changed at another workstation.  Please try again later."});
     other.cancel();
@@ -255,19 +254,20 @@ TEST_F(CarriersWindowTest, DeleteAsksFirst)
     addCarrier("Blue", "Blue Cross");
     accounts::TFrmCarriers w;
     w.show();
-    w.DBGrid1->selectRow(0);
+    named<QTableView>(w, "DBGrid1")->selectRow(0);
+    QPushButton *del = named<QPushButton>(w, "BtnDelete");
     dialogs.pushAnswer(ui::Answer::No);
-    w.BtnDelete->click();
+    del->click();
     EXPECT_EQ(rows().size(), 2);
     dialogs.pushAnswer(ui::Answer::Yes);
-    w.BtnDelete->click();
+    del->click();
     EXPECT_EQ(dialogs.messageTexts(), (QStringList{"Do you want to delete Acme?", "Do you want to delete Acme?"}));
     EXPECT_EQ(rows(), QStringList{"Blue|Blue Cross|"});
     dialogs.pushAnswer(ui::Answer::Yes);
-    w.BtnDelete->click();
+    del->click();
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_FALSE(w.BtnDelete->isEnabled());
-    EXPECT_FALSE(w.BtnProperties->isEnabled());
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(w, "BtnProperties")->isEnabled());
 }
 
 TEST_F(CarriersWindowTest, FindMovesToTheNearestNameAsYouType)
@@ -281,9 +281,11 @@ TEST_F(CarriersWindowTest, FindMovesToTheNearestNameAsYouType)
         QString typed;
         int row;
     } cases[] = {{"B", 1}, {"Blue S", 2}, {"C", 3}, {"Zz", 3}, {"", 0}};
+    QLineEdit *find = named<QLineEdit>(w, "Edit1");
+    const QTableView *grid = named<QTableView>(w, "DBGrid1");
     for (const auto &c : cases) {
-        w.Edit1->setText(c.typed);
-        EXPECT_EQ(w.DBGrid1->currentIndex().row(), c.row) << c.typed.toStdString();
+        find->setText(c.typed);
+        EXPECT_EQ(grid->currentIndex().row(), c.row) << c.typed.toStdString();
     }
 }
 

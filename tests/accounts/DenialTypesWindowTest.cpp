@@ -7,6 +7,7 @@
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using qmktest::named;
 
 namespace {
 
@@ -49,7 +52,7 @@ protected:
     // Opens the properties of a grid row, types the text into the dialog and closes it.
     void reword(accounts::TFrmDenialTypes &w, int row, const QString &text, bool ok, QString *shown = nullptr)
     {
-        w.DBGrid1->selectRow(row);
+        named<QTableView>(w, "DBGrid1")->selectRow(row);
         bool handled = false;
         const qmktest::ScopedModalWatch watch = qmktest::whenModal<QWidget>([&](QWidget *d) {
             handled = true;
@@ -61,7 +64,7 @@ protected:
             QTest::keyClicks(edit, text);
             d->findChild<QPushButton *>(ok ? "BtnOk" : "BtnCancel")->click();
         });
-        w.BtnProperties->click();
+        named<QPushButton>(w, "BtnProperties")->click();
         EXPECT_TRUE(handled);
     }
 
@@ -112,15 +115,16 @@ TEST_F(DenialTypesWindowTest, EnterAndDoubleClickOpenTheProperties)
 {
     accounts::TFrmDenialTypes w;
     w.show();
-    w.DBGrid1->selectRow(0);
+    QTableView *grid = named<QTableView>(w, "DBGrid1");
+    grid->selectRow(0);
     int opened = 0;
     const qmktest::ScopedModalWatch watch = qmktest::whileModals([&](QWidget *d) {
         ++opened;
         d->findChild<QPushButton *>("BtnCancel")->click();
         return true;
     });
-    QTest::keyClick(w.DBGrid1, Qt::Key_Enter);
-    emit w.DBGrid1->doubleClicked(w.model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Enter);
+    emit grid->doubleClicked(w.model()->index(0, 0));
     EXPECT_EQ(opened, 2);
 }
 

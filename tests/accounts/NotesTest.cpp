@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QApplication>
 #include "core/DateBox.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -96,10 +99,10 @@ TEST_F(NotesTest, NewNoteIsDatedTodayKeepsItsRichTextAndCancelLeavesNoRow)
 {
     whenNoteDialogShows([](TFrmNotes *dlg) {
         EXPECT_EQ(dlg->windowTitle(), "Account Note");
-        EXPECT_EQ(dlg->EdDate->date(), QDate(2026, 12, 14));
-        dlg->EdNoteDesc->setText("Called the payer");
-        dlg->EdNote->setHtml("<p>Spoke with <b>Ann</b>.</p>");
-        dlg->BtnOK->click();
+        EXPECT_EQ(named<qmk::DateBox>(dlg, "EdDate")->date(), QDate(2026, 12, 14));
+        named<QLineEdit>(dlg, "EdNoteDesc")->setText("Called the payer");
+        named<QTextEdit>(dlg, "EdNote")->setHtml("<p>Spoke with <b>Ann</b>.</p>");
+        named<QPushButton>(dlg, "BtnOK")->click();
     });
     ASSERT_TRUE(AccountLetters::NewNote(accountsT, notes, nullptr));
     notes.first();
@@ -115,8 +118,8 @@ TEST_F(NotesTest, NewNoteIsDatedTodayKeepsItsRichTextAndCancelLeavesNoRow)
     EXPECT_NE(doc.toHtml().indexOf("font-weight:700"), -1);
 
     whenNoteDialogShows([](TFrmNotes *dlg) {
-        dlg->EdNoteDesc->setText("Never kept");
-        dlg->BtnCancel->click();
+        named<QLineEdit>(dlg, "EdNoteDesc")->setText("Never kept");
+        named<QPushButton>(dlg, "BtnCancel")->click();
     });
     EXPECT_FALSE(AccountLetters::NewNote(accountsT, notes, nullptr));
     notes.first();
@@ -128,16 +131,16 @@ TEST_F(NotesTest, EditCancelKeepsTheStoredValues)
     addNote("A-1001", QDate(2026, 11, 2), "Original");
     notes.first();
     whenNoteDialogShows([](TFrmNotes *dlg) {
-        EXPECT_EQ(dlg->EdNoteDesc->text(), "Original");
-        dlg->EdNoteDesc->setText("Changed");
-        dlg->BtnCancel->click();
+        EXPECT_EQ(named<QLineEdit>(dlg, "EdNoteDesc")->text(), "Original");
+        named<QLineEdit>(dlg, "EdNoteDesc")->setText("Changed");
+        named<QPushButton>(dlg, "BtnCancel")->click();
     });
     EXPECT_FALSE(AccountLetters::EditNote(accountsT, notes, nullptr));
     EXPECT_EQ(notes.text("NOTEDESC"), "Original");
 
     whenNoteDialogShows([](TFrmNotes *dlg) {
-        dlg->EdNoteDesc->setText("Changed");
-        dlg->BtnOK->click();
+        named<QLineEdit>(dlg, "EdNoteDesc")->setText("Changed");
+        named<QPushButton>(dlg, "BtnOK")->click();
     });
     EXPECT_TRUE(AccountLetters::EditNote(accountsT, notes, nullptr));
     dbf::Table check;

@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "NamedWidget.h"
 
 #include <QComboBox>
 #include "core/DateBox.h"
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
+
+using qmktest::named;
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST_F(QueueFilterWindowTest, ListsTheDueAccountsInNameOrderWithTheirNames)
     EXPECT_EQ(column(w, 2).value(0), "$10.00");
 
     QSignalSpy moved(&w, &accounts::TFrmAcctQueue::accountSelected);
-    w.DBGrid1->selectRow(2);
+    named<QTableView>(w, "DBGrid1")->selectRow(2);
     ASSERT_FALSE(moved.isEmpty());
     EXPECT_EQ(moved.last().at(0).toString(), "1");
 }
@@ -114,12 +117,13 @@ TEST_F(QueueFilterWindowTest, FiltersApplyOnReturnToTheQueueAndAreKeptOnClose)
 {
     QPointer<accounts::TFrmAcctQueue> w = new accounts::TFrmAcctQueue;
     w->show();
-    w->PageControl1->setCurrentIndex(1);
-    w->DateFUDate->setDate(QDate(2026, 3, 31));
-    w->RbOnlyStatus->setChecked(true);
-    w->CbStatus->setCurrentIndex(2);
+    QTabWidget *pages = named<QTabWidget>(w, "PageControl1");
+    pages->setCurrentIndex(1);
+    named<qmk::DateBox>(w, "DateFUDate")->setDate(QDate(2026, 3, 31));
+    named<QRadioButton>(w, "RbOnlyStatus")->setChecked(true);
+    named<QComboBox>(w, "CbStatus")->setCurrentIndex(2);
     EXPECT_EQ(w->model()->rowCount(), 4); // not yet
-    w->PageControl1->setCurrentIndex(0);
+    pages->setCurrentIndex(0);
     EXPECT_EQ(column(*w, 1), QStringList{"Zed"});
     w->close();
     delete w;
@@ -131,8 +135,8 @@ TEST_F(QueueFilterWindowTest, FiltersApplyOnReturnToTheQueueAndAreKeptOnClose)
 
     accounts::TFrmAcctQueue again;
     again.show();
-    EXPECT_TRUE(again.RbOnlyStatus->isChecked());
-    EXPECT_EQ(again.CbStatus->currentText(), "Second Appeal Sent");
+    EXPECT_TRUE(named<QRadioButton>(again, "RbOnlyStatus")->isChecked());
+    EXPECT_EQ(named<QComboBox>(again, "CbStatus")->currentText(), "Second Appeal Sent");
     EXPECT_EQ(column(again, 1), QStringList{"Zed"});
 }
 
@@ -143,7 +147,7 @@ TEST_F(QueueFilterWindowTest, ABadStoredDateOrHostileBalanceStillOpensTheQueue)
     f.writeString("Queue", "Balance", "0' AND ACTNAME = 'Zed");
     accounts::TFrmAcctQueue w;
     w.show();
-    EXPECT_EQ(w.DateFUDate->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(named<qmk::DateBox>(w, "DateFUDate")->date(), QDate(2026, 3, 10));
     // The balance counts as 0: every due account, not only Zed.
     EXPECT_EQ(column(w, 1), (QStringList{"Amy", "Cal", "Zed", "[Default Patient Account]"}));
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
@@ -163,15 +167,16 @@ TEST_F(QueueFilterWindowTest, ColumnsAreWideEnoughForTheirTitlesAndValues)
     }
     accounts::TFrmAcctQueue w;
     w.show();
-    QHeaderView *header = w.DBGrid1->horizontalHeader();
-    const QFontMetrics values = w.DBGrid1->fontMetrics();
+    const QTableView *grid = named<QTableView>(w, "DBGrid1");
+    QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics values = grid->fontMetrics();
     for (int c = 0; c < w.model()->columnCount(); ++c) {
         const QString title = w.model()->headerData(c, Qt::Horizontal).toString();
-        EXPECT_GE(w.DBGrid1->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString();
+        EXPECT_GE(grid->columnWidth(c), header->sectionSizeHint(c)) << title.toStdString();
         for (int r = 0; r < w.model()->rowCount(); ++r) {
             const QString text = w.model()->index(r, c).data().toString();
             if (c == 2 || c == 5) { // money and dates: their whole format must show
-                EXPECT_GE(w.DBGrid1->columnWidth(c), values.horizontalAdvance(text) + 8) << text.toStdString();
+                EXPECT_GE(grid->columnWidth(c), values.horizontalAdvance(text) + 8) << text.toStdString();
             }
         }
     }
@@ -196,38 +201,40 @@ TEST_F(QueueFilterWindowTest, TypedFilterDatesApplyOrAreRefusedNamingTheBox)
     };
     accounts::TFrmAcctQueue w;
     w.show();
-    w.PageControl1->setCurrentIndex(1);
-    w.RbOnlyStatus->setChecked(true);
-    w.CbStatus->setCurrentIndex(2);
-    w.DateFUDate->setDate(QDate(2026, 3, 31));
-    w.PageControl1->setCurrentIndex(0);
+    QTabWidget *pages = named<QTabWidget>(w, "PageControl1");
+    qmk::DateBox *date = named<qmk::DateBox>(w, "DateFUDate");
+    pages->setCurrentIndex(1);
+    named<QRadioButton>(w, "RbOnlyStatus")->setChecked(true);
+    named<QComboBox>(w, "CbStatus")->setCurrentIndex(2);
+    date->setDate(QDate(2026, 3, 31));
+    pages->setCurrentIndex(0);
     const QStringList expected = column(w, 1);
     ASSERT_EQ(expected, QStringList{"Zed"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
         // From a date before every follow-up, so the typed date shows only once it applies.
-        w.PageControl1->setCurrentIndex(1);
-        w.DateFUDate->setDate(QDate(2000, 1, 1));
-        w.PageControl1->setCurrentIndex(0);
-        ASSERT_EQ(w.PageControl1->currentIndex(), 0);
+        pages->setCurrentIndex(1);
+        date->setDate(QDate(2000, 1, 1));
+        pages->setCurrentIndex(0);
+        ASSERT_EQ(pages->currentIndex(), 0);
         ASSERT_NE(column(w, 1), expected);
-        w.PageControl1->setCurrentIndex(1);
-        w.DateFUDate->selectAll();
-        w.DateFUDate->del();
-        QTest::keyClicks(w.DateFUDate, QString::fromLatin1(c.typed));
-        w.PageControl1->setCurrentIndex(0);
+        pages->setCurrentIndex(1);
+        date->selectAll();
+        date->del();
+        QTest::keyClicks(date, QString::fromLatin1(c.typed));
+        pages->setCurrentIndex(0);
         if (c.date.isValid()) {
-            EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+            EXPECT_EQ(pages->currentIndex(), 0);
             EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
-            EXPECT_EQ(w.DateFUDate->date(), c.date);
+            EXPECT_EQ(date->date(), c.date);
             EXPECT_EQ(column(w, 1), expected);
         } else {
-            EXPECT_EQ(w.PageControl1->currentIndex(), 1);
+            EXPECT_EQ(pages->currentIndex(), 1);
             ASSERT_EQ(dialogs.messageTexts().size(), 1);
             EXPECT_TRUE(dialogs.messageTexts()[0].contains("Follow-up Date"))
                 << dialogs.messageTexts()[0].toStdString();
-            EXPECT_EQ(w.DateFUDate->text(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(date->text(), QString::fromLatin1(c.typed));
         }
     }
 }
@@ -247,15 +254,17 @@ TEST_F(QueueFilterWindowTest, TheCarrierFilterListsCarriersAddedWhileTheQueueIsO
     addCarrier("BCBS", "Blue Plan");
     accounts::TFrmAcctQueue w;
     w.show();
-    w.PageControl1->setCurrentIndex(1);
-    ASSERT_EQ(w.CbCarriers->findText("Blue Plan"), 0);
-    w.CbCarriers->setCurrentIndex(0);
-    const QString chosen = w.CbCarriers->currentData().toString();
-    w.PageControl1->setCurrentIndex(0);
+    QTabWidget *pages = named<QTabWidget>(w, "PageControl1");
+    QComboBox *carriers = named<QComboBox>(w, "CbCarriers");
+    pages->setCurrentIndex(1);
+    ASSERT_EQ(carriers->findText("Blue Plan"), 0);
+    carriers->setCurrentIndex(0);
+    const QString chosen = carriers->currentData().toString();
+    pages->setCurrentIndex(0);
     addCarrier("ADDED", "Added Later Mutual"); // before Blue Plan in name order
-    w.PageControl1->setCurrentIndex(1);
-    EXPECT_GE(w.CbCarriers->findText("Added Later Mutual"), 0);
-    EXPECT_EQ(w.CbCarriers->currentData().toString(), chosen);
+    pages->setCurrentIndex(1);
+    EXPECT_GE(carriers->findText("Added Later Mutual"), 0);
+    EXPECT_EQ(carriers->currentData().toString(), chosen);
 }
 
 } // namespace
@@ -292,27 +301,33 @@ TEST_F(QueueFilterWindowTest, RowsAndListsDoWhatTheUserPointsAt)
 
     const struct
     {
-        QComboBox *list;
-        QRadioButton *all, *only;
-    } filters[] = {{w.CbUsers, w.RbAllUsers, w.RbOnlyUser},
-                   {w.CbCarriers, w.RbAllCarriers, w.RbOnlyCarrier},
-                   {w.CbStatus, w.RbAllStatus, w.RbOnlyStatus},
-                   {w.CbPriority, w.RbAllPriority, w.RbOnlyPriority},
-                   {w.LupDenial, w.RbAllDenial, w.RbOnlyDenial}};
+        const char *list, *all, *only;
+    } filters[] = {
+        // clang-format off
+        {"CbUsers",    "RbAllUsers",    "RbOnlyUser"},
+        {"CbCarriers", "RbAllCarriers", "RbOnlyCarrier"},
+        {"CbStatus",   "RbAllStatus",   "RbOnlyStatus"},
+        {"CbPriority", "RbAllPriority", "RbOnlyPriority"},
+        {"LupDenial",  "RbAllDenial",   "RbOnlyDenial"},
+        // clang-format on
+    };
     for (const auto &f : filters) {
-        SCOPED_TRACE(f.list->objectName().toStdString());
-        f.all->setChecked(true);
-        ASSERT_GT(f.list->count(), 0);
-        emit f.list->activated(0);
-        EXPECT_TRUE(f.only->isChecked());
-        f.all->setChecked(true);
+        SCOPED_TRACE(f.list);
+        QComboBox *list = named<QComboBox>(w, f.list);
+        QRadioButton *all = named<QRadioButton>(w, f.all);
+        all->setChecked(true);
+        ASSERT_GT(list->count(), 0);
+        emit list->activated(0);
+        EXPECT_TRUE(named<QRadioButton>(w, f.only)->isChecked());
+        all->setChecked(true);
     }
 
     const int zed = names.indexOf("Zed");
-    w.DBGrid1->selectRow(zed);
+    QTableView *grid = named<QTableView>(w, "DBGrid1");
+    grid->selectRow(zed);
     QSignalSpy moved(&w, &accounts::TFrmAcctQueue::accountSelected);
     QSignalSpy front(&w, &accounts::TFrmAcctQueue::activateAccountWindow);
-    emit w.DBGrid1->doubleClicked(w.model()->index(zed, 1));
+    emit grid->doubleClicked(w.model()->index(zed, 1));
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved.last().at(0).toString(), "1");
     EXPECT_EQ(front.size(), 1);
@@ -325,7 +340,7 @@ TEST_F(QueueFilterWindowTest, RowsAndListsDoWhatTheUserPointsAt)
         other.deleteRecord();
     }
     moved.clear();
-    w.DBGrid1->selectRow(names.indexOf("Amy"));
+    grid->selectRow(names.indexOf("Amy"));
     EXPECT_TRUE(moved.isEmpty());
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{"Account 2 is no longer in this group: another workstation deleted or moved it."});

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using qmktest::named;
+
 // Lists of the account window and the follow-up queue stay open while carriers and denial types
 // are changed in other windows or at other workstations; they show the change at the next moment
 // the user looks: the window's activation, a drop-down, a refilter.
@@ -151,7 +153,12 @@ protected:
         box->hidePopup();
     }
 
-    QComboBox *queueList(Change c) { return c == Change::DenialDescribed ? queue->LupDenial : queue->CbCarriers; }
+    QComboBox *queueList(Change c)
+    {
+        return named<QComboBox>(queue, c == Change::DenialDescribed ? "LupDenial" : "CbCarriers");
+    }
+    // The queue's pages: 0 the accounts due, 1 the filters.
+    void showQueuePage(int page) { named<QTabWidget>(queue, "PageControl1")->setCurrentIndex(page); }
 
     std::unique_ptr<accounts::TFrmAcctQueue> queue;
 };
@@ -173,7 +180,7 @@ TEST_P(StaleListsTest, AListShowsItsTablesChangeAtTheNextLook)
         ASSERT_FALSE(queue->openFailed());
         queue->show();
         if (c.moment == Moment::DropDown)
-            queue->PageControl1->setCurrentIndex(1); // the filters already show when the table changes
+            showQueuePage(1); // the filters already show when the table changes
         list = queueList(c.change);
     }
     ASSERT_NE(list, nullptr);
@@ -183,10 +190,10 @@ TEST_P(StaleListsTest, AListShowsItsTablesChangeAtTheNextLook)
     switch (c.moment) {
     case Moment::Activation: window->FormActivate(); break;
     case Moment::DropDown: dropDown(list); break;
-    case Moment::FiltersShown: queue->PageControl1->setCurrentIndex(1); break;
+    case Moment::FiltersShown: showQueuePage(1); break;
     case Moment::Refilter:
-        queue->PageControl1->setCurrentIndex(1);
-        queue->PageControl1->setCurrentIndex(0);
+        showQueuePage(1);
+        showQueuePage(0);
         break;
     }
 
@@ -241,21 +248,22 @@ TEST_F(QueueFollowTest, AfterFiltersTheQueueAndTheWindowShowOneAccount)
                      &accounts::TFrmAccounts::ProcessGridClick);
     window->show();
     queue->show();
-    queue->DBGrid1->selectRow(2);
+    QTableView *grid = named<QTableView>(queue, "DBGrid1");
+    grid->selectRow(2);
     const auto highlighted = [&] {
-        const QModelIndexList rows = queue->DBGrid1->selectionModel()->selectedRows();
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
         return rows.isEmpty() ? QString() : queue->model()->index(rows.first().row(), 0).data().toString();
     };
     const QString chosen = highlighted();
     ASSERT_FALSE(chosen.isEmpty());
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), chosen);
 
-    queue->PageControl1->setCurrentIndex(1);
-    queue->PageControl1->setCurrentIndex(0);
+    showQueuePage(1);
+    showQueuePage(0);
     const QString after = highlighted();
     EXPECT_FALSE(after.isEmpty());
     EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), after);
-    EXPECT_EQ(queue->DBGrid1->currentIndex().row(), 0);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
 }
 
 } // namespace

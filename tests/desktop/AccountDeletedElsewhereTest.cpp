@@ -132,7 +132,7 @@ TEST_F(AccountDeletedElsewhere, TheFirstKeystrokeSaysSoAndTheWindowMovesOn)
     ASSERT_GE(row, 0) << "the queue was drawn before the delete";
     form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(queue->parentWidget()));
     QTest::qWait(200);
-    QTableView *grid = queue->DBGrid1;
+    auto *grid = queue->findChild<QTableView *>(QStringLiteral("DBGrid1"));
     clickOn(grid->viewport(), grid->visualRect(queue->model()->index(row, 1)).center());
     QTest::qWait(200);
     EXPECT_EQ(dialogs.messageTexts(),

@@ -166,14 +166,14 @@ TEST_F(AccountFocus, ANoteTypedWhileAnotherProgramHadTheFocusIsStored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         whenModal(QStringLiteral("FrmNotes"), QString::fromLatin1(c.action), [&](QDialog *d) {
-            auto *notes = qobject_cast<accounts::TFrmNotes *>(d);
-            notes->EdNoteDesc->setFocus();
-            notes->EdNoteDesc->end(false);
-            QTest::keyClicks(notes->EdNoteDesc,
-                             notes->EdNoteDesc->text().isEmpty() ? QStringLiteral("Typed meanwhile")
-                                                                 : QStringLiteral(", again"));
+            auto *description = d->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc"));
+            description->setFocus();
+            description->end(false);
+            QTest::keyClicks(description,
+                             description->text().isEmpty() ? QStringLiteral("Typed meanwhile")
+                                                           : QStringLiteral(", again"));
             loseTheFocusAndComeBack(d);
-            notes->BtnOK->click();
+            d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
         });
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
         dbf::Table t;

@@ -262,11 +262,12 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
                 // The program's one carrier properties dialog, as the account window shows it.
                 auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
-                EXPECT_EQ(props->Edit2->text(), c.typed);
-                EXPECT_EQ(props->Edit1->text(), c.carrierKey.isEmpty() ? QString(c.typed) : c.carrierKey);
-                EXPECT_FALSE(props->EdContact->isEnabled());
-                QTest::keyClicks(props->EdPolicy1Ph, "555-0100");
-                (c.confirmDetails ? props->Button1 : props->Button2)->click();
+                const auto edit = [props](const char *name) { return props->findChild<QLineEdit *>(name); };
+                EXPECT_EQ(edit("Edit2")->text(), c.typed);
+                EXPECT_EQ(edit("Edit1")->text(), c.carrierKey.isEmpty() ? QString(c.typed) : c.carrierKey);
+                EXPECT_FALSE(edit("EdContact")->isEnabled());
+                QTest::keyClicks(edit("EdPolicy1Ph"), "555-0100");
+                props->findChild<QPushButton *>(c.confirmDetails ? "Button1" : "Button2")->click();
             });
         }
         add.BtnOK->click();

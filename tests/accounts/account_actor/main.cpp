@@ -105,8 +105,9 @@ int main(int argc, char **argv)
                 poll.stop();
                 say(QStringLiteral("open"));
                 waitForStdinToClose();
-                dialog->EdNoteDesc->setText(QStringLiteral("Changed at the other workstation"));
-                dialog->BtnOK->click();
+                dialog->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc"))
+                    ->setText(QStringLiteral("Changed at the other workstation"));
+                dialog->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
             });
             poll.start(20);
             outcome = accounts::AccountLetters::EditNote(accounts, notes, nullptr) ? QStringLiteral("saved")
