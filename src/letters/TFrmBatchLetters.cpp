@@ -340,7 +340,8 @@ void TFrmBatchLetters::BtnPrintClick()
 
 void TFrmBatchLetters::BtnFinalizeClick()
 {
-    if (!mBatch.BatchPrinted) {
+    // Once filing has begun the letters are those of the batch; the question was asked then.
+    if (!mBatch.BatchPrinted && !mBatch.finalizeStopped()) {
         const ui::Answer answer = ui::dialogs().confirm(QStringLiteral(
             "This batch of letters has not been printed.  If you finalize this batch without printing the letters "
             "first, you will be unable to print them later.  Do you want to print these letters first?"));
@@ -434,8 +435,7 @@ BatchLetters::FinalizeResult TFrmBatchLetters::runFinalize(BatchLetters::Finaliz
                     waiting = true;
                     status.setStatus(account.isEmpty()
                                          ? QStringLiteral("Waiting for another workstation to finish finalizing")
-                                         : QStringLiteral("Waiting for account %1, in use at another workstation")
-                                               .arg(account));
+                                         : QStringLiteral("Waiting for account %1 to be free").arg(account));
                     keepResponsive();
                     return !mForceClosePending;
                 });
