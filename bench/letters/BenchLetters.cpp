@@ -21,6 +21,7 @@
 #include "support/BenchSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -30,6 +31,9 @@ namespace {
 
 constexpr double Goal = 3.0;
 constexpr double WindowGoal = 1.3;
+// The windowed figure compares two runs of the same work, so each side gets more of them to find
+// its best on a busy machine.
+constexpr int WindowRuns = 5;
 constexpr int Runs = 3;
 
 // Twenty carriers and the accounts insured by them.
@@ -145,16 +149,25 @@ int main(int argc, char **argv)
             work.removeWorkTables();
         });
 
-    // The two steps alone, bare and through the window, from the same prepared start.
+    // The two steps alone, bare and through the window, from the same prepared start: the same
+    // ticks and the group's letters table as it was before either side filed into it.
+    const QStringList lettersFiles{QStringLiteral("Working_Letters.dbf"), QStringLiteral("Working_Letters.dbt"),
+                                   QStringLiteral("Working_Letters.mdx")};
+    for (const QString &name : lettersFiles)
+        QFile::copy(folder + name, folder + QStringLiteral("start_") + name);
     std::unique_ptr<letters::BatchLetters> bare;
     std::unique_ptr<letters::TFrmBatchLetters> window;
     const auto prepared = [&](letters::BatchLetters &work) {
         tickAll(folder);
+        for (const QString &name : lettersFiles) {
+            QFile::remove(folder + name);
+            QFile::copy(folder + QStringLiteral("start_") + name, folder + name);
+        }
         ok = ok && work.workTablesReady() && work.OpenGroupAccounts();
         work.setTemplate(letter);
     };
     const double stepsBare = qmkbench::bestOf(
-        Runs,
+        WindowRuns,
         [&] {
             bare = std::make_unique<letters::BatchLetters>();
             ok = ok && bare->open();
@@ -167,7 +180,7 @@ int main(int argc, char **argv)
         });
     int filedInWindow = 0;
     const double stepsWindow = qmkbench::bestOf(
-        Runs,
+        WindowRuns,
         [&] {
             window = std::make_unique<letters::TFrmBatchLetters>();
             prepared(window->batch());

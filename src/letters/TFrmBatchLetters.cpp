@@ -196,6 +196,16 @@ bool TFrmBatchLetters::keepResponsive()
     return !mForceClosed;
 }
 
+void TFrmBatchLetters::showProgress(qmk::TFrmStatus &status, int position, int maximum)
+{
+    // The bar moves on the pacer's clock, and at the end: a progress bar repaints itself at once
+    // whenever its figure changes, which for every letter would cost more than the letter.
+    if (!mPacer.screenDue() && position < maximum)
+        return;
+    status.setMaximum(maximum);
+    status.setPosition(position);
+}
+
 void TFrmBatchLetters::BtnSelectLetterClick()
 {
     TFrmSelectLetter dialog(this);
@@ -272,8 +282,7 @@ BatchLetters::GenerateResult TFrmBatchLetters::runGenerate()
         keepResponsive();
         try {
             result = mBatch.generate([&](int position, int maximum) {
-                status.setMaximum(maximum);
-                status.setPosition(position);
+                showProgress(status, position, maximum);
                 return keepResponsive();
             });
         } catch (const std::exception &e) {
@@ -424,8 +433,7 @@ BatchLetters::FinalizeResult TFrmBatchLetters::runFinalize(BatchLetters::Finaliz
                         waiting = false;
                         status.setStatus(QStringLiteral("Finalizing Batch Letters"));
                     }
-                    status.setMaximum(maximum);
-                    status.setPosition(position);
+                    showProgress(status, position, maximum);
                     keepResponsive();
                     return true;
                 },

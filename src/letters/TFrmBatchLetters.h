@@ -8,6 +8,10 @@
 class QLabel;
 class QPushButton;
 
+namespace qmk {
+class TFrmStatus;
+}
+
 namespace letters {
 
 // "Process Batch Letters": one appeal letter for many patients in four steps (select the letter,
@@ -67,6 +71,7 @@ private:
     void FormClose();
     // Lets the window repaint while a long step runs; false once the window is being closed.
     bool keepResponsive();
+    void showProgress(qmk::TFrmStatus &status, int position, int maximum);
     void forceClose();
     static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
     QString filedSoFar();
