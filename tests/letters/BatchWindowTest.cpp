@@ -275,6 +275,17 @@ TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
     EXPECT_FALSE(w.isVisible());
 }
 
+// With no account group open there is no batch to make: the window says so and does not open,
+// rather than naming a table of no group and offering only greyed-out steps.
+TEST_F(BatchWindowTest, WithoutAnOpenGroupTheWindowSaysSoAndDoesNotOpen)
+{
+    qmk::appState().setCurrentGroupName(QString());
+    EXPECT_EQ(TFrmBatchLetters::execute(nullptr), QDialog::Rejected);
+    EXPECT_EQ(mDialogs.messageTexts(), QStringList({TFrmBatchLetters::noGroupMessage()}));
+    EXPECT_FALSE(mDialogs.messageTexts().first().contains("_Fields.dbf"));
+    EXPECT_TRUE(workFiles().isEmpty());
+}
+
 TEST_F(BatchWindowTest, CancelBeforeGenerationClosesWithoutAQuestion)
 {
     TFrmBatchLetters w;
