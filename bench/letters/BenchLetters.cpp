@@ -4,11 +4,16 @@
 // The reference merges the same master letter for the same accounts with the merge engine
 // alone (keyword values of the account, the letter read, every keyword replaced), so the figure
 // is what the batch costs on top of the merging itself.
+// The second figure is what the user waits for in the batch letters window: generate and finalize
+// run through the window's own progress hooks (its progress window shown, events handled on its
+// clock), against the same two steps run bare, each side set up alike and untimed.
 // Prints: figure batch_vs_merge <ratio>x goal <= 3x met|missed
+//         figure batch_window_vs_bare <ratio>x goal <= 1.3x met|missed
 #include "core/AppState.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
 #include "letters/BatchLetters.h"
+#include "letters/TFrmBatchLetters.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -16,13 +21,19 @@
 #include "support/BenchSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTextDocument>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr double Goal = 3.0;
+constexpr double WindowGoal = 1.3;
+// The windowed figure compares two runs of the same work, so each side gets more of them to find
+// its best on a busy machine.
+constexpr int WindowRuns = 5;
 constexpr int Runs = 3;
 
 // Twenty carriers and the accounts insured by them.
@@ -137,8 +148,56 @@ int main(int argc, char **argv)
             ok = ok && work.finalize(QDate(2026, 12, 14));
             work.removeWorkTables();
         });
+
+    // The two steps alone, bare and through the window, from the same prepared start: the same
+    // ticks and the group's letters table as it was before either side filed into it.
+    const QStringList lettersFiles{QStringLiteral("Working_Letters.dbf"), QStringLiteral("Working_Letters.dbt"),
+                                   QStringLiteral("Working_Letters.mdx")};
+    for (const QString &name : lettersFiles)
+        QFile::copy(folder + name, folder + QStringLiteral("start_") + name);
+    std::unique_ptr<letters::BatchLetters> bare;
+    std::unique_ptr<letters::TFrmBatchLetters> window;
+    const auto prepared = [&](letters::BatchLetters &work) {
+        tickAll(folder);
+        for (const QString &name : lettersFiles) {
+            QFile::remove(folder + name);
+            QFile::copy(folder + QStringLiteral("start_") + name, folder + name);
+        }
+        ok = ok && work.workTablesReady() && work.OpenGroupAccounts();
+        work.setTemplate(letter);
+    };
+    const double stepsBare = qmkbench::bestOf(
+        WindowRuns,
+        [&] {
+            bare = std::make_unique<letters::BatchLetters>();
+            ok = ok && bare->open();
+            prepared(*bare);
+        },
+        [&] {
+            ok = ok && bare->generate() == letters::BatchLetters::GenerateResult::Done;
+            ok = ok && bare->fileBatch(QDate(2026, 12, 14)) == letters::BatchLetters::FinalizeResult::Done;
+            bare.reset();
+        });
+    int filedInWindow = 0;
+    const double stepsWindow = qmkbench::bestOf(
+        WindowRuns,
+        [&] {
+            window = std::make_unique<letters::TFrmBatchLetters>();
+            prepared(window->batch());
+            window->batch().BatchLetterDesc = QStringLiteral("Batch");
+            window->show();
+            QApplication::processEvents();
+        },
+        [&] {
+            ok = ok && window->runGenerate() == letters::BatchLetters::GenerateResult::Done;
+            filedInWindow = window->batch().TblBatchTemp.recordCount();
+            letters::BatchLetters::FinalizeReport left;
+            ok = ok && window->runFinalize(&left) == letters::BatchLetters::FinalizeResult::Done;
+            window.reset();
+        });
+
     shared.closeAll();
-    if (!ok || filed != count || !dialogs.messageTexts().isEmpty()) {
+    if (!ok || filed != count || filedInWindow != count || !dialogs.messageTexts().isEmpty()) {
         std::fprintf(stderr, "bench_letters: the batch did not run: %d letters; %s\n", filed,
                      qPrintable(dialogs.messageTexts().join(QLatin1Char('\n'))));
         return 1;
@@ -146,5 +205,8 @@ int main(int argc, char **argv)
     const double ratio = batch / merge;
     std::printf("# %d accounts: batch %.1f ms, merge alone %.1f ms\n", count, batch / 1e6, merge / 1e6);
     qmkbench::figure("batch_vs_merge", ratio, "<=", Goal);
+    std::printf("# generate and finalize: bare %.1f ms, through the window %.1f ms\n", stepsBare / 1e6,
+                stepsWindow / 1e6);
+    qmkbench::figure("batch_window_vs_bare", stepsWindow / stepsBare, "<=", WindowGoal);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "letters/BatchLetters.h"
 
 #include "core/AppState.h"
+#include "core/Clock.h"
+#include "core/DateFormat.h"
 #include "core/ErrorText.h"
 #include "core/GroupFiles.h"
 #include "core/LetterComposer.h"
@@ -17,6 +19,7 @@
 #include "platform/richtext/Paginator.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -39,12 +42,17 @@ const QString STATNOTE = QStringLiteral("STATNOTE");
 // How far the finalize got with a "BatchTemp" row, kept in a field no letter or account takes
 // from the work table, so that a finalize run again after a failure files nothing twice.
 const QString FILED = QStringLiteral("MISCNUM2");
-// A row is marked before its first write to a shared table and again when all of them are made;
-// a row left marked "in progress" is checked against the shared tables when the finalize is
-// finished, so that a write made just before the end of the program is not made twice.
-constexpr int kFilingNewPatient = 1;
-constexpr int kFilingLetter = 3;
+// A row is marked before each write to a shared table and again when all of them are made; a row
+// left marked "in progress" is checked against the shared tables when the finalize is finished,
+// so that a write made just before the end of the program is not made twice.
+constexpr int kFilingNewPatient = 1; // the new patient's account is being added
+constexpr int kNewPatientAdded = 2;  // its account is there; its letter is next
+constexpr int kFilingLetter = 3;     // the account is held; its letter, then its tick cleared
 constexpr int kFiled = 5;
+// Done with, without a letter: the account was deleted at another workstation, or (an account of
+// the group) it was no longer marked for a letter, another batch having filed one.
+constexpr int kLeftGone = 6;
+constexpr int kLeftTaken = 7;
 
 // What finishing a stopped finalize needs is kept on the template row of the "letter" work table,
 // in fields the template row does not otherwise use.
@@ -53,6 +61,9 @@ const QString FINAL_GROUP = QStringLiteral("POLICY1");
 const QString FINAL_DESC = QStringLiteral("POLICY2");
 const QString FINAL_NAME = QStringLiteral("POLICY3");
 const QString FINAL_DATE = QStringLiteral("MISCDATE");
+const QString FINAL_WHEN = QStringLiteral("MISC1"); // when the finalize began, for whoever finds it stopped
+const QString FINAL_USER = QStringLiteral("MISC2");
+const QString kWhenFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // The indexes every work table gets, each keyed on the field of its name.
 const char *const kWorkTags[] = {"ACTNUMBER", "ACTNAME",  "FUDATE", "DISCGDATE",  "POLICY1CAR",
@@ -73,6 +84,12 @@ void openFailed(const QString &fileName, const QString &cause = QString())
     if (!cause.isEmpty())
         text += QLatin1Char('\n') + cause;
     ui::dialogs().information(text);
+}
+
+// Where a user's work tables are: the data folder, their names starting with the user's number.
+QString workStem(const QString &userNo)
+{
+    return qmk::appState().DataFolder + userNo;
 }
 
 void removeTableFiles(const QString &stem)
@@ -96,13 +113,26 @@ QPageLayout paperOf(const richtext::PageSetup &setup)
                        QPageLayout::Portrait, QMarginsF());
 }
 
-// Held while new patients become accounts of a group: the numbers are checked and the rows
-// added without a second finalize on the group coming in between. A byte of its own in the
-// lock ranges of the group's accounts table, so that no record or write lock is disturbed.
+// A byte of its own in a table's lock ranges, so that no record or write lock is disturbed.
+// On the group's accounts table it is held while a finalize files on the group: the new patients'
+// numbers are checked and their rows added without a second finalize coming in between. On a
+// batch's own "letter" work table it is held while that batch is being finalized, so that a
+// running finalize is never taken for a stopped one.
 class NewAccountsLock
 {
 public:
-    explicit NewAccountsLock(const QString &accountsPath) { mFile.open(accountsPath, true); }
+    explicit NewAccountsLock(const QString &tablePath) { mFile.open(tablePath, true); }
+    // Whether some finalize holds the byte of the table now.
+    static bool isHeld(const QString &tablePath)
+    {
+        dbf::PosixFile probe;
+        try {
+            probe.open(tablePath, false);
+            return probe.isLockedByOther(kByte, 1);
+        } catch (const dbf::DbfError &) {
+            return false;
+        }
+    }
     ~NewAccountsLock()
     {
         if (mHeld)
@@ -122,6 +152,7 @@ private:
 } // namespace
 
 int BatchLetters::finalizeLockWaitMs = 60000;
+int BatchLetters::accountWaitMs = 5000;
 
 BatchLetters::BatchLetters()
     : BatchGroup(qmk::appState().CurrentGroupName)
@@ -179,12 +210,21 @@ QString BatchLetters::otherWorkstationMessage(const QString &group)
 
 QString BatchLetters::stoppedFinalizeQuestion(const StoppedFinalize &stopped)
 {
-    return QStringLiteral("A batch of letters for the ") + stopped.group
-        + QStringLiteral(" account group was stopped while it was being finalized: %1 of %2 letters are filed.  ")
-              .arg(stopped.filed)
-              .arg(stopped.total)
-        + QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
-                         "are discarded and their patients stay selected for the next batch.");
+    const QString begun = stopped.when.isValid() ? QStringLiteral(" (begun %1 at %2)")
+                                                       .arg(qmk::DateFormat::formatDate(stopped.when.date()),
+                                                            stopped.when.time().toString(QStringLiteral("HH:mm")))
+                                                 : QString();
+    const QString who = stopped.own
+        ? QStringLiteral(" was stopped while it was being finalized")
+        : QStringLiteral(" was stopped while user ") + stopped.userNo + QStringLiteral(" was finalizing it");
+    const QString rest = stopped.own
+        ? QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
+                         "are discarded and their patients stay selected for the next batch.")
+        : QStringLiteral("Do you want to finish this batch now?  If you do not, it stays to be finished later, "
+                         "by user ")
+            + stopped.userNo + QStringLiteral(" or by you.");
+    return QStringLiteral("A batch of letters for the ") + stopped.group + QStringLiteral(" account group") + who
+        + begun + QStringLiteral(": %1 of %2 letters are filed.  ").arg(stopped.filed).arg(stopped.total) + rest;
 }
 
 bool BatchLetters::openGroupTable(dbf::Table &table, const QString &suffix)
@@ -289,14 +329,20 @@ void BatchLetters::removeWorkTables()
             // and its files are deleted next, so nothing is lost.
         }
     }
-    // Half a batch filed: the rest can only be filed from these tables.
-    if (finalizeStopped())
-        return;
     const qmk::AppState &state = qmk::appState();
     if (!isValidUserNo(state.CurrentUserNo))
         return;
-    for (const QString &base : workTableBaseNames())
+    // Another user's stopped batch, finished here: its tables go once every letter is filed.
+    const bool othersBatch =
+        !mWorkUserNo.isEmpty() && mWorkUserNo.compare(state.CurrentUserNo, Qt::CaseInsensitive) != 0;
+    // Half a batch filed: the rest can only be filed from its tables.
+    if (finalizeStopped() && !othersBatch)
+        return;
+    for (const QString &base : workTableBaseNames()) {
         removeTableFiles(state.DataFolder + state.CurrentUserNo + base);
+        if (othersBatch && !finalizeStopped() && isValidUserNo(mWorkUserNo))
+            removeTableFiles(workStem(mWorkUserNo) + base);
+    }
 }
 
 void BatchLetters::setTemplate(const QByteArray &letter)
@@ -569,11 +615,76 @@ int countFiled(dbf::Table &temp, dbf::Table *letters)
     int filed = 0;
     for (temp.first(); !temp.eof(); temp.next()) {
         const int stage = temp.integer(FILED);
-        if (stage >= kFiled
-            || (stage > 0 && letters && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
+        if (stage == kFiled
+            || (stage > 0 && stage < kFiled && letters
+                && letterIsFiled(*letters, temp.text(ACTNUMBER), temp.memoBytes(STATNOTE))))
             ++filed;
     }
     return filed;
+}
+
+// What the "letter" work table of a user says of a finalize that stopped part-way, counted
+// against the group's letters table; nothing is changed.
+BatchLetters::StoppedFinalize readStopped(const QString &userNo)
+{
+    BatchLetters::StoppedFinalize stopped;
+    const QString letterPath = dbf::FileResolver::resolve(workStem(userNo) + QStringLiteral("letter.dbf"));
+    const QString tempPath = dbf::FileResolver::resolve(workStem(userNo) + QStringLiteral("BatchTemp.dbf"));
+    if (!QFile::exists(letterPath) || !QFile::exists(tempPath))
+        return stopped;
+    try {
+        dbf::Table letter;
+        letter.open(letterPath);
+        for (letter.first(); !letter.eof(); letter.next()) {
+            if (letter.text(ACTNUMBER) != QLatin1String(BatchLetters::TemplateAccount))
+                continue;
+            stopped.found = letter.boolean(FINALIZING);
+            stopped.group = letter.text(FINAL_GROUP);
+            stopped.when = QDateTime::fromString(letter.text(FINAL_WHEN), kWhenFormat);
+            break;
+        }
+        // A finalize still running at its workstation is not stopped.
+        if (!stopped.found || NewAccountsLock::isHeld(letterPath))
+            return {};
+        stopped.userNo = userNo;
+        dbf::Table temp;
+        temp.open(tempPath);
+        stopped.total = temp.recordCount();
+        dbf::Table letters;
+        if (qmk::GroupFiles::isValidName(stopped.group)) {
+            const QString lettersPath = dbf::FileResolver::resolve(qmk::appState().DataFolder + stopped.group
+                                                                   + QStringLiteral("_Letters.dbf"));
+            if (QFile::exists(lettersPath)) {
+                letters.open(lettersPath);
+                letters.setCurrentTag(ACTNUMBER);
+            }
+        }
+        stopped.filed = countFiled(temp, letters.isOpen() ? &letters : nullptr);
+    } catch (const std::exception &) {
+        // Work tables that cannot be read hold no batch that could be finished.
+        return {};
+    }
+    return stopped;
+}
+
+// Every user whose work tables hold a finalize stopped on the group, the given user left out.
+QList<BatchLetters::StoppedFinalize> stoppedOnGroup(const QString &group, const QString &except)
+{
+    static const QRegularExpression name(QStringLiteral("^([A-Za-z0-9]{1,3})letter\\.dbf$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<BatchLetters::StoppedFinalize> found;
+    const QStringList files = QDir(qmk::appState().DataFolder).entryList(QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QRegularExpressionMatch m = name.match(file);
+        if (!m.hasMatch() || m.captured(1).compare(except, Qt::CaseInsensitive) == 0)
+            continue;
+        BatchLetters::StoppedFinalize stopped = readStopped(m.captured(1));
+        if (stopped.found && stopped.group.compare(group, Qt::CaseInsensitive) == 0) {
+            stopped.own = false;
+            found.append(stopped);
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -583,25 +694,203 @@ bool BatchLetters::hasFiledLetter(const QString &account)
     return letterIsFiled(TblPatientLetters, account, TblBatchTemp.memoBytes(STATNOTE));
 }
 
-void BatchLetters::clearTicks(const QString &account, QStringList *lockedAccounts)
+BatchLetters::Hold BatchLetters::holdAccount(const QString &account, bool preferTicked, const LockWait &wait)
 {
-    TblPatients.setCurrentTag(ACTNUMBER);
-    if (!TblPatients.findKey({account}))
-        return;
-    for (; !TblPatients.eof() && TblPatients.text(ACTNUMBER) == account; TblPatients.next()) {
-        if (!TblPatients.boolean(MISCBOOL))
-            continue;
-        try {
-            TblPatients.edit();
-            TblPatients.setBoolean(MISCBOOL, false);
-            TblPatients.post();
-            dbf::reachStep("batch-tick-cleared");
-        } catch (const dbf::DbfError &) {
-            if (TblPatients.state() != dbf::Table::State::Browse)
-                TblPatients.cancel();
-            if (lockedAccounts)
-                lockedAccounts->append(account);
+    QElapsedTimer waited;
+    waited.start();
+    int vanished = 0;
+    for (;;) {
+        TblPatients.setCurrentTag(ACTNUMBER);
+        if (!TblPatients.findKey({account}))
+            return Hold::Gone;
+        if (preferTicked) {
+            // Of two accounts with one number, the one marked for the letter.
+            const dbf::Bookmark first = TblPatients.bookmark();
+            bool ticked = false;
+            for (; !TblPatients.eof() && TblPatients.text(ACTNUMBER) == account; TblPatients.next())
+                if ((ticked = TblPatients.boolean(MISCBOOL)))
+                    break;
+            if (!ticked)
+                TblPatients.gotoBookmark(first);
         }
+        try {
+            // The hold reads the row afresh: it is the account as it is stored now.
+            TblPatients.edit();
+            return Hold::Held;
+        } catch (const dbf::DbfError &e) {
+            // Deleted between the look-up and the hold: the look-up tells at the next try.
+            if (!e.isLockConflict()) {
+                if (++vanished > 2)
+                    throw;
+                continue;
+            }
+        }
+        const qint64 ms = waited.elapsed();
+        if (ms >= accountWaitMs || (wait && !wait(int(ms), account)))
+            return Hold::InUse;
+        QThread::msleep(20);
+    }
+}
+
+void BatchLetters::releaseAccount()
+{
+    if (TblPatients.state() != dbf::Table::State::Browse)
+        TblPatients.cancel();
+}
+
+void BatchLetters::fileLetter(const QString &account, const QDate &filingDate)
+{
+    TblPatientLetters.append();
+    TblPatientLetters.setText(ACTNUMBER, account);
+    TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
+    TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
+    TblPatientLetters.setDate(QStringLiteral("DATECREATE"), filingDate);
+    TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), filingDate);
+    TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), filingDate);
+    TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
+    TblPatientLetters.post();
+    dbf::reachStep("batch-letter-filed");
+}
+
+// The account's row held for its letter; else what becomes of the patient, a deleted account
+// marked done with.
+std::optional<BatchLetters::RowOutcome> BatchLetters::holdForLetter(const QString &account, bool preferTicked,
+                                                                    const LockWait &wait)
+{
+    switch (holdAccount(account, preferTicked, wait)) {
+    case Hold::Held: break;
+    case Hold::InUse: return RowOutcome::InUse;
+    case Hold::Gone: markFiled(kLeftGone); return RowOutcome::Gone;
+    }
+    return std::nullopt;
+}
+
+// An account of the group: its letter is filed and its tick cleared while its row is held, the
+// letter first, so that a tick is never gone without the letter. Cut off between the two, the
+// finish (or settleRows) sees the letter and only clears the tick.
+BatchLetters::RowOutcome BatchLetters::fileExisting(const QString &account, int stage, const QDate &filingDate,
+                                                    const LockWait &wait)
+{
+    const bool cutOff = stage == kFilingLetter;
+    if (const auto left = holdForLetter(account, true, wait))
+        return *left;
+    try {
+        const bool filed = cutOff && hasFiledLetter(account);
+        if (!filed && !TblPatients.boolean(MISCBOOL)) {
+            // The tick is cleared only with this batch's letter filed: another batch has taken
+            // the patient, or the mark was taken off.
+            releaseAccount();
+            markFiled(kLeftTaken);
+            return RowOutcome::Taken;
+        }
+        if (!filed) {
+            if (!cutOff)
+                markFiled(kFilingLetter);
+            fileLetter(account, filingDate);
+        }
+        TblPatients.setBoolean(MISCBOOL, false);
+        TblPatients.post();
+        dbf::reachStep("batch-tick-cleared");
+    } catch (...) {
+        releaseAccount();
+        throw;
+    }
+    markFiled(kFiled);
+    return RowOutcome::Filed;
+}
+
+// A new patient: its account is added, then its letter filed while that new row is held. An
+// account this batch added and another workstation deleted since is not made again.
+BatchLetters::RowOutcome BatchLetters::fileNew(const QString &account, int stage, const QDate &filingDate,
+                                               const LockWait &wait)
+{
+    bool mayBeFiled = stage == kNewPatientAdded;
+    if (stage == 0 || stage == kFilingNewPatient) {
+        TblPatients.setCurrentTag(ACTNUMBER);
+        // Cut off while adding it: the account is there when its post was made.
+        if (stage == 0 || !TblPatients.findKey({account})) {
+            if (stage == 0)
+                markFiled(kFilingNewPatient);
+            // A new patient becomes an account of the group with the patient fields only.
+            CopyPatRecord(TblPatients, TblBatchTemp);
+            TblPatients.setMemo(STATNOTE, QString());
+            TblPatients.post();
+            dbf::reachStep("batch-account-added");
+        }
+        markFiled(kNewPatientAdded);
+        mayBeFiled = false;
+    }
+    if (const auto left = holdForLetter(account, false, wait))
+        return *left;
+    try {
+        if (!(mayBeFiled && hasFiledLetter(account)))
+            fileLetter(account, filingDate);
+    } catch (...) {
+        releaseAccount();
+        throw;
+    }
+    releaseAccount();
+    markFiled(kFiled);
+    return RowOutcome::Filed;
+}
+
+// The rows a finalize left between the letter and the tick become one thing again: the tick goes
+// when the letter is there, else the row starts over, its tick as it was before the finalize.
+// The caller holds the group's lock, so no finalize is filing these rows meanwhile.
+void BatchLetters::settleRows()
+{
+    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+        if (!TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) != kFilingLetter)
+            continue;
+        const QString account = TblBatchTemp.text(ACTNUMBER);
+        if (!hasFiledLetter(account)) {
+            markFiled(0);
+            continue;
+        }
+        const Hold hold = holdAccount(account, true, [](int, const QString &) { return false; });
+        if (hold == Hold::InUse)
+            continue; // the finish clears it
+        if (hold == Hold::Held) {
+            try {
+                TblPatients.setBoolean(MISCBOOL, false);
+                TblPatients.post();
+            } catch (...) {
+                releaseAccount();
+                throw;
+            }
+        }
+        markFiled(hold == Hold::Held ? kFiled : kLeftGone);
+    }
+}
+
+void BatchLetters::settleStoppedFinalize(const StoppedFinalize &stopped)
+{
+    settle(stopped, false);
+}
+
+void BatchLetters::settle(const StoppedFinalize &stopped, bool groupLockHeld)
+{
+    if (!stopped.found || !isValidUserNo(stopped.userNo) || !qmk::GroupFiles::isValidName(stopped.group))
+        return;
+    try {
+        BatchLetters other;
+        other.BatchGroup = stopped.group;
+        other.mWorkUserNo = stopped.userNo;
+        const QString folder = qmk::appState().DataFolder;
+        const auto openQuietly = [](dbf::Table &table, const QString &path) {
+            table.open(dbf::FileResolver::resolve(path));
+            table.setCurrentTag(ACTNUMBER);
+        };
+        openQuietly(other.TblBatchTemp, workStem(stopped.userNo) + QStringLiteral("BatchTemp.dbf"));
+        openQuietly(other.TblPatients, folder + stopped.group + QStringLiteral("_Accounts.dbf"));
+        openQuietly(other.TblPatientLetters, folder + stopped.group + QStringLiteral("_Letters.dbf"));
+        NewAccountsLock lock(other.TblPatients.path());
+        if (!groupLockHeld && !lock.tryTake())
+            return; // a finalize on the group is running; it settles these rows itself
+        other.settleRows();
+        other.flushFiled();
+    } catch (const std::exception &) {
+        // Left as it is: finishing the batch settles the same rows.
     }
 }
 
@@ -639,6 +928,8 @@ void BatchLetters::recordFinalizeStart(const QDate &today)
     TblLetter.setText(FINAL_DESC, BatchLetterDesc);
     TblLetter.setText(FINAL_NAME, LetterName);
     TblLetter.setDate(FINAL_DATE, today);
+    TblLetter.setText(FINAL_WHEN, qmk::Clock::now().toString(kWhenFormat));
+    TblLetter.setText(FINAL_USER, qmk::appState().CurrentUserNo);
     TblLetter.post();
     TblLetter.flush();
     mFinalizeStarted = true;
@@ -666,54 +957,24 @@ int BatchLetters::filedCount()
 
 BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
 {
-    StoppedFinalize stopped;
     const qmk::AppState &state = qmk::appState();
     if (!isValidUserNo(state.CurrentUserNo))
-        return stopped;
-    const QString stem = state.DataFolder + state.CurrentUserNo;
-    const QString letterPath = dbf::FileResolver::resolve(stem + QStringLiteral("letter.dbf"));
-    const QString tempPath = dbf::FileResolver::resolve(stem + QStringLiteral("BatchTemp.dbf"));
-    if (!QFile::exists(letterPath) || !QFile::exists(tempPath))
-        return stopped;
-    try {
-        dbf::Table letter;
-        letter.open(letterPath);
-        for (letter.first(); !letter.eof(); letter.next()) {
-            if (letter.text(ACTNUMBER) != QLatin1String(TemplateAccount))
-                continue;
-            stopped.found = letter.boolean(FINALIZING);
-            stopped.group = letter.text(FINAL_GROUP);
-            break;
-        }
-        if (!stopped.found)
-            return stopped;
-        dbf::Table temp;
-        temp.open(tempPath);
-        stopped.total = temp.recordCount();
-        dbf::Table letters;
-        if (qmk::GroupFiles::isValidName(stopped.group)) {
-            const QString lettersPath =
-                dbf::FileResolver::resolve(state.DataFolder + stopped.group + QStringLiteral("_Letters.dbf"));
-            if (QFile::exists(lettersPath)) {
-                letters.open(lettersPath);
-                letters.setCurrentTag(ACTNUMBER);
-            }
-        }
-        stopped.filed = countFiled(temp, letters.isOpen() ? &letters : nullptr);
-    } catch (const std::exception &) {
-        // Work tables that cannot be read hold no batch that could be finished.
         return {};
-    }
-    return stopped;
+    StoppedFinalize own = readStopped(state.CurrentUserNo);
+    if (own.found)
+        return own;
+    const QList<StoppedFinalize> others = stoppedOnGroup(BatchGroup, state.CurrentUserNo);
+    return others.isEmpty() ? StoppedFinalize() : others.first();
 }
 
-bool BatchLetters::resumeStoppedFinalize()
+bool BatchLetters::resumeStoppedFinalize(const StoppedFinalize &stopped)
 {
     qmk::AppState &state = qmk::appState();
-    if (!isValidUserNo(state.CurrentUserNo))
+    if (!isValidUserNo(state.CurrentUserNo) || !isValidUserNo(stopped.userNo))
         return false;
+    mWorkUserNo = stopped.userNo;
     const auto openWork = [&](dbf::Table &table, const QString &baseName) {
-        if (!qmk::OpenDataTable(table, state.CurrentUserNo + baseName + QStringLiteral(".dbf")))
+        if (!qmk::OpenDataTable(table, mWorkUserNo + baseName + QStringLiteral(".dbf")))
             return false;
         table.setCurrentTag(ACTNUMBER);
         return true;
@@ -729,21 +990,23 @@ bool BatchLetters::resumeStoppedFinalize()
     return ok;
 }
 
-bool BatchLetters::finalize(const QDate &today, QStringList *lockedAccounts, const Progress &progress)
+bool BatchLetters::finalize(const QDate &today, FinalizeReport *report, const Progress &progress)
 {
-    switch (fileBatch(today, lockedAccounts, progress)) {
+    switch (fileBatch(today, report, progress)) {
     case FinalizeResult::Done: return true;
     case FinalizeResult::DuplicatePatient: ui::dialogs().information(duplicateMessage(BatchGroup)); return false;
     case FinalizeResult::OtherWorkstation:
         ui::dialogs().information(otherWorkstationMessage(BatchGroup));
         return false;
     case FinalizeResult::OpenFailed:
-    case FinalizeResult::Stopped: break;
+    case FinalizeResult::Stopped:
+    case FinalizeResult::AccountsInUse:
+    case FinalizeResult::Failed: break;
     }
     return false;
 }
 
-BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QStringList *lockedAccounts,
+BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, FinalizeReport *report,
                                                      const Progress &progress, const LockWait &wait)
 {
     if (!TblBatchTemp.isOpen())
@@ -764,7 +1027,7 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QString
     waited.start();
     while (!lock.tryTake()) {
         const qint64 ms = waited.elapsed();
-        if (ms >= finalizeLockWaitMs || (wait && !wait(int(ms)))) {
+        if (ms >= finalizeLockWaitMs || (wait && !wait(int(ms), QString()))) {
             TblPatientLetters.close();
             return FinalizeResult::OtherWorkstation;
         }
@@ -783,52 +1046,49 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, QString
         }
     }
     TblPatients.setCurrentTag(ACTNUMBER);
+    std::optional<NewAccountsLock> running;
+    if (TblLetter.isOpen())
+        running.emplace(TblLetter.path()).tryTake();
+    // A batch another user left between a letter and its tick: the tick goes with the letter
+    // before this batch reads any tick, so no patient gets a letter from both.
+    const QString workUser = mWorkUserNo.isEmpty() ? qmk::appState().CurrentUserNo : mWorkUserNo;
+    for (const StoppedFinalize &other : stoppedOnGroup(BatchGroup, workUser))
+        settle(other, true);
     recordFinalizeStart(today);
     const QDate filingDate = mFinalizeDate.isValid() ? mFinalizeDate : today;
 
+    FinalizeReport left;
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        const QString account = TblBatchTemp.text(ACTNUMBER);
-        const bool existing = TblBatchTemp.boolean(MISCBOOL);
-        const int filed = TblBatchTemp.integer(FILED);
-        if (filed < kFiled) {
-            // Cut off in the middle of this patient: what it wrote before is there already.
-            const bool cutOff = filed > 0;
-            if (!cutOff)
-                markFiled(existing ? kFilingLetter : kFilingNewPatient);
-            if (!existing && !(cutOff && TblPatients.findKey({account}))) {
-                // A new patient becomes an account of the group with the patient fields only.
-                CopyPatRecord(TblPatients, TblBatchTemp);
-                TblPatients.setMemo(STATNOTE, QString());
-                TblPatients.post();
-                dbf::reachStep("batch-account-added");
+        const int stage = TblBatchTemp.integer(FILED);
+        if (stage < kFiled) {
+            const QString account = TblBatchTemp.text(ACTNUMBER);
+            const dbf::Bookmark row = TblBatchTemp.bookmark();
+            const RowOutcome outcome = TblBatchTemp.boolean(MISCBOOL)
+                ? fileExisting(account, stage, filingDate, wait)
+                : fileNew(account, stage, filingDate, wait);
+            switch (outcome) {
+            case RowOutcome::Filed: break;
+            case RowOutcome::Gone: left.gone << account; break;
+            case RowOutcome::Taken: left.taken << account; break;
+            case RowOutcome::InUse: left.inUse << account; break;
             }
-            if (!(cutOff && hasFiledLetter(account))) {
-                TblPatientLetters.append();
-                TblPatientLetters.setText(ACTNUMBER, account);
-                TblPatientLetters.setText(QStringLiteral("DESC"), BatchLetterDesc);
-                TblPatientLetters.setText(QStringLiteral("LETTERNAME"), LetterName);
-                TblPatientLetters.setDate(QStringLiteral("DATECREATE"), filingDate);
-                TblPatientLetters.setDate(QStringLiteral("DATELPRINT"), filingDate);
-                TblPatientLetters.setDate(QStringLiteral("DATEFPRINT"), filingDate);
-                TblPatientLetters.setMemoBytes(QStringLiteral("LETTER"), TblBatchTemp.memoBytes(STATNOTE));
-                TblPatientLetters.post();
-                dbf::reachStep("batch-letter-filed");
-            }
-            // The account's tick is done with once its letter is filed; a tick set on another
-            // account since the letters were generated stays for the next batch. Clearing
-            // twice does no harm.
-            if (existing)
-                clearTicks(account, lockedAccounts);
-            markFiled(kFiled);
+            TblBatchTemp.gotoBookmark(row);
         }
         // A post is seen by every workstation at once; making the rows durable on disk is
         // done once for the batch rather than once a letter.
         if (!keepGoing(progress, ++done, maximum)) {
             flushFiled();
+            if (report)
+                *report = left;
             return FinalizeResult::Stopped;
         }
     }
     flushFiled();
+    if (report)
+        *report = left;
+    // A patient whose account was in use keeps the batch open until it is filed too.
+    if (!left.inUse.isEmpty())
+        return FinalizeResult::AccountsInUse;
     recordFinalizeEnd();
     BatchFinalized = true;
     return FinalizeResult::Done;

@@ -6,11 +6,13 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QTextDocument;
@@ -39,23 +41,47 @@ public:
     enum class GenerateResult { Done, DuplicatePatient, NewPatientNumber, NoPatients, Stopped };
     // OpenFailed: after the open-failure message. OtherWorkstation: another workstation kept
     // finalizing on the group for longer than the wait. Stopped: by progress returning false.
-    enum class FinalizeResult { Done, OpenFailed, DuplicatePatient, OtherWorkstation, Stopped };
+    // AccountsInUse: every patient is filed but those whose account another workstation kept in
+    // use; the batch stays stopped until a finalize run again files them. Failed: an error the
+    // window has reported (fileBatch raises its errors).
+    enum class FinalizeResult {
+        Done,
+        OpenFailed,
+        DuplicatePatient,
+        OtherWorkstation,
+        Stopped,
+        AccountsInUse,
+        Failed
+    };
+
+    // The patients a finalize left out, by account number.
+    struct FinalizeReport
+    {
+        QStringList gone;  // the account was deleted or moved at another workstation
+        QStringList taken; // no longer marked for a letter: another batch filed one, or it was unmarked
+        QStringList inUse; // the account was being edited at another workstation; not filed yet
+    };
 
     // Called after each step with the bar's position and maximum; returning false stops the
     // work at once (the window is being closed).
     using Progress = std::function<bool(int position, int maximum)>;
 
-    // Called while another workstation finalizes a batch on the same group, with the time waited
-    // so far; returning false gives up at once.
-    using LockWait = std::function<bool(int waitedMs)>;
+    // Called while another workstation holds what the finalize needs, with the time waited so
+    // far: the group (account empty), while it finalizes a batch on the same group, or one
+    // account, while it is edited there. Returning false gives up at once.
+    using LockWait = std::function<bool(int waitedMs, const QString &account)>;
 
-    // A finalize of this user's batch that stopped part-way (an error, the window closed, the
-    // program ended): its work tables stay in the data folder until it is finished.
+    // A finalize that stopped part-way (an error, the window closed, the program ended): its work
+    // tables stay in the data folder, under the number of the user who ran it, until it is
+    // finished, by that user or by anyone who opens the batch letters on its group.
     struct StoppedFinalize
     {
         bool found = false;
+        bool own = true; // run by the signed-in user
+        QString userNo;  // whose work tables hold it
         QString group;
-        int filed = 0; // letters already in the group's letters table
+        QDateTime when; // when its finalize began
+        int filed = 0;  // letters already in the group's letters table
         int total = 0;
     };
 
@@ -87,8 +113,10 @@ public:
     static QString noPatientsMessage();
     static QString otherWorkstationMessage(const QString &group);
     static QString stoppedFinalizeQuestion(const StoppedFinalize &stopped);
-    // How long a finalize waits for another workstation's finalize on the same group.
+    // How long a finalize waits for another workstation's finalize on the same group, and for an
+    // account another workstation is editing.
     static int finalizeLockWaitMs;
+    static int accountWaitMs;
     // Two new patients with one account number, or one without any, would become accounts that
     // cannot be told apart.
     static QString newPatientNumberMessage();
@@ -106,11 +134,17 @@ public:
     // The files of a finalize that stopped part-way are kept, so that it can be finished later.
     void removeWorkTables();
 
-    // Looks for this user's stopped finalize in the data folder, without changing anything.
+    // Looks in the data folder, without changing anything, for this user's stopped finalize, else
+    // for one on the batch group run by another user.
     StoppedFinalize stoppedFinalize() const;
     // Opens the stopped finalize's work tables as they are, instead of open(): group, letter
     // description and name as they were. False after the open-failure message.
-    bool resumeStoppedFinalize();
+    bool resumeStoppedFinalize(const StoppedFinalize &stopped);
+    // A stopped finalize that is not finished now: a patient it left between filing its letter
+    // and clearing its tick gets its tick cleared (or, with no letter filed, is left as it was
+    // before the finalize), so that no other batch files a second letter for it. Nothing is done
+    // while another workstation finalizes on the group.
+    void settleStoppedFinalize(const StoppedFinalize &stopped);
     // True from the first letter the finalize files until every letter is filed.
     bool finalizeStopped() const { return mFinalizeStarted && !mFinalizeComplete; }
     // Letters of "BatchTemp" already filed into the group's letters table.
@@ -151,16 +185,18 @@ public:
     // group at another workstation waits for. Each patient's progress is kept in the work
     // table, so a finalize stopped by an error (raised) or by progress returning false files
     // only what is missing when run again.
-    // lockedAccounts receives the accounts whose tick could not be cleared (row in use).
-    bool finalize(const QDate &today, QStringList *lockedAccounts = nullptr, const Progress &progress = {});
+    // report receives the patients left out.
+    bool finalize(const QDate &today, FinalizeReport *report = nullptr, const Progress &progress = {});
     // The same filing without any message of its own, so that the window can first take its
     // progress down. Each patient's letter is filed, its new account added and its tick cleared
     // as one step recorded in the work table: a finalize ended at any moment, even by the end of
-    // the program, files only what is missing when finished, and nothing twice. The lock on the
-    // group's new accounts is never waited for in a blocking call: wait is called between tries,
-    // for at most finalizeLockWaitMs.
-    FinalizeResult fileBatch(const QDate &today, QStringList *lockedAccounts = nullptr,
-                             const Progress &progress = {}, const LockWait &wait = {});
+    // the program, files only what is missing when finished, and nothing twice. A letter is filed
+    // only while its account's row is held, and only when the account is still there and, for an
+    // account of the group, still marked: a patient another batch took meanwhile, or whose
+    // account another workstation deleted, is left out and named in the report. Locks are never
+    // waited for in a blocking call: wait is called between tries.
+    FinalizeResult fileBatch(const QDate &today, FinalizeReport *report = nullptr, const Progress &progress = {},
+                             const LockWait &wait = {});
 
 private:
     bool openGroupTable(dbf::Table &table, const QString &suffix);
@@ -172,7 +208,16 @@ private:
     void markFiled(int stage);
     void flushFiled();
     bool hasFiledLetter(const QString &account);
-    void clearTicks(const QString &account, QStringList *lockedAccounts);
+    enum class Hold { Held, Gone, InUse };
+    Hold holdAccount(const QString &account, bool preferTicked, const LockWait &wait);
+    void releaseAccount();
+    void fileLetter(const QString &account, const QDate &filingDate);
+    enum class RowOutcome { Filed, Gone, Taken, InUse };
+    std::optional<RowOutcome> holdForLetter(const QString &account, bool preferTicked, const LockWait &wait);
+    RowOutcome fileExisting(const QString &account, int stage, const QDate &filingDate, const LockWait &wait);
+    RowOutcome fileNew(const QString &account, int stage, const QDate &filingDate, const LockWait &wait);
+    void settleRows();
+    static void settle(const StoppedFinalize &stopped, bool groupLockHeld);
     void recordFinalizeStart(const QDate &today);
     void recordFinalizeEnd();
     bool readFinalizeRecord();
@@ -180,6 +225,9 @@ private:
     qmk::LetterLayout mLayout;
     bool mFinalizeStarted = false;
     bool mFinalizeComplete = false;
+    // Whose work tables "letter" and "BatchTemp" are: the signed-in user's, or the user whose
+    // stopped finalize this one finishes.
+    QString mWorkUserNo;
     QDate mFinalizeDate; // the date every letter of the batch is filed with
 };
 

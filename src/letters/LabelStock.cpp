@@ -179,7 +179,11 @@ QString LabelStock::countProblem(const QString &columns, const QString &rows)
     } counts[] = {{columns, MaxColumns, "Columns"}, {rows, MaxRows, "Rows"}};
     for (const auto &c : counts) {
         const auto v = parseWhole(c.text);
-        if (v && (*v < 1 || *v > c.maximum))
+        // "inf", "nan" and fractions read as numbers but count no labels; text that is no number
+        // at all is passed over, as printing passes over it.
+        bool number = false;
+        QLocale::c().toDouble(c.text.trimmed(), &number);
+        if ((v && (*v < 1 || *v > c.maximum)) || (!v && number))
             return QStringLiteral("%1 must be a whole number from 1 to %2.")
                 .arg(QLatin1String(c.name))
                 .arg(c.maximum);

@@ -116,25 +116,42 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent)
     connect(BtnFinalize, &QPushButton::clicked, this, &TFrmBatchLetters::BtnFinalizeClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmBatchLetters::reject);
 
-    // A finalize of this user's that stopped part-way is finished before anything else, or set
-    // aside at the user's word; opening the window normally would replace its work tables.
+    // A finalize that stopped part-way, this user's or one on the group, is finished before
+    // anything else, or set aside at the user's word; opening the window normally would replace
+    // this user's work tables.
     const BatchLetters::StoppedFinalize stopped = mBatch.stoppedFinalize();
-    if (stopped.found
-        && ui::dialogs().confirm(BatchLetters::stoppedFinalizeQuestion(stopped)) == ui::Answer::Yes) {
-        BtnSelectLetter->setEnabled(false);
-        if (mBatch.resumeStoppedFinalize()) {
-            LblLetterName->setText(mBatch.LetterName);
-            LblPatientsSelected->setText(
-                QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
-            BtnFinalize->setEnabled(true);
-            mFinishOnShow = true;
+    if (stopped.found) {
+        if (ui::dialogs().confirm(BatchLetters::stoppedFinalizeQuestion(stopped)) == ui::Answer::Yes) {
+            BtnSelectLetter->setEnabled(false);
+            if (mBatch.resumeStoppedFinalize(stopped)) {
+                LblLetterName->setText(mBatch.LetterName);
+                LblPatientsSelected->setText(
+                    QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
+                BtnFinalize->setEnabled(true);
+                mFinishOnShow = true;
+            }
+            return;
         }
+        // Not finished now: the patients it left half done are settled, so that this batch
+        // shows them as they are.
+        mBatch.settleStoppedFinalize(stopped);
+    }
+    if (mBatch.BatchGroup.isEmpty()) {
+        ui::dialogs().information(noGroupMessage());
+        BtnSelectLetter->setEnabled(false);
+        mNoGroup = true;
         return;
     }
     // Without its work tables the batch has nowhere to keep the letter or the patients: the
     // window stays open to be cancelled after the open-failure message.
     if (!mBatch.open())
         BtnSelectLetter->setEnabled(false);
+}
+
+QString TFrmBatchLetters::noGroupMessage()
+{
+    return QStringLiteral("No account group is open.  Please open the account group whose patients are to "
+                          "receive the batch letters, then choose Process Batch Letters again.");
 }
 
 void TFrmBatchLetters::showEvent(QShowEvent *event)
@@ -157,6 +174,9 @@ TFrmBatchLetters::~TFrmBatchLetters()
 int TFrmBatchLetters::execute(QWidget *parent)
 {
     TFrmBatchLetters dialog(parent);
+    // Without a group there is no batch to make; the message has said so.
+    if (dialog.mNoGroup)
+        return QDialog::Rejected;
     qmk::appState().ActiveDialogHandle = &dialog;
     return dialog.exec();
 }
@@ -169,10 +189,21 @@ void TFrmBatchLetters::DisablePrintFinalize()
 
 bool TFrmBatchLetters::keepResponsive()
 {
-    // Repaints and the session's end get through; clicks wait, so no second step can start
-    // in the middle of this one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Repaints and the session's end get through, on the pacer's clock so that a letter costs
+    // what it costs without the window; clicks wait, so no second step can start in the middle
+    // of this one.
+    mPacer.runEvents(QEventLoop::ExcludeUserInputEvents);
     return !mForceClosed;
+}
+
+void TFrmBatchLetters::showProgress(qmk::TFrmStatus &status, int position, int maximum)
+{
+    // The bar moves on the pacer's clock, and at the end: a progress bar repaints itself at once
+    // whenever its figure changes, which for every letter would cost more than the letter.
+    if (!mPacer.screenDue() && position < maximum)
+        return;
+    status.setMaximum(maximum);
+    status.setPosition(position);
 }
 
 void TFrmBatchLetters::BtnSelectLetterClick()
@@ -236,7 +267,7 @@ void TFrmBatchLetters::BtnSelectPatientsClick()
     DisablePrintFinalize();
 }
 
-void TFrmBatchLetters::BtnGenerateClick()
+BatchLetters::GenerateResult TFrmBatchLetters::runGenerate()
 {
     BatchLetters::GenerateResult result = BatchLetters::GenerateResult::Stopped;
     {
@@ -247,11 +278,11 @@ void TFrmBatchLetters::BtnGenerateClick()
         status.setMaximum(5);
         status.setPosition(0);
         status.show();
+        mPacer.reset();
         keepResponsive();
         try {
             result = mBatch.generate([&](int position, int maximum) {
-                status.setMaximum(maximum);
-                status.setPosition(position);
+                showProgress(status, position, maximum);
                 return keepResponsive();
             });
         } catch (const std::exception &e) {
@@ -261,6 +292,12 @@ void TFrmBatchLetters::BtnGenerateClick()
         }
         status.hide();
     }
+    return result;
+}
+
+void TFrmBatchLetters::BtnGenerateClick()
+{
+    const BatchLetters::GenerateResult result = runGenerate();
     if (mForceClosed)
         return;
     switch (result) {
@@ -312,7 +349,8 @@ void TFrmBatchLetters::BtnPrintClick()
 
 void TFrmBatchLetters::BtnFinalizeClick()
 {
-    if (!mBatch.BatchPrinted) {
+    // Once filing has begun the letters are those of the batch; the question was asked then.
+    if (!mBatch.BatchPrinted && !mBatch.finalizeStopped()) {
         const ui::Answer answer = ui::dialogs().confirm(QStringLiteral(
             "This batch of letters has not been printed.  If you finalize this batch without printing the letters "
             "first, you will be unable to print them later.  Do you want to print these letters first?"));
@@ -321,59 +359,10 @@ void TFrmBatchLetters::BtnFinalizeClick()
             return;
         }
     }
-    QStringList locked;
-    BatchLetters::FinalizeResult result = BatchLetters::FinalizeResult::Stopped;
-    {
-        // The filing runs to its end even when the session ends meanwhile; a filing cut off
-        // all the same is offered to be finished the next time the window opens.
-        mFinalizing = true;
-        ui::BusyCursor busy;
-        qmk::TFrmStatus status(this);
-        status.setObjectName(QStringLiteral("FrmStatus"));
-        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
-        status.show();
-        keepResponsive();
-        bool waiting = false;
-        try {
-            result = mBatch.fileBatch(
-                qmk::CurrentDate(), &locked,
-                [&](int position, int maximum) {
-                    if (waiting) {
-                        waiting = false;
-                        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
-                    }
-                    status.setMaximum(maximum);
-                    status.setPosition(position);
-                    keepResponsive();
-                    return true;
-                },
-                [&](int) {
-                    // Another workstation is filing on this group: the window keeps painting
-                    // while this one waits its turn.
-                    if (!waiting) {
-                        waiting = true;
-                        status.setStatus(QStringLiteral("Waiting for another workstation to finish finalizing"));
-                        status.setMaximum(0);
-                    }
-                    keepResponsive();
-                    return !mForceClosePending;
-                });
-        } catch (const std::exception &e) {
-            mFinalizing = false;
-            status.hide();
-            if (mForceClosePending)
-                return forceClose();
-            // What was filed before the error stays filed; finalizing again files the rest.
-            if (mBatch.finalizeStopped())
-                for (QPushButton *b : {BtnSelectLetter, BtnEditLetter, BtnSelectPatients, BtnGenerate, BtnPrint})
-                    b->setEnabled(false);
-            ui::dialogs().error(QString::fromUtf8(e.what()));
-            return;
-        }
-        mFinalizing = false;
-    }
-    if (mForceClosePending)
-        return forceClose();
+    BatchLetters::FinalizeReport left;
+    const BatchLetters::FinalizeResult result = runFinalize(&left);
+    if (mForceClosed || result == BatchLetters::FinalizeResult::Failed)
+        return;
     if (mBatch.finalizeStopped()) {
         // Only finishing the filing is left: other letters now would be filed twice.
         for (QPushButton *b : {BtnSelectLetter, BtnEditLetter, BtnSelectPatients, BtnGenerate, BtnPrint})
@@ -387,16 +376,113 @@ void TFrmBatchLetters::BtnFinalizeClick()
     case BatchLetters::FinalizeResult::OtherWorkstation:
         ui::dialogs().information(BatchLetters::otherWorkstationMessage(mBatch.BatchGroup));
         return;
+    case BatchLetters::FinalizeResult::AccountsInUse:
+        ui::dialogs().warning(leftOutMessage(left)
+                              + QStringLiteral("These accounts are being edited at another workstation, so their "
+                                               "letters are not filed yet:\n")
+                              + left.inUse.join(QLatin1Char('\n'))
+                              + QStringLiteral("\n\nWhen they are free, click Finalize Batch again; the letters "
+                                               "filed so far stay filed."));
+        return;
     case BatchLetters::FinalizeResult::OpenFailed:
-    case BatchLetters::FinalizeResult::Stopped: return;
+    case BatchLetters::FinalizeResult::Stopped:
+    case BatchLetters::FinalizeResult::Failed: return;
     case BatchLetters::FinalizeResult::Done: break;
     }
-    if (!locked.isEmpty())
-        ui::dialogs().warning(QStringLiteral("These accounts are being edited at another workstation, so they "
-                                             "remain marked for a batch letter:\n")
-                              + locked.join(QLatin1Char('\n')));
+    const QString leftOut = leftOutMessage(left);
+    if (!leftOut.isEmpty())
+        ui::dialogs().information(leftOut.trimmed());
     ui::dialogs().information(QStringLiteral("Process complete."));
     accept();
+}
+
+QString TFrmBatchLetters::leftOutMessage(const BatchLetters::FinalizeReport &left)
+{
+    QString text;
+    if (!left.gone.isEmpty())
+        text += QStringLiteral("No letter was filed for these accounts: they were deleted or moved at another "
+                               "workstation:\n")
+            + left.gone.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    if (!left.taken.isEmpty())
+        text += QStringLiteral("No letter was filed for these accounts: they are no longer marked for a batch "
+                               "letter (another batch has filed their letters):\n")
+            + left.taken.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+    return text;
+}
+
+BatchLetters::FinalizeResult TFrmBatchLetters::runFinalize(BatchLetters::FinalizeReport *left)
+{
+    BatchLetters::FinalizeResult result = BatchLetters::FinalizeResult::Stopped;
+    // The filing runs to its end even when the session ends meanwhile; a filing cut off
+    // all the same is offered to be finished the next time the window opens.
+    mFinalizing = true;
+    {
+        ui::BusyCursor busy;
+        qmk::TFrmStatus status(this);
+        status.setObjectName(QStringLiteral("FrmStatus"));
+        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
+        status.show();
+        mPacer.reset();
+        keepResponsive();
+        bool waiting = false;
+        try {
+            result = mBatch.fileBatch(
+                qmk::CurrentDate(), left,
+                [&](int position, int maximum) {
+                    if (waiting) {
+                        waiting = false;
+                        status.setStatus(QStringLiteral("Finalizing Batch Letters"));
+                    }
+                    showProgress(status, position, maximum);
+                    keepResponsive();
+                    return true;
+                },
+                [&](int, const QString &account) {
+                    // Another workstation is filing on this group, or editing one of its
+                    // accounts: the window keeps painting while this one waits its turn.
+                    waiting = true;
+                    status.setStatus(account.isEmpty()
+                                         ? QStringLiteral("Waiting for another workstation to finish finalizing")
+                                         : QStringLiteral("Waiting for account %1 to be free").arg(account));
+                    keepResponsive();
+                    return !mForceClosePending;
+                });
+        } catch (const std::exception &e) {
+            mFinalizing = false;
+            status.hide();
+            if (mForceClosePending) {
+                forceClose();
+                return BatchLetters::FinalizeResult::Failed;
+            }
+            // What was filed before the error stays filed; finalizing again files the rest, and
+            // the window closes as any other time.
+            if (mBatch.finalizeStopped())
+                for (QPushButton *b : {BtnSelectLetter, BtnEditLetter, BtnSelectPatients, BtnGenerate, BtnPrint})
+                    b->setEnabled(false);
+            ui::dialogs().error(QString::fromUtf8(e.what()) + filedSoFar());
+            return BatchLetters::FinalizeResult::Failed;
+        }
+    }
+    mFinalizing = false;
+    if (mForceClosePending) {
+        forceClose();
+        return BatchLetters::FinalizeResult::Failed;
+    }
+    return result;
+}
+
+QString TFrmBatchLetters::filedSoFar()
+{
+    if (!mBatch.finalizeStopped())
+        return {};
+    try {
+        return QStringLiteral("\n\n%1 of the batch's %2 letters are filed; the others are filed when you finalize "
+                              "again, now or the next time you process batch letters.")
+            .arg(mBatch.filedCount())
+            .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : 0);
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 bool TFrmBatchLetters::FormCloseQuery()
@@ -406,13 +492,21 @@ bool TFrmBatchLetters::FormCloseQuery()
     if (mBatch.finalizeStopped()) {
         // Part of the batch is filed already: its work tables stay, and the rest is offered to be
         // finished the next time the window opens.
-        const int filed = mBatch.filedCount();
-        return ui::dialogs().confirm(
-                   QStringLiteral("This batch has not been finalized.  %1 of its %2 letters are already filed; "
-                                  "the others will be offered to be finished the next time you process batch "
-                                  "letters.  Do you want to exit without finalizing this batch?")
-                       .arg(filed)
-                       .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : filed))
+        // The count is read from the tables; a table that fails to read never keeps the window
+        // from closing.
+        QString counted;
+        try {
+            const int filed = mBatch.filedCount();
+            counted = QStringLiteral("%1 of its %2 letters are already filed; ")
+                          .arg(filed)
+                          .arg(mBatch.TblBatchTemp.isOpen() ? mBatch.TblBatchTemp.recordCount() : filed);
+        } catch (const std::exception &) {
+            counted = QStringLiteral("Some of its letters are already filed; ");
+        }
+        return ui::dialogs().confirm(QStringLiteral("This batch has not been finalized.  ") + counted
+                                     + QStringLiteral("the others will be offered to be finished the next time "
+                                                      "batch letters are processed.  Do you want to exit "
+                                                      "without finalizing this batch?"))
             == ui::Answer::Yes;
     }
     if (!BtnFinalize->isEnabled())

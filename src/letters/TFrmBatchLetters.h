@@ -1,11 +1,16 @@
 #pragma once
 
 #include "letters/BatchLetters.h"
+#include "platform/ui/ProgressPacer.h"
 
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
+
+namespace qmk {
+class TFrmStatus;
+}
 
 namespace letters {
 
@@ -27,6 +32,14 @@ public:
     static int execute(QWidget *parent);
 
     BatchLetters &batch() { return mBatch; }
+
+    // Steps 3 and 4 as their buttons run them, progress window and all, without the preview and
+    // the messages that follow: what a user waits for between the click and the result.
+    BatchLetters::GenerateResult runGenerate();
+    // After an error it has shown: Failed.
+    BatchLetters::FinalizeResult runFinalize(BatchLetters::FinalizeReport *left);
+
+    static QString noGroupMessage();
 
     QPushButton *BtnSelectLetter = nullptr;
     QPushButton *BtnEditLetter = nullptr;
@@ -58,7 +71,10 @@ private:
     void FormClose();
     // Lets the window repaint while a long step runs; false once the window is being closed.
     bool keepResponsive();
+    void showProgress(qmk::TFrmStatus &status, int position, int maximum);
     void forceClose();
+    static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
+    QString filedSoFar();
 
     BatchLetters mBatch;
     bool mClosed = false;
@@ -66,6 +82,8 @@ private:
     bool mFinalizing = false;
     bool mForceClosePending = false;
     bool mFinishOnShow = false; // a stopped finalize the user chose to finish
+    bool mNoGroup = false;      // opened without an account group: nothing to do
+    ui::ProgressPacer mPacer;
 };
 
 } // namespace letters

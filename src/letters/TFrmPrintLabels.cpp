@@ -13,6 +13,7 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProgressPacer.h"
 #include "platform/ui/NamedButton.h"
 
 #include <QCheckBox>
@@ -66,9 +67,11 @@ QLineEdit *makeEdit(const QString &name, QWidget *parent)
     return e;
 }
 
-void pumpEvents()
+// Window messages run while every row of the queue is changed, on the pacer's clock rather
+// than after each row: a long queue costs what its rows cost.
+std::function<void()> pumpEvents(ui::ProgressPacer &pacer)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return [&pacer] { pacer.runEvents(QEventLoop::ExcludeUserInputEvents); };
 }
 
 } // namespace
@@ -372,7 +375,8 @@ void TFrmPrintLabels::SetAllIncluded(bool flag)
     ui::BusyCursor busy;
     mGrid->setUpdatesEnabled(false);
     try {
-        LabelPrintQueue::setAllIncluded(TblLabels, flag, pumpEvents);
+        ui::ProgressPacer pacer;
+        LabelPrintQueue::setAllIncluded(TblLabels, flag, pumpEvents(pacer));
     } catch (const dbf::DbfError &e) {
         mGrid->setUpdatesEnabled(true);
         refreshGrid();
@@ -394,7 +398,8 @@ void TFrmPrintLabels::BtnRemoveAllClick()
         return;
     ui::BusyCursor busy;
     try {
-        LabelPrintQueue::removeAll(TblLabels, pumpEvents);
+        ui::ProgressPacer pacer;
+        LabelPrintQueue::removeAll(TblLabels, pumpEvents(pacer));
     } catch (const dbf::DbfError &e) {
         refreshGrid();
         ui::dialogs().warning(QString::fromUtf8(e.what()));

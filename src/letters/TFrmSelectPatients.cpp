@@ -55,18 +55,26 @@ const GridColumn kNewPatientColumns[] = {
     {"PATNAME", 21, "Patient"},
 };
 
-// The "Include" box: one click anywhere in the cell ticks or clears it, stored at once. A row that
-// another workstation is editing says so instead of changing.
+// The "Include" box: one click anywhere in the cell ticks or clears it, stored at once, and makes
+// its row the current one, so that Space next ticks the same patient. A row that another
+// workstation is editing says so instead of changing.
 class IncludeDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit IncludeDelegate(QAbstractItemView *view)
+        : QStyledItemDelegate(view)
+        , mView(view)
+    {
+    }
 
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                mView->setCurrentIndex(index);
+            return true;
         case QEvent::MouseButtonDblClick: return true;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
@@ -88,6 +96,9 @@ public:
         }
         return true;
     }
+
+private:
+    QAbstractItemView *mView;
 };
 
 QTableView *grid(const QString &name, QWidget *parent)
@@ -236,7 +247,7 @@ void TFrmSelectPatients::buildPatientsModel()
         mPatients->addField(field, QLatin1String(c.title), field == QLatin1String("MISCBOOL"));
     }
     wwDBGrid1->setModel(mPatients);
-    wwDBGrid1->setItemDelegateForColumn(0, new IncludeDelegate(mPatients));
+    wwDBGrid1->setItemDelegateForColumn(0, new IncludeDelegate(wwDBGrid1));
     setWidths(wwDBGrid1, kPatientColumns, int(std::size(kPatientColumns)));
 }
 

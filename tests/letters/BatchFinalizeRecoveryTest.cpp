@@ -15,16 +15,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QMap>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -36,13 +41,50 @@ using letters::TFrmBatchLetters;
 const QDate kFinalizeDay(2026, 6, 1);
 
 // The n-th write the finalize reports ends the child process on the spot, as the end of the
-// program or a power cut would.
+// program or a power cut would; the name of that write is left in gDiedAtFile.
 int gDieCount = 0;
+char gDiedAtFile[512];
+
+// The group's letters and accounts as an independent dBASE reader sees them: "L|account|
+// description" per letter row, "A|account|ticked" per account.
+const char *kGroupRows = R"PY(
+import sys
+from dbfread import DBF
+def rows(name):
+    return DBF(sys.argv[1] + name, encoding='cp1252', char_decode_errors='replace')
+for r in rows('Working_Letters.dbf'):
+    print('L|%s|%s' % ((r['ACTNUMBER'] or '').strip(), (r['DESC'] or '').strip()))
+for r in rows('Working_Accounts.dbf'):
+    print('A|%s|%d' % ((r['ACTNUMBER'] or '').strip(), 1 if r['MISCBOOL'] else 0))
+)PY";
+
+struct GroupRows
+{
+    QStringList letterRows;               // "account|description", sorted
+    QMap<QString, int> lettersPerAccount; // whatever batch filed them
+    QStringList accounts;                 // sorted
+    QStringList ticked;
+
+    // No batch files two letters for one account.
+    void expectNoneTwiceFromOneBatch() const
+    {
+        QStringList rows = letterRows;
+        EXPECT_EQ(rows.removeDuplicates(), 0) << letterRows.join(' ').toStdString();
+    }
+};
+
+// Names the folder of a full-disk finalize run in a process of its own.
+const char *const kFullDiskFolder = "QMK_TEST_FULL_DISK_FOLDER";
 
 class BatchFinalizeRecoveryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { freshFolder(); }
+    void SetUp() override
+    {
+        // The full-disk test's own process works in the folder of the test that started it.
+        if (!qEnvironmentVariableIsSet(kFullDiskFolder))
+            freshFolder();
+    }
     void TearDown() override
     {
         dbf::setStepHook(nullptr);
@@ -78,6 +120,45 @@ protected:
 
     QString file(const QString &name) const { return mFolder->path() + name; }
 
+    GroupRows groupRows() const
+    {
+        int code = -1;
+        QByteArray err;
+        const QByteArray out = qmktest::runPython(QString::fromLatin1(kGroupRows), {mFolder->path()}, &code, &err);
+        EXPECT_EQ(code, 0) << err.constData();
+        GroupRows rows;
+        for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString account = line.section(QLatin1Char('|'), 1, 1);
+            if (line.startsWith(QLatin1String("L|"))) {
+                rows.letterRows << line.mid(2);
+                ++rows.lettersPerAccount[account];
+            } else {
+                rows.accounts << account;
+                if (line.endsWith(QLatin1String("|1")))
+                    rows.ticked << account;
+            }
+        }
+        rows.letterRows.sort();
+        rows.accounts.sort();
+        return rows;
+    }
+    // What the account window's delete does at another workstation: the account and its letters.
+    void deleteAccount(const QString &number)
+    {
+        for (const char *table : {"Working_Letters.dbf", "Working_Accounts.dbf"}) {
+            dbf::Table t;
+            t.open(file(table));
+            t.setCurrentTag("ACTNUMBER");
+            while (t.findKey({number}))
+                t.deleteRecord();
+        }
+    }
+    QString diedAt() const
+    {
+        QFile f(QString::fromLocal8Bit(gDiedAtFile));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
     QStringList column(const QString &table, const char *field, const char *onlyTicked = nullptr) const
     {
         dbf::Table t;
@@ -110,9 +191,12 @@ protected:
 
     // Runs the whole batch in a child process that dies at the n-th write of its finalize.
     // True when it died there; false when the finalize ended before (n is past the last write).
-    static bool finalizeDiesAt(int n)
+    bool finalizeDiesAt(int n)
     {
         gDieCount = n;
+        const QByteArray diedAt = file("died-at").toLocal8Bit();
+        std::snprintf(gDiedAtFile, sizeof gDiedAtFile, "%s", diedAt.constData());
+        QFile::remove(file("died-at"));
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -120,8 +204,12 @@ protected:
             if (!prepare(batch, {"N01", "N02"}))
                 ::_exit(3);
             dbf::setStepHook([](const char *step) {
-                if (QByteArray(step).startsWith("batch-") && --gDieCount == 0)
+                if (QByteArray(step).startsWith("batch-") && --gDieCount == 0) {
+                    const int fd = ::open(gDiedAtFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    if (fd >= 0 && ::write(fd, step, std::strlen(step)) > 0)
+                        ::close(fd);
                     ::_exit(77);
+                }
             });
             try {
                 ::_exit(batch.finalize(kFinalizeDay) ? 0 : 4);
@@ -319,14 +407,20 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         mDialogs.setHook({});
         mDialogs.clear();
         window.BtnFinalize->click();
-        EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Process complete."}));
+        // The accounts both batches had marked got their letters from the other one, which
+        // cleared their marks: this batch leaves them out and says so.
+        ASSERT_EQ(mDialogs.messageTexts().size(), 2);
+        EXPECT_TRUE(mDialogs.messageTexts().first().contains("no longer marked for a batch letter"));
+        EXPECT_TRUE(mDialogs.messageTexts().first().contains("A01\nA02\nA03"));
+        EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
     }
     for (int fd : {reached[0], reached[1], release[0], release[1]})
         ::close(fd);
-    const QStringList letters = column("Working_Letters.dbf", "ACTNUMBER");
-    EXPECT_EQ(letters.count("N77"), 1);
-    EXPECT_EQ(letters.count("N01"), 1);
-    EXPECT_EQ(letters.count("A01"), 2); // ticked for both batches
+    const GroupRows rows = groupRows();
+    EXPECT_EQ(rows.lettersPerAccount.value("N77"), 1);
+    EXPECT_EQ(rows.lettersPerAccount.value("N01"), 1);
+    EXPECT_EQ(rows.lettersPerAccount.value("A01"), 1);
+    rows.expectNoneTwiceFromOneBatch();
 }
 
 // A new patient another workstation added meanwhile: the duplicate message is shown with the
@@ -360,6 +454,260 @@ TEST_F(BatchFinalizeRecoveryTest, TheDuplicateMessageHoldsNoLockAndNoProgressWin
     EXPECT_FALSE(statusUpAtMessage);
     EXPECT_TRUE(column("Working_Letters.dbf", "ACTNUMBER").isEmpty());
     mDialogs.setHook({});
+}
+
+// User 12's finalize is killed at each of its writes in turn. Then user 13 opens the batch letters
+// on the group: told of the stopped batch (whose, how far), user 13 either makes a batch of its
+// own first, for whatever is still marked and a new patient, while 12's batch waits, and 12
+// finishes its batch afterwards; or finishes 12's batch itself. Either way every patient gets one
+// letter in all, no batch files one twice, each new patient is one account, no mark is left, and
+// no work table stays behind.
+TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeIsTheGroupsWhoeverFinishesItAndWhateverComesBetween)
+{
+    // clang-format off
+    const struct { const char *name; bool otherBatchesFirst; } cases[] = {
+        {"another user's batch between the kill and the finish", true},
+        {"another user finishes it",                              false},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = 1;
+        for (;; ++n) {
+            SCOPED_TRACE(QStringLiteral("killed at write %1").arg(n).toStdString());
+            ASSERT_NO_FATAL_FAILURE(freshFolder());
+            qmk::appState().CurrentUserNo = "12";
+            if (!finalizeDiesAt(n))
+                break;
+
+            qmk::appState().CurrentUserNo = "13";
+            mDialogs.clear();
+            mDialogs.pushAnswer(c.otherBatchesFirst ? ui::Answer::No : ui::Answer::Yes);
+            {
+                TFrmBatchLetters window;
+                ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+                const QString offer = mDialogs.messageTexts().first();
+                EXPECT_TRUE(offer.startsWith("A batch of letters for the Working account group was stopped while "
+                                             "user 12 was finalizing it (begun "))
+                    << offer.toStdString();
+                if (c.otherBatchesFirst) {
+                    // A patient 12's batch filed but did not unmark yet is no longer offered.
+                    ASSERT_TRUE(prepare(window.batch(), {"N77"}));
+                    window.batch().BatchPrinted = true;
+                    window.BtnFinalize->setEnabled(true);
+                    window.batch().BatchLetterDesc = "Batch of user 13";
+                    window.BtnFinalize->click();
+                    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+                } else {
+                    ASSERT_TRUE(window.BtnFinalize->isEnabled());
+                    window.BtnFinalize->click();
+                    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+                }
+            }
+            groupRows().expectNoneTwiceFromOneBatch();
+
+            qmk::appState().CurrentUserNo = "12";
+            mDialogs.clear();
+            mDialogs.pushAnswer(ui::Answer::Yes);
+            {
+                TFrmBatchLetters window;
+                if (c.otherBatchesFirst) {
+                    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+                    EXPECT_TRUE(mDialogs.messageTexts().first().startsWith(
+                        "A batch of letters for the Working account group was stopped while it was being finalized"));
+                    window.BtnFinalize->click();
+                    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+                } else {
+                    // Finished by user 13: nothing is left to offer.
+                    EXPECT_TRUE(mDialogs.messageTexts().isEmpty())
+                        << mDialogs.messageTexts().join('|').toStdString();
+                }
+            }
+
+            const GroupRows rows = groupRows();
+            for (const char *account : {"A01", "A02", "A03", "N01", "N02"})
+                EXPECT_EQ(rows.lettersPerAccount.value(account), 1) << account;
+            EXPECT_EQ(rows.lettersPerAccount.value("N77"), c.otherBatchesFirst ? 1 : 0);
+            EXPECT_EQ(rows.lettersPerAccount.value("B09"), 0);
+            rows.expectNoneTwiceFromOneBatch();
+            QStringList accounts = mAccountsBefore + QStringList({"N01", "N02"});
+            if (c.otherBatchesFirst)
+                accounts << "N77";
+            accounts.sort();
+            EXPECT_EQ(rows.accounts, accounts);
+            EXPECT_TRUE(rows.ticked.isEmpty());
+            EXPECT_TRUE(QDir(mFolder->path()).entryList({"12*", "13*"}, QDir::Files).isEmpty())
+                << QDir(mFolder->path()).entryList({"12*", "13*"}, QDir::Files).join(' ').toStdString();
+        }
+        EXPECT_GT(n, 20);
+    }
+}
+
+// After the kill, another workstation deletes an account of the batch and the new patient the
+// batch had added (each with its letters, as the account window's delete does). The finish files
+// no letter for either and does not make the deleted new patient again; the other patients get
+// theirs once.
+TEST_F(BatchFinalizeRecoveryTest, TheFinishSkipsAccountsAnotherWorkstationDeleted)
+{
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at write %1").arg(n).toStdString());
+        ASSERT_NO_FATAL_FAILURE(freshFolder());
+        if (!finalizeDiesAt(n))
+            break;
+        const GroupRows killed = groupRows();
+        const bool newPatientWasAdded = killed.accounts.contains("N01");
+        const bool secondWasAdded = killed.accounts.contains("N02");
+        deleteAccount("A03");
+        deleteAccount("N01");
+
+        mDialogs.clear();
+        mDialogs.pushAnswer(ui::Answer::Yes);
+        {
+            TFrmBatchLetters window;
+            ASSERT_TRUE(window.BtnFinalize->isEnabled());
+            window.BtnFinalize->click();
+            EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+        }
+        const GroupRows rows = groupRows();
+        const QMap<QString, int> &letters = rows.lettersPerAccount;
+        const QStringList &accounts = rows.accounts;
+        // Killed right after N01's account was posted, before the batch noted it: nothing tells
+        // that account from one never added, so the finish adds it.
+        const bool ambiguous = diedAt() == "batch-account-added" && newPatientWasAdded && !secondWasAdded;
+        for (auto it = letters.begin(); it != letters.end(); ++it)
+            EXPECT_TRUE(accounts.contains(it.key())) << "a letter of no account: " << it.key().toStdString();
+        EXPECT_EQ(letters.value("A03"), 0);
+        EXPECT_EQ(accounts.contains("N01"), !newPatientWasAdded || ambiguous) << diedAt().toStdString();
+        EXPECT_EQ(letters.value("N01"), !newPatientWasAdded || ambiguous ? 1 : 0);
+        for (const char *account : {"A01", "A02", "N02"})
+            EXPECT_EQ(letters.value(account), 1) << account;
+        rows.expectNoneTwiceFromOneBatch();
+        EXPECT_TRUE(rows.ticked.isEmpty());
+    }
+    EXPECT_GT(n, 20);
+}
+
+// The full-disk finalize in its own process, on the folder the test made: the filing stops with
+// an error that says how far it got, and Cancel then closes the window. 0 when all of it held.
+int finalizeOnAFullDisk(const QString &folder, const QString &filler)
+{
+    qmk::SharedTables::instance().closeAll();
+    qmk::AppState &state = qmk::appState();
+    state.DataFolder = folder;
+    state.CurrentUserNo = "12";
+    state.setCurrentGroupName(QStringLiteral("Working"));
+    auto &shared = qmk::SharedTables::instance();
+    if (!qmk::OpenDataTable(shared.TblAccountGroups, QStringLiteral("AccountGroups.dbf"))
+        || !qmk::OpenDataTable(shared.TblCarriers, QStringLiteral("Carriers.dbf")))
+        return 2;
+    shared.TblAccountGroups.setCurrentTag(QStringLiteral("ACTGRPORD"));
+    shared.TblCarriers.setCurrentTag(QStringLiteral("NAME"));
+    qmk::Clock::setToday(kFinalizeDay);
+    ui::ScriptedDialogs dialogs;
+    TFrmBatchLetters window;
+    if (!window.batch().open() || !window.batch().OpenGroupAccounts())
+        return 3;
+    for (const char *n : {"N01", "N02"}) {
+        window.batch().TblBatch.append();
+        window.batch().TblBatch.setText("ACTNUMBER", n);
+        window.batch().TblBatch.setText("ACTNAME", QStringLiteral("New %1").arg(n));
+        window.batch().TblBatch.post();
+    }
+    window.batch().BatchLetterDesc = "Batch of June";
+    window.batch().setTemplate(("Dear [~Patient Name~] " + filler).toLatin1());
+    if (window.batch().generate() != BatchLetters::GenerateResult::Done)
+        return 4;
+    window.batch().BatchPrinted = true;
+    window.BtnFinalize->setEnabled(true);
+    window.show();
+    dialogs.clear();
+    window.BtnFinalize->click();
+    if (dialogs.messageTexts().size() != 1 || !dialogs.messageTexts().first().contains("write error")
+        || !dialogs.messageTexts().first().contains(" of the batch's 5 letters are filed"))
+        return 5;
+    // Cancel: the question, and the window closes.
+    dialogs.clear();
+    dialogs.pushAnswer(ui::Answer::Yes);
+    window.BtnCancel->click();
+    if (dialogs.messageTexts().size() != 1
+        || !dialogs.messageTexts().first().startsWith("This batch has not been finalized.  "))
+        return 6;
+    return window.isVisible() ? 7 : 0;
+}
+
+// The disk fills up while the letters are filed. The error says how far the batch got, the
+// window closes as always (no error again at Cancel), and once there is room again the batch is
+// finished with every letter filed once.
+TEST_F(BatchFinalizeRecoveryTest, AFinalizeOnAFullDiskClosesAndIsFinishedWhenThereIsRoom)
+{
+    // A letters table already larger than any other file, so that it is the one that fills up,
+    // and letters long enough to be counted in blocks.
+    const QString filler(2000, QLatin1Char('x'));
+    if (const QByteArray folder = qgetenv(kFullDiskFolder); !folder.isEmpty())
+        ::_exit(finalizeOnAFullDisk(QString::fromLocal8Bit(folder), filler));
+    {
+        dbf::Table t;
+        t.open(file("Working_Letters.dbf"));
+        t.append();
+        t.setText("ACTNUMBER", "B09");
+        t.setText("DESC", "Old letter");
+        t.setMemo("LETTER", QString(120000, QLatin1Char('o')));
+        t.post();
+    }
+    // How large one letter of the batch is: made once and thrown away.
+    qint64 letterSize = 0;
+    {
+        BatchLetters dry;
+        ASSERT_TRUE(dry.open() && dry.OpenGroupAccounts());
+        dry.setTemplate(("Dear [~Patient Name~] " + filler).toLatin1());
+        ASSERT_EQ(dry.generate(), BatchLetters::GenerateResult::Done);
+        dry.TblBatchTemp.first();
+        letterSize = dry.TblBatchTemp.memoBytes("STATNOTE").size();
+        dry.removeWorkTables();
+    }
+    ASSERT_GT(letterSize, 1000);
+    const qint64 limit = QFileInfo(file("Working_Letters.dbt")).size() + 2 * letterSize + 1024;
+    for (const QString &name : QDir(mFolder->path()).entryList(QDir::Files))
+        ASSERT_LT(QFileInfo(file(name)).size(), limit) << name.toStdString();
+
+    // The window runs in a process started afresh under the limit: a process forked from one
+    // that has painted windows before cannot paint its own.
+    const int outcome = qmktest::inChildWithFilesUpTo(limit, [&] {
+        qputenv(kFullDiskFolder, mFolder->path().toLocal8Bit());
+        const QByteArray filter =
+            "--gtest_filter=" + QByteArray(testing::UnitTest::GetInstance()->current_test_suite()->name()) + "."
+            + testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::execl("/proc/self/exe", "test_letters", filter.constData(), static_cast<char *>(nullptr));
+        return 99;
+    });
+    ASSERT_EQ(outcome, 0);
+    const GroupRows before = groupRows();
+    before.expectNoneTwiceFromOneBatch();
+    int filedBefore = 0;
+    for (auto it = before.lettersPerAccount.begin(); it != before.lettersPerAccount.end(); ++it)
+        filedBefore += it.key() != "B09";
+    // The disk filled up part-way.
+    EXPECT_GT(filedBefore, 0);
+    EXPECT_LT(filedBefore, 5);
+
+    mDialogs.clear();
+    mDialogs.pushAnswer(ui::Answer::Yes);
+    {
+        TFrmBatchLetters window;
+        ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+        EXPECT_TRUE(mDialogs.messageTexts().first().contains(
+            QStringLiteral(": %1 of 5 letters are filed").arg(filedBefore)))
+            << mDialogs.messageTexts().first().toStdString();
+        window.BtnFinalize->click();
+        EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+    }
+    const GroupRows rows = groupRows();
+    for (const char *account : {"A01", "A02", "A03", "N01", "N02", "B09"})
+        EXPECT_EQ(rows.lettersPerAccount.value(account), 1) << account;
+    rows.expectNoneTwiceFromOneBatch();
+    EXPECT_TRUE(rows.ticked.isEmpty());
+    EXPECT_TRUE(QDir(mFolder->path()).entryList({"12*"}, QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -799,4 +799,48 @@ TEST_F(BatchLettersTest, AFinalizeRunAgainAfterAFailureFilesEachPatientOnce)
     EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('\n').toStdString();
 }
 
+// An account another workstation is editing cannot be held for its letter: the finalize files
+// every other patient, names that one, and keeps the batch open; run again once the account is
+// free, it files that letter, once, and clears the mark.
+TEST_F(BatchLettersTest, AnAccountInUseElsewhereWaitsForTheNextFinalize)
+{
+    addAccounts("Working", {{"100", "Adams", "A", true}, {"300", "Cole", "C", true}});
+    BatchLetters batch;
+    ASSERT_NO_FATAL_FAILURE(generateBatch(batch, {{"200", "Dunn", "D"}}, "Dear [~Patient Name~]"));
+    const int waitBefore = BatchLetters::accountWaitMs;
+    BatchLetters::accountWaitMs = 100;
+    {
+        // The other workstation's own cursor, editing account 300.
+        dbf::Table other;
+        other.open(file("Working_Accounts.dbf"));
+        other.setCurrentTag("ACTNUMBER");
+        ASSERT_TRUE(other.findKey({QStringLiteral("300")}));
+        other.edit();
+        BatchLetters::FinalizeReport left;
+        QStringList waitedFor;
+        EXPECT_EQ(batch.fileBatch(QDate(2026, 3, 9), &left, {},
+                                  [&](int, const QString &account) {
+                                      waitedFor << account;
+                                      return true;
+                                  }),
+                  BatchLetters::FinalizeResult::AccountsInUse);
+        EXPECT_EQ(left.inUse, QStringList({"300"}));
+        EXPECT_TRUE(waitedFor.contains("300"));
+        EXPECT_TRUE(batch.finalizeStopped());
+        QStringList letters = rows(file("Working_Letters.dbf"), "ACTNUMBER");
+        letters.sort();
+        EXPECT_EQ(letters, QStringList({"100", "200"}));
+        other.cancel();
+    }
+    BatchLetters::accountWaitMs = waitBefore;
+    ASSERT_TRUE(batch.finalize(QDate(2026, 3, 9)));
+    QStringList letters = rows(file("Working_Letters.dbf"), "ACTNUMBER");
+    letters.sort();
+    EXPECT_EQ(letters, QStringList({"100", "200", "300"}));
+    dbf::Table accounts;
+    accounts.open(file("Working_Accounts.dbf"));
+    for (accounts.first(); !accounts.eof(); accounts.next())
+        EXPECT_FALSE(accounts.boolean("MISCBOOL")) << accounts.text("ACTNUMBER").toStdString();
+}
+
 } // namespace

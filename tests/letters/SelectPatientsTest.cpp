@@ -137,6 +137,27 @@ TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
     EXPECT_EQ(dlg.Tag, 2);
 }
 
+// A click on a row's "Include" box makes that row current, so that Space then ticks the same
+// patient again rather than the one current before.
+TEST_F(SelectPatientsTest, AClickOnAnIncludeBoxMakesItsRowCurrent)
+{
+    TFrmSelectPatients dlg(*mBatch);
+    dlg.show();
+    dbf::TableModel *m = dlg.patientsModel();
+    ASSERT_NE(m, nullptr);
+    const int last = rowOf(m, "W-1");
+    ASSERT_GT(last, 0);
+    dlg.wwDBGrid1->setCurrentIndex(m->index(0, 1));
+    const QStringList before = ticked("Working");
+    const QRect cell = dlg.wwDBGrid1->visualRect(m->index(last, 0));
+    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_NE(ticked("Working"), before);
+    EXPECT_EQ(dlg.wwDBGrid1->currentIndex().row(), last);
+    QTest::keyClick(dlg.wwDBGrid1, Qt::Key_Space);
+    EXPECT_EQ(ticked("Working"), before);
+    dlg.reject();
+}
+
 TEST_F(SelectPatientsTest, AnotherGroupReloadsItsAccountsAndKeepsTheFirstGroupsTicks)
 {
     TFrmSelectPatients dlg(*mBatch);

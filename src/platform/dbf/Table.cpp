@@ -1055,6 +1055,7 @@ void Table::post()
         m.patchOwnTags(recno, out.constData());
     } catch (...) {
         m.dbf.unlock(kWriteLock, 1);
+        m.backToStored();
         throw;
     }
     m.dbf.unlock(kWriteLock, 1);
@@ -1064,6 +1065,29 @@ void Table::post()
     m.setRow(recno, m.buf.constData());
     m.row[0] = ' ';
     m.cachedPos = -1;
+}
+
+// A post that failed part-way (a full disk, a lost network folder) may have written some of its
+// pieces: the memo, the log, even the row. The cursor goes back to browsing the row as the files
+// now hold it and lets go of the row's lock, so that the next move does not post the same edit
+// again and no other workstation waits on a row nobody is editing any more; the tags are worked
+// out again from the stored rows when next used.
+void Table::Impl::backToStored()
+{
+    unlockRecord();
+    pendingMemo.clear();
+    buf.clear();
+    state = State::Browse;
+    invalidateCaches();
+    dropIndexes();
+    try {
+        if (rec && rec <= knownCount) {
+            const QByteArray r = readRecordFresh(rec);
+            setRow(rec, r.constData());
+        }
+    } catch (const DbfError &) {
+        // The row is read again at the next move; the post's own error is the one to report.
+    }
 }
 
 void Table::cancel()

@@ -108,7 +108,9 @@ public:
     void copyFieldsFrom(const Table &source);
 
     // Editing. edit() takes the record lock (a DbfError when another cursor holds it);
-    // post() writes the row through to the file at once and releases the lock.
+    // post() writes the row through to the file at once and releases the lock. A post that fails
+    // raises its error with the cursor back on the row as stored, browsing, the lock released:
+    // the edit is dropped, so no later move posts it again.
     void append();
     void edit();
     void post();

@@ -408,7 +408,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         mCursor->edit();
     }
     mCursor->setValue(def.name, v);
-    mCursor->post(); // a failed post leaves the row in edit state and raises the error
+    mCursor->post(); // a failed post leaves the row as stored and raises the error
     mRows[index.row()] = readRow();
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), mColumns.size() - 1));
     if (mayMoveRow(c.fieldIndex)) // later, so the editor that called us has finished

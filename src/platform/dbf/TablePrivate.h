@@ -286,6 +286,7 @@ struct Table::Impl
     void writeHeaderCounters(quint32 count, quint32 gen);
     void logChange(quint32 recno);
     void patchOwnTags(quint32 recno, const char *rec);
+    void backToStored();
     void lockRecord(quint32 r);
     void unlockRecord();
     // A scan in record order reads rows in blocks; the rows of a block already read come from it
