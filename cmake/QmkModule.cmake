@@ -13,12 +13,15 @@ function(qmk_include_root target)
   set(${target}_INCLUDE_ROOT ${_root} PARENT_SCOPE)
 endfunction()
 
-# qmk_module(<target> [DEPS <targets>...] [EXCLUDE <file names>...])
+# qmk_module(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [EXCLUDE <file names>...])
 # One library target per source folder, made of every .cpp/.h/.ui in it except the
 # files named by EXCLUDE. A folder without sources yet becomes an interface target so
-# that others can name it. DEPS are the libraries the folder's headers and sources include.
+# that others can name it.
+# DEPS are the libraries the folder's headers include: whoever includes those headers needs them
+# too, so they are linked PUBLIC. PRIVATE_DEPS are the libraries only its sources include: they
+# stay the folder's own, so a folder that uses one without listing it cannot find its headers.
 function(qmk_module target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -44,13 +47,14 @@ function(qmk_module target)
     endif()
     qmk_include_root(${target})
     target_include_directories(${target} PUBLIC ${${target}_INCLUDE_ROOT})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
     add_library(${target} INTERFACE)
     qmk_include_root(${target})
     target_include_directories(${target} INTERFACE ${${target}_INCLUDE_ROOT})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+  set_property(GLOBAL APPEND PROPERTY QMK_INCLUDE_ROOTS ${${target}_INCLUDE_ROOT})
 endfunction()
 
 # qmk_gtest(<name> SOURCES <files>... LIBS <targets>...)

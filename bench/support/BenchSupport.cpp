@@ -20,7 +20,8 @@ void useOffscreenUnlessSet()
 
 bool sizeIs(const char *size)
 {
-    return qgetenv("QMK_BENCH_SIZE") == size;
+    const QByteArray set = qgetenv("QMK_BENCH_SIZE");
+    return (set.isEmpty() ? QByteArray("full") : set) == size;
 }
 
 bool attempt(const char *bench, const std::function<void()> &work)
@@ -69,7 +70,8 @@ void figure(const char *name, double value, const char *op, double goal)
         std::fprintf(stderr, "figure %s: unknown comparison %s\n", name, op);
         std::abort();
     }
-    std::printf("figure %s %.2fx goal %s %gx %s\n", name, value, op, goal, met ? "met" : "missed");
+    const char *verdict = !sizeIs("full") ? "at full size" : met ? "met" : "missed";
+    std::printf("figure %s %.2fx goal %s %gx %s\n", name, value, op, goal, verdict);
     std::fflush(stdout);
 }
 

@@ -165,7 +165,8 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
     const QRect from = view->rectOnScreen(text->cursorRect(start));
     const QRect to = view->rectOnScreen(text->cursorRect(last));
     EXPECT_TRUE(shown.contains(from.center()) && shown.contains(to.center()))
-        << "the line is not in view: " << from.x() << ".." << to.x() << " in " << shown.x() << ".." << shown.right();
+        << "the line is not in view: " << from.x() << ".." << to.x() << " in " << shown.x() << ".."
+        << shown.right();
     const int beyond = qMin(to.center().x() + 20, shown.right() - 2);
     const QImage unselected = shot(band);
     xdo({QStringLiteral("mousemove"), QString::number(from.center().x() + 1), QString::number(from.center().y()),
@@ -175,8 +176,8 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
          QStringLiteral("mouseup"), QStringLiteral("1")});
     EXPECT_EQ(text->textCursor().selectedText(), typed.text())
         << "caret " << text->textCursor().position() << " anchor " << text->textCursor().anchor() << " line "
-        << typed.position() << ".." << typed.position() + typed.length() - 1 << " from " << from.center().x() << ","
-        << from.center().y() << " to " << beyond;
+        << typed.position() << ".." << typed.position() + typed.length() - 1 << " from " << from.center().x()
+        << "," << from.center().y() << " to " << beyond;
     EXPECT_TRUE(withinHalfASecond([&] { return shot(band) != unselected; })) << "the selection did not show";
     // A double-click selects a word.
     const QRect word = view->rectOnScreen(text->cursorRect(last)).translated(-qRound(8 * zoom / 100.0), 0);

@@ -112,11 +112,13 @@ public:
         if (form->isMaximized())
             form->showNormal();
         QTest::qWait(100);
-        const QRect available = form->screen()->availableGeometry();
-        if (size.width() >= available.width()) {
+        // The work area is asked of the screen where it is used: a copy of it kept across the waits
+        // of the test's loop is what an optimising compiler takes for a dangling pointer.
+        const QScreen *screen = form->screen();
+        if (size.width() >= screen->availableGeometry().width()) {
             form->showMaximized();
         } else {
-            form->move(available.topLeft());
+            form->move(screen->availableGeometry().topLeft());
             form->resize(size);
         }
         QTest::qWait(300);

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The layers hold twice: scripts/check-layers refuses an include against them, and the build
-itself cannot find a header of a folder the including target does not link.
+itself cannot find a header of a folder the including target does not link. A library passes on to
+whoever links it only the libraries its own headers include: one its sources alone use stays its
+own, so a folder that includes a header of it without listing it in its DEPS does not compile.
 
 layers_test.py <source tree> <build folder>"""
 
@@ -31,6 +33,14 @@ PLANTED = [
     ('RelativePathUp', 'platform/dbf/Planted.cpp', '"../../core/AppState.h"', 'the platform (platform/dbf) knows nothing of core'),
     ('AngleBrackets', 'reports/Planted.cpp', '<accounts/AccountOps.h>', 'features never use each other (reports uses accounts)'),
     ('FolderWithoutAPlace', 'extra/Planted.cpp', '"core/AppState.h"', 'extra has no place in the layers'),
+    # Within the layers, but the library does not list what the file includes.
+    ('SourceUsesUnlistedPlatform', 'reports/Planted.cpp', '"platform/richtext/Memo.h"',
+     'qmk_reports does not list qmk_richtext in its PRIVATE_DEPS'),
+    ('SourceUsesListedPrivatePlatform', 'reports/Planted.cpp', '"platform/mail/MailSender.h"', None),
+    ('HeaderUsesPrivatePlatform', 'accounts/Planted.h', '"platform/ui/Dialogs.h"',
+     'a header includes it, so qmk_ui goes in the DEPS of qmk_accounts, not its PRIVATE_DEPS'),
+    ('PlatformHeaderUsesPrivatePlatform', 'platform/mail/Planted.h', '"platform/ui/Dialogs.h"',
+     'a header includes it, so qmk_ui goes in the DEPS of qmk_mail, not its PRIVATE_DEPS'),
 ]
 
 # name, folder whose real compile command is used, header it includes, whether that compiles
@@ -45,6 +55,12 @@ COMPILED = [
     ('FeatureReachesItsPlatform', 'exchange', 'platform/practice/Table.h', True),
     ('FeatureReachesUnlinkedPlatform', 'accounts', 'platform/practice/Table.h', False),
     ('AppReachesFeatures', 'app', 'reports/TFrmReport.h', True),
+    # Reports lists mail for its sources; app links reports but lists no mail of its own.
+    ('FeatureReachesItsPrivatePlatform', 'reports', 'platform/mail/MailSender.h', True),
+    ('AppReachesWhatAFeatureKeepsToItself', 'app', 'platform/mail/MailSender.h', False),
+    # Core's sources use rich text, its headers do not: reports, linking core, lists no rich text.
+    ('FeatureReachesWhatCoreKeepsToItself', 'reports', 'platform/richtext/Memo.h', False),
+    ('FeatureReachesWhatCoreHeadersShow', 'reports', 'platform/ini/IniFile.h', True),
 ]
 
 
@@ -78,6 +94,22 @@ class CheckLayers(unittest.TestCase):
                         self.assertIn(rule, result.stdout)
                         self.assertEqual(len(result.stdout.splitlines()), 1, result.stdout)
                     shutil.rmtree(src)
+
+    def test_a_listed_library_nothing_includes(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = os.path.join(tmp, 'src')
+            shutil.copytree(os.path.join(SOURCE, 'src'), src)
+            cmake = os.path.join(src, 'reports', 'CMakeLists.txt')
+            with open(cmake) as f:
+                text = f.read()
+            self.assertIn('PRIVATE_DEPS', text)
+            with open(cmake, 'w') as f:
+                f.write(text.replace('PRIVATE_DEPS', 'PRIVATE_DEPS qmk_practice', 1))
+            result = run_check(src)
+            self.assertEqual(result.returncode, 1, result.stdout)
+            self.assertEqual(result.stdout.splitlines(),
+                             [f'{cmake}:1: qmk_reports lists qmk_practice in its PRIVATE_DEPS, '
+                              'but none of its files includes it'])
 
 
 def preprocess_command(entry, source):
