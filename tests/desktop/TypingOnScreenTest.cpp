@@ -169,11 +169,20 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
         << shown.right();
     const int beyond = qMin(to.center().x() + 20, shown.right() - 2);
     const QImage unselected = shot(band);
-    xdo({QStringLiteral("mousemove"), QString::number(from.center().x() + 1), QString::number(from.center().y()),
-         QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
-         QString::number((from.center().x() + to.center().x()) / 2), QString::number(to.center().y()),
-         QStringLiteral("mousemove"), QString::number(beyond), QString::number(to.center().y()),
-         QStringLiteral("mouseup"), QStringLiteral("1")});
+    // As a hand drags: the button goes down on the line's start, the pointer travels, and the
+    // button comes up behind the line's end, each step seen by the program before the next.
+    const QString y = QString::number(to.center().y());
+    xdo({QStringLiteral("mousemove"), QString::number(from.center().x() + 1), y});
+    QTest::qWait(50);
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(50);
+    EXPECT_EQ(text->textCursor().position(), typed.position()) << "the button went down off the line's start";
+    for (const int x : {(from.center().x() + to.center().x()) / 2, beyond}) {
+        xdo({QStringLiteral("mousemove"), QString::number(x), y});
+        QTest::qWait(50);
+    }
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(50);
     EXPECT_EQ(text->textCursor().selectedText(), typed.text())
         << "caret " << text->textCursor().position() << " anchor " << text->textCursor().anchor() << " line "
         << typed.position() << ".." << typed.position() + typed.length() - 1 << " from " << from.center().x()
