@@ -66,17 +66,7 @@ protected:
     // One account with a note and a letter, the first of the group "Working".
     void seed()
     {
-        dbf::Table accounts;
-        accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-        accounts.append();
-        accounts.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Adams, Ann"));
-        accounts.post();
-        dbf::Table fields;
-        fields.open(folder + QStringLiteral("Working_Fields.dbf"));
-        fields.append();
-        fields.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        fields.post();
+        seedAccount(QByteArray("{\\rtf1 Dear Sir,\\par}"));
         dbf::Table notes;
         notes.open(folder + QStringLiteral("Working_Notes.dbf"));
         notes.append();
@@ -84,16 +74,6 @@ protected:
         notes.setDate(QStringLiteral("DATE"), QDate(2026, 3, 15));
         notes.setText(QStringLiteral("NOTEDESC"), QStringLiteral("Called the plan"));
         notes.post();
-        dbf::Table letters;
-        letters.open(folder + QStringLiteral("Working_Letters.dbf"));
-        letters.append();
-        letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
-        letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
-        letters.setMemoBytes(
-            QStringLiteral("LETTER"),
-            qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, QByteArray("{\\rtf1 Dear Sir,\\par}")));
-        letters.post();
     }
 
     void start()

@@ -2,7 +2,9 @@
 
 #include "admin/TFrmLogin.h"
 #include "core/AppState.h"
+#include "core/LetterComposer.h"
 #include "core/SharedTables.h"
+#include "platform/dbf/Table.h"
 #include "platform/ini/IniFile.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
@@ -71,6 +73,30 @@ void DesktopWorkstation::openGroup(const QString &name)
             form->groupTree()->setCurrentItem(root->child(i));
     form->OpenSelectedGroup1Click();
     QTest::qWait(100);
+}
+
+void DesktopWorkstation::seedAccount(const QByteArray &letterBody)
+{
+    dbf::Table accounts;
+    accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
+    accounts.append();
+    accounts.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+    accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Adams, Ann"));
+    accounts.post();
+    dbf::Table fields;
+    fields.open(folder + QStringLiteral("Working_Fields.dbf"));
+    fields.append();
+    fields.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+    fields.post();
+    dbf::Table letters;
+    letters.open(folder + QStringLiteral("Working_Letters.dbf"));
+    letters.append();
+    letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
+    letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
+    letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
+    letters.setMemoBytes(QStringLiteral("LETTER"),
+                         qmk::LetterComposer::composeRtf(qmk::LetterLayout{}, letterBody));
+    letters.post();
 }
 
 QList<QMdiSubWindow *> DesktopWorkstation::frames(const QString &name) const

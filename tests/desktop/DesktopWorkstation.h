@@ -29,6 +29,9 @@ public:
     bool signedIn() const;
     // Opens the group through the group tree, as a user does.
     void openGroup(const QString &name);
+    // Account A100 "Adams, Ann", the first of the group "Working", with its fields row and one
+    // letter ("Appeal", "First appeal") whose body is the given RTF.
+    void seedAccount(const QByteArray &letterBody);
     // The open frames holding a window of this name.
     QList<QMdiSubWindow *> frames(const QString &name) const;
 

@@ -209,7 +209,7 @@ public:
         // A steady caret: a blink would change the pixels with nothing typed.
         flashTime = QApplication::cursorFlashTime();
         QApplication::setCursorFlashTime(0);
-        seed();
+        seedAccount(QByteArray("{\\rtf1 Dear Appeals Reviewer:\\par}"));
         app::installProgramServices(); // as the program does at start
         ASSERT_NO_FATAL_FAILURE(signIn());
         QTest::qWait(100);
@@ -218,32 +218,6 @@ public:
     {
         QApplication::setCursorFlashTime(flashTime);
         qmktest::DesktopWorkstation::TearDown();
-    }
-
-    // One account with a letter, the group "Working"'s first.
-    void seed()
-    {
-        dbf::Table accounts;
-        accounts.open(folder + QStringLiteral("Working_Accounts.dbf"));
-        accounts.append();
-        accounts.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        accounts.setText(QStringLiteral("ACTNAME"), QStringLiteral("Adams, Ann"));
-        accounts.post();
-        dbf::Table fields;
-        fields.open(folder + QStringLiteral("Working_Fields.dbf"));
-        fields.append();
-        fields.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        fields.post();
-        dbf::Table letters;
-        letters.open(folder + QStringLiteral("Working_Letters.dbf"));
-        letters.append();
-        letters.setText(QStringLiteral("ACTNUMBER"), QStringLiteral("A100"));
-        letters.setText(QStringLiteral("LETTERNAME"), QStringLiteral("Appeal"));
-        letters.setText(QStringLiteral("DESC"), QStringLiteral("First appeal"));
-        letters.setMemoBytes(QStringLiteral("LETTER"),
-                             qmk::LetterComposer::composeRtf(qmk::LetterLayout{},
-                                                             QByteArray("{\\rtf1 Dear Appeals Reviewer:\\par}")));
-        letters.post();
     }
 
     accounts::TFrmAccounts *accountWindow()

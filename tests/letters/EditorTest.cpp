@@ -56,6 +56,15 @@ using qmk::EditorMode;
 
 namespace {
 
+// A letter of 150 short paragraphs, longer than any window shows.
+QString longLetter()
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
+    for (int i = 0; i < 150; ++i)
+        rtf += QStringLiteral("Paragraph %1 of a long letter.\\par ").arg(i);
+    return rtf + QStringLiteral("}");
+}
+
 const QString kKeywordLetter =
     QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 Dear [~Patient Name~],\\par "
                    "Account [~Account Number~] [~No Such Keyword~].\\par}");
@@ -825,10 +834,7 @@ INSTANTIATE_TEST_SUITE_P(
 // in a wider one the page stands in the middle.
 TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
 {
-    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
-    for (int i = 0; i < 150; ++i)
-        rtf += QStringLiteral("Paragraph %1 of a long letter.\\par ").arg(i);
-    storeLetter(rtf + "}");
+    storeLetter(longLetter());
     auto editor = openEditor(EditorMode::MasterLetter);
     editor->resize(780, 560);
     QTest::qWait(20);
@@ -1129,10 +1135,7 @@ namespace {
 // the page is as tall as the letter, so its own height would take the caret to the end at once.
 TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
 {
-    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ");
-    for (int i = 0; i < 150; ++i)
-        rtf += QStringLiteral("Paragraph %1 of a long letter.\\par ").arg(i);
-    storeLetter(rtf + "}");
+    storeLetter(longLetter());
     auto editor = openEditor(EditorMode::MasterLetter);
     editor->resize(780, 560);
     QTest::qWait(20);
