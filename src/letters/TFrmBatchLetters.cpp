@@ -9,6 +9,7 @@
 #include "letters/TFrmBatchPreview.h"
 #include "letters/TFrmSelectLetter.h"
 #include "letters/TFrmSelectPatients.h"
+#include "platform/reportkit/PrinterFile.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
@@ -334,17 +335,22 @@ void TFrmBatchLetters::BtnPrintClick()
         return;
     mBatch.BatchPrinted = true;
     bool printed = false;
+    QString fileProblem; // a print to a file that could not be written whole says why
     {
         ui::BusyCursor busy;
         try {
-            printed = mBatch.printLetters(printer, [this](int, int) { return keepResponsive(); });
+            printed = reportkit::PrinterFile::print(
+                printer,
+                [&] { return mBatch.printLetters(printer, [this](int, int) { return keepResponsive(); }); },
+                &fileProblem);
         } catch (const std::exception &e) {
             ui::dialogs().error(QString::fromUtf8(e.what()));
             return;
         }
     }
     if (!printed && !mForceClosed)
-        ui::dialogs().warning(QStringLiteral("The letters could not be printed."));
+        ui::dialogs().warning(fileProblem.isEmpty() ? QStringLiteral("The letters could not be printed.")
+                                                    : fileProblem);
 }
 
 void TFrmBatchLetters::BtnFinalizeClick()
