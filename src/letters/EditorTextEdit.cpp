@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QtMath>
@@ -195,39 +194,33 @@ void EditorTextEdit::paintEvent(QPaintEvent *event)
     document()->documentLayout()->draw(&painter, context);
 }
 
-QMouseEvent EditorTextEdit::mapped(const QMouseEvent &event) const
+void EditorTextEdit::forwardMouse(QMouseEvent *event, const std::function<void(QMouseEvent *)> &handler)
 {
-    const QPointF inText = event.position() / scale();
-    return QMouseEvent(event.type(), inText, event.scenePosition(), event.globalPosition(), event.button(),
-                       event.buttons(), event.modifiers(), event.pointingDevice());
+    // The text is laid out unzoomed: the event is given where it falls in the text.
+    QMouseEvent inText(event->type(), event->position() / scale(), event->scenePosition(), event->globalPosition(),
+                       event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    handler(&inText);
+    event->setAccepted(inText.isAccepted());
 }
 
 void EditorTextEdit::mousePressEvent(QMouseEvent *event)
 {
-    QMouseEvent e = mapped(*event);
-    QTextEdit::mousePressEvent(&e);
-    event->setAccepted(e.isAccepted());
+    forwardMouse(event, [this](QMouseEvent *e) { QTextEdit::mousePressEvent(e); });
 }
 
 void EditorTextEdit::mouseMoveEvent(QMouseEvent *event)
 {
-    QMouseEvent e = mapped(*event);
-    QTextEdit::mouseMoveEvent(&e);
-    event->setAccepted(e.isAccepted());
+    forwardMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseMoveEvent(e); });
 }
 
 void EditorTextEdit::mouseReleaseEvent(QMouseEvent *event)
 {
-    QMouseEvent e = mapped(*event);
-    QTextEdit::mouseReleaseEvent(&e);
-    event->setAccepted(e.isAccepted());
+    forwardMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseReleaseEvent(e); });
 }
 
 void EditorTextEdit::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QMouseEvent e = mapped(*event);
-    QTextEdit::mouseDoubleClickEvent(&e);
-    event->setAccepted(e.isAccepted());
+    forwardMouse(event, [this](QMouseEvent *e) { QTextEdit::mouseDoubleClickEvent(e); });
 }
 
 void EditorTextEdit::wheelEvent(QWheelEvent *event)

@@ -3,6 +3,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
+
 class QTextCursor;
 
 namespace letters {
@@ -65,7 +67,7 @@ private:
     void showCaret();
     void blink();
     void pageUpDown(bool down, bool select);
-    QMouseEvent mapped(const QMouseEvent &event) const;
+    void forwardMouse(QMouseEvent *event, const std::function<void(QMouseEvent *)> &handler);
 
     int mPaperWidth = 0;
     int mLeft = 0;

@@ -1127,10 +1127,6 @@ TEST_F(EditorWindowTest, QuickViewShowsATableThatStartsLeftOfTheMarginWhole)
     }
 }
 
-} // namespace
-
-namespace {
-
 // Page Down moves the caret by what the window shows of the letter, and the window follows it:
 // the page is as tall as the letter, so its own height would take the caret to the end at once.
 TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
