@@ -1094,7 +1094,7 @@ void TFrmAccounts::MoveAccount1Click()
     {
         qmk::TFrmOpenFile picker(groups, this);
         picker.setWindowTitle(QStringLiteral("Select Group to Move Account to"));
-        picker.BtnNew->hide();
+        picker.setNewGroupOffered(false);
         if (picker.exec() != QDialog::Accepted)
             return;
         destination = picker.chosenGroup();

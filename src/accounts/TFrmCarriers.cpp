@@ -25,7 +25,7 @@ TFrmCarriers::TFrmCarriers(QWidget *parent)
                {"ADDRESS", "Address", 40},
                {"MISC5", "Contact", 23},
                {"CARRIER", "Unique Key", 30}});
-    Placement1->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
+    mPlacement->setEntry(qmk::WorkstationSettings::CarriersPlacement.keyName());
     resize(640, 360);
 }
 

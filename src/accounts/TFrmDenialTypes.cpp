@@ -17,7 +17,7 @@ TFrmDenialTypes::TFrmDenialTypes(QWidget *parent)
 {
     openTable(QStringLiteral("DenialTypes.dbf"), QStringLiteral("DENIALNO"),
               {{"DENIALNO", "No.", 10}, {"DENIALDESC", "Denial Type", 47}});
-    Placement1->setEntry(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
+    mPlacement->setEntry(qmk::WorkstationSettings::DenialTypesPlacement.keyName());
     resize(480, 360);
 }
 

@@ -28,8 +28,8 @@ TFrmUsers::TFrmUsers(QWidget *parent)
     // FormClose: the window is freed when closed.
     setAttribute(Qt::WA_DeleteOnClose);
     addFindBox(QStringLiteral("Find User Number:"), 110, 60, true);
-    Edit1->setMaxLength(qmk::UserList::NumberLength);
-    DBGrid1->verticalHeader()->hide();
+    mFindBox->setMaxLength(qmk::UserList::NumberLength);
+    mGrid->verticalHeader()->hide();
     if (openTable(QStringLiteral("Users.dbf"), kNumber,
                   {{"EMPMSNUM", "User No.", 8},
                    {"EMPNAME", "User Name", 30},
@@ -39,7 +39,7 @@ TFrmUsers::TFrmUsers(QWidget *parent)
                    {"EMPEXT", "Extension", 10},
                    {"EMPFAX", "Fax No.", 20}}))
         model()->setObjectName(QStringLiteral("DSUsers"));
-    Placement1->setEntry(qmk::WorkstationSettings::UsersPlacement.keyName());
+    mPlacement->setEntry(qmk::WorkstationSettings::UsersPlacement.keyName());
     resize(600, 300);
 }
 
@@ -49,12 +49,12 @@ bool TFrmUsers::appendNew()
     QString number;
     QString name;
     {
-        DBGrid1->setUpdatesEnabled(false);
+        mGrid->setUpdatesEnabled(false);
         TFrmNewUser dialog(mUsers, this);
         confirmed = dialog.exec() == QDialog::Accepted;
         number = dialog.userNumber();
         name = dialog.userName();
-        DBGrid1->setUpdatesEnabled(true);
+        mGrid->setUpdatesEnabled(true);
     }
     if (!confirmed)
         return false;

@@ -20,7 +20,6 @@ DateBox::DateBox(QWidget *parent)
         const QString shown = DateFormat::formatDate(d);
         if (text() != shown)
             setText(shown);
-        emit dateEntered(d);
     });
 }
 

@@ -34,10 +34,6 @@ public:
     // is returned.
     bool check();
 
-signals:
-    // The user left the box (or pressed Enter) with a date in it.
-    void dateEntered(const QDate &date);
-
 private:
     QString mCaption;
     bool mEmptyAllowed = false;

@@ -82,16 +82,6 @@ int DialogRunner::exec(QDialog &dialog)
     return dialog.exec();
 }
 
-bool DialogRunner::forceCloseActive()
-{
-    QWidget *dialog = appState().ActiveDialogHandle;
-    if (!dialog || !dialog->isVisible())
-        return false;
-    ForceCloseEvent event;
-    QCoreApplication::sendEvent(dialog, &event);
-    return true;
-}
-
 void DialogRunner::endAll(const QWidget *keep)
 {
     while (QWidget *popup = QApplication::activePopupWidget())

@@ -21,10 +21,6 @@ class DialogRunner
 public:
     // Records the dialog and runs it modally; returns its result.
     static int exec(QDialog &dialog);
-    // The session's end: asks the recorded dialog to end at once when it is still on screen. A
-    // dialog that is gone, or hidden and kept for later, is left alone. True when one was asked.
-    static bool forceCloseActive();
-
     // Ends every modal window on screen but `keep`: the recorded dialog as it says itself, every
     // other one as Cancel (a message box gives the answer that changes nothing), open menus close.
     // A dialog that opens another while it ends is ended as well.

@@ -24,11 +24,11 @@ TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui::centreOnScreen(this);
     auto *layout = new QVBoxLayout(this);
-    DBGrid1 = ui::recordGrid(QStringLiteral("DBGrid1"), this);
+    mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), this);
     mModel = new dbf::TableModel(&mGroups, this);
     mModel->addField(QStringLiteral("ACTGRPNAME"), QStringLiteral("Group Name"));
-    DBGrid1->setModel(mModel);
-    layout->addWidget(DBGrid1);
+    mGroupGrid->setModel(mModel);
+    layout->addWidget(mGroupGrid);
 
     auto *buttons = new QHBoxLayout;
     BtnNew = new QPushButton(QStringLiteral("&New"), this);
@@ -50,12 +50,13 @@ TFrmOpenFile::TFrmOpenFile(dbf::Table &groups, QWidget *parent)
         accept();
     });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFrmOpenFile::DBGrid1DblClick);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this]() { syncCursor(); });
+    connect(mGroupGrid, &QAbstractItemView::doubleClicked, this, &TFrmOpenFile::DBGrid1DblClick);
+    connect(mGroupGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this]() { syncCursor(); });
 
     const int row = mModel->rowOfCursor();
     if (row >= 0)
-        DBGrid1->selectRow(row);
+        mGroupGrid->selectRow(row);
     resize(300, 320);
 }
 
@@ -63,9 +64,14 @@ TFrmOpenFile::~TFrmOpenFile() = default;
 
 void TFrmOpenFile::syncCursor()
 {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = mGroupGrid->currentIndex();
     if (current.isValid())
         mModel->moveCursorTo(current.row());
+}
+
+void TFrmOpenFile::setNewGroupOffered(bool offered)
+{
+    BtnNew->setVisible(offered);
 }
 
 QString TFrmOpenFile::chosenGroup() const

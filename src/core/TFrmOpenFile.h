@@ -24,13 +24,10 @@ public:
     explicit TFrmOpenFile(dbf::Table &groups, QWidget *parent = nullptr);
     ~TFrmOpenFile() override;
 
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *BtnNew = nullptr;
-    QPushButton *BtnOpen = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
     // The group name of the row that is current.
     QString chosenGroup() const;
+    // Whether "&New" is offered: a picker that only chooses among the groups there are hides it.
+    void setNewGroupOffered(bool offered);
 
 public slots:
     void DBGrid1DblClick();
@@ -42,6 +39,11 @@ protected:
 
 private:
     void syncCursor();
+
+    QTableView *mGroupGrid = nullptr;
+    QPushButton *BtnNew = nullptr;
+    QPushButton *BtnOpen = nullptr;
+    QPushButton *BtnCancel = nullptr;
 
     dbf::Table &mGroups;
     dbf::TableModel *mModel = nullptr;

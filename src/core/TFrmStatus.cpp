@@ -24,12 +24,12 @@ TFrmStatus::TFrmStatus(QWidget *parent, bool gauge)
     LblStatus->setObjectName(QStringLiteral("LblStatus"));
     LblStatus->setAlignment(Qt::AlignCenter);
     LblStatus->setMinimumWidth(320);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(gauge ? QStringLiteral("Gauge") : QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    mBar = new QProgressBar(this);
+    mBar->setObjectName(gauge ? QStringLiteral("Gauge") : QStringLiteral("ProgressBar1"));
+    mBar->setRange(0, 100);
+    mBar->setValue(0);
     layout->addWidget(LblStatus);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(mBar);
 }
 
 void TFrmStatus::setStatus(const QString &text)
@@ -45,14 +45,21 @@ void TFrmStatus::setStatus(const QString &text)
 
 void TFrmStatus::setMaximum(int maximum)
 {
-    ProgressBar1->setMaximum(maximum);
+    mBar->setMaximum(maximum);
     refresh();
 }
 
 void TFrmStatus::setPosition(int position)
 {
-    ProgressBar1->setValue(position);
+    mBar->setValue(position);
     refresh();
+}
+
+void TFrmStatus::setFigures(const QString &text, int position, int maximum)
+{
+    LblStatus->setText(text);
+    mBar->setMaximum(maximum);
+    mBar->setValue(position);
 }
 
 void TFrmStatus::refresh()
@@ -71,7 +78,6 @@ void TFrmStatus::refreshNow()
 TFrmGauge::TFrmGauge(QWidget *parent)
     : TFrmStatus(parent, true)
 {
-    Gauge = ProgressBar1;
 }
 
 } // namespace qmk

@@ -21,28 +21,29 @@ public:
     // A gauge has no close box (the account move); the status window has one.
     explicit TFrmStatus(QWidget *parent = nullptr, bool gauge = false);
 
-    QLabel *LblStatus = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-
     void setStatus(const QString &text);
     void setMaximum(int maximum);
     void setPosition(int position);
+    // The line of text and the bar at once, without a repaint: for a job that paces its own
+    // figures and calls refresh().
+    void setFigures(const QString &text, int position, int maximum);
     // Repaints while the caller keeps the event loop busy, when the pacer's clock is due.
     void refresh();
     // Repaints and lets events run now: the last figure of a job, a new phase.
     void refreshNow();
 
 private:
+    QLabel *LblStatus = nullptr;
+    QProgressBar *mBar = nullptr;
     ui::ProgressPacer mPacer;
 };
 
-// The gauge variant: same contents, named Gauge, no border icons.
+// The gauge variant: same contents, its bar named Gauge, no border icons.
 class TFrmGauge : public TFrmStatus
 {
     Q_OBJECT
 public:
     explicit TFrmGauge(QWidget *parent = nullptr);
-    QProgressBar *Gauge = nullptr;
 };
 
 } // namespace qmk

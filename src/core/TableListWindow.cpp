@@ -33,14 +33,14 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
     setProperty("helpContext", helpContext);
     setMinimumSize(MinWidth, MinHeight);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->move(Margin, 42);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->installEventFilter(this);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TableListWindow::BtnPropertiesClick);
+    mGrid = new QTableView(this);
+    mGrid->setObjectName(QStringLiteral("DBGrid1"));
+    mGrid->move(Margin, 42);
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->installEventFilter(this);
+    connect(mGrid, &QTableView::doubleClicked, this, &TableListWindow::BtnPropertiesClick);
 
     int left = Margin;
     const auto button = [this, &left](const char *objectName, const QString &caption) {
@@ -65,39 +65,39 @@ TableListWindow::TableListWindow(const QString &name, const QString &title, int 
     BtnClose = button("BtnClose", QStringLiteral("Close"));
     connect(BtnClose, &QPushButton::clicked, this, &TableListWindow::BtnCloseClick);
 
-    Placement1 = new TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
+    mPlacement = new TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
 }
 
 TableListWindow::~TableListWindow()
 {
     // A window that could not open its table, or never showed, keeps the placement it had.
     if (!mOpenFailed && mShown)
-        Placement1->SavePlacement();
+        mPlacement->SavePlacement();
     // The model reads the table: it goes first.
-    DBGrid1->setModel(nullptr);
+    mGrid->setModel(nullptr);
     delete mModel;
     mModel = nullptr;
 }
 
 void TableListWindow::addFindBox(const QString &caption, int labelWidth, int editWidth, bool upperCase)
 {
-    Label1 = new QLabel(caption, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(Margin, 12, labelWidth, 21);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(Margin + labelWidth + 5, 10, editWidth, 23);
-    Label1->setBuddy(Edit1);
+    mFindCaption = new QLabel(caption, this);
+    mFindCaption->setObjectName(QStringLiteral("Label1"));
+    mFindCaption->setGeometry(Margin, 12, labelWidth, 21);
+    mFindBox = new QLineEdit(this);
+    mFindBox->setObjectName(QStringLiteral("Edit1"));
+    mFindBox->setGeometry(Margin + labelWidth + 5, 10, editWidth, 23);
+    mFindCaption->setBuddy(mFindBox);
     mFindUpperCase = upperCase;
     if (upperCase) {
-        connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &typed) {
-            const int pos = Edit1->cursorPosition();
-            Edit1->setText(typed.toUpper());
-            Edit1->setCursorPosition(pos);
+        connect(mFindBox, &QLineEdit::textEdited, this, [this](const QString &typed) {
+            const int pos = mFindBox->cursorPosition();
+            mFindBox->setText(typed.toUpper());
+            mFindBox->setCursorPosition(pos);
         });
     }
-    connect(Edit1, &QLineEdit::textChanged, this, &TableListWindow::Edit1Change);
+    connect(mFindBox, &QLineEdit::textChanged, this, &TableListWindow::Edit1Change);
 }
 
 bool TableListWindow::openTable(const QString &fileName, const QString &tag, std::initializer_list<Column> columns)
@@ -110,10 +110,10 @@ bool TableListWindow::openTable(const QString &fileName, const QString &tag, std
         mModel = new dbf::TableModel(&mTable, this);
         for (const Column &c : columns)
             mModel->addField(QLatin1String(c.field), QLatin1String(c.caption));
-        DBGrid1->setModel(mModel);
+        mGrid->setModel(mModel);
         int column = 0;
         for (const Column &c : columns)
-            ui::fitColumn(DBGrid1, column++, c.chars);
+            ui::fitColumn(mGrid, column++, c.chars);
         selectCursorRow();
     }
     UpdateButtons();
@@ -133,9 +133,9 @@ void TableListWindow::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &TableListWindow::closeWindow);
         return;
     }
-    if (Edit1)
-        Edit1->setFocus();
-    Placement1->RestorePlacement();
+    if (mFindBox)
+        mFindBox->setFocus();
+    mPlacement->RestorePlacement();
 }
 
 void TableListWindow::resizeEvent(QResizeEvent *event)
@@ -147,12 +147,12 @@ void TableListWindow::resizeEvent(QResizeEvent *event)
         if (b)
             b->move(b->x(), top);
     BtnClose->move(width() - 87, top);
-    DBGrid1->resize(width() - 22, height() - 108);
+    mGrid->resize(width() - 22, height() - 108);
 }
 
 bool TableListWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+    if (watched == mGrid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             BtnPropertiesClick();
@@ -177,7 +177,7 @@ bool TableListWindow::cursorToGrid()
 {
     if (!mModel || mTable.isEmpty())
         return false;
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = mGrid->currentIndex();
     const int row = current.isValid() ? current.row() : std::max(mModel->rowOfCursor(), 0);
     return mModel->moveCursorTo(row);
 }
@@ -192,8 +192,8 @@ void TableListWindow::selectCursorRow()
         row = 0;
     }
     const QModelIndex index = mModel->index(row, 0);
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index);
+    mGrid->setCurrentIndex(index);
+    mGrid->scrollTo(index);
 }
 
 void TableListWindow::showCursorRow()

@@ -26,7 +26,7 @@ class TQMKPlace;
 // properties. Every change is posted and flushed at once, so other workstations see it.
 //
 // The window's own part is what a new row, a row's properties and a delete mean (appendNew,
-// editRow, confirmDelete) and the QMK.INI entry its placement is kept under (Placement1's entry,
+// editRow, confirmDelete) and the QMK.INI entry its placement is kept under (the placement's entry,
 // the window's name unless it sets another). The placement is restored at the first showing and
 // saved when the window goes, unless it never showed or could not open its table. A table that
 // cannot be opened leaves the window empty; it minimises and closes itself the moment it is shown.
@@ -46,15 +46,6 @@ public:
     };
 
     ~TableListWindow() override;
-
-    QLabel *Label1 = nullptr;   // with the find box only
-    QLineEdit *Edit1 = nullptr; // the find box, when the window has one
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *BtnNew = nullptr;
-    QPushButton *BtnDelete = nullptr;
-    QPushButton *BtnProperties = nullptr;
-    QPushButton *BtnClose = nullptr;
-    TQMKPlace *Placement1 = nullptr;
 
     dbf::Table &table() { return mTable; }
     dbf::TableModel *model() const { return mModel; }
@@ -79,6 +70,10 @@ public slots:
     void UpdateButtons();
 
 protected:
+    QLineEdit *mFindBox = nullptr; // when the window has one
+    QTableView *mGrid = nullptr;
+    TQMKPlace *mPlacement = nullptr;
+
     // `busyMessage` is shown when another workstation is changing the row asked for.
     TableListWindow(const QString &name, const QString &title, int helpContext, Buttons buttons,
                     const QString &busyMessage, QWidget *parent);
@@ -117,6 +112,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QLabel *mFindCaption = nullptr;
+    QPushButton *BtnNew = nullptr;
+    QPushButton *BtnDelete = nullptr;
+    QPushButton *BtnProperties = nullptr;
+    QPushButton *BtnClose = nullptr;
+
     void showEditFailure(const dbf::DbfError &e);
     void selectCursorRow();
     void closeWindow();

@@ -123,18 +123,22 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
         table.close();
         table.open(dataPath(fileName));
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // The engine's own message says what is wrong with the file (missing, damaged, held by
         // another workstation); it goes under the program's line so the office can act on it.
-        const QString cause = ErrorText::current();
+        // The program's line names the table already: where the engine failed on the table
+        // itself only its cause follows, where on another file (an index) its whole message.
+        const auto *engine = dynamic_cast<const dbf::DbfError *>(&e);
+        const QString path = dataPath(fileName);
+        const QString cause =
+            engine && QFileInfo(engine->file()) == QFileInfo(path) ? engine->cause() : ErrorText::current();
         try {
             table.close();
         } catch (const std::exception &) {
             // The open already failed and is reported just below; a table that never opened has
             // nothing left to release.
         }
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + dataPath(fileName)
-                                  + QLatin1Char('\n') + cause);
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + cause);
         return false;
     }
 }

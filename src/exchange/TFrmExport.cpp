@@ -631,11 +631,8 @@ void TFrmExport::BtnResetClick()
             completed = run.resetExported(chosenGroup(), [this, &status, &pacer](const ExportRun::Progress &p) {
                 // Every account reports; the name and the bar follow on the clock, and the
                 // window repaints and lets events run on its own.
-                if (pacer.screenDue()) {
-                    status.ProgressBar1->setMaximum(p.total);
-                    status.ProgressBar1->setValue(p.position);
-                    status.LblStatus->setText(p.accountName);
-                }
+                if (pacer.screenDue())
+                    status.setFigures(p.accountName, p.position, p.total);
                 status.refresh();
                 return !mCloseRequested;
             });

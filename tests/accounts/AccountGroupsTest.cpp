@@ -13,7 +13,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -648,8 +648,7 @@ TEST_F(AccountGroupsWindowTest, WindowClosesWhenItsTableCannotBeOpenedAndKeepsNo
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{QStringLiteral("Unable to open the file: ") + folder
-                          + QStringLiteral("AccountGroups.dbf\n") + folder
-                          + QStringLiteral("AccountGroups.dbf: the table file does not exist")});
+                          + QStringLiteral("AccountGroups.dbf\nthe table file does not exist")});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     QFile saved(ini.path());
     EXPECT_FALSE(saved.open(QIODevice::ReadOnly) && saved.readAll().contains("FrmAccountGroups"));

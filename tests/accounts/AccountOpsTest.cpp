@@ -9,7 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -251,8 +251,9 @@ TEST_F(AccountOpsTest, MoveTakesTheAccountWithItsRowsToTheOtherGroup)
     EXPECT_EQ(counts("Resolved", "A1", &after), whole);
     EXPECT_EQ(after, before);
     EXPECT_EQ(counts("Working", "A2"), (GroupCounts{1, 1, 0, 1}));
-    EXPECT_EQ(gauge.ProgressBar1->maximum(), 4);
-    EXPECT_EQ(gauge.ProgressBar1->value(), 4);
+    const auto *bar = named<QProgressBar>(gauge, "Gauge");
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 4);
 }
 
 TEST_F(AccountOpsTest, MoveRebuildsLostIndexFilesOfTheDestination)

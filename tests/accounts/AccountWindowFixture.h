@@ -10,7 +10,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QAction>
 #include <QTableView>

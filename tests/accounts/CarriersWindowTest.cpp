@@ -9,7 +9,7 @@
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -297,8 +297,8 @@ TEST_F(CarriersWindowTest, AWindowWhoseTableCannotOpenClosesItself)
     EXPECT_TRUE(w->openFailed());
     EXPECT_TRUE(qmk::appState().LetterTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"Unable to open the file: " + folder.file("Carriers.dbf") + "\n"
-                          + folder.file("Carriers.dbf") + ": the table file does not exist"});
+              QStringList{"Unable to open the file: " + folder.file("Carriers.dbf")
+                          + "\nthe table file does not exist"});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return w.isNull(); }));
 }

@@ -7,7 +7,7 @@
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -135,8 +135,8 @@ TEST_F(DenialTypesWindowTest, AWindowWhoseTableCannotOpenClosesItself)
     w->setAttribute(Qt::WA_DeleteOnClose);
     EXPECT_TRUE(w->openFailed());
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"Unable to open the file: " + folder.file("DenialTypes.dbf") + "\n"
-                          + folder.file("DenialTypes.dbf") + ": the table file does not exist"});
+              QStringList{"Unable to open the file: " + folder.file("DenialTypes.dbf")
+                          + "\nthe table file does not exist"});
     w->show();
     EXPECT_TRUE(QTest::qWaitFor([&]() { return w.isNull(); }));
 }

@@ -11,7 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QComboBox>
 #include "core/DateBox.h"

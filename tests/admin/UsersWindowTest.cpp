@@ -13,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -103,7 +106,7 @@ protected:
     // Puts the window's grid on the user's row.
     static void selectUser(admin::TFrmUsers &w, const QString &number)
     {
-        w.Edit1->setText(number);
+        named<QLineEdit>(w, "Edit1")->setText(number);
         ASSERT_EQ(w.usersTable().text(QStringLiteral("EMPMSNUM")), number);
     }
 
@@ -232,13 +235,13 @@ TEST_F(UsersWindow, ShowsEveryUserInNumberOrderWithTheColumnsNamed)
     for (int r = 0; r < m->rowCount(); ++r)
         numbers << m->data(m->index(r, 0)).toString();
     EXPECT_EQ(numbers, (QStringList{"000", "050", "120", "200", "ABC"}));
-    EXPECT_TRUE(w->BtnDelete->isEnabled());
-    EXPECT_TRUE(w->BtnProperties->isEnabled());
+    EXPECT_TRUE(named<QPushButton>(w, "BtnDelete")->isEnabled());
+    EXPECT_TRUE(named<QPushButton>(w, "BtnProperties")->isEnabled());
     // Resizing keeps the buttons at the bottom and "Close" at the right.
     w->resize(500, 320);
-    EXPECT_EQ(w->BtnClose->geometry().topLeft(), QPoint(500 - 87, 320 - 58));
-    EXPECT_EQ(w->BtnNew->y(), 320 - 58);
-    EXPECT_EQ(w->DBGrid1->size(), QSize(500 - 22, 320 - 108));
+    EXPECT_EQ(named<QPushButton>(w, "BtnClose")->geometry().topLeft(), QPoint(500 - 87, 320 - 58));
+    EXPECT_EQ(named<QPushButton>(w, "BtnNew")->y(), 320 - 58);
+    EXPECT_EQ(named<QTableView>(w, "DBGrid1")->size(), QSize(500 - 22, 320 - 108));
 }
 
 TEST_F(UsersWindow, SearchBoxMovesToTheNearestNumber)
@@ -250,10 +253,10 @@ TEST_F(UsersWindow, SearchBoxMovesToTheNearestNumber)
         const char *row;
     } cases[] = {{"1", "120"}, {"05", "050"}, {"2", "200"}, {"a", "ABC"}, {"000", "000"}, {"Z", "ABC"}};
     for (const auto &c : cases) {
-        w->Edit1->clear();
-        QTest::keyClicks(w->Edit1, QLatin1String(c.typed));
-        EXPECT_EQ(w->Edit1->text(), QString::fromLatin1(c.typed).toUpper());
-        const int row = w->DBGrid1->currentIndex().row();
+        named<QLineEdit>(w, "Edit1")->clear();
+        QTest::keyClicks(named<QLineEdit>(w, "Edit1"), QLatin1String(c.typed));
+        EXPECT_EQ(named<QLineEdit>(w, "Edit1")->text(), QString::fromLatin1(c.typed).toUpper());
+        const int row = named<QTableView>(w, "DBGrid1")->currentIndex().row();
         EXPECT_EQ(w->DSUsers()->data(w->DSUsers()->index(row, 0)).toString(), QLatin1String(c.row)) << c.typed;
     }
 }
@@ -273,7 +276,7 @@ TEST_F(UsersWindow, NewUserTypedInLowerCaseIsStoredInUpperCaseAtLevelTen)
         });
         d->BtnOK->click();
     });
-    w->BtnNew->click();
+    named<QPushButton>(w, "BtnNew")->click();
     const Row r = storedUser(QStringLiteral("AB"));
     ASSERT_TRUE(r.found);
     EXPECT_EQ(r.name, QStringLiteral("Alex Brown"));
@@ -299,7 +302,7 @@ TEST_F(UsersWindow, NewUserCancelledInPropertiesLeavesTheTableUnchanged)
         whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) { p->Button2->click(); });
         d->BtnOK->click();
     });
-    w->BtnNew->click();
+    named<QPushButton>(w, "BtnNew")->click();
     EXPECT_FALSE(storedUser(QStringLiteral("XY")).found);
     EXPECT_EQ(userCount(), 5);
     EXPECT_EQ(w->DSUsers()->rowCount(), 5);
@@ -323,7 +326,7 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
         }
         d->BtnCancel->click();
     });
-    w->BtnNew->click();
+    named<QPushButton>(w, "BtnNew")->click();
     EXPECT_EQ(stillOpen, (QStringList{QString(), "abc", "000"}));
     EXPECT_EQ(dialogs.messageTexts(),
               (QStringList{"The User Number cannot be blank.", "A User named ABC already exists.",
@@ -337,16 +340,16 @@ TEST_F(UsersWindow, AdministratorCannotBeDeletedOthersAfterConfirmation)
 {
     admin::TFrmUsers *w = openWindow();
     selectUser(*w, QStringLiteral("000"));
-    w->BtnDelete->click();
+    named<QPushButton>(w, "BtnDelete")->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"The Administrator user cannot be removed."});
     EXPECT_TRUE(storedUser(QStringLiteral("000")).found);
 
     dialogs.clear();
     dialogs.pushAnswer(ui::Answer::No).pushAnswer(ui::Answer::Yes);
     selectUser(*w, QStringLiteral("120"));
-    w->BtnDelete->click();
+    named<QPushButton>(w, "BtnDelete")->click();
     EXPECT_TRUE(storedUser(QStringLiteral("120")).found);
-    w->BtnDelete->click();
+    named<QPushButton>(w, "BtnDelete")->click();
     EXPECT_EQ(dialogs.messageTexts(),
               (QStringList{"Do you want to delete User 120?", "Do you want to delete User 120?"}));
     EXPECT_FALSE(storedUser(QStringLiteral("120")).found);
@@ -363,9 +366,9 @@ TEST_F(UsersWindow, EmptyTableDisablesDeleteAndProperties)
             t.deleteRecord();
     }
     admin::TFrmUsers *w = openWindow();
-    EXPECT_FALSE(w->BtnDelete->isEnabled());
-    EXPECT_FALSE(w->BtnProperties->isEnabled());
-    EXPECT_TRUE(w->BtnNew->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(w, "BtnDelete")->isEnabled());
+    EXPECT_FALSE(named<QPushButton>(w, "BtnProperties")->isEnabled());
+    EXPECT_TRUE(named<QPushButton>(w, "BtnNew")->isEnabled());
 }
 
 TEST_F(UsersWindow, PasswordIsStoredOnlyAsHashAndNeverShown)
@@ -378,7 +381,7 @@ TEST_F(UsersWindow, PasswordIsStoredOnlyAsHashAndNeverShown)
         p->EdPassword->setText(typed);
         p->Button1->click();
     });
-    w->BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     const QString stored = storedUser(QStringLiteral("ABC")).password;
     EXPECT_TRUE(qmk::PasswordHash::isHash(stored));
     EXPECT_TRUE(qmk::PasswordHash::verify(stored, typed.toLower()));
@@ -407,7 +410,7 @@ for r in t:
         p->EdTitle->setText(QStringLiteral("Lead Biller"));
         p->Button1->click();
     });
-    w->BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     const Row r = storedUser(QStringLiteral("ABC"));
     EXPECT_EQ(r.password, stored);
     EXPECT_EQ(r.title, QStringLiteral("Lead Biller"));
@@ -427,7 +430,7 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
         p->CbLevel->setCurrentText(QStringLiteral("2"));
         p->Button1->click();
     });
-    w->BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(storedUser(QStringLiteral("120")).level, 2);
     EXPECT_EQ(qmk::appState().CurrentUserLevel, 10);
     EXPECT_EQ(changed.count(), 0);
@@ -441,7 +444,7 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
         p->EdTitle->setText(QStringLiteral("Clerk"));
         p->Button1->click();
     });
-    w->BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(qmk::appState().CurrentUserLevel, 3);
     EXPECT_EQ(qmk::appState().CurrentUserName, QStringLiteral("Alice Cole"));
@@ -461,7 +464,7 @@ TEST_F(UsersWindow, AdministratorLevelCannotBeChanged)
         p->CbLevel->setCurrentText(QStringLiteral("1")); // even when forced
         p->Button1->click();
     });
-    w->BtnProperties->click();
+    named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(storedUser(QStringLiteral("000")).level, 10);
     EXPECT_EQ(storedUser(QStringLiteral("000")).password, adminHash());
 }
@@ -475,7 +478,7 @@ TEST_F(UsersWindow, RowChangedAtAnotherWorkstationIsNotOpened)
     ASSERT_TRUE(other.findKey({QStringLiteral("200")}));
     other.edit();
     selectUser(*w, QStringLiteral("200"));
-    w->BtnProperties->click(); // no dialog may show: it would wait for an answer
+    named<QPushButton>(w, "BtnProperties")->click(); // no dialog may show: it would wait for an answer
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList{"This user is being changed at another workstation.  Please try again later."});
     EXPECT_EQ(w->usersTable().state(), dbf::Table::State::Browse);

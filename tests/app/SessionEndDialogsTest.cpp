@@ -128,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{
             "FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
             [](QDialog *d) {
-                auto *picker = static_cast<qmk::TFrmOpenFile *>(d);
-                QAbstractItemModel *m = picker->DBGrid1->model();
+                auto *grid = d->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+                QAbstractItemModel *m = grid->model();
                 for (int r = 0; r < m->rowCount(); ++r)
                     if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))
-                        picker->DBGrid1->setCurrentIndex(m->index(r, 0));
+                        grid->setCurrentIndex(m->index(r, 0));
             },
             [](SignedInProgram &) { EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working")); }},
         EndingCase{"HelpAboutItem", "TFrmAbout", QDialog::Rejected, nullptr, nullptr},

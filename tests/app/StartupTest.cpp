@@ -433,9 +433,10 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
     qmktest::whenModal<QDialog>([](QDialog *dlg) {
         auto *picker = qobject_cast<qmk::TFrmOpenFile *>(dlg);
         ASSERT_NE(picker, nullptr);
-        const QModelIndex first = picker->DBGrid1->model()->index(0, 0);
+        auto *grid = picker->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        const QModelIndex first = grid->model()->index(0, 0);
         EXPECT_EQ(first.data().toString(), QStringLiteral("Resolved"));
-        picker->DBGrid1->setCurrentIndex(first);
+        grid->setCurrentIndex(first);
         picker->DBGrid1DblClick();
     });
     form->FileOpenGroupClick();

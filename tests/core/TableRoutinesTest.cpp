@@ -25,8 +25,7 @@ using qmk::appState;
 // then the table engine's own message naming the file and the cause.
 QString cannotOpen(const QString &path, const QString &cause = QStringLiteral("the table file does not exist"))
 {
-    return QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + path + QStringLiteral(": ")
-        + cause;
+    return QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + cause;
 }
 using qmk::GroupTable;
 using qmk::TableCatalogue;
@@ -121,7 +120,7 @@ TEST_F(DataFolderTest, OpenDataTableReportsTheFullPathOfAMissingTable)
     EXPECT_FALSE(t.isOpen());
     ASSERT_NE(mDialogs.lastMessage(), nullptr);
     EXPECT_EQ(mDialogs.lastMessage()->text, cannotOpen(mDir.path() + "Missing.dbf"));
-    EXPECT_EQ(mDialogs.lastMessage()->box, ui::BoxKind::Information);
+    EXPECT_EQ(mDialogs.lastMessage()->box, ui::BoxKind::Warning);
     EXPECT_EQ(mDialogs.lastMessage()->buttons, ui::Buttons::Ok);
 }
 

@@ -403,8 +403,7 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     const std::vector<Case> cases = {
         {"output folder missing", [] {}, dir + "missing/out.txt", "Unable to create export file."},
         {"group table missing", [this] { QFile::remove(dir + "Resolved_Fields.dbf"); }, output,
-         "Unable to open the file: " + dir + "Resolved_Fields.dbf\n" + dir
-             + "Resolved_Fields.dbf: the table file does not exist"},
+         "Unable to open the file: " + dir + "Resolved_Fields.dbf\nthe table file does not exist"},
     };
     for (const Case &c : cases) {
         dialogs.clear();
@@ -434,9 +433,9 @@ TEST_F(ExportWizardTest, FailuresCloseTheWizardWithTheirMessageAndChangeNothing)
     chooseGroupRow(w, 1);
     goToPage(w, 4);
     child<QPushButton>(w, "BtnReset")->click();
-    EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\n" + dir
-                          + "Resolved_Notes.dbf: the table file does not exist"});
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        QStringList{"Unable to open the file: " + dir + "Resolved_Notes.dbf\nthe table file does not exist"});
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(marks("_Accounts.dbf"), "R-3- R-1T R-2-");
     EXPECT_FALSE(QApplication::overrideCursor());
@@ -497,8 +496,7 @@ TEST_F(ExportWizardTest, WithoutCarriersTheDesignDefaultsStayAndOnlyNotesCanBeEx
     TFrmExport w;
     w.show();
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"Unable to open the file: " + dir + "Carriers.dbf\n" + dir
-                          + "Carriers.dbf: the table file does not exist"});
+              QStringList{"Unable to open the file: " + dir + "Carriers.dbf\nthe table file does not exist"});
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(child<QRadioButton>(w, "RBAccounts")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(w, "RBAllRecords")->isChecked());

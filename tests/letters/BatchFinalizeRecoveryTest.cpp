@@ -381,7 +381,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto *status = window.findChild<qmk::TFrmStatus *>("FrmStatus"); status && status->isVisible())
-                seen << status->LblStatus->text();
+                seen << status->findChild<QLabel *>(QStringLiteral("LblStatus"))->text();
         });
         watch.start(5);
         bool statusUpAtMessage = true;

@@ -292,8 +292,7 @@ TEST_F(BatchLettersTest, AGroupWhoseTablesCannotOpenIsReported)
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
     EXPECT_EQ(mDialogs.messageTexts().at(0),
-              "Unable to open the file: " + folder() + "Missing_Fields.dbf\n" + folder()
-                  + "Missing_Fields.dbf: the table file does not exist");
+              "Unable to open the file: " + folder() + "Missing_Fields.dbf\nthe table file does not exist");
     EXPECT_FALSE(batch.workTablesReady());
 }
 
@@ -560,8 +559,8 @@ TEST_F(BatchLettersTest, FinalizeWritesNothingWhenTheLettersTableWillNotOpen)
     EXPECT_FALSE(batch.finalize(QDate(2026, 1, 2)));
     EXPECT_FALSE(batch.BatchFinalized);
     EXPECT_EQ(mDialogs.messageTexts(),
-              QStringList({"Unable to open the file: " + file("Working_Letters.dbf") + "\n"
-                           + file("Working_Letters.dbf") + ": the table file does not exist"}));
+              QStringList({"Unable to open the file: " + file("Working_Letters.dbf")
+                           + "\nthe table file does not exist"}));
     EXPECT_FALSE(rows(file("Working_Accounts.dbf"), "ACTNUMBER").contains("200"));
 }
 

@@ -265,8 +265,8 @@ TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
     TFrmBatchLetters w;
     w.show();
     EXPECT_EQ(mDialogs.messageTexts(),
-              QStringList({"Unable to open the file: " + mFolder.path() + "Gone_Fields.dbf\n" + mFolder.path()
-                           + "Gone_Fields.dbf: the table file does not exist"}));
+              QStringList({"Unable to open the file: " + mFolder.path()
+                           + "Gone_Fields.dbf\nthe table file does not exist"}));
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));
@@ -383,8 +383,9 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto *status = w->findChild<qmk::TFrmStatus *>()) {
                 ++ticks;
-                maximum = status->ProgressBar1->maximum();
-                if (c.endSession && status->ProgressBar1->value() >= 5 + patients / 4)
+                const auto *bar = status->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+                maximum = bar->maximum();
+                if (c.endSession && bar->value() >= 5 + patients / 4)
                     QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
             }
         });

@@ -145,8 +145,8 @@ TEST_F(FormsWindow, TableThatCannotBeOpenedClosesTheWindow)
     form->show();
     EXPECT_TRUE(qmk::appState().FormsTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{QStringLiteral("Unable to open the file: ") + folder.path() + "MasterForms.dbf\n"
-                          + folder.path() + "MasterForms.dbf: the table file does not exist"});
+              QStringList{QStringLiteral("Unable to open the file: ") + folder.path()
+                          + "MasterForms.dbf\nthe table file does not exist"});
     QTest::qWait(20);
     EXPECT_TRUE(form.isNull());
 }

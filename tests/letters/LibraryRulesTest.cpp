@@ -336,8 +336,7 @@ TEST_F(LibraryTables, AMissingTableStopsTheOpeningAndIsRemembered)
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.messageTexts().first(),
-              "Unable to open the file: " + folder.path() + "SubCategories.dbf\n" + folder.path()
-                  + "SubCategories.dbf: the table file does not exist");
+              "Unable to open the file: " + folder.path() + "SubCategories.dbf\nthe table file does not exist");
     EXPECT_FALSE(lib.TblLetters.isOpen());
 }
 

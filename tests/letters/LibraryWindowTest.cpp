@@ -533,8 +533,8 @@ TEST_F(LibraryWindow, AMissingTableClosesTheWindow)
     QTRY_VERIFY(form.isNull());
     EXPECT_TRUE(letters::LetterLibrary::MasterTableOpenFailed);
     EXPECT_EQ(dialogs.messageTexts(),
-              QStringList{"Unable to open the file: " + folder.path() + "MasterLetters.dbf\n" + folder.path()
-                          + "MasterLetters.dbf: the table file does not exist"});
+              QStringList{"Unable to open the file: " + folder.path()
+                          + "MasterLetters.dbf\nthe table file does not exist"});
 }
 
 } // namespace

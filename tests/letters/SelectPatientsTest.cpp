@@ -181,8 +181,8 @@ TEST_F(SelectPatientsTest, AGroupWhoseAccountsWillNotOpenListsNobody)
     TFrmSelectPatients dlg(*mBatch);
     dlg.LupActGroup->setCurrentIndex(dlg.LupActGroup->findText("Resolved"));
     EXPECT_EQ(mDialogs.messageTexts(),
-              QStringList({"Unable to open the file: " + mFolder.path() + "Resolved_Accounts.dbf\n"
-                           + mFolder.path() + "Resolved_Accounts.dbf: the table file does not exist"}));
+              QStringList({"Unable to open the file: " + mFolder.path()
+                           + "Resolved_Accounts.dbf\nthe table file does not exist"}));
     EXPECT_EQ(dlg.patientsModel(), nullptr);
     dlg.Button4->click();
     EXPECT_EQ(dlg.Tag, 0);

@@ -531,8 +531,7 @@ TEST_F(AnalysisReportBodyTest, ATableThatCannotBeOpenedAbortsTheRun)
     };
     const std::vector<Case> cases{
         {"Missing",
-         "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf\n" + folder.path()
-             + "Missing_Accounts.dbf: the table file does not exist"},
+         "Unable to open the file: " + folder.path() + "Missing_Accounts.dbf\nthe table file does not exist"},
         {"../Working", "Unable to open the file: " + folder.path() + "../Working_Accounts.dbf"},
     };
     for (const Case &c : cases) {

@@ -612,9 +612,9 @@ TEST_F(AnalysisReportWindowTest, WithoutTheConfigurationTheWindowClosesItself)
     qmk::SharedTables::instance().closeAll();
     ASSERT_TRUE(QFile::remove(folder.file("config.dbf")));
     open();
-    EXPECT_EQ(dialogs.messageTexts(),
-              QStringList({"Unable to open the file: " + folder.path() + "config.dbf\n" + folder.path()
-                           + "config.dbf: the table file does not exist"}));
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        QStringList({"Unable to open the file: " + folder.path() + "config.dbf\nthe table file does not exist"}));
     EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 2000);
     QFile f(ini.path());

@@ -92,6 +92,8 @@ template <class Read> auto TagIndex::guarded(Read read) const -> decltype(read()
             if (!mRun->faulted())
                 return result;
         } catch (const RunDamaged &) {
+            // A block failed its crc or the file was cut short under the mapping: the keys are
+            // computed again from the table below and the read is answered from those.
         }
         recover();
     }
@@ -145,6 +147,8 @@ void TagIndex::materialize()
             }
         }
     } catch (const RunDamaged &) {
+        // A block failed its crc, or the file was cut short, while the run was copied in: the
+        // keys are computed again from the table instead.
     }
     recover();
 }
