@@ -180,9 +180,9 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent)
     setProperty("noMaximizeButton", true); // the main window gives its frame no maximise box
     execRunner = [](TFrmReport &runner) { runner.exec(); };
     buildControls();
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(qmk::WorkstationSettings::AnalysisReportPlacement.keyName());
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(qmk::WorkstationSettings::AnalysisReportPlacement.keyName());
 
     // The two engines as the report expects them: inches, half-inch margins until a run sets its own.
     mPrinter = std::make_unique<QPrinter>();
@@ -243,7 +243,7 @@ TFrmAnalysisReport::TFrmAnalysisReport(QWidget *parent)
 TFrmAnalysisReport::~TFrmAnalysisReport()
 {
     if (!qmk::appState().ReportTableOpenFailed)
-        Placement1->SavePlacement();
+        mPlacement->SavePlacement();
 }
 
 void TFrmAnalysisReport::buildControls()
@@ -327,16 +327,16 @@ void TFrmAnalysisReport::buildControls()
     RdBalanceAll->setChecked(true);
     EdBal1 = ui::named(new QLineEdit(QStringLiteral("$0.00"), balance), "EdBal1");
     EdBal2 = ui::named(new QLineEdit(QStringLiteral("$1,000,000.00"), balance), "EdBal2");
-    UpDown1 = upDown(balance, "UpDown1", this, &TFrmAnalysisReport::UpDown1Click);
-    UpDown2 = upDown(balance, "UpDown2", this, &TFrmAnalysisReport::UpDown2Click);
+    mBalanceFromArrows = upDown(balance, "UpDown1", this, &TFrmAnalysisReport::UpDown1Click);
+    mBalanceToArrows = upDown(balance, "UpDown2", this, &TFrmAnalysisReport::UpDown2Click);
     auto *balanceLayout = new QGridLayout(balance);
     balanceLayout->addWidget(RdBalanceAll, 0, 0, 1, 5);
     balanceLayout->addWidget(RdBalanceRange, 1, 0, 1, 5);
     balanceLayout->addWidget(EdBal1, 2, 0);
-    balanceLayout->addWidget(UpDown1, 2, 1);
+    balanceLayout->addWidget(mBalanceFromArrows, 2, 1);
     balanceLayout->addWidget(new QLabel(QStringLiteral("To"), balance), 2, 2);
     balanceLayout->addWidget(EdBal2, 2, 3);
-    balanceLayout->addWidget(UpDown2, 2, 4);
+    balanceLayout->addWidget(mBalanceToArrows, 2, 4);
 
     auto *denials = new QGroupBox(QStringLiteral("Denial Types"), this);
     RdDenialAll = radio(denials, "RdDenialAll", QStringLiteral("Include accounts for all denial types"));
@@ -348,12 +348,12 @@ void TFrmAnalysisReport::buildControls()
     denialLayout->addWidget(RdDenialFilter, 1, 0);
     denialLayout->addWidget(LupDenial, 1, 1);
 
-    Button1 = ui::named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
+    mPrinterSetupButton = ui::named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
     BtnPreview = ui::named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
     BtnPrint = ui::named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
     BtnClose = ui::named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
+    buttons->addWidget(mPrinterSetupButton);
     buttons->addStretch();
     for (QPushButton *b : {BtnPreview, BtnPrint, BtnClose})
         buttons->addWidget(b);
@@ -408,7 +408,7 @@ void TFrmAnalysisReport::buildControls()
     connect(EdBal1, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal1Exit);
     connect(EdBal2, &QLineEdit::editingFinished, this, &TFrmAnalysisReport::EdBal2Exit);
     connect(CmBxSort, &QComboBox::currentIndexChanged, this, &TFrmAnalysisReport::CmBxSortChange);
-    connect(Button1, &QPushButton::clicked, this, &TFrmAnalysisReport::Button1Click);
+    connect(mPrinterSetupButton, &QPushButton::clicked, this, &TFrmAnalysisReport::Button1Click);
     connect(BtnPreview, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnPreviewClick);
     connect(BtnPrint, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnPrintClick);
     connect(BtnClose, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnCloseClick);
@@ -503,8 +503,8 @@ void TFrmAnalysisReport::FormShow()
     if (LupCarriers->count() > 0)
         SelectedCarrierKey = LupCarriers->itemData(0).toString().trimmed();
     LupUsers->setCurrentIndex(LupUsers->count() > 0 ? 0 : -1);
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->RestorePlacement();
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->RestorePlacement();
     unsetCursor();
 }
 
@@ -549,7 +549,8 @@ void TFrmAnalysisReport::ClickCarriers()
 
 void TFrmAnalysisReport::ClickBalances()
 {
-    for (QWidget *w : {static_cast<QWidget *>(EdBal1), static_cast<QWidget *>(EdBal2), UpDown1, UpDown2})
+    for (QWidget *w :
+         {static_cast<QWidget *>(EdBal1), static_cast<QWidget *>(EdBal2), mBalanceFromArrows, mBalanceToArrows})
         w->setEnabled(RdBalanceRange->isChecked());
 }
 

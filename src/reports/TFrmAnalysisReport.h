@@ -51,33 +51,6 @@ public:
     // Shows the runner modally; tests replace it to look at the parameters instead.
     std::function<void(TFrmReport &)> execRunner;
 
-    QComboBox *LupAcctGroup = nullptr;
-    QComboBox *CmBxSort = nullptr;
-    QCheckBox *CkBxSubtotal = nullptr;
-    QLineEdit *EdSubHead = nullptr;
-    QListWidget *LbColumns = nullptr;
-    QRadioButton *RdFollowupAll = nullptr, *RdFollowupRange = nullptr;
-    qmk::DateBox *DtFollowup1 = nullptr, *DtFollowup2 = nullptr;
-    QRadioButton *RdNoteAll = nullptr, *RdNoteRange = nullptr;
-    qmk::DateBox *DtNote1 = nullptr, *DtNote2 = nullptr;
-    QRadioButton *RdTreatAll = nullptr, *RdTreatRange = nullptr;
-    qmk::DateBox *DtTreat1 = nullptr, *DtTreat2 = nullptr;
-    QRadioButton *RdPriorityAll = nullptr, *RdPriorityFilter = nullptr;
-    QComboBox *CmBxPLevel = nullptr;
-    QListWidget *LbTypes = nullptr;
-    QPushButton *BtnSelect = nullptr, *BtnClear = nullptr;
-    QRadioButton *RdUsersAll = nullptr, *RdUsersSelect = nullptr;
-    QComboBox *LupUsers = nullptr;
-    QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr,
-                 *RdCarriersSelectSecondary = nullptr;
-    QComboBox *LupCarriers = nullptr, *LupCarriers2 = nullptr;
-    QRadioButton *RdBalanceAll = nullptr, *RdBalanceRange = nullptr;
-    QLineEdit *EdBal1 = nullptr, *EdBal2 = nullptr;
-    QWidget *UpDown1 = nullptr, *UpDown2 = nullptr; // each holds an up and a down arrow
-    QRadioButton *RdDenialAll = nullptr, *RdDenialFilter = nullptr;
-    QComboBox *LupDenial = nullptr;
-    QPushButton *Button1 = nullptr, *BtnPreview = nullptr, *BtnPrint = nullptr, *BtnClose = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
     reportkit::ReportCanvas VrnReportPrinter;
     reportkit::ReportCanvas VrnReportFiler;
     dbf::Table TblConfig;
@@ -113,6 +86,38 @@ private:
     bool CheckFilterChoices();
     bool CheckColumnsFit();
     void runReport(bool preview);
+
+    QComboBox *LupAcctGroup = nullptr;
+    QComboBox *CmBxSort = nullptr;
+    QCheckBox *CkBxSubtotal = nullptr;
+    QLineEdit *EdSubHead = nullptr;
+    QListWidget *LbColumns = nullptr;
+    QRadioButton *RdFollowupAll = nullptr, *RdFollowupRange = nullptr;
+    qmk::DateBox *DtFollowup1 = nullptr, *DtFollowup2 = nullptr;
+    QRadioButton *RdNoteAll = nullptr, *RdNoteRange = nullptr;
+    qmk::DateBox *DtNote1 = nullptr, *DtNote2 = nullptr;
+    QRadioButton *RdTreatAll = nullptr, *RdTreatRange = nullptr;
+    qmk::DateBox *DtTreat1 = nullptr, *DtTreat2 = nullptr;
+    QRadioButton *RdPriorityAll = nullptr, *RdPriorityFilter = nullptr;
+    QComboBox *CmBxPLevel = nullptr;
+    QListWidget *LbTypes = nullptr;
+    QPushButton *BtnSelect = nullptr, *BtnClear = nullptr;
+    QRadioButton *RdUsersAll = nullptr, *RdUsersSelect = nullptr;
+    QComboBox *LupUsers = nullptr;
+    QRadioButton *RdCarriersAll = nullptr, *RdCarriersSelectPrimary = nullptr,
+                 *RdCarriersSelectSecondary = nullptr;
+    QComboBox *LupCarriers = nullptr, *LupCarriers2 = nullptr;
+    QRadioButton *RdBalanceAll = nullptr, *RdBalanceRange = nullptr;
+    QLineEdit *EdBal1 = nullptr, *EdBal2 = nullptr;
+    // The up and down arrows beside each balance box, a hundred dollars a click.
+    QWidget *mBalanceFromArrows = nullptr, *mBalanceToArrows = nullptr;
+    QRadioButton *RdDenialAll = nullptr, *RdDenialFilter = nullptr;
+    QComboBox *LupDenial = nullptr;
+    // "Printer &Setup...": the printer the report is printed on.
+    QPushButton *mPrinterSetupButton = nullptr;
+    QPushButton *BtnPreview = nullptr, *BtnPrint = nullptr, *BtnClose = nullptr;
+    // Where the window stood when last closed, kept in the workstation's settings.
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     std::unique_ptr<QPrinter> mPrinter;
     bool mShown = false;

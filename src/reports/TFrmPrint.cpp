@@ -23,16 +23,16 @@ TFrmPrint::TFrmPrint(QWidget *parent)
     setObjectName(QStringLiteral("FrmPrint"));
     setWindowTitle(QStringLiteral("Print Report"));
 
-    GroupBox1 = named(new QGroupBox(QStringLiteral("Pages to Print:"), this), "GroupBox1");
-    RBAll = named(new QRadioButton(QStringLiteral("&All Pages"), GroupBox1), "RBAll");
-    RBRange = named(new QRadioButton(QStringLiteral("&Range of Pages"), GroupBox1), "RBRange");
-    LblFrom = named(new QLabel(QStringLiteral("&From"), GroupBox1), "LblFrom");
-    LblTo = named(new QLabel(QStringLiteral("&To:"), GroupBox1), "LblTo");
-    SpnFrom = named(new QSpinBox(GroupBox1), "SpnFrom");
-    SpnTo = named(new QSpinBox(GroupBox1), "SpnTo");
+    mPagesBox = named(new QGroupBox(QStringLiteral("Pages to Print:"), this), "GroupBox1");
+    RBAll = named(new QRadioButton(QStringLiteral("&All Pages"), mPagesBox), "RBAll");
+    RBRange = named(new QRadioButton(QStringLiteral("&Range of Pages"), mPagesBox), "RBRange");
+    LblFrom = named(new QLabel(QStringLiteral("&From"), mPagesBox), "LblFrom");
+    LblTo = named(new QLabel(QStringLiteral("&To:"), mPagesBox), "LblTo");
+    SpnFrom = named(new QSpinBox(mPagesBox), "SpnFrom");
+    SpnTo = named(new QSpinBox(mPagesBox), "SpnTo");
     LblFrom->setBuddy(SpnFrom);
     LblTo->setBuddy(SpnTo);
-    auto *pages = new QGridLayout(GroupBox1);
+    auto *pages = new QGridLayout(mPagesBox);
     pages->addWidget(RBAll, 0, 0, 1, 4);
     pages->addWidget(RBRange, 1, 0, 1, 4);
     pages->addWidget(LblFrom, 2, 0);
@@ -40,24 +40,24 @@ TFrmPrint::TFrmPrint(QWidget *parent)
     pages->addWidget(LblTo, 2, 2);
     pages->addWidget(SpnTo, 2, 3);
 
-    GroupBox2 = named(new QGroupBox(QStringLiteral("Copies"), this), "GroupBox2");
-    LblCopies = named(new QLabel(QStringLiteral("Copies:"), GroupBox2), "LblCopies");
-    SpnCopies = named(new QSpinBox(GroupBox2), "SpnCopies");
+    mCopiesBox = named(new QGroupBox(QStringLiteral("Copies"), this), "GroupBox2");
+    LblCopies = named(new QLabel(QStringLiteral("Copies:"), mCopiesBox), "LblCopies");
+    SpnCopies = named(new QSpinBox(mCopiesBox), "SpnCopies");
     SpnCopies->setRange(1, 99);
     SpnCopies->setValue(1);
     LblCopies->setBuddy(SpnCopies);
-    auto *copies = new QHBoxLayout(GroupBox2);
+    auto *copies = new QHBoxLayout(mCopiesBox);
     copies->addWidget(LblCopies);
     copies->addWidget(SpnCopies);
 
-    GroupBox3 = named(new QGroupBox(QStringLiteral("Printer"), this), "GroupBox3");
-    LblPrinter = named(new QLabel(GroupBox3), "LblPrinter");
+    mPrinterBox = named(new QGroupBox(QStringLiteral("Printer"), this), "GroupBox3");
+    LblPrinter = named(new QLabel(mPrinterBox), "LblPrinter");
     LblPrinter->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    BtnPrinter = named(new QPushButton(QStringLiteral("&Printer..."), GroupBox3), "BtnPrinter");
-    auto *printerRow = new QHBoxLayout(GroupBox3);
+    BtnPrinter = named(new QPushButton(QStringLiteral("&Printer..."), mPrinterBox), "BtnPrinter");
+    auto *printerRow = new QHBoxLayout(mPrinterBox);
     printerRow->addWidget(LblPrinter, 1);
     printerRow->addWidget(BtnPrinter);
-    GroupBox3->setVisible(false);
+    mPrinterBox->setVisible(false);
 
     BtnOk = named(new QPushButton(QStringLiteral("&Ok"), this), "BtnOk");
     BtnCancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "BtnCancel");
@@ -68,9 +68,9 @@ TFrmPrint::TFrmPrint(QWidget *parent)
     buttons->addWidget(BtnCancel);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox2);
-    layout->addWidget(GroupBox3);
+    layout->addWidget(mPagesBox);
+    layout->addWidget(mCopiesBox);
+    layout->addWidget(mPrinterBox);
     layout->addLayout(buttons);
 
     RBAll->setChecked(true);
@@ -111,7 +111,7 @@ int TFrmPrint::copies() const
 void TFrmPrint::setPrinter(QPrinter *printer)
 {
     mPrinter = printer;
-    GroupBox3->setVisible(printer != nullptr);
+    mPrinterBox->setVisible(printer != nullptr);
     LblPrinter->setText(printer ? destinationText(*printer) : QString());
 }
 

@@ -34,22 +34,6 @@ public:
     // Whether the printer names a printer or a PDF file to print to.
     static bool hasDestination(const QPrinter &printer);
 
-    QGroupBox *GroupBox1 = nullptr;
-    QRadioButton *RBAll = nullptr;
-    QRadioButton *RBRange = nullptr;
-    QLabel *LblFrom = nullptr;
-    QLabel *LblTo = nullptr;
-    QSpinBox *SpnFrom = nullptr;
-    QSpinBox *SpnTo = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *LblCopies = nullptr;
-    QSpinBox *SpnCopies = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QLabel *LblPrinter = nullptr;
-    QPushButton *BtnPrinter = nullptr;
-    QPushButton *BtnOk = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
 public slots:
     // The page range can be edited only while "&Range of Pages" is chosen.
     void RBAllClick();
@@ -59,6 +43,24 @@ public slots:
     void BtnOkClick();
 
 private:
+    // "Pages to Print:": all pages or a range.
+    QGroupBox *mPagesBox = nullptr;
+    QRadioButton *RBAll = nullptr;
+    QRadioButton *RBRange = nullptr;
+    QLabel *LblFrom = nullptr;
+    QLabel *LblTo = nullptr;
+    QSpinBox *SpnFrom = nullptr;
+    QSpinBox *SpnTo = nullptr;
+    QGroupBox *mCopiesBox = nullptr;
+    QLabel *LblCopies = nullptr;
+    QSpinBox *SpnCopies = nullptr;
+    // Where the report goes; shown only when the caller hands a printer over.
+    QGroupBox *mPrinterBox = nullptr;
+    QLabel *LblPrinter = nullptr;
+    QPushButton *BtnPrinter = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
     int mPageCount = 0;
     QPrinter *mPrinter = nullptr;
 };

@@ -75,26 +75,26 @@ TFrmReport::TFrmReport(QWidget *parent)
     setWindowTitle(QStringLiteral("Printing Report"));
     setModal(true);
 
-    Label1 = new QLabel(QStringLiteral("Printing Report"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    Label1->setFixedSize(209, 87);
+    mPrintingLabel = new QLabel(QStringLiteral("Printing Report"), this);
+    mPrintingLabel->setObjectName(QStringLiteral("Label1"));
+    mPrintingLabel->setAlignment(Qt::AlignCenter);
+    mPrintingLabel->setWordWrap(true);
+    mPrintingLabel->setFixedSize(209, 87);
     BtnAbort = new QPushButton(QStringLiteral("&Cancel"), this);
     BtnAbort->setObjectName(QStringLiteral("BtnAbort"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1, 0, Qt::AlignHCenter);
+    layout->addWidget(mPrintingLabel, 0, Qt::AlignHCenter);
     layout->addWidget(BtnAbort, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10);
+    mCloseTimer = new QTimer(this);
+    mCloseTimer->setObjectName(QStringLiteral("Timer1"));
+    mCloseTimer->setInterval(10);
 
     mAnalysis = std::make_unique<AnalysisReportBody>(*this);
 
     connect(BtnAbort, &QPushButton::clicked, this, &TFrmReport::BtnAbortClick);
-    connect(Timer1, &QTimer::timeout, this, &TFrmReport::Timer1Timer);
+    connect(mCloseTimer, &QTimer::timeout, this, &TFrmReport::Timer1Timer);
 }
 
 TFrmReport::~TFrmReport()
@@ -167,7 +167,7 @@ void TFrmReport::FormActivate()
         below->window()->activateWindow();
         below->setFocus(Qt::ActiveWindowFocusReason);
     }
-    Timer1->start();
+    mCloseTimer->start();
     if (error)
         ui::dialogs().error(errorText(error));
 }
@@ -182,7 +182,7 @@ void TFrmReport::BtnAbortClick()
 
 void TFrmReport::Timer1Timer()
 {
-    Timer1->stop();
+    mCloseTimer->stop();
     if (isVisible())
         close();
 }

@@ -63,10 +63,7 @@ public:
     int RptPriority = 0;
     int RptDenialType = 0;
 
-    // --- components the report bodies read
-    QLabel *Label1 = nullptr;
-    QPushButton *BtnAbort = nullptr;
-    QTimer *Timer1 = nullptr;
+    // --- what the report bodies read
     QStringList RptStatusTypes; // status n is entry n-1
     QStringList RptPLevels;     // priority n is entry n-1
     dbf::Table TblAccount;
@@ -108,6 +105,13 @@ protected:
 private:
     void FormClose();
     bool running() const;
+
+    // "Printing Report" while the run lasts.
+    QLabel *mPrintingLabel = nullptr;
+    // "&Cancel" while the run lasts, "&Ok" after it.
+    QPushButton *BtnAbort = nullptr;
+    // Closes the window once the run is over, should it still be shown.
+    QTimer *mCloseTimer = nullptr;
 
     std::unique_ptr<AnalysisReportBody> mAnalysis;
     bool mStarted = false;

@@ -43,37 +43,37 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     setWindowTitle(QStringLiteral("Account Status Report"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    Label1 = named(new QLabel(QStringLiteral("Account Group"), this), "Label1");
+    mGroupLabel = named(new QLabel(QStringLiteral("Account Group"), this), "Label1");
     LupAcctGroup = named(new QComboBox(this), "LupAcctGroup");
-    Label3 = named(new QLabel(QStringLiteral("Sort Accounts by:"), this), "Label3");
+    mSortLabel = named(new QLabel(QStringLiteral("Sort Accounts by:"), this), "Label3");
     CmBxSort = named(new QComboBox(this), "CmBxSort");
-    Label4 = named(new QLabel(QStringLiteral("Sub-Heading"), this), "Label4");
+    mSubHeadLabel = named(new QLabel(QStringLiteral("Sub-Heading"), this), "Label4");
     EdSubHead = named(new QLineEdit(this), "EdSubHead");
     CkBxIncludeNotes = named(new QCheckBox(QStringLiteral("Include Status Note"), this), "CkBxIncludeNotes");
-    Label2 = named(new QLabel(QStringLiteral("Status Types to Include"), this), "Label2");
+    mTypesLabel = named(new QLabel(QStringLiteral("Status Types to Include"), this), "Label2");
     LbTypes = named(new QListWidget(this), "LbTypes");
     BtnSelect = named(new QPushButton(QStringLiteral("Select All Status Types"), this), "BtnSelect");
     BtnClear = named(new QPushButton(QStringLiteral("Clear All Status Types"), this), "BtnClear");
     BtnPrint = named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
     BtnPreview = named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
     BtnClose = named(new QPushButton(QStringLiteral("Close"), this), "BtnClose");
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
-    Label1->setBuddy(LupAcctGroup);
-    Label3->setBuddy(CmBxSort);
-    Label4->setBuddy(EdSubHead);
-    Label2->setBuddy(LbTypes);
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mGroupLabel->setBuddy(LupAcctGroup);
+    mSortLabel->setBuddy(CmBxSort);
+    mSubHeadLabel->setBuddy(EdSubHead);
+    mTypesLabel->setBuddy(LbTypes);
 
     auto *options = new QGridLayout;
-    options->addWidget(Label1, 0, 0);
+    options->addWidget(mGroupLabel, 0, 0);
     options->addWidget(LupAcctGroup, 1, 0);
-    options->addWidget(Label3, 2, 0);
+    options->addWidget(mSortLabel, 2, 0);
     options->addWidget(CmBxSort, 3, 0);
-    options->addWidget(Label4, 4, 0);
+    options->addWidget(mSubHeadLabel, 4, 0);
     options->addWidget(EdSubHead, 5, 0);
     options->addWidget(CkBxIncludeNotes, 6, 0);
     options->setRowStretch(7, 1);
-    options->addWidget(Label2, 0, 1);
+    options->addWidget(mTypesLabel, 0, 1);
     options->addWidget(LbTypes, 1, 1, 7, 1);
     auto *ticks = new QHBoxLayout;
     ticks->addWidget(BtnSelect);
@@ -111,7 +111,7 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
 TFrmStatusReport::~TFrmStatusReport()
 {
     // FormDestroy
-    Placement1->SavePlacement();
+    mPlacement->SavePlacement();
 }
 
 void TFrmStatusReport::FormCreate()
@@ -163,9 +163,9 @@ void TFrmStatusReport::LoadGroupNames()
 void TFrmStatusReport::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::StatusReportPlacement.keyName());
-    Placement1->RestorePlacement();
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->setEntry(qmk::WorkstationSettings::StatusReportPlacement.keyName());
+    mPlacement->RestorePlacement();
 }
 
 void TFrmStatusReport::closeEvent(QCloseEvent *event)

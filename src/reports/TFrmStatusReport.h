@@ -31,22 +31,6 @@ public:
     explicit TFrmStatusReport(QWidget *parent = nullptr);
     ~TFrmStatusReport() override;
 
-    QLabel *Label1 = nullptr;
-    QComboBox *LupAcctGroup = nullptr;
-    QLabel *Label3 = nullptr;
-    QComboBox *CmBxSort = nullptr;
-    QLabel *Label4 = nullptr;
-    QLineEdit *EdSubHead = nullptr;
-    QCheckBox *CkBxIncludeNotes = nullptr;
-    QLabel *Label2 = nullptr;
-    QListWidget *LbTypes = nullptr;
-    QPushButton *BtnSelect = nullptr;
-    QPushButton *BtnClear = nullptr;
-    QPushButton *BtnPrint = nullptr;
-    QPushButton *BtnPreview = nullptr;
-    QPushButton *BtnClose = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
-
     // The report engines: the printer engine prints on Printer, the file engine writes the
     // user's report file for the viewer.
     std::unique_ptr<reportkit::ReportCanvas> VrnReportPrinter;
@@ -74,6 +58,23 @@ private:
     void LoadGroupNames();
     bool CheckStatusSelection();
     void setAllTicks(bool on);
+
+    QLabel *mGroupLabel = nullptr;
+    QComboBox *LupAcctGroup = nullptr;
+    QLabel *mSortLabel = nullptr;
+    QComboBox *CmBxSort = nullptr;
+    QLabel *mSubHeadLabel = nullptr;
+    QLineEdit *EdSubHead = nullptr;
+    QCheckBox *CkBxIncludeNotes = nullptr;
+    QLabel *mTypesLabel = nullptr;
+    QListWidget *LbTypes = nullptr;
+    QPushButton *BtnSelect = nullptr;
+    QPushButton *BtnClear = nullptr;
+    QPushButton *BtnPrint = nullptr;
+    QPushButton *BtnPreview = nullptr;
+    QPushButton *BtnClose = nullptr;
+    // Where the window stood when last closed, kept in the workstation's settings.
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     // A run holds the engines and the runner; the window stays until it is over.
     bool mRunning = false;

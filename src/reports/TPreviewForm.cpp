@@ -54,16 +54,16 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     ui::keepFrameButtons(this); // the viewer is a full window, maximised
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu *file = MainMenu1->addMenu(QStringLiteral("&File"));
+    mMenuBar = new QMenuBar(this);
+    mMenuBar->setObjectName(QStringLiteral("MainMenu1"));
+    QMenu *file = mMenuBar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     SaveAs1 = menuItem(file, QStringLiteral("Save As..."), "SaveAs1");
     PrintDocument1 = menuItem(file, QStringLiteral("&Print Document"), "PrintDocument1");
     EmailDocument1 = menuItem(file, QStringLiteral("Email Document..."), "EmailDocument1");
     file->addSeparator();
     Exit1 = menuItem(file, QStringLiteral("E&xit"), "Exit1");
-    QMenu *page = MainMenu1->addMenu(QStringLiteral("&Page"));
+    QMenu *page = mMenuBar->addMenu(QStringLiteral("&Page"));
     page->setObjectName(QStringLiteral("Page1"));
     FirstPage1 = menuItem(page, QStringLiteral("&First Page"), "FirstPage1");
     LastPage1 = menuItem(page, QStringLiteral("&Last Page"), "LastPage1");
@@ -71,7 +71,7 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     PreviousPage1 = menuItem(page, QStringLiteral("&Previous Page"), "PreviousPage1");
     NextPage1 = menuItem(page, QStringLiteral("&Next Page"), "NextPage1");
     SelectPage1 = menuItem(page, QStringLiteral("&Select Page"), "SelectPage1");
-    QMenu *zoom = MainMenu1->addMenu(QStringLiteral("&Zoom"));
+    QMenu *zoom = mMenuBar->addMenu(QStringLiteral("&Zoom"));
     zoom->setObjectName(QStringLiteral("Zoom1"));
     ZoomOut1 = menuItem(zoom, QStringLiteral("Zoom &Out"), "ZoomOut1");
     ZoomIn1 = menuItem(zoom, QStringLiteral("Zoom &In"), "ZoomIn1");
@@ -80,11 +80,11 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     PageWidth1 = menuItem(zoom, QStringLiteral("&Page Width"), "PageWidth1");
     FullSize1 = menuItem(zoom, QStringLiteral("Full &Size"), "FullSize1");
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    mToolBar = new QToolBar(this);
+    mToolBar->setObjectName(QStringLiteral("ToolBar1"));
     // The desktop's icons where its theme has them, else the short text.
     auto button = [this](const char *name, const QString &text, const QString &hint, const char *icon) {
-        auto *b = new QToolButton(ToolBar1);
+        auto *b = new QToolButton(mToolBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
@@ -92,27 +92,27 @@ TPreviewForm::TPreviewForm(QWidget *parent)
         b->setStatusTip(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        ToolBar1->addWidget(b);
+        mToolBar->addWidget(b);
         return b;
     };
     SBPrint = button("SBPrint", QStringLiteral("Print"), QStringLiteral("Print report"), "document-print");
     SBSave = button("SBSave", QStringLiteral("Save"), QStringLiteral("Save report"), "document-save");
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     SBFirst = button("SBFirst", QStringLiteral("|<"), QStringLiteral("Go to first page"), "go-first");
     SBPrev = button("SBPrev", QStringLiteral("<"), QStringLiteral("Go to previous page"), "go-previous");
     SBNext = button("SBNext", QStringLiteral(">"), QStringLiteral("Go to next page"), "go-next");
     SBLast = button("SBLast", QStringLiteral(">|"), QStringLiteral("Go to last page"), "go-last");
     SpdPage = button("SpdPage", QStringLiteral("Page..."), QStringLiteral("Go to page"), "go-jump");
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     SBZoomOut = button("SBZoomOut", QStringLiteral("-"), QStringLiteral("Zoom Out"), "zoom-out");
     SBZoomIn = button("SBZoomIn", QStringLiteral("+"), QStringLiteral("Zoom In"), "zoom-in");
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     SBFitWidth = button("SBFitWidth", QStringLiteral("Width"), QStringLiteral("Fit to width"), "zoom-fit-width");
     SBFitWindow = button("SBFitWindow", QStringLiteral("Page"), QStringLiteral("Fit to window"), "zoom-fit-best");
 
-    FilePreview1 = new reportkit::ReportPreview(this);
-    FilePreview1->setObjectName(QStringLiteral("FilePreview1"));
-    FilePreview1->setFocusPolicy(Qt::NoFocus);
+    mPreview = new reportkit::ReportPreview(this);
+    mPreview->setObjectName(QStringLiteral("FilePreview1"));
+    mPreview->setFocusPolicy(Qt::NoFocus);
 
     // Keeps the keyboard focus so the keys reach the viewer, not the scroll box.
     HiddenEdit = new QLineEdit(this);
@@ -120,29 +120,29 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     HiddenEdit->setFixedSize(1, 1);
     HiddenEdit->setFrame(false);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(80);
-    StatusPanel1 = new QLabel(StatusBar1);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel2 = new QLabel(StatusBar1);
-    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
-    StatusPanel2->setFixedWidth(100);
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
-    StatusBar1->addWidget(StatusPanel2);
+    mStatusBar = new QStatusBar(this);
+    mStatusBar->setObjectName(QStringLiteral("StatusBar1"));
+    mStatusBar->setSizeGripEnabled(false);
+    mZoomPanel = new QLabel(mStatusBar);
+    mZoomPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    mZoomPanel->setFixedWidth(80);
+    mStretchPanel = new QLabel(mStatusBar);
+    mStretchPanel->setObjectName(QStringLiteral("StatusPanel1"));
+    mPagePanel = new QLabel(mStatusBar);
+    mPagePanel->setObjectName(QStringLiteral("StatusPanel2"));
+    mPagePanel->setFixedWidth(100);
+    mStatusBar->addWidget(mZoomPanel);
+    mStatusBar->addWidget(mStretchPanel, 1);
+    mStatusBar->addWidget(mPagePanel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(MainMenu1);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(FilePreview1, 1);
+    layout->setMenuBar(mMenuBar);
+    layout->addWidget(mToolBar);
+    layout->addWidget(mPreview, 1);
     layout->addWidget(HiddenEdit);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(mStatusBar);
 
     // FormCreate
     mFileName = ReportFileNames::reportFile();
@@ -155,9 +155,9 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     connect(Exit1, &QAction::triggered, this, &QDialog::reject);
     auto both = [this](QAction *action, QToolButton *tool, auto slot) {
         if (action)
-            connect(action, &QAction::triggered, FilePreview1, slot);
+            connect(action, &QAction::triggered, mPreview, slot);
         if (tool)
-            connect(tool, &QToolButton::clicked, FilePreview1, slot);
+            connect(tool, &QToolButton::clicked, mPreview, slot);
     };
     both(FirstPage1, SBFirst, &reportkit::ReportPreview::firstPage);
     both(LastPage1, SBLast, &reportkit::ReportPreview::lastPage);
@@ -167,15 +167,15 @@ TPreviewForm::TPreviewForm(QWidget *parent)
     both(ZoomIn1, SBZoomIn, &reportkit::ReportPreview::zoomIn);
     both(FullPage1, SBFitWindow, &reportkit::ReportPreview::zoomToWholePage);
     both(PageWidth1, SBFitWidth, &reportkit::ReportPreview::zoomToFitWidth);
-    connect(FullSize1, &QAction::triggered, FilePreview1, [this]() { FilePreview1->setZoomPercent(100); });
+    connect(FullSize1, &QAction::triggered, mPreview, [this]() { mPreview->setZoomPercent(100); });
     connect(SelectPage1, &QAction::triggered, this, &TPreviewForm::SpdPageClick);
     connect(SpdPage, &QToolButton::clicked, this, &TPreviewForm::SpdPageClick);
-    connect(FilePreview1, &reportkit::ReportPreview::pageChanged, this, &TPreviewForm::FilePreview1PageChange);
-    connect(FilePreview1, &reportkit::ReportPreview::zoomChanged, this, &TPreviewForm::ShowZoom);
+    connect(mPreview, &reportkit::ReportPreview::pageChanged, this, &TPreviewForm::FilePreview1PageChange);
+    connect(mPreview, &reportkit::ReportPreview::zoomChanged, this, &TPreviewForm::ShowZoom);
 
     HiddenEdit->installEventFilter(this);
-    FilePreview1->installEventFilter(this);
-    FilePreview1->viewport()->installEventFilter(this);
+    mPreview->installEventFilter(this);
+    mPreview->viewport()->installEventFilter(this);
     installEventFilter(this);
 
     resize(800, 600);
@@ -207,9 +207,9 @@ void TPreviewForm::resizeEvent(QResizeEvent *event)
 
 void TPreviewForm::sizePanels()
 {
-    // Panel 1 takes whatever width panels 0 and 2 leave through its stretch. A width set on it
-    // here would become the window's minimum width, so the viewer could only ever grow.
-    StatusPanel1->setMinimumWidth(0);
+    // The middle panel takes whatever width the zoom and page panels leave through its stretch. A
+    // width set on it here would become the window's minimum width, so the viewer could only ever grow.
+    mStretchPanel->setMinimumWidth(0);
 }
 
 void TPreviewForm::FormActivate()
@@ -218,40 +218,39 @@ void TPreviewForm::FormActivate()
     if (!mLoaded) {
         mLoaded = true;
         try {
-            FilePreview1->loadFile(mFileName);
+            mPreview->loadFile(mFileName);
         } catch (const reportkit::ReportError &e) {
             ui::dialogs().warning(e.message());
         }
     }
-    FilePreview1->zoomToFitWidth();
+    mPreview->zoomToFitWidth();
     ShowZoom();
     FilePreview1PageChange();
 }
 
 void TPreviewForm::ShowZoom()
 {
-    StatusPanel0->setText(QStringLiteral("Scale ") + QString::number(qRound(FilePreview1->zoomPercent())).left(5)
-                          + QStringLiteral("%"));
+    mZoomPanel->setText(QStringLiteral("Scale ") + QString::number(qRound(mPreview->zoomPercent())).left(5)
+                        + QStringLiteral("%"));
 }
 
 void TPreviewForm::FilePreview1PageChange()
 {
-    StatusPanel2->setText(
-        QStringLiteral("Page %1 of %2").arg(FilePreview1->currentPage()).arg(FilePreview1->pageCount()));
+    mPagePanel->setText(QStringLiteral("Page %1 of %2").arg(mPreview->currentPage()).arg(mPreview->pageCount()));
 }
 
 void TPreviewForm::SpdPageClick()
 {
-    const QString current = QString::number(FilePreview1->currentPage());
+    const QString current = QString::number(mPreview->currentPage());
     const auto answer =
         ui::dialogs().inputText(QStringLiteral("Page Selector"), QStringLiteral("Page Number to View"), current);
-    FilePreview1->goToPage(qmk::TextToInt(answer.value_or(current)));
+    mPreview->goToPage(qmk::TextToInt(answer.value_or(current)));
     FormActivate();
 }
 
 void TPreviewForm::SBPrintClick()
 {
-    const int pages = FilePreview1->pageCount();
+    const int pages = mPreview->pageCount();
     TFrmPrint dialog(this);
     dialog.setPageCount(pages);
     dialog.setPrinter(mPrinter.get());
@@ -261,8 +260,8 @@ void TPreviewForm::SBPrintClick()
         return;
     mPrinter->setDocName(QStringLiteral("Quillmark Report"));
     try {
-        reportkit::ReportRenderer::print(FilePreview1->recording(), *mPrinter, dialog.firstPage(),
-                                         dialog.lastPage(), dialog.copies());
+        reportkit::ReportRenderer::print(mPreview->recording(), *mPrinter, dialog.firstPage(), dialog.lastPage(),
+                                         dialog.copies());
     } catch (const reportkit::ReportError &e) {
         ui::dialogs().warning(printFailure(*mPrinter, e.message()));
     }
@@ -330,18 +329,18 @@ bool TPreviewForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     modifiers &= ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier) {
         switch (key) {
-        case Qt::Key_Home: FilePreview1->firstPage(); return true;
-        case Qt::Key_End: FilePreview1->lastPage(); return true;
+        case Qt::Key_Home: mPreview->firstPage(); return true;
+        case Qt::Key_End: mPreview->lastPage(); return true;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown: return true;
         default: return false;
         }
     }
     switch (key) {
-    case Qt::Key_PageUp: FilePreview1->priorPage(); return true;
-    case Qt::Key_PageDown: FilePreview1->nextPage(); return true;
-    case Qt::Key_Home: FilePreview1->scrollToTop(); return true;
-    case Qt::Key_End: FilePreview1->scrollToBottom(); return true;
+    case Qt::Key_PageUp: mPreview->priorPage(); return true;
+    case Qt::Key_PageDown: mPreview->nextPage(); return true;
+    case Qt::Key_Home: mPreview->scrollToTop(); return true;
+    case Qt::Key_End: mPreview->scrollToBottom(); return true;
     default: return false;
     }
 }
@@ -354,9 +353,9 @@ bool TPreviewForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         // HiddenEditKeyDown
         if (watched == HiddenEdit && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            FilePreview1->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Down
-                                                                 ? QAbstractSlider::SliderSingleStepAdd
-                                                                 : QAbstractSlider::SliderSingleStepSub);
+            mPreview->verticalScrollBar()->triggerAction(key->key() == Qt::Key_Down
+                                                             ? QAbstractSlider::SliderSingleStepAdd
+                                                             : QAbstractSlider::SliderSingleStepSub);
             return true;
         }
     }

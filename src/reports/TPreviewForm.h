@@ -40,14 +40,36 @@ public:
     // fileProblem: what the print to a file said (the file and why it could not be written).
     static QString printFailure(const QPrinter &printer, const QString &fileProblem = QString());
 
-    reportkit::ReportPreview *FilePreview1 = nullptr;
+public slots:
+    void SBPrintClick();
+    void SaveAs1Click();
+    void EmailDocument1Click();
+    void SpdPageClick();
+    void FormActivate();
+    void FilePreview1PageChange();
+    void ShowZoom();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void sizePanels();
+
+    // The pages of the report file, shown at the zoom chosen.
+    reportkit::ReportPreview *mPreview = nullptr;
+    // Keeps the keyboard focus so the keys reach the viewer, not the scroll box.
     QLineEdit *HiddenEdit = nullptr;
-    QMenuBar *MainMenu1 = nullptr;
-    QToolBar *ToolBar1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    QLabel *StatusPanel0 = nullptr; // zoom
-    QLabel *StatusPanel1 = nullptr;
-    QLabel *StatusPanel2 = nullptr; // page position
+    QMenuBar *mMenuBar = nullptr;
+    QToolBar *mToolBar = nullptr;
+    QStatusBar *mStatusBar = nullptr;
+    QLabel *mZoomPanel = nullptr;
+    // Takes the width the zoom and page panels leave.
+    QLabel *mStretchPanel = nullptr;
+    QLabel *mPagePanel = nullptr;
 
     QAction *SaveAs1 = nullptr;
     QAction *PrintDocument1 = nullptr;
@@ -75,25 +97,6 @@ public:
     QToolButton *SBZoomIn = nullptr;
     QToolButton *SBFitWidth = nullptr;
     QToolButton *SBFitWindow = nullptr;
-
-public slots:
-    void SBPrintClick();
-    void SaveAs1Click();
-    void EmailDocument1Click();
-    void SpdPageClick();
-    void FormActivate();
-    void FilePreview1PageChange();
-    void ShowZoom();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void sizePanels();
 
     QString mReportTitle;
     QString mFileName;

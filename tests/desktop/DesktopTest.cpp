@@ -358,10 +358,10 @@ TEST_F(Desktop, ReportViewerKeepsItsWidthAcrossResizesZoomAndSaveAs)
         EXPECT_LT(viewer.minimumSizeHint().width(), 700);
     }
     for (int i = 0; i < 4; ++i)
-        viewer.ZoomIn1->trigger();
-    viewer.FullSize1->trigger();
+        viewer.findChild<QAction *>(QStringLiteral("ZoomIn1"))->trigger();
+    viewer.findChild<QAction *>(QStringLiteral("FullSize1"))->trigger();
     dialogs.pushFileName(data.path() + QStringLiteral("report.pdf"));
-    viewer.SaveAs1->trigger();
+    viewer.findChild<QAction *>(QStringLiteral("SaveAs1"))->trigger();
     QTest::qWait(100);
     EXPECT_EQ(viewer.width(), 760);
     EXPECT_LT(viewer.minimumSizeHint().width(), 700);

@@ -5,6 +5,7 @@
 #include "core/DateFormat.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
+#include "exchange/WindowChild.h"
 #include "platform/reportkit/ReportFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reports/AnalysisReportBody.h"
@@ -36,6 +37,7 @@
 
 namespace {
 
+using qmktest::child;
 using reports::TFrmAnalysisReport;
 using reports::TFrmReport;
 
@@ -162,50 +164,56 @@ TEST_F(AnalysisReportWindowTest, OpensWithItsFirstChoices)
 {
     TFrmAnalysisReport &w = open();
     EXPECT_EQ(w.windowTitle(), "Account Analysis Report");
-    EXPECT_EQ(w.LupAcctGroup->currentText(), "Working");
-    EXPECT_EQ(w.CmBxSort->currentText(), "Account Name");
-    EXPECT_EQ(w.CmBxSort->count(), 10);
-    EXPECT_TRUE(w.CkBxSubtotal->isChecked());
-    EXPECT_FALSE(w.CkBxSubtotal->isEnabled());
-    EXPECT_EQ(w.CkBxSubtotal->text(), "Subtotal not Available");
+    EXPECT_EQ(child<QComboBox>(w, "LupAcctGroup")->currentText(), "Working");
+    QComboBox *sort = child<QComboBox>(w, "CmBxSort");
+    EXPECT_EQ(sort->currentText(), "Account Name");
+    EXPECT_EQ(sort->count(), 10);
+    QCheckBox *subtotal = child<QCheckBox>(w, "CkBxSubtotal");
+    EXPECT_TRUE(subtotal->isChecked());
+    EXPECT_FALSE(subtotal->isEnabled());
+    EXPECT_EQ(subtotal->text(), "Subtotal not Available");
 
-    ASSERT_EQ(w.LbColumns->count(), 35);
-    EXPECT_EQ(w.LbColumns->item(0)->text(), "Account Number");
-    EXPECT_EQ(w.LbColumns->item(16)->text(), "Claim Number");         // config.dbf STRING1
-    EXPECT_EQ(w.LbColumns->item(21)->text(), "Medical Records Sent"); // BOOL1
-    EXPECT_EQ(w.LbColumns->item(34)->text(), "A/R Days");
+    QListWidget *columns = child<QListWidget>(w, "LbColumns");
+    ASSERT_EQ(columns->count(), 35);
+    EXPECT_EQ(columns->item(0)->text(), "Account Number");
+    EXPECT_EQ(columns->item(16)->text(), "Claim Number");         // config.dbf STRING1
+    EXPECT_EQ(columns->item(21)->text(), "Medical Records Sent"); // BOOL1
+    EXPECT_EQ(columns->item(34)->text(), "A/R Days");
     QString ticks;
     for (int i = 0; i < 35; ++i)
-        ticks += w.LbColumns->item(i)->checkState() == Qt::Checked ? '1' : '0';
+        ticks += columns->item(i)->checkState() == Qt::Checked ? '1' : '0';
     EXPECT_EQ(ticks, "11111000011100000000000000000000000");
 
     // The status names, then the entry for status numbers without a name.
-    EXPECT_EQ(w.LbTypes->count(), 12);
-    EXPECT_EQ(w.LbTypes->item(0)->text(), "Open");
-    EXPECT_EQ(w.LbTypes->item(11)->text(), "[Invalid or Not Set]");
-    for (int i = 0; i < w.LbTypes->count(); ++i)
-        EXPECT_EQ(w.LbTypes->item(i)->checkState(), Qt::Checked);
-    EXPECT_EQ(w.CmBxPLevel->count(), 4);
-    EXPECT_EQ(w.CmBxPLevel->currentIndex(), -1);
-    EXPECT_TRUE(w.CmBxPLevel->isEnabled());
-    EXPECT_TRUE(w.LupDenial->currentText().isEmpty());
+    QListWidget *types = child<QListWidget>(w, "LbTypes");
+    EXPECT_EQ(types->count(), 12);
+    EXPECT_EQ(types->item(0)->text(), "Open");
+    EXPECT_EQ(types->item(11)->text(), "[Invalid or Not Set]");
+    for (int i = 0; i < types->count(); ++i)
+        EXPECT_EQ(types->item(i)->checkState(), Qt::Checked);
+    QComboBox *priority = child<QComboBox>(w, "CmBxPLevel");
+    EXPECT_EQ(priority->count(), 4);
+    EXPECT_EQ(priority->currentIndex(), -1);
+    EXPECT_TRUE(priority->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(w, "LupDenial")->currentText().isEmpty());
 
-    for (qmk::DateBox *d : {w.DtFollowup1, w.DtFollowup2, w.DtNote1, w.DtNote2, w.DtTreat1, w.DtTreat2}) {
-        EXPECT_EQ(d->date(), QDate(2026, 6, 1));
-        EXPECT_FALSE(d->isEnabled());
+    for (const char *name : {"DtFollowup1", "DtFollowup2", "DtNote1", "DtNote2", "DtTreat1", "DtTreat2"}) {
+        const qmk::DateBox *d = child<qmk::DateBox>(w, name);
+        EXPECT_EQ(d->date(), QDate(2026, 6, 1)) << name;
+        EXPECT_FALSE(d->isEnabled()) << name;
     }
     // The first carrier by name stands in both boxes and is the one taken.
-    EXPECT_EQ(w.LupCarriers->currentText(), "Acme Health");
-    EXPECT_EQ(w.LupCarriers2->currentText(), "Acme Health");
+    EXPECT_EQ(child<QComboBox>(w, "LupCarriers")->currentText(), "Acme Health");
+    EXPECT_EQ(child<QComboBox>(w, "LupCarriers2")->currentText(), "Acme Health");
     EXPECT_EQ(TFrmAnalysisReport::SelectedCarrierKey, "ACME1");
-    EXPECT_EQ(w.LupUsers->currentText(), "Administrator");
-    EXPECT_FALSE(w.LupUsers->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "LupUsers")->currentText(), "Administrator");
+    EXPECT_FALSE(child<QComboBox>(w, "LupUsers")->isEnabled());
     // Every balance at first; the range boxes wait for "Include Balance Range of:".
-    EXPECT_TRUE(w.RdBalanceAll->isChecked());
-    EXPECT_EQ(w.EdBal1->text(), "$0.00");
-    EXPECT_EQ(w.EdBal2->text(), "$1,000,000.00");
-    EXPECT_FALSE(w.EdBal1->isEnabled());
-    EXPECT_FALSE(w.EdBal2->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(w, "RdBalanceAll")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(w, "EdBal1")->text(), "$0.00");
+    EXPECT_EQ(child<QLineEdit>(w, "EdBal2")->text(), "$1,000,000.00");
+    EXPECT_FALSE(child<QLineEdit>(w, "EdBal1")->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(w, "EdBal2")->isEnabled());
 
     EXPECT_EQ(w.VrnReportFiler.fileName(), folder.path() + "001RP.RPT");
     EXPECT_EQ(w.VrnReportFiler.title(), "VARNWICK Report");
@@ -218,7 +226,7 @@ TEST_F(AnalysisReportWindowTest, TheGroupBoxShowsTheOpenGroupOrWorking)
     for (const auto &[open, shown] : {std::pair{"Resolved", "Resolved"}, std::pair{"Gone", "Working"}}) {
         qmk::appState().setCurrentGroupName(open);
         TFrmAnalysisReport w;
-        EXPECT_EQ(w.LupAcctGroup->currentText(), shown) << open;
+        EXPECT_EQ(child<QComboBox>(w, "LupAcctGroup")->currentText(), shown) << open;
     }
 }
 
@@ -227,32 +235,34 @@ TEST_F(AnalysisReportWindowTest, RadioButtonsEnableTheirBoxes)
     TFrmAnalysisReport &w = open();
     struct Case
     {
-        QRadioButton *choice;
-        std::vector<QWidget *> enabled;
-        std::vector<QWidget *> disabled;
+        const char *choice;
+        std::vector<const char *> enabled;
+        std::vector<const char *> disabled;
     };
+    // clang-format off
     const std::vector<Case> cases{
-        {w.RdFollowupRange, {w.DtFollowup1, w.DtFollowup2}, {}},
-        {w.RdFollowupAll, {}, {w.DtFollowup1, w.DtFollowup2}},
-        {w.RdNoteRange, {w.DtNote1, w.DtNote2}, {}},
-        {w.RdTreatRange, {w.DtTreat1, w.DtTreat2}, {w.DtNote1}},
-        {w.RdUsersSelect, {w.LupUsers}, {}},
-        {w.RdCarriersSelectPrimary, {w.LupCarriers}, {w.LupCarriers2}},
-        {w.RdCarriersSelectSecondary, {w.LupCarriers2}, {w.LupCarriers}},
-        {w.RdCarriersAll, {}, {w.LupCarriers, w.LupCarriers2}},
-        {w.RdBalanceRange, {w.EdBal1, w.EdBal2, w.UpDown1, w.UpDown2}, {}},
-        {w.RdBalanceAll, {}, {w.EdBal1, w.EdBal2, w.UpDown1, w.UpDown2}},
+        {"RdFollowupRange", {"DtFollowup1", "DtFollowup2"}, {}},
+        {"RdFollowupAll", {}, {"DtFollowup1", "DtFollowup2"}},
+        {"RdNoteRange", {"DtNote1", "DtNote2"}, {}},
+        {"RdTreatRange", {"DtTreat1", "DtTreat2"}, {"DtNote1"}},
+        {"RdUsersSelect", {"LupUsers"}, {}},
+        {"RdCarriersSelectPrimary", {"LupCarriers"}, {"LupCarriers2"}},
+        {"RdCarriersSelectSecondary", {"LupCarriers2"}, {"LupCarriers"}},
+        {"RdCarriersAll", {}, {"LupCarriers", "LupCarriers2"}},
+        {"RdBalanceRange", {"EdBal1", "EdBal2", "UpDown1", "UpDown2"}, {}},
+        {"RdBalanceAll", {}, {"EdBal1", "EdBal2", "UpDown1", "UpDown2"}},
     };
-    w.RdNoteAll->click();
+    // clang-format on
+    child<QRadioButton>(w, "RdNoteAll")->click();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.choice->objectName().toStdString());
-        c.choice->click();
-        for (QWidget *e : c.enabled)
-            EXPECT_TRUE(e->isEnabled()) << e->objectName().toStdString();
-        for (QWidget *d : c.disabled)
-            EXPECT_FALSE(d->isEnabled()) << d->objectName().toStdString();
-        if (c.choice == w.RdNoteRange)
-            w.RdNoteAll->click();
+        SCOPED_TRACE(c.choice);
+        child<QRadioButton>(w, c.choice)->click();
+        for (const char *e : c.enabled)
+            EXPECT_TRUE(child<QWidget>(w, e)->isEnabled()) << e;
+        for (const char *d : c.disabled)
+            EXPECT_FALSE(child<QWidget>(w, d)->isEnabled()) << d;
+        if (QLatin1String(c.choice) == QLatin1String("RdNoteRange"))
+            child<QRadioButton>(w, "RdNoteAll")->click();
     }
 }
 
@@ -266,44 +276,47 @@ TEST_F(AnalysisReportWindowTest, TheSubtotalBoxFollowsTheSort)
         {"Account Number", "Subtotal not Available"},     {"Total Charges", "Subtotal not Available"},
         {"Discharge Date", "Subtotal not Available"},     {"Account Name", "Subtotal not Available"},
     };
-    w.CkBxSubtotal->setChecked(false);
+    QCheckBox *subtotal = child<QCheckBox>(w, "CkBxSubtotal");
+    subtotal->setChecked(false);
     for (const auto &[sort, caption] : cases) {
-        choose(w.CmBxSort, sort);
-        EXPECT_EQ(w.CkBxSubtotal->text(), caption) << sort;
-        EXPECT_EQ(w.CkBxSubtotal->isEnabled(), QString(caption) != "Subtotal not Available") << sort;
-        EXPECT_FALSE(w.CkBxSubtotal->isChecked()) << sort;
+        choose(child<QComboBox>(w, "CmBxSort"), sort);
+        EXPECT_EQ(subtotal->text(), caption) << sort;
+        EXPECT_EQ(subtotal->isEnabled(), QString(caption) != "Subtotal not Available") << sort;
+        EXPECT_FALSE(subtotal->isChecked()) << sort;
     }
 }
 
 TEST_F(AnalysisReportWindowTest, BalanceBoxesKeepTheCents)
 {
     TFrmAnalysisReport &w = open();
-    w.RdBalanceRange->click();
-    typeInto(w.EdBal1, "$1,234.56");
-    EXPECT_EQ(w.EdBal1->text(), "$1,234.56");
-    w.UpDown1->findChild<QToolButton *>("UpDown1Up")->click();
-    EXPECT_EQ(w.EdBal1->text(), "$1,334.56");
-    typeInto(w.EdBal1, "-25.5");
-    EXPECT_EQ(w.EdBal1->text(), "-$25.50");
-    typeInto(w.EdBal1, "1000000.499");
-    EXPECT_EQ(w.EdBal1->text(), "$1,000,000.50");
-    typeInto(w.EdBal2, "750");
-    EXPECT_EQ(w.EdBal2->text(), "$750.00");
-    w.UpDown2->findChild<QToolButton *>("UpDown2Down")->click();
-    EXPECT_EQ(w.EdBal2->text(), "$650.00");
-    typeInto(w.EdBal2, "nonsense");
-    EXPECT_EQ(w.EdBal2->text(), "$0.00");
+    QLineEdit *from = child<QLineEdit>(w, "EdBal1");
+    QLineEdit *to = child<QLineEdit>(w, "EdBal2");
+    child<QRadioButton>(w, "RdBalanceRange")->click();
+    typeInto(from, "$1,234.56");
+    EXPECT_EQ(from->text(), "$1,234.56");
+    child<QToolButton>(w, "UpDown1Up")->click();
+    EXPECT_EQ(from->text(), "$1,334.56");
+    typeInto(from, "-25.5");
+    EXPECT_EQ(from->text(), "-$25.50");
+    typeInto(from, "1000000.499");
+    EXPECT_EQ(from->text(), "$1,000,000.50");
+    typeInto(to, "750");
+    EXPECT_EQ(to->text(), "$750.00");
+    child<QToolButton>(w, "UpDown2Down")->click();
+    EXPECT_EQ(to->text(), "$650.00");
+    typeInto(to, "nonsense");
+    EXPECT_EQ(to->text(), "$0.00");
 }
 
 TEST_F(AnalysisReportWindowTest, ChecksComeBeforeAnyRun)
 {
     TFrmAnalysisReport &w = open();
-    w.BtnClear->click();
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnClear")->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList({"At least one status type must be selected in order to print this report."}));
-    w.BtnSelect->click();
-    tick(w.LbTypes, 3, false);
+    child<QPushButton>(w, "BtnSelect")->click();
+    tick(child<QListWidget>(w, "LbTypes"), 3, false);
 
     struct Case
     {
@@ -312,9 +325,9 @@ TEST_F(AnalysisReportWindowTest, ChecksComeBeforeAnyRun)
     } cases[] = {{"Discharge Date", 7}, {"Account Name", 2}, {"Denial Type", 16}};
     for (const Case &c : cases) {
         dialogs.clear();
-        choose(w.CmBxSort, c.sort);
-        tick(w.LbColumns, c.column - 1, false);
-        w.BtnPrint->click();
+        choose(child<QComboBox>(w, "CmBxSort"), c.sort);
+        tick(child<QListWidget>(w, "LbColumns"), c.column - 1, false);
+        child<QPushButton>(w, "BtnPrint")->click();
         ASSERT_NE(dialogs.lastMessage(), nullptr);
         EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
         EXPECT_EQ(dialogs.lastMessage()->text,
@@ -322,12 +335,12 @@ TEST_F(AnalysisReportWindowTest, ChecksComeBeforeAnyRun)
                       + ", but this column is not selected in the list of columns to be printed.  Please add this "
                         "column to the list before printing.");
         EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
-        tick(w.LbColumns, c.column - 1, true);
+        tick(child<QListWidget>(w, "LbColumns"), c.column - 1, true);
     }
     EXPECT_TRUE(handovers.empty());
     // Ticking the column lets it run.
     dialogs.clear();
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(handovers.size(), 1u);
     EXPECT_EQ(handovers[0].statusFlags, "111011111111");
 }
@@ -344,38 +357,40 @@ TEST_F(AnalysisReportWindowTest, ChoicesThatWouldKeepNoAccountAskFirst)
         QWidget *focus;
     };
     const std::vector<Case> cases{
-        {"priority", [&] { w.RdPriorityFilter->click(); }, [&] { w.RdPriorityAll->click(); },
+        {"priority", [&] { child<QRadioButton>(w, "RdPriorityFilter")->click(); },
+         [&] { child<QRadioButton>(w, "RdPriorityAll")->click(); },
          "Choose the priority level to include under \"Priority Levels\", or choose \"Include accounts for all "
          "priority levels\".",
-         w.CmBxPLevel},
-        {"denial type", [&] { w.RdDenialFilter->click(); }, [&] { w.RdDenialAll->click(); },
+         child<QComboBox>(w, "CmBxPLevel")},
+        {"denial type", [&] { child<QRadioButton>(w, "RdDenialFilter")->click(); },
+         [&] { child<QRadioButton>(w, "RdDenialAll")->click(); },
          "Choose the denial type to include under \"Denial Types\", or choose \"Include accounts for all denial "
          "types\".",
-         w.LupDenial},
+         child<QComboBox>(w, "LupDenial")},
         {"reversed balance range",
          [&] {
-             w.RdBalanceRange->click();
-             typeInto(w.EdBal1, "500");
-             typeInto(w.EdBal2, "499.99");
+             child<QRadioButton>(w, "RdBalanceRange")->click();
+             typeInto(child<QLineEdit>(w, "EdBal1"), "500");
+             typeInto(child<QLineEdit>(w, "EdBal2"), "499.99");
          },
-         [&] { w.RdBalanceAll->click(); },
+         [&] { child<QRadioButton>(w, "RdBalanceAll")->click(); },
          "The first amount of the balance range is larger than the second, so no account would be included. "
          "Correct the range, or choose \"Include All Balances\".",
-         w.EdBal1},
+         child<QLineEdit>(w, "EdBal1")},
     };
     w.activateWindow();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.clear();
         c.choose();
-        for (QPushButton *button : {w.BtnPreview, w.BtnPrint})
+        for (QPushButton *button : {child<QPushButton>(w, "BtnPreview"), child<QPushButton>(w, "BtnPrint")})
             button->click();
         EXPECT_EQ(dialogs.messageTexts(), QStringList(2, c.message));
         EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Print).empty());
         EXPECT_TRUE(handovers.empty());
         c.undo();
     }
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     EXPECT_EQ(handovers.size(), 1u);
 }
 
@@ -383,14 +398,15 @@ TEST_F(AnalysisReportWindowTest, ColumnsTooWideToReadAskForFewer)
 {
     TFrmAnalysisReport &w = open();
     // The first choices and A/R Days are wider than the page: they are printed a little smaller.
-    tick(w.LbColumns, 34, true);
-    w.BtnPreview->click();
+    QListWidget *columns = child<QListWidget>(w, "LbColumns");
+    tick(columns, 34, true);
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(handovers.size(), 1u);
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
     // Every column cannot be made to fit readably.
-    for (int i = 0; i < w.LbColumns->count(); ++i)
-        tick(w.LbColumns, i, true);
-    w.BtnPreview->click();
+    for (int i = 0; i < columns->count(); ++i)
+        tick(columns, i, true);
+    child<QPushButton>(w, "BtnPreview")->click();
     EXPECT_EQ(handovers.size(), 1u);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(
@@ -407,7 +423,7 @@ TEST_F(AnalysisReportWindowTest, AUserNumberThatCannotNameAFileGetsNoReportFile)
         qmk::appState().CurrentUserNo = user;
         TFrmAnalysisReport &w = open();
         EXPECT_TRUE(w.VrnReportFiler.fileName().isEmpty());
-        w.BtnPreview->click();
+        child<QPushButton>(w, "BtnPreview")->click();
         EXPECT_TRUE(handovers.empty());
         ASSERT_EQ(dialogs.messageTexts().size(), 1);
         EXPECT_TRUE(dialogs.messageTexts()[0].startsWith("The report cannot be previewed: your user number \""
@@ -422,19 +438,19 @@ TEST_F(AnalysisReportWindowTest, PrintAsksForThePrinterFirst)
 {
     TFrmAnalysisReport &w = open();
     dialogs.pushPrint(false);
-    w.BtnPrint->click();
+    child<QPushButton>(w, "BtnPrint")->click();
     EXPECT_TRUE(handovers.empty());
     EXPECT_EQ(w.VrnReportPrinter.orientation(), reportkit::Orientation::Landscape);
     EXPECT_EQ(w.VrnReportFiler.orientation(), reportkit::Orientation::Landscape);
 
     dialogs.pushPrint(true);
-    w.BtnPrint->click();
+    child<QPushButton>(w, "BtnPrint")->click();
     ASSERT_EQ(handovers.size(), 1u);
     EXPECT_TRUE(handovers[0].printerEngine);
     EXPECT_FALSE(handovers[0].preview);
 
     // Preview asks nothing and writes the report file.
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(handovers.size(), 2u);
     EXPECT_FALSE(handovers[1].printerEngine);
     EXPECT_TRUE(handovers[1].preview);
@@ -446,28 +462,29 @@ TEST_F(AnalysisReportWindowTest, PrintAsksForThePrinterFirst)
 TEST_F(AnalysisReportWindowTest, ChosenDateRangesAreTypedOrRefusedNamingTheBox)
 {
     TFrmAnalysisReport &w = open();
-    w.RdFollowupRange->click();
+    child<QRadioButton>(w, "RdFollowupRange")->click();
     const auto typed = [](qmk::DateBox *box, const QString &text) {
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, text);
     };
-    typed(w.DtFollowup1, QStringLiteral("13/45/2026"));
+    typed(child<qmk::DateBox>(w, "DtFollowup1"), QStringLiteral("13/45/2026"));
     dialogs.clear();
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     EXPECT_TRUE(handovers.empty());
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts()[0].contains("Range of Follow-up Dates From"))
         << dialogs.messageTexts()[0].toStdString();
 
     // An unreadable date in a range that is no longer chosen stops nothing.
-    w.RdTreatRange->click();
-    typed(w.DtTreat2, QStringLiteral("not a date"));
-    w.RdTreatAll->click();
-    typed(w.DtFollowup1, qmk::DateFormat::formatDate(QDate(2026, 4, 1)).remove(QRegularExpression("[^0-9]")));
-    typed(w.DtFollowup2, qmk::DateFormat::formatDate(QDate(2026, 4, 30)));
+    child<QRadioButton>(w, "RdTreatRange")->click();
+    typed(child<qmk::DateBox>(w, "DtTreat2"), QStringLiteral("not a date"));
+    child<QRadioButton>(w, "RdTreatAll")->click();
+    typed(child<qmk::DateBox>(w, "DtFollowup1"),
+          qmk::DateFormat::formatDate(QDate(2026, 4, 1)).remove(QRegularExpression("[^0-9]")));
+    typed(child<qmk::DateBox>(w, "DtFollowup2"), qmk::DateFormat::formatDate(QDate(2026, 4, 30)));
     dialogs.clear();
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(handovers.size(), 1u) << dialogs.messageTexts().join("|").toStdString();
     EXPECT_EQ(handovers[0].followFrom, QDate(2026, 4, 1));
     EXPECT_EQ(handovers[0].followTo, QDate(2026, 4, 30));
@@ -476,31 +493,31 @@ TEST_F(AnalysisReportWindowTest, ChosenDateRangesAreTypedOrRefusedNamingTheBox)
 TEST_F(AnalysisReportWindowTest, HandsTheChoicesToTheRunner)
 {
     TFrmAnalysisReport &w = open();
-    choose(w.LupAcctGroup, "Resolved");
-    choose(w.CmBxSort, "Assigned User");
-    QTest::keyClicks(w.EdSubHead, "Second quarter");
-    w.RdFollowupRange->click();
-    w.DtFollowup1->setDate(QDate(2026, 4, 1));
-    w.DtFollowup2->setDate(QDate(2026, 4, 30));
-    w.RdTreatRange->click();
-    w.DtTreat1->setDate(QDate(2026, 1, 1));
-    w.RdPriorityFilter->click();
-    choose(w.CmBxPLevel, "Urgent");
-    w.RdDenialFilter->click();
-    choose(w.LupDenial, "Timely filing");
-    w.RdUsersSelect->click();
-    choose(w.LupUsers, "Administrator");
+    choose(child<QComboBox>(w, "LupAcctGroup"), "Resolved");
+    choose(child<QComboBox>(w, "CmBxSort"), "Assigned User");
+    QTest::keyClicks(child<QLineEdit>(w, "EdSubHead"), "Second quarter");
+    child<QRadioButton>(w, "RdFollowupRange")->click();
+    child<qmk::DateBox>(w, "DtFollowup1")->setDate(QDate(2026, 4, 1));
+    child<qmk::DateBox>(w, "DtFollowup2")->setDate(QDate(2026, 4, 30));
+    child<QRadioButton>(w, "RdTreatRange")->click();
+    child<qmk::DateBox>(w, "DtTreat1")->setDate(QDate(2026, 1, 1));
+    child<QRadioButton>(w, "RdPriorityFilter")->click();
+    choose(child<QComboBox>(w, "CmBxPLevel"), "Urgent");
+    child<QRadioButton>(w, "RdDenialFilter")->click();
+    choose(child<QComboBox>(w, "LupDenial"), "Timely filing");
+    child<QRadioButton>(w, "RdUsersSelect")->click();
+    choose(child<QComboBox>(w, "LupUsers"), "Administrator");
     // The secondary-carrier option filters by the secondary box, whatever the primary box shows.
-    w.RdCarriersSelectPrimary->click();
-    choose(w.LupCarriers, "Blue Shield");
-    w.RdCarriersSelectSecondary->click();
-    choose(w.LupCarriers2, "Zenith Mutual");
-    choose(w.LupCarriers, "Acme Health");
-    w.RdBalanceRange->click();
-    typeInto(w.EdBal1, "100");
-    typeInto(w.EdBal2, "$2,500.75");
-    tick(w.LbColumns, 34, true);
-    w.BtnPreview->click();
+    child<QRadioButton>(w, "RdCarriersSelectPrimary")->click();
+    choose(child<QComboBox>(w, "LupCarriers"), "Blue Shield");
+    child<QRadioButton>(w, "RdCarriersSelectSecondary")->click();
+    choose(child<QComboBox>(w, "LupCarriers2"), "Zenith Mutual");
+    choose(child<QComboBox>(w, "LupCarriers"), "Acme Health");
+    child<QRadioButton>(w, "RdBalanceRange")->click();
+    typeInto(child<QLineEdit>(w, "EdBal1"), "100");
+    typeInto(child<QLineEdit>(w, "EdBal2"), "$2,500.75");
+    tick(child<QListWidget>(w, "LbColumns"), 34, true);
+    child<QPushButton>(w, "BtnPreview")->click();
 
     ASSERT_EQ(handovers.size(), 1u);
     const Handover &h = handovers[0];
@@ -531,14 +548,14 @@ TEST_F(AnalysisReportWindowTest, HandsTheChoicesToTheRunner)
     EXPECT_EQ(h.columnFlags, "11111000011100000000000000000000001");
 
     // Back to a sort without subtotals: the tick stays, the subtotals do not.
-    choose(w.CmBxSort, "Account Name");
-    w.RdPriorityAll->click();
-    w.RdPriorityFilter->click();
-    choose(w.CmBxPLevel, "Normal");
-    w.RdDenialAll->click();
-    w.RdCarriersSelectPrimary->click();
-    w.RdBalanceAll->click();
-    w.BtnPreview->click();
+    choose(child<QComboBox>(w, "CmBxSort"), "Account Name");
+    child<QRadioButton>(w, "RdPriorityAll")->click();
+    child<QRadioButton>(w, "RdPriorityFilter")->click();
+    choose(child<QComboBox>(w, "CmBxPLevel"), "Normal");
+    child<QRadioButton>(w, "RdDenialAll")->click();
+    child<QRadioButton>(w, "RdCarriersSelectPrimary")->click();
+    child<QRadioButton>(w, "RdBalanceAll")->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(handovers.size(), 2u);
     EXPECT_FALSE(handovers[1].subtotals);
     EXPECT_EQ(handovers[1].priority, 1);
@@ -570,7 +587,7 @@ TEST_F(AnalysisReportWindowTest, PreviewWritesTheUsersReportFile)
         r.RptEngine->setOnPrint([&](reportkit::ReportCanvas &e) { body.PrintReportReport2(e); });
         completed = r.RptEngine->execute();
     };
-    w.BtnPreview->click();
+    child<QPushButton>(w, "BtnPreview")->click();
     ASSERT_EQ(completed, std::optional<bool>(true));
     const QString file = folder.path() + "001RP.RPT";
     ASSERT_TRUE(QFile::exists(file));
@@ -599,7 +616,7 @@ TEST_F(AnalysisReportWindowTest, TheWindowMayGoWhileTheRunnerIsUp)
 TEST_F(AnalysisReportWindowTest, PlacementIsSavedOnClose)
 {
     TFrmAnalysisReport &w = open();
-    w.BtnClose->click();
+    child<QPushButton>(w, "BtnClose")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     QFile f(ini.path());

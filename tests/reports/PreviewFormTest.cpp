@@ -2,6 +2,7 @@
 #include "reports/TPreviewForm.h"
 
 #include "ReportTestTools.h"
+#include "ReportViewerParts.h"
 #include "core/AppState.h"
 #include "platform/mail/MailSender.h"
 #include "platform/mail/PrivateTempFolder.h"
@@ -32,6 +33,12 @@
 #include <memory>
 
 namespace {
+
+using reporttest::child;
+using reporttest::pageShown;
+using reporttest::pagesOf;
+using reporttest::runCommand;
+using reporttest::zoomShown;
 
 constexpr int kPages = 4;
 
@@ -70,9 +77,9 @@ protected:
         qmktest::whenModal<reports::TFrmPrint>([handled, choose, ok](reports::TFrmPrint *dialog) {
             *handled = true;
             choose(*dialog);
-            (ok ? dialog->BtnOk : dialog->BtnCancel)->click();
+            child<QPushButton>(*dialog, ok ? "BtnOk" : "BtnCancel")->click();
         });
-        viewer.SBPrint->click();
+        child<QToolButton>(viewer, "SBPrint")->click();
         EXPECT_TRUE(*handled);
     }
 
@@ -94,14 +101,14 @@ TEST_F(PreviewFormTest, OpensOnTheUsersReportAtPageWidth)
     viewer.show();
     EXPECT_EQ(viewer.windowTitle(), "Quillmark Report Viewer");
     EXPECT_EQ(viewer.fileName(), folder.file("007RP.RPT"));
-    EXPECT_EQ(viewer.FilePreview1->pageCount(), kPages);
-    EXPECT_EQ(viewer.StatusPanel0->text(),
-              QString("Scale %1%").arg(qRound(viewer.FilePreview1->fitWidthPercent())));
-    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
+    EXPECT_EQ(pagesOf(viewer)->pageCount(), kPages);
+    EXPECT_EQ(zoomShown(viewer), QString("Scale %1%").arg(qRound(pagesOf(viewer)->fitWidthPercent())));
+    EXPECT_EQ(pageShown(viewer), "Page 1 of 4");
 
     // The tool buttons in their order, with their hints.
     QStringList hints;
-    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QToolButton *b :
+         child<QToolBar>(viewer, "ToolBar1")->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
         if (!b->toolTip().isEmpty())
             hints << b->toolTip();
     EXPECT_EQ(
@@ -109,14 +116,14 @@ TEST_F(PreviewFormTest, OpensOnTheUsersReportAtPageWidth)
         QStringList({"Print report", "Save report", "Go to first page", "Go to previous page", "Go to next page",
                      "Go to last page", "Go to page", "Zoom Out", "Zoom In", "Fit to width", "Fit to window"}));
 
-    viewer.FullSize1->trigger();
-    EXPECT_EQ(viewer.StatusPanel0->text(), "Scale 100%");
-    viewer.ZoomIn1->trigger();
-    EXPECT_GT(viewer.FilePreview1->zoomPercent(), 100);
-    EXPECT_EQ(viewer.StatusPanel0->text(), QString("Scale %1%").arg(qRound(viewer.FilePreview1->zoomPercent())));
+    runCommand(viewer, "FullSize1");
+    EXPECT_EQ(zoomShown(viewer), "Scale 100%");
+    runCommand(viewer, "ZoomIn1");
+    EXPECT_GT(pagesOf(viewer)->zoomPercent(), 100);
+    EXPECT_EQ(zoomShown(viewer), QString("Scale %1%").arg(qRound(pagesOf(viewer)->zoomPercent())));
     // Coming back to the viewer shows the page width again.
     viewer.FormActivate();
-    EXPECT_EQ(viewer.FilePreview1->zoomMode(), reportkit::ReportPreview::ZoomMode::FitWidth);
+    EXPECT_EQ(pagesOf(viewer)->zoomMode(), reportkit::ReportPreview::ZoomMode::FitWidth);
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
 }
 
@@ -137,15 +144,18 @@ TEST_F(PreviewFormTest, KeysAndPageCommands)
         {Qt::Key_Home, Qt::ControlModifier, 1},   {Qt::Key_End, Qt::NoModifier, 1},
         {Qt::Key_Home, Qt::ShiftModifier, 1},
     };
+    // The keys reach the viewer through the edit that keeps the focus.
+    QLineEdit *keys = child<QLineEdit>(viewer, "HiddenEdit");
     for (const Step &s : steps) {
-        QTest::keyClick(viewer.HiddenEdit, Qt::Key(s.key), s.modifiers);
-        EXPECT_EQ(viewer.FilePreview1->currentPage(), s.page) << s.key << " " << int(s.modifiers);
+        QTest::keyClick(keys, Qt::Key(s.key), s.modifiers);
+        EXPECT_EQ(pagesOf(viewer)->currentPage(), s.page) << s.key << " " << int(s.modifiers);
     }
-    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 1 of 4");
+    EXPECT_EQ(pageShown(viewer), "Page 1 of 4");
 
     // The tool buttons in their order, with their hints.
     QStringList hints;
-    for (QToolButton *b : viewer.ToolBar1->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
+    for (QToolButton *b :
+         child<QToolBar>(viewer, "ToolBar1")->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly))
         if (!b->toolTip().isEmpty())
             hints << b->toolTip();
     EXPECT_EQ(
@@ -153,25 +163,25 @@ TEST_F(PreviewFormTest, KeysAndPageCommands)
         QStringList({"Print report", "Save report", "Go to first page", "Go to previous page", "Go to next page",
                      "Go to last page", "Go to page", "Zoom Out", "Zoom In", "Fit to width", "Fit to window"}));
 
-    viewer.FullSize1->trigger(); // tall enough to scroll
-    QScrollBar *bar = viewer.FilePreview1->verticalScrollBar();
+    runCommand(viewer, "FullSize1"); // tall enough to scroll
+    QScrollBar *bar = pagesOf(viewer)->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    QTest::keyClick(viewer.HiddenEdit, Qt::Key_End);
+    QTest::keyClick(keys, Qt::Key_End);
     EXPECT_EQ(bar->value(), bar->maximum());
-    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(keys, Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(bar->value(), 0);
-    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Down);
+    QTest::keyClick(keys, Qt::Key_Down);
     EXPECT_EQ(bar->value(), bar->singleStep());
-    QTest::keyClick(viewer.HiddenEdit, Qt::Key_Up);
+    QTest::keyClick(keys, Qt::Key_Up);
     EXPECT_EQ(bar->value(), 0);
 
     // The page selector: a page number, then a cancelled box that keeps the page.
     dialogs.pushInput("3").pushInputCancel();
-    viewer.SpdPage->click();
-    EXPECT_EQ(viewer.FilePreview1->currentPage(), 3);
-    EXPECT_EQ(viewer.StatusPanel2->text(), "Page 3 of 4");
-    viewer.SelectPage1->trigger();
-    EXPECT_EQ(viewer.FilePreview1->currentPage(), 3);
+    child<QToolButton>(viewer, "SpdPage")->click();
+    EXPECT_EQ(pagesOf(viewer)->currentPage(), 3);
+    EXPECT_EQ(pageShown(viewer), "Page 3 of 4");
+    runCommand(viewer, "SelectPage1");
+    EXPECT_EQ(pagesOf(viewer)->currentPage(), 3);
     const auto inputs = dialogs.calls(ui::DialogCall::Kind::Input);
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_EQ(inputs[0].title, "Page Selector");
@@ -192,24 +202,24 @@ TEST_F(PreviewFormTest, PrintsAllPagesOrARange)
         {"all", [](reports::TFrmPrint &) {}, 4, "Sheet 1"},
         {"range",
          [](reports::TFrmPrint &d) {
-             d.RBRange->click();
-             d.SpnFrom->setValue(2);
-             d.SpnTo->setValue(3);
+             child<QRadioButton>(d, "RBRange")->click();
+             child<QSpinBox>(d, "SpnFrom")->setValue(2);
+             child<QSpinBox>(d, "SpnTo")->setValue(3);
          },
          2, "Sheet 2"},
         {"range then all",
          [](reports::TFrmPrint &d) {
-             d.RBRange->click();
-             d.SpnFrom->setValue(3);
-             d.SpnTo->setValue(3);
-             d.RBAll->click();
+             child<QRadioButton>(d, "RBRange")->click();
+             child<QSpinBox>(d, "SpnFrom")->setValue(3);
+             child<QSpinBox>(d, "SpnTo")->setValue(3);
+             child<QRadioButton>(d, "RBAll")->click();
          },
          4, "Sheet 1"},
         {"copies",
          [](reports::TFrmPrint &d) {
-             d.RBRange->click();
-             d.SpnFrom->setValue(4);
-             d.SpnCopies->setValue(2);
+             child<QRadioButton>(d, "RBRange")->click();
+             child<QSpinBox>(d, "SpnFrom")->setValue(4);
+             child<QSpinBox>(d, "SpnCopies")->setValue(2);
          },
          2, "Sheet 4"},
     };
@@ -236,22 +246,22 @@ TEST_F(PreviewFormTest, PrintDialogEnablesTheRangeOnlyWhenChosen)
     reports::TFrmPrint dialog;
     dialog.setPageCount(7);
     EXPECT_EQ(dialog.windowTitle(), "Print Report");
-    EXPECT_TRUE(dialog.RBAll->isChecked());
-    EXPECT_FALSE(dialog.SpnFrom->isEnabled());
-    EXPECT_FALSE(dialog.LblTo->isEnabled());
-    EXPECT_EQ(dialog.SpnFrom->value(), 1);
-    EXPECT_EQ(dialog.SpnTo->value(), 7);
-    EXPECT_EQ(dialog.SpnTo->maximum(), 7);
-    EXPECT_EQ(dialog.SpnCopies->maximum(), 99);
-    dialog.RBRange->click();
-    EXPECT_TRUE(dialog.SpnFrom->isEnabled());
-    EXPECT_TRUE(dialog.LblFrom->isEnabled());
-    dialog.SpnFrom->setValue(5);
-    dialog.SpnTo->setValue(2); // not compared
+    EXPECT_TRUE(child<QRadioButton>(dialog, "RBAll")->isChecked());
+    EXPECT_FALSE(child<QSpinBox>(dialog, "SpnFrom")->isEnabled());
+    EXPECT_FALSE(child<QLabel>(dialog, "LblTo")->isEnabled());
+    EXPECT_EQ(child<QSpinBox>(dialog, "SpnFrom")->value(), 1);
+    EXPECT_EQ(child<QSpinBox>(dialog, "SpnTo")->value(), 7);
+    EXPECT_EQ(child<QSpinBox>(dialog, "SpnTo")->maximum(), 7);
+    EXPECT_EQ(child<QSpinBox>(dialog, "SpnCopies")->maximum(), 99);
+    child<QRadioButton>(dialog, "RBRange")->click();
+    EXPECT_TRUE(child<QSpinBox>(dialog, "SpnFrom")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(dialog, "LblFrom")->isEnabled());
+    child<QSpinBox>(dialog, "SpnFrom")->setValue(5);
+    child<QSpinBox>(dialog, "SpnTo")->setValue(2); // not compared
     EXPECT_EQ(dialog.firstPage(), 5);
     EXPECT_EQ(dialog.lastPage(), 2);
-    dialog.RBAll->click();
-    EXPECT_FALSE(dialog.SpnTo->isEnabled());
+    child<QRadioButton>(dialog, "RBAll")->click();
+    EXPECT_FALSE(child<QSpinBox>(dialog, "SpnTo")->isEnabled());
     EXPECT_EQ(dialog.firstPage(), 1);
     EXPECT_EQ(dialog.lastPage(), 7);
 }
@@ -268,15 +278,15 @@ TEST_F(PreviewFormTest, PrintWithoutAPrinterOffersAPrinterOrAPdfFile)
     bool stayedOpen = false;
     qmktest::whenModal<reports::TFrmPrint>([&](reports::TFrmPrint *dialog) {
         // OK with nowhere to print asks for a printer; given up, the dialog stays.
-        shownBefore << dialog->LblPrinter->text();
+        shownBefore << child<QLabel>(*dialog, "LblPrinter")->text();
         dialogs.pushPrint(false);
-        dialog->BtnOk->click();
+        child<QPushButton>(*dialog, "BtnOk")->click();
         stayedOpen = QApplication::activeModalWidget() == dialog;
         // Chosen now: a PDF file.
         dialogs.pushPrintToFile(pdf);
-        dialog->BtnOk->click();
+        child<QPushButton>(*dialog, "BtnOk")->click();
     });
-    viewer.SBPrint->click();
+    child<QToolButton>(viewer, "SBPrint")->click();
     EXPECT_EQ(shownBefore, QStringList({"No printer chosen"}));
     EXPECT_TRUE(stayedOpen);
     const auto prints = dialogs.calls(ui::DialogCall::Kind::Print);
@@ -288,10 +298,10 @@ TEST_F(PreviewFormTest, PrintWithoutAPrinterOffersAPrinterOrAPdfFile)
     // The printer row shows the choice, and "Printer..." changes it.
     reports::TFrmPrint dialog;
     dialog.setPrinter(&viewer.FilePrinter());
-    EXPECT_EQ(dialog.LblPrinter->text(), "PDF file: " + pdf);
+    EXPECT_EQ(child<QLabel>(dialog, "LblPrinter")->text(), "PDF file: " + pdf);
     dialogs.pushPrintToFile(folder.file("other.pdf"));
-    dialog.BtnPrinter->click();
-    EXPECT_EQ(dialog.LblPrinter->text(), "PDF file: " + folder.file("other.pdf"));
+    child<QPushButton>(dialog, "BtnPrinter")->click();
+    EXPECT_EQ(child<QLabel>(dialog, "LblPrinter")->text(), "PDF file: " + folder.file("other.pdf"));
 }
 
 TEST_F(PreviewFormTest, PrintFailuresNameThePrinterAndSayWhatToDo)
@@ -373,7 +383,7 @@ TEST_F(PreviewFormTest, SavesAsPdf)
     };
     for (const auto &c : cases) {
         dialogs.pushFileName(c.chosen);
-        viewer.SaveAs1->trigger();
+        runCommand(viewer, "SaveAs1");
         EXPECT_EQ(reporttest::pdfPages(c.written), kPages) << c.written.toStdString();
         EXPECT_TRUE(reporttest::pdfText(c.written).contains("Sheet 3")) << c.written.toStdString();
     }
@@ -384,9 +394,9 @@ TEST_F(PreviewFormTest, SavesAsPdf)
 
     // Cancelled: nothing written; a folder that is not there: the conversion message.
     dialogs.pushFileName("");
-    viewer.SaveAs1->trigger();
+    runCommand(viewer, "SaveAs1");
     dialogs.pushFileName(folder.path() + "missing/report.pdf");
-    viewer.SBSave->click();
+    child<QToolButton>(viewer, "SBSave")->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList({"Unable to convert Report to PDF file."}));
 }
 
@@ -394,8 +404,8 @@ TEST_F(PreviewFormTest, EmailsThePdfFromAPrivateFolder)
 {
     reports::TPreviewForm viewer;
     viewer.show();
-    viewer.EmailDocument1->trigger();
-    viewer.EmailDocument1->trigger();
+    runCommand(viewer, "EmailDocument1");
+    runCommand(viewer, "EmailDocument1");
     const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
     ASSERT_EQ(processes.size(), 2u);
     QStringList pdfs;
@@ -431,7 +441,7 @@ TEST_F(PreviewFormTest, EmailFailuresAreShown)
     // compose window comes without an attachment.
     ASSERT_TRUE(QFile::remove(folder.file("007RP.RPT")));
     dialogs.setLaunchResult(false);
-    viewer.EmailDocument1->trigger();
+    runCommand(viewer, "EmailDocument1");
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList({"Unable to convert Report to PDF file.", "Error while trying to send email"}));
     const auto processes = dialogs.calls(ui::DialogCall::Kind::Process);
@@ -446,7 +456,7 @@ TEST_F(PreviewFormTest, EmailWithNoMailProgramSaysWhatToDo)
     reports::TPreviewForm viewer;
     viewer.show();
     dialogs.setHelperExitStatus(3);
-    viewer.EmailDocument1->trigger();
+    runCommand(viewer, "EmailDocument1");
     EXPECT_EQ(dialogs.messageTexts(), QStringList{mail::MailSender::noMailProgramText()});
 }
 
@@ -471,7 +481,7 @@ TEST_F(PreviewFormTest, SaveAsOffersTheReportsName)
         viewer.setReportTitle(QString::fromLatin1(c.title));
         viewer.show();
         dialogs.pushFileName("");
-        viewer.SaveAs1->trigger();
+        runCommand(viewer, "SaveAs1");
         const auto saves = dialogs.calls(ui::DialogCall::Kind::SaveFile);
         ASSERT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].text, c.offered);
@@ -486,7 +496,7 @@ TEST_F(PreviewFormTest, ADamagedReportFileIsReported)
     f.close();
     reports::TPreviewForm viewer;
     viewer.show();
-    EXPECT_EQ(viewer.FilePreview1->pageCount(), 0);
+    EXPECT_EQ(pagesOf(viewer)->pageCount(), 0);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
 }

@@ -2,6 +2,7 @@
 #include "reports/TPreviewForm.h"
 
 #include "core/AppState.h"
+#include "exchange/WindowChild.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/ModalWatch.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using qmktest::child;
 
 // Runs the runner modally; true when a viewer came up (it is closed at once).
 bool runModal(reports::TFrmReport &runner)
@@ -35,14 +38,14 @@ TEST(ReportRunnerTest, AFailedReportFileIsShownAfterTheRunnerClosed)
     engine.setFileName(folder.file("no such folder/000RP.RPT"));
     reports::TFrmReport runner;
     EXPECT_EQ(runner.windowTitle(), "Printing Report");
-    EXPECT_EQ(runner.BtnAbort->text(), "&Cancel");
-    EXPECT_EQ(runner.Label1->text(), "Printing Report");
+    EXPECT_EQ(child<QPushButton>(runner, "BtnAbort")->text(), "&Cancel");
+    EXPECT_EQ(child<QLabel>(runner, "Label1")->text(), "Printing Report");
     runner.RptEngine = &engine;
     runner.RptPreview = true;
     dialogs.setHook([&](const ui::DialogCall &) {
         // The error comes after the clean-up: the window is closed and its button reads "&Ok".
         EXPECT_FALSE(runner.isVisible());
-        EXPECT_EQ(runner.BtnAbort->text(), "&Ok");
+        EXPECT_EQ(child<QPushButton>(runner, "BtnAbort")->text(), "&Ok");
     });
     EXPECT_FALSE(runModal(runner));
     ASSERT_NE(dialogs.lastMessage(), nullptr);

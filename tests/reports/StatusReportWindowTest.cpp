@@ -4,6 +4,7 @@
 #include "reports/TPreviewForm.h"
 
 #include "ReportTestTools.h"
+#include "ReportViewerParts.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DataFolderMaker.h"
@@ -34,6 +35,8 @@
 #include <functional>
 
 namespace {
+
+using reporttest::child;
 
 const QString &statusReportHash()
 {
@@ -115,9 +118,9 @@ protected:
         const qmktest::ScopedModalWatch viewerWatch =
             qmktest::whenModal<reports::TPreviewForm>([&](reports::TPreviewForm *viewer) {
                 seen.shown = true;
-                seen.pages = viewer->FilePreview1->pageCount();
-                seen.zoom = viewer->StatusPanel0->text();
-                seen.position = viewer->StatusPanel2->text();
+                seen.pages = reporttest::pagesOf(*viewer)->pageCount();
+                seen.zoom = reporttest::zoomShown(*viewer);
+                seen.position = reporttest::pageShown(*viewer);
                 if (whileViewer)
                     whileViewer();
                 viewer->close();
@@ -146,9 +149,9 @@ protected:
 
     void setTicks(reports::TFrmStatusReport &w, const QList<int> &statuses)
     {
-        w.BtnClear->click();
+        child<QPushButton>(w, "BtnClear")->click();
         for (int s : statuses)
-            w.LbTypes->item(s - 1)->setCheckState(Qt::Checked);
+            child<QListWidget>(w, "LbTypes")->item(s - 1)->setCheckState(Qt::Checked);
     }
 
     qmktest::TempIni ini;
@@ -169,25 +172,27 @@ TEST_F(StatusReportWindowTest, OpensWithItsDefaults)
     qmk::appState().setCurrentGroupName("");
     QPointer<reports::TFrmStatusReport> w = new reports::TFrmStatusReport;
     EXPECT_EQ(w->windowTitle(), "Account Status Report");
-    EXPECT_EQ(w->LupAcctGroup->currentText(), "Working");
-    EXPECT_EQ(w->CmBxSort->currentText(), "Account Name");
-    EXPECT_EQ(w->CmBxSort->count(), 8);
+    EXPECT_EQ(child<QComboBox>(*w, "LupAcctGroup")->currentText(), "Working");
+    QComboBox *sort = child<QComboBox>(*w, "CmBxSort");
+    EXPECT_EQ(sort->currentText(), "Account Name");
+    EXPECT_EQ(sort->count(), 8);
     // The status names, then the entry for status numbers without a name.
-    ASSERT_EQ(w->LbTypes->count(), 12);
-    EXPECT_EQ(w->LbTypes->item(0)->text(), "Open");
-    EXPECT_EQ(w->LbTypes->item(11)->text(), "[Invalid or Not Set]");
+    QListWidget *types = child<QListWidget>(*w, "LbTypes");
+    ASSERT_EQ(types->count(), 12);
+    EXPECT_EQ(types->item(0)->text(), "Open");
+    EXPECT_EQ(types->item(11)->text(), "[Invalid or Not Set]");
     EXPECT_EQ(w->statusFlags(), "111111111111");
-    EXPECT_FALSE(w->CkBxIncludeNotes->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*w, "CkBxIncludeNotes")->isChecked());
     EXPECT_EQ(w->VrnReportFiler->fileName(), reportFile());
-    w->BtnClear->click();
+    child<QPushButton>(*w, "BtnClear")->click();
     EXPECT_EQ(w->statusFlags(), "000000000000");
-    w->BtnSelect->click();
+    child<QPushButton>(*w, "BtnSelect")->click();
     EXPECT_EQ(w->statusFlags(), "111111111111");
     // It stays while a report runs from it.
     addAccounts(kAccounts);
-    EXPECT_TRUE(run(w->BtnPreview, {}, [&]() { EXPECT_FALSE(w->close()); }).shown);
+    EXPECT_TRUE(run(child<QPushButton>(*w, "BtnPreview"), {}, [&]() { EXPECT_FALSE(w->close()); }).shown);
     ASSERT_FALSE(w.isNull());
-    w->BtnClose->click();
+    child<QPushButton>(*w, "BtnClose")->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull()); // freed when closed
     QFile inifile(ini.path());
@@ -229,10 +234,10 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
         {"nothing selected", {11}, {}, "Total Balance|$0.00"},
     };
     reports::TFrmStatusReport w;
-    w.EdSubHead->setText("March review");
+    child<QLineEdit>(w, "EdSubHead")->setText("March review");
     for (const Case &c : cases) {
         setTicks(w, c.ticked);
-        const ViewerSeen seen = run(w.BtnPreview);
+        const ViewerSeen seen = run(child<QPushButton>(w, "BtnPreview"));
         EXPECT_TRUE(seen.shown) << c.name;
         EXPECT_EQ(seen.pages, 1) << c.name;
         const QStringList lines = reporttest::allLines(report());
@@ -256,9 +261,9 @@ TEST_F(StatusReportWindowTest, SortAndNotes)
 {
     addAccounts(kAccounts);
     reports::TFrmStatusReport w;
-    w.CmBxSort->setCurrentText("Total Charges");
-    w.CkBxIncludeNotes->setChecked(true);
-    run(w.BtnPreview);
+    child<QComboBox>(w, "CmBxSort")->setCurrentText("Total Charges");
+    child<QCheckBox>(w, "CkBxIncludeNotes")->setChecked(true);
+    run(child<QPushButton>(w, "BtnPreview"));
     const QStringList lines = reporttest::allLines(report());
     QStringList order;
     for (const QString &line : lines)
@@ -294,8 +299,8 @@ TEST_F(StatusReportWindowTest, LongNotesStayInsideThePages)
     }
     addAccounts(accounts);
     reports::TFrmStatusReport w;
-    w.CkBxIncludeNotes->setChecked(true);
-    run(w.BtnPreview);
+    child<QCheckBox>(w, "CkBxIncludeNotes")->setChecked(true);
+    run(child<QPushButton>(w, "BtnPreview"));
     const auto rec = report();
     ASSERT_GE(rec.pageCount(), 4);
     int noteLines = 0;
@@ -330,7 +335,7 @@ TEST_F(StatusReportWindowTest, EveryPageEndsWithDateAndPageNumberInArial8)
 {
     addMany(150);
     reports::TFrmStatusReport w;
-    const ViewerSeen seen = run(w.BtnPreview);
+    const ViewerSeen seen = run(child<QPushButton>(w, "BtnPreview"));
     const auto rec = report();
     ASSERT_GE(rec.pageCount(), 3);
     EXPECT_EQ(seen.pages, rec.pageCount());
@@ -369,12 +374,12 @@ TEST_F(StatusReportWindowTest, PrintGoesThroughThePrinterSetUp)
     reports::TFrmStatusReport w;
     // Cancelled printer set-up: nothing runs.
     dialogs.pushPrint(false);
-    EXPECT_FALSE(run(w.BtnPrint).shown);
+    EXPECT_FALSE(run(child<QPushButton>(w, "BtnPrint")).shown);
     EXPECT_EQ(w.VrnReportPrinter->recording().pageCount(), 0);
 
     const QString pdf = folder.file("printed.pdf");
     dialogs.pushPrintToFile(pdf);
-    EXPECT_FALSE(run(w.BtnPrint).shown); // printing shows no viewer
+    EXPECT_FALSE(run(child<QPushButton>(w, "BtnPrint")).shown); // printing shows no viewer
     EXPECT_EQ(reporttest::pdfPages(pdf), 1);
     const QString text = reporttest::pdfText(pdf);
     EXPECT_TRUE(text.contains("Status Report")) << text.toStdString();
@@ -404,13 +409,14 @@ TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
     accounts.push_back({"S9000", "Large", 1, 999999999.99, QString()});
     addAccounts(accounts);
     reports::TFrmStatusReport w;
-    w.EdSubHead->setText(QString(30, 'W') + " a sub-heading much longer than the page is wide "
-                         + QString(30, 'M'));
+    child<QLineEdit>(w, "EdSubHead")
+        ->setText(QString(30, 'W') + " a sub-heading much longer than the page is wide " + QString(30, 'M'));
     const QString ticks[] = {"111111111111", "101010101011", "111111111110"};
     for (const QString &flags : ticks) {
         SCOPED_TRACE(flags.toStdString());
-        for (int i = 0; i < w.LbTypes->count(); ++i)
-            w.LbTypes->item(i)->setCheckState(flags[i] == '1' ? Qt::Checked : Qt::Unchecked);
+        QListWidget *types = child<QListWidget>(w, "LbTypes");
+        for (int i = 0; i < types->count(); ++i)
+            types->item(i)->setCheckState(flags[i] == '1' ? Qt::Checked : Qt::Unchecked);
         qint64 total = 0;
         QStringList expected;
         for (const Account &a : accounts) {
@@ -423,7 +429,7 @@ TEST_F(StatusReportWindowTest, TotalMatchesAnIndependentSumAndFitsThePaper)
         const QString pdf = folder.file("status.pdf");
         QFile::remove(pdf);
         dialogs.pushPrintToFile(pdf);
-        run(w.BtnPrint);
+        run(child<QPushButton>(w, "BtnPrint"));
         const auto words = reporttest::pdfWords(pdf);
         ASSERT_FALSE(words.empty());
         EXPECT_EQ(words.front().pageWidth, 612);
@@ -466,7 +472,7 @@ TEST_F(StatusReportWindowTest, AUserNumberMustBeFitToNameTheReportFile)
         qmk::appState().CurrentUserNo = c.user;
         EXPECT_EQ(reports::ReportFileNames::reportFile(), c.file.isEmpty() ? QString() : folder.file(c.file));
         reports::TFrmStatusReport w;
-        const ViewerSeen seen = run(w.BtnPreview);
+        const ViewerSeen seen = run(child<QPushButton>(w, "BtnPreview"));
         EXPECT_EQ(seen.shown, !c.file.isEmpty());
         if (c.file.isEmpty()) {
             ASSERT_EQ(dialogs.messageTexts().size(), 1);
@@ -483,9 +489,9 @@ TEST_F(StatusReportWindowTest, NoStatusTickedRunsNothing)
 {
     addAccounts(kAccounts);
     reports::TFrmStatusReport w;
-    w.BtnClear->click();
+    child<QPushButton>(w, "BtnClear")->click();
     dialogs.pushPrintToFile(folder.file("never.pdf"));
-    for (QPushButton *button : {w.BtnPreview, w.BtnPrint})
+    for (QPushButton *button : {child<QPushButton>(w, "BtnPreview"), child<QPushButton>(w, "BtnPrint")})
         EXPECT_FALSE(run(button).shown);
     EXPECT_EQ(dialogs.messageTexts(),
               QStringList(2, "At least one status type must be selected in order to print this report."));
@@ -498,7 +504,7 @@ TEST_F(StatusReportWindowTest, AccountsTableThatWillNotOpenShowsNoViewer)
     for (const QString &name : QDir(folder.path()).entryList({"Working_Accounts.*"}, QDir::Files))
         QFile::remove(folder.file(name));
     reports::TFrmStatusReport w;
-    const ViewerSeen seen = run(w.BtnPreview);
+    const ViewerSeen seen = run(child<QPushButton>(w, "BtnPreview"));
     EXPECT_FALSE(seen.shown);
     EXPECT_TRUE(qmk::appState().ReportTableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
@@ -514,10 +520,10 @@ TEST_F(StatusReportWindowTest, CancelStopsTheRunWithoutAViewer)
     reports::TFrmStatusReport w;
     QString captionDuringRun;
     reports::TFrmReport *seenRunner = nullptr;
-    const ViewerSeen seen = run(w.BtnPreview, [&](reports::TFrmReport &runner) {
+    const ViewerSeen seen = run(child<QPushButton>(w, "BtnPreview"), [&](reports::TFrmReport &runner) {
         seenRunner = &runner;
-        captionDuringRun = runner.BtnAbort->text();
-        runner.BtnAbort->click();
+        captionDuringRun = child<QPushButton>(runner, "BtnAbort")->text();
+        child<QPushButton>(runner, "BtnAbort")->click();
     });
     EXPECT_EQ(captionDuringRun, "&Cancel");
     EXPECT_FALSE(seen.shown);
@@ -531,20 +537,20 @@ TEST_F(StatusReportWindowTest, PreviewRunsOverwriteTheUsersOwnFile)
 {
     addAccounts(kAccounts);
     reports::TFrmStatusReport w;
-    w.EdSubHead->setText("First");
-    run(w.BtnPreview);
+    child<QLineEdit>(w, "EdSubHead")->setText("First");
+    run(child<QPushButton>(w, "BtnPreview"));
     EXPECT_EQ(reporttest::allLines(report()).value(2), "First");
     EXPECT_EQ(w.VrnReportFiler->statusFormat(), "\rReport Completed!");
-    w.EdSubHead->setText("Second");
-    run(w.BtnPreview);
+    child<QLineEdit>(w, "EdSubHead")->setText("Second");
+    run(child<QPushButton>(w, "BtnPreview"));
     EXPECT_EQ(reporttest::allLines(report()).value(2), "Second");
     EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"000RP.RPT"}));
 
     // Another user's runs go to that user's file.
     qmk::appState().CurrentUserNo = "001";
     reports::TFrmStatusReport other;
-    other.EdSubHead->setText("Other user");
-    const ViewerSeen seen = run(other.BtnPreview);
+    child<QLineEdit>(other, "EdSubHead")->setText("Other user");
+    const ViewerSeen seen = run(child<QPushButton>(other, "BtnPreview"));
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(reporttest::allLines(report()).value(2), "Other user");
     EXPECT_EQ(QDir(folder.path()).entryList({"*RP.RPT"}, QDir::Files), QStringList({"000RP.RPT", "001RP.RPT"}));
