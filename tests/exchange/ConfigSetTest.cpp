@@ -6,7 +6,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "WindowChild.h"
+#include "support/WindowChild.h"
 
 #include <QApplication>
 #include <QFile>

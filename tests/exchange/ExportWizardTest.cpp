@@ -16,7 +16,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/TestSupport.h"
 #include "ExchangeDataFolder.h"
-#include "WindowChild.h"
+#include "support/WindowChild.h"
 
 #include <QApplication>
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ExchangeDataFolder.h"
-#include "WindowChild.h"
+#include "support/WindowChild.h"
 
 #include <QApplication>
 #include <QFile>

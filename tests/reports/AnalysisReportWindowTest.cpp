@@ -5,7 +5,7 @@
 #include "core/DateFormat.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
-#include "exchange/WindowChild.h"
+#include "support/WindowChild.h"
 #include "platform/reportkit/ReportFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "reports/AnalysisReportBody.h"

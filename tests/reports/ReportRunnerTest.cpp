@@ -2,7 +2,7 @@
 #include "reports/TPreviewForm.h"
 
 #include "core/AppState.h"
-#include "exchange/WindowChild.h"
+#include "support/WindowChild.h"
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/ModalWatch.h"

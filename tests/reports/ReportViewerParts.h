@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/WindowChild.h"
+#include "support/WindowChild.h"
 #include "platform/reportkit/ReportPreview.h"
 #include "reports/TPreviewForm.h"
 

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "support/WindowChild.h"
+
 #include <QObject>
-#include <QString>
 
 #include <memory>
-
-#include <gtest/gtest.h>
 
 namespace qmktest {
 
 // A window's control as the user knows it: by its object name. The test fails, naming the
-// control, when the window has none of that name and type.
+// control, when the window has none of that name and type (see child()).
 template <typename T> T *named(const QObject *parent, const char *name)
 {
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return child<T>(*parent, name);
 }
 
 template <typename T> T *named(const QObject &parent, const char *name)
