@@ -264,20 +264,18 @@ TEST_F(ExportRunTest, NoteLinesRepeatColumnsBlankForEachTextLine)
         ExportSettings s;
         QStringList expected;
     };
+    // clang-format off
     const std::vector<Case> cases = {
-        {"number and text",
-         notesOnly({0, 4}),
-         {"A-1,first line", ",\"second, line\"", ",third", "A-1,rich one", ",rich two", "A-1"}},
-        {"every column",
-         notesOnly({0, 1, 2, 3, 4}),
-         {"A-1,Call,11/02/2026,,first line", ",,,,\"second, line\"", ",,,,third", "A-1,Rich,11/02/2026,,rich one",
-          ",,,,rich two", "A-1,Empty,11/02/2026,"}},
+        {"number and text", notesOnly({0, 4}), {"A-1,first line", ",\"second, line\"", ",third", "A-1,rich one", ",rich two", "A-1"}},
+        {"every column", notesOnly({0, 1, 2, 3, 4}),
+         {"A-1,Call,11/02/2026,,first line", ",,,,\"second, line\"", ",,,,third", "A-1,Rich,11/02/2026,,rich one", ",,,,rich two", "A-1,Empty,11/02/2026,"}},
         {"without the text one line a note", notesOnly({1}), {"Call", "Rich", "Empty"}},
         {"fixed width",
          notesOnly({1, 4}, Layout::FixedWidth),
          {"Call" + QString(38, ' ') + "first line", QString(42, ' ') + "second, line", QString(42, ' ') + "third",
           "Rich" + QString(38, ' ') + "rich one", QString(42, ' ') + "rich two", "Empty" + QString(37, ' ')}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         ExportRun run(c.s, &carriers, wideNoteBox());
         ASSERT_TRUE(run.OpenGroupTables("Working"));

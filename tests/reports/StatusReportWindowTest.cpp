@@ -210,6 +210,7 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
         QStringList rows;
         QString total;
     };
+    // clang-format off
     const Case cases[] = {
         {"every entry",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
@@ -217,22 +218,16 @@ TEST_F(StatusReportWindowTest, PreviewListsTheTickedStatusesAndTheTotal)
           "A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00",
           "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,750.25"},
-        {"every named status",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-         {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00",
-          "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
-         "Total Balance|$1,300.25"},
+        {"every named status", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         {"A100|Alpha, Ann|Open|$100.00", "A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"}, "Total Balance|$1,300.25"},
         // The entry selects exactly the accounts printed under its name, status 0 among them.
-        {"status numbers without a name",
-         {12},
-         {"A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
+        {"status numbers without a name", {12}, {"A300|Charlie, Cy|[Invalid or Not Set] (0)|$50.00", "A400|Delta, Di|[Invalid or Not Set] (15)|$400.00"},
          "Total Balance|$450.00"},
-        {"status 0 does not follow status 1",
-         {2, 3},
-         {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
+        {"status 0 does not follow status 1", {2, 3}, {"A200|Bravo, Bob|Appeal Sent|$200.00", "A500|Echo, Ed|Second Appeal Sent|$1,000.25"},
          "Total Balance|$1,200.25"},
         {"nothing selected", {11}, {}, "Total Balance|$0.00"},
     };
+    // clang-format on
     reports::TFrmStatusReport w;
     child<QLineEdit>(w, "EdSubHead")->setText("March review");
     for (const Case &c : cases) {

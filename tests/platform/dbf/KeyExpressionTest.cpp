@@ -65,6 +65,7 @@ struct OrderCase
 
 TEST(KeyExpression, KeysSortAsDbaseSortsTheRecords)
 {
+    // clang-format off
     const QList<OrderCase> cases = {
         {"TOTALCHGS",
          {{'<', {{"TOTALCHGS", "-1000.50"}}},
@@ -77,11 +78,7 @@ TEST(KeyExpression, KeysSortAsDbaseSortsTheRecords)
           {'<', {{"TOTALCHGS", "2"}}},
           {'<', {{"TOTALCHGS", "10"}}},
           {'<', {{"TOTALCHGS", "999999.99"}}}}},
-        {"DATE",
-         {{'<', {{"DATE", ""}}},
-          {'<', {{"DATE", "19991231"}}},
-          {'<', {{"DATE", "20000101"}}},
-          {'<', {{"DATE", "20031215"}}}}},
+        {"DATE", {{'<', {{"DATE", ""}}}, {'<', {{"DATE", "19991231"}}}, {'<', {{"DATE", "20000101"}}}, {'<', {{"DATE", "20031215"}}}}},
         {"ACTNAME",
          {{'<', {{"ACTNAME", ""}}},
           {'<', {{"ACTNAME", "ALPHA"}}},
@@ -90,11 +87,7 @@ TEST(KeyExpression, KeysSortAsDbaseSortsTheRecords)
           {'<', {{"ACTNAME", "ALPHAB"}}},
           {'<', {{"ACTNAME", "Alpha"}}}, // case-sensitive: capitals first
           {'<', {{"ACTNAME", "alpha"}}}}},
-        {"UPPER(ACTNAME)",
-         {{'<', {{"ACTNAME", "alpha"}}},
-          {'=', {{"ACTNAME", "ALPHA"}}},
-          {'=', {{"ACTNAME", "Alpha"}}},
-          {'<', {{"ACTNAME", "beta"}}}}},
+        {"UPPER(ACTNAME)", {{'<', {{"ACTNAME", "alpha"}}}, {'=', {{"ACTNAME", "ALPHA"}}}, {'=', {{"ACTNAME", "Alpha"}}}, {'<', {{"ACTNAME", "beta"}}}}},
         {"MISCBOOL",
          {{'<', {{"MISCBOOL", "F"}}},
           {'=', {{"MISCBOOL", " "}}},
@@ -123,6 +116,7 @@ TEST(KeyExpression, KeysSortAsDbaseSortsTheRecords)
           {'<', {{"STATTYPE", "10"}, {"ACTNUMBER", "A"}}},
           {'<', {{"STATTYPE", "10"}, {"ACTNUMBER", "B"}}}}},
     };
+    // clang-format on
     for (const OrderCase &c : cases) {
         SCOPED_TRACE(c.expression);
         const KeyExpression e = parsed(c.expression);
