@@ -66,7 +66,7 @@ private:
     static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
     QString filedSoFar();
 
-    // The four steps' buttons, each enabled once the step before it is done.
+    // The steps' buttons, each enabled once the step before it is done, and what steps 1 and 2 chose.
     QPushButton *BtnSelectLetter = nullptr;
     QPushButton *BtnEditLetter = nullptr;
     QPushButton *BtnSelectPatients = nullptr;
