@@ -61,20 +61,20 @@ TFrmAbout::TFrmAbout(QWidget *parent)
     rule->setFrameShape(QFrame::HLine);
     auto *maker = new QLabel(QStringLiteral("Brackenfold Software\nTelephone: (800) 555-0142"), this);
     maker->setObjectName(QStringLiteral("Label3"));
-    Label8 = new ClickLabel(QStringLiteral("www.brackenfold.com"), this, [this] { Label8Click(); });
-    Label8->setObjectName(QStringLiteral("Label8"));
-    Label9 = new ClickLabel(QStringLiteral("sales@brackenfold.com"), this, [this] { Label9Click(); });
-    Label9->setObjectName(QStringLiteral("Label9"));
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    mWebLink = new ClickLabel(QStringLiteral("www.brackenfold.com"), this, [this] { Label8Click(); });
+    mWebLink->setObjectName(QStringLiteral("Label8"));
+    mMailLink = new ClickLabel(QStringLiteral("sales@brackenfold.com"), this, [this] { Label9Click(); });
+    mMailLink->setObjectName(QStringLiteral("Label9"));
+    mOkButton = new QPushButton(QStringLiteral("OK"), this);
+    mOkButton->setObjectName(QStringLiteral("Button1"));
+    mOkButton->setDefault(true);
+    connect(mOkButton, &QPushButton::clicked, this, &QDialog::accept);
     for (QWidget *w :
          {static_cast<QWidget *>(name), static_cast<QWidget *>(version), static_cast<QWidget *>(rule),
-          static_cast<QWidget *>(maker), static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label9)})
+          static_cast<QWidget *>(maker), static_cast<QWidget *>(mWebLink), static_cast<QWidget *>(mMailLink)})
         layout->addWidget(w);
-    layout->addWidget(Button1, 0, Qt::AlignHCenter);
-    Button1->setFocus();
+    layout->addWidget(mOkButton, 0, Qt::AlignHCenter);
+    mOkButton->setFocus();
 }
 
 void TFrmAbout::Label8Click()

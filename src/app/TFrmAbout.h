@@ -28,9 +28,9 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    QLabel *Label8 = nullptr;
-    QLabel *Label9 = nullptr;
-    QPushButton *Button1 = nullptr;
+    QLabel *mWebLink = nullptr;
+    QLabel *mMailLink = nullptr;
+    QPushButton *mOkButton = nullptr;
 };
 
 } // namespace app

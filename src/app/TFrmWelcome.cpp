@@ -69,14 +69,14 @@ TFrmWelcome::TFrmWelcome(QWidget *parent)
         l->setMouseTracking(true);
         return l;
     };
-    Circle1 = makeCircle(QStringLiteral("Shape1"), QStringLiteral("1"), 71, 244);
-    Circle2 = makeCircle(QStringLiteral("Shape2"), QStringLiteral("2"), 71, 280);
-    LblOpt1 = makeLink(QStringLiteral("LblOpt1"), QStringLiteral("Learn About Using Quillmark"), 110, 245);
-    LblOpt2 = makeLink(QStringLiteral("LblOpt2"), QStringLiteral("Start Using Quillmark Now"), 110, 281);
-    Label6 = makeLink(QStringLiteral("Label6"), QStringLiteral("Close This Window"), 315, 348);
+    mLearnCircle = makeCircle(QStringLiteral("Shape1"), QStringLiteral("1"), 71, 244);
+    mStartCircle = makeCircle(QStringLiteral("Shape2"), QStringLiteral("2"), 71, 280);
+    mLearnLink = makeLink(QStringLiteral("LblOpt1"), QStringLiteral("Learn About Using Quillmark"), 110, 245);
+    mStartLink = makeLink(QStringLiteral("LblOpt2"), QStringLiteral("Start Using Quillmark Now"), 110, 281);
+    mCloseLink = makeLink(QStringLiteral("Label6"), QStringLiteral("Close This Window"), 315, 348);
     // The link keeps its place unless its font makes it run past the window's edge.
-    Label6->move(qMin(Label6->x(), width() - Label6->width() - 8),
-                 qMin(Label6->y(), height() - Label6->height() - 2));
+    mCloseLink->move(qMin(mCloseLink->x(), width() - mCloseLink->width() - 8),
+                     qMin(mCloseLink->y(), height() - mCloseLink->height() - 2));
     paintRest();
 }
 
@@ -90,10 +90,10 @@ void TFrmWelcome::setCircle(QLabel *circle, const QColor &colour)
 
 void TFrmWelcome::paintRest()
 {
-    for (QLabel *l : {LblOpt1, LblOpt2, Label6})
+    for (QLabel *l : {mLearnLink, mStartLink, mCloseLink})
         l->setStyleSheet(QStringLiteral("color:%1").arg(restingColour().name()));
-    setCircle(Circle1, restingColour());
-    setCircle(Circle2, restingColour());
+    setCircle(mLearnCircle, restingColour());
+    setCircle(mStartCircle, restingColour());
 }
 
 void TFrmWelcome::mouseMoveEvent(QMouseEvent *event)
@@ -102,7 +102,8 @@ void TFrmWelcome::mouseMoveEvent(QMouseEvent *event)
     // too when the label lets it through, and must leave its highlight.
     const QWidget *under = childAt(event->position().toPoint());
     if (!under
-        || !(under == LblOpt1 || under == LblOpt2 || under == Label6 || under == Circle1 || under == Circle2))
+        || !(under == mLearnLink || under == mStartLink || under == mCloseLink || under == mLearnCircle
+             || under == mStartCircle))
         highlight(nullptr);
     QWidget::mouseMoveEvent(event);
 }
@@ -114,14 +115,14 @@ void TFrmWelcome::highlight(QLabel *link)
     mHighlighted = link;
     paintRest();
     const QString hi = QStringLiteral("color:%1").arg(highlightColour().name());
-    if (link == LblOpt1) {
-        LblOpt1->setStyleSheet(hi);
-        setCircle(Circle1, highlightColour());
-    } else if (link == LblOpt2) {
-        LblOpt2->setStyleSheet(hi);
-        setCircle(Circle2, highlightColour());
-    } else if (link == Label6) {
-        Label6->setStyleSheet(hi);
+    if (link == mLearnLink) {
+        mLearnLink->setStyleSheet(hi);
+        setCircle(mLearnCircle, highlightColour());
+    } else if (link == mStartLink) {
+        mStartLink->setStyleSheet(hi);
+        setCircle(mStartCircle, highlightColour());
+    } else if (link == mCloseLink) {
+        mCloseLink->setStyleSheet(hi);
     }
 }
 
@@ -137,18 +138,18 @@ bool TFrmWelcome::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == LblOpt1 || watched == Circle1)
-            highlight(LblOpt1);
-        else if (watched == LblOpt2 || watched == Circle2)
-            highlight(LblOpt2);
-        else if (watched == Label6)
-            highlight(Label6);
+        if (watched == mLearnLink || watched == mLearnCircle)
+            highlight(mLearnLink);
+        else if (watched == mStartLink || watched == mStartCircle)
+            highlight(mStartLink);
+        else if (watched == mCloseLink)
+            highlight(mCloseLink);
     } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == LblOpt1 || watched == Circle1)
+        if (watched == mLearnLink || watched == mLearnCircle)
             LblOpt1Click();
-        else if (watched == LblOpt2 || watched == Circle2)
+        else if (watched == mStartLink || watched == mStartCircle)
             LblOpt2Click();
-        else if (watched == Label6)
+        else if (watched == mCloseLink)
             Label6Click();
         return true;
     }

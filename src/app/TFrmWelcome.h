@@ -22,12 +22,6 @@ public:
     // (466 by 396 with its frame) is centred, or put at the edge when it does not fit.
     static QPoint centredPosition(const QSize &freeArea, const QSize &frame = QSize(466, 396));
 
-    QLabel *LblOpt1 = nullptr;
-    QLabel *LblOpt2 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Circle1 = nullptr;
-    QLabel *Circle2 = nullptr;
-
 signals:
     void learnRequested();
     void startRequested();
@@ -49,6 +43,12 @@ private:
     void paintRest();
     void setCircle(QLabel *circle, const QColor &colour);
 
+    // The two choices, each a link and its numbered circle, and the link that closes the window.
+    QLabel *mLearnLink = nullptr;
+    QLabel *mStartLink = nullptr;
+    QLabel *mCloseLink = nullptr;
+    QLabel *mLearnCircle = nullptr;
+    QLabel *mStartCircle = nullptr;
     QLabel *mHighlighted = nullptr;
     QPointer<QWidget> mArea; // the work area the window is kept in the middle of
 };

@@ -112,32 +112,32 @@ TMainForm::TMainForm(QWidget *parent)
     mMdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mChildren = new ChildWindows(mMdi, this);
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setToolTip(QStringLiteral("Double click to open an account group"));
-    TreeView1->setStatusTip(QStringLiteral("Double click to open an account group"));
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *root = new QTreeWidgetItem(TreeView1, QStringList{QStringLiteral("Account Groups")});
+    mGroupTree = new QTreeWidget(this);
+    mGroupTree->setObjectName(QStringLiteral("TreeView1"));
+    mGroupTree->setHeaderHidden(true);
+    mGroupTree->setToolTip(QStringLiteral("Double click to open an account group"));
+    mGroupTree->setStatusTip(QStringLiteral("Double click to open an account group"));
+    mGroupTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    mGroupTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *root = new QTreeWidgetItem(mGroupTree, QStringList{QStringLiteral("Account Groups")});
     root->setExpanded(true);
 
     // The splitter lets the user drag the tree's width; the width is not saved.
     mSplitter = new QSplitter(Qt::Horizontal, this);
     mSplitter->setObjectName(QStringLiteral("GroupSplitter"));
     mSplitter->setHandleWidth(5);
-    mSplitter->addWidget(TreeView1);
+    mSplitter->addWidget(mGroupTree);
     mSplitter->addWidget(mMdi);
     mSplitter->setStretchFactor(1, 1);
     mSplitter->setSizes({161, 800});
     setCentralWidget(mSplitter);
 
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+    connect(mGroupTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *, int) { OpenSelectedGroup1Click(); });
-    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        if (QTreeWidgetItem *item = TreeView1->itemAt(pos))
-            TreeView1->setCurrentItem(item);
-        PupMenuGroups->popup(TreeView1->viewport()->mapToGlobal(pos));
+    connect(mGroupTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QTreeWidgetItem *item = mGroupTree->itemAt(pos))
+            mGroupTree->setCurrentItem(item);
+        PupMenuGroups->popup(mGroupTree->viewport()->mapToGlobal(pos));
     });
 
     buildMenus();
@@ -167,16 +167,17 @@ TMainForm::TMainForm(QWidget *parent)
         updateAccountButtons();
     });
 
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(qmk::WorkstationSettings::MainFormPlacement.keyName());
 
     // Every key and mouse input of the program stamps the time; the check runs once start-up is done.
     mInactivity = new qmk::InactivityMonitor(this);
     mInactivity->install();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(30000);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    mInactivityTimer = new QTimer(this);
+    mInactivityTimer->setObjectName(QStringLiteral("Timer1"));
+    mInactivityTimer->setInterval(30000);
+    connect(mInactivityTimer, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
     UpdateMenuItems();
     updateAccountButtons();
@@ -331,14 +332,14 @@ void TMainForm::buildMenus()
 
 void TMainForm::buildToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("Toolbar"));
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setIconSize(QSize(20, 20));
+    mToolBar = addToolBar(QStringLiteral("Toolbar"));
+    mToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    mToolBar->setMovable(false);
+    mToolBar->setIconSize(QSize(20, 20));
     QStyle *st = style();
     auto button = [this](const QString &name, const QString &hint, QStyle::StandardPixmap icon,
                          void (TMainForm::*slot)()) {
-        QAction *a = ToolBar1->addAction(style()->standardIcon(icon), hint);
+        QAction *a = mToolBar->addAction(style()->standardIcon(icon), hint);
         a->setObjectName(name);
         a->setToolTip(hint);
         a->setStatusTip(hint);
@@ -349,31 +350,31 @@ void TMainForm::buildToolBar()
     button("ToolButton4", "New Account Group", QStyle::SP_FileDialogNewFolder, &TMainForm::FileNewGroupClick);
     button("ToolButton3", "Maintain Account Groups", QStyle::SP_FileDialogDetailedView,
            &TMainForm::AccountGroups1Click);
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     button("TBMasterLetters", "Maintain Master Appeal Letters", QStyle::SP_FileDialogContentsView,
            &TMainForm::SpdBtnMasterLettersClick);
     button("TBGovtAgency", "Government Agency Rolodex", QStyle::SP_DirHomeIcon, &TMainForm::SpdBtnGovtClick);
     button("ToolButton2", "Insurance Carriers", QStyle::SP_DriveNetIcon, &TMainForm::InsuranceCarriers1Click);
-    auto *print = new QToolButton(ToolBar1);
+    auto *print = new QToolButton(mToolBar);
     print->setObjectName(QStringLiteral("TBPrintForms"));
     print->setIcon(st->standardIcon(QStyle::SP_FileIcon));
     print->setToolTip(QStringLiteral("Print Reports, Forms, Labels & Envelopes"));
     print->setStatusTip(print->toolTip());
     print->setMenu(PupMenuPrint);
     print->setPopupMode(QToolButton::InstantPopup);
-    ToolBar1->addWidget(print);
+    mToolBar->addWidget(print);
     button("TBResources", "Internet Resources", QStyle::SP_DriveNetIcon, &TMainForm::SpdBtnWebClick);
     button("ToolButton1", "Print Labels & Envelopes", QStyle::SP_FileLinkIcon, &TMainForm::LabelsEnvelopes1Click);
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     mAccountButtons << button("TBNewAcct", "New Account", QStyle::SP_FileIcon, &TMainForm::TBNewAcctClick);
     mAccountButtons << button("TBNewLetter", "New Letter", QStyle::SP_FileDialogStart,
                               &TMainForm::TBNewLetterClick);
     mAccountButtons << button("TBNewNote", "New Note", QStyle::SP_FileDialogInfoView, &TMainForm::TBNewNoteClick);
     mAccountButtons << button("TBFindAcct", "Find an Account", QStyle::SP_FileDialogListView,
                               &TMainForm::TBFindAcctClick);
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     button("TBConfig", "Configuration", QStyle::SP_ComputerIcon, &TMainForm::SystemConfiguration1Click);
-    ToolBar1->addSeparator();
+    mToolBar->addSeparator();
     button("TBSteps", "Steps For Successful Claims Recovery", QStyle::SP_DialogApplyButton,
            &TMainForm::StepsforSuccess2Click);
     button("TBTutorial", "Quillmark Tutorial", QStyle::SP_DialogHelpButton, &TMainForm::QuickStartTutorial1Click);
@@ -450,7 +451,7 @@ QWidget *TMainForm::showSingleInstance(const QString &name, const QString &key,
 
 QTreeWidgetItem *TMainForm::groupRoot() const
 {
-    return TreeView1->topLevelItem(0);
+    return mGroupTree->topLevelItem(0);
 }
 
 void TMainForm::LoadGroupTree(const QStringList &groupNames)
@@ -458,7 +459,7 @@ void TMainForm::LoadGroupTree(const QStringList &groupNames)
     QTreeWidgetItem *root = groupRoot();
     for (const QString &name : groupNames)
         new QTreeWidgetItem(root, QStringList{name});
-    TreeView1->expandAll();
+    mGroupTree->expandAll();
 }
 
 void TMainForm::UpdateMenuItems()
@@ -712,12 +713,12 @@ void TMainForm::ProcessBatchLetters1Click()
 
 void TMainForm::ToolbarMenu1Click()
 {
-    ToolBar1->setVisible(mToolbarCheck->isChecked());
+    mToolBar->setVisible(mToolbarCheck->isChecked());
 }
 
 void TMainForm::GroupSelector1Click()
 {
-    TreeView1->setVisible(mGroupSelectorCheck->isChecked());
+    mGroupTree->setVisible(mGroupSelectorCheck->isChecked());
 }
 
 void TMainForm::StatusReport1Click()
@@ -802,7 +803,7 @@ void TMainForm::HelpAboutItemClick()
 
 void TMainForm::OpenSelectedGroup1Click()
 {
-    QTreeWidgetItem *item = TreeView1->currentItem();
+    QTreeWidgetItem *item = mGroupTree->currentItem();
     if (!item || item == groupRoot())
         return;
     const QString name = item->text(0).left(50);
@@ -812,7 +813,7 @@ void TMainForm::OpenSelectedGroup1Click()
 
 void TMainForm::RemoveGroup1Click()
 {
-    QTreeWidgetItem *item = TreeView1->currentItem();
+    QTreeWidgetItem *item = mGroupTree->currentItem();
     const QString name = (item && item != groupRoot()) ? item->text(0) : QString();
     const auto outcome =
         accounts::AccountGroupOps::deleteGroup(name, qmk::SharedTables::instance().TblAccountGroups,
@@ -909,16 +910,16 @@ void TMainForm::FormCreate()
     mToolbarCheck->setChecked(ws.toolbar);
     mGroupSelectorCheck->setChecked(ws.groupList);
     NoSavedPlacement = ws.noSavedPlacement;
-    TreeView1->setVisible(mGroupSelectorCheck->isChecked());
+    mGroupTree->setVisible(mGroupSelectorCheck->isChecked());
     if (!started)
         return;
     setMenuAccessCheck([](const QString &key) { return qmk::MenuAccess::CheckMenuAccess(key); });
-    Timer1->start();
+    mInactivityTimer->start();
 }
 
 void TMainForm::setInactivityTimings(int checkMs, int countdownTickMs, int endSessionDelayMs)
 {
-    Timer1->setInterval(checkMs);
+    mInactivityTimer->setInterval(checkMs);
     mCountdownTickMs = countdownTickMs;
     mEndSessionDelayMs = endSessionDelayMs;
 }
@@ -972,7 +973,7 @@ void TMainForm::EndSession(int mode)
     // The program ends without the main window's close handling: nothing is saved, no backup is
     // offered, and the session row is left for the next start's tidy.
     mTerminateRequested = true;
-    Timer1->stop();
+    mInactivityTimer->stop();
     if (mTerminate)
         mTerminate();
     else
@@ -1002,15 +1003,15 @@ void TMainForm::FormShow()
     setUserPanel(st.CurrentUserName);
     setAdministratorMenuEnabled(st.CurrentUserLevel == 10);
 
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
     if (NoSavedPlacement)
         showMaximized();
     else
-        Placement1->RestorePlacement();
+        mPlacement->RestorePlacement();
 
     QApplication::processEvents();
     ReopenLastGroup();
-    ToolBar1->setVisible(mToolbarCheck->isChecked());
+    mToolBar->setVisible(mToolbarCheck->isChecked());
     if (FirstRun)
         ShowWelcomeScreen();
 
@@ -1134,7 +1135,7 @@ void TMainForm::FormDestroy()
     try {
         qmk::AppState &st = qmk::appState();
         if (!st.TableOpenFailed && mShown && mCreated)
-            Placement1->SavePlacement();
+            mPlacement->SavePlacement();
     } catch (...) {
         ui::Application::showCurrentException();
     }

@@ -50,7 +50,6 @@ public:
     bool firstRun() const { return FirstRun; }
     bool noSavedPlacement() const { return NoSavedPlacement; }
     bool repairRequested() const { return RepairRequested; }
-    qmk::TQMKPlace *placement() const { return Placement1; }
 
     // Closes every account-group window, then opens CurrentGroupName's.
     void OpenAccountGroup(const QString &name);
@@ -68,7 +67,6 @@ public:
     }
 
     QMdiArea *mdiArea() const { return mMdi; }
-    QTreeWidget *groupTree() const { return TreeView1; }
 
     // Shows an MDI child that exists at most once: raises the child with this
     // object name, or makes one with the factory. The key, when given, is checked first.
@@ -90,7 +88,6 @@ public:
     void Timer1Timer();
     void EndSession(int mode);
     qmk::InactivityMonitor *inactivity() const { return mInactivity; }
-    QTimer *inactivityTimer() const { return Timer1; }
     // How the program ends after an inactivity logout (tests record it instead).
     void setTerminateAction(std::function<void()> terminate) { mTerminate = std::move(terminate); }
     // The check interval, the warning's countdown step and the pause of the session's end, in ms.
@@ -180,8 +177,8 @@ private:
     QMdiArea *mMdi = nullptr;
     ChildWindows *mChildren = nullptr;
     QSplitter *mSplitter = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QToolBar *ToolBar1 = nullptr;
+    QTreeWidget *mGroupTree = nullptr;
+    QToolBar *mToolBar = nullptr;
     QLabel *mHintPanel = nullptr;
     QLabel *mDatePanel = nullptr;
     QLabel *mUserPanel = nullptr;
@@ -195,7 +192,7 @@ private:
     QList<QAction *> mMergedActions;
     QPointer<accounts::TFrmAccounts> mMergedFrom;
     std::function<bool(const QString &)> mAccessCheck;
-    qmk::TQMKPlace *Placement1 = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
     bool FirstRun = false;
     bool NoSavedPlacement = false;
     bool RepairRequested = false;
@@ -206,7 +203,7 @@ private:
     std::function<void()> mRestart;
     std::function<QWidget *(const QString &)> mGroupWindowFactory;
     qmk::InactivityMonitor *mInactivity = nullptr;
-    QTimer *Timer1 = nullptr;
+    QTimer *mInactivityTimer = nullptr;
     std::function<void()> mTerminate;
     int mCountdownTickMs = 1000;
     int mEndSessionDelayMs = 1000;

@@ -79,36 +79,37 @@ TFrmAdminLetter::TFrmAdminLetter(dbf::Table &letters, dbf::Table &categories, db
     infoLayout->addLayout(form);
     infoLayout->addLayout(infoButtons);
 
-    mPanel = new QWidget(this);
-    mPanel->setObjectName(QStringLiteral("Panel1"));
-    mEdit3 = makeEdit(QStringLiteral("Edit3"), mPanel);
-    mEdit3->setText(defaultOutputFolder());
-    mEdit1 = makeEdit(QStringLiteral("Edit1"), mPanel);
-    mEdit1->setText(QStringLiteral("1"));
-    mEdit2 = makeEdit(QStringLiteral("Edit2"), mPanel);
-    mBtnOk = new QPushButton(QStringLiteral("&Create"), mPanel);
+    mOutputPanel = new QWidget(this);
+    mOutputPanel->setObjectName(QStringLiteral("Panel1"));
+    mOutputFolder = makeEdit(QStringLiteral("Edit3"), mOutputPanel);
+    mOutputFolder->setText(defaultOutputFolder());
+    mFirstNumber = makeEdit(QStringLiteral("Edit1"), mOutputPanel);
+    mFirstNumber->setText(QStringLiteral("1"));
+    mLastNumber = makeEdit(QStringLiteral("Edit2"), mOutputPanel);
+    mBtnOk = new QPushButton(QStringLiteral("&Create"), mOutputPanel);
     mBtnOk->setObjectName(QStringLiteral("BtnOk"));
     mBtnOk->setDefault(true);
-    auto *number = ui::namedButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mPanel, false);
-    auto *import =
-        ui::namedButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"), mPanel, false);
-    auto *panelLayout = new QHBoxLayout(mPanel);
-    panelLayout->addWidget(new QLabel(QStringLiteral("Path:"), mPanel));
-    panelLayout->addWidget(mEdit3, 1);
-    panelLayout->addWidget(mEdit1);
-    panelLayout->addWidget(new QLabel(QStringLiteral("To"), mPanel));
-    panelLayout->addWidget(mEdit2);
+    auto *number =
+        ui::namedButton(QStringLiteral("Number Letters"), QStringLiteral("Button1"), mOutputPanel, false);
+    auto *import = ui::namedButton(QStringLiteral("Create MySQL Import Files"), QStringLiteral("Button2"),
+                                   mOutputPanel, false);
+    auto *panelLayout = new QHBoxLayout(mOutputPanel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("Path:"), mOutputPanel));
+    panelLayout->addWidget(mOutputFolder, 1);
+    panelLayout->addWidget(mFirstNumber);
+    panelLayout->addWidget(new QLabel(QStringLiteral("To"), mOutputPanel));
+    panelLayout->addWidget(mLastNumber);
     panelLayout->addWidget(number);
     panelLayout->addWidget(import);
     panelLayout->addWidget(mBtnOk);
-    mMemo1 = new QPlainTextEdit(this);
-    mMemo1->setObjectName(QStringLiteral("Memo1"));
-    mMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mImportLines = new QPlainTextEdit(this);
+    mImportLines->setObjectName(QStringLiteral("Memo1"));
+    mImportLines->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(info);
-    layout->addWidget(mPanel);
-    layout->addWidget(mMemo1, 1);
+    layout->addWidget(mOutputPanel);
+    layout->addWidget(mImportLines, 1);
 
     connect(save, &QPushButton::clicked, this, &TFrmAdminLetter::Button3Click);
     connect(cancel, &QPushButton::clicked, this, &TFrmAdminLetter::Button4Click);
@@ -189,7 +190,7 @@ void TFrmAdminLetter::showLetter()
 
 QString TFrmAdminLetter::outputFolder() const
 {
-    return mEdit3->text();
+    return mOutputFolder->text();
 }
 
 void TFrmAdminLetter::Button3Click()
@@ -254,9 +255,9 @@ void TFrmAdminLetter::BtnOkClick()
         const std::array<double, 4> margins{
             TblConfig.number(QStringLiteral("MARGINL")), TblConfig.number(QStringLiteral("MARGINR")),
             TblConfig.number(QStringLiteral("MARGINT")), TblConfig.number(QStringLiteral("MARGINB"))};
-        const int from = qmk::TextToInt(mEdit1->text());
-        const int to =
-            mEdit2->text().isEmpty() ? AdminLetterTools::lastNumber(TblLetters) : qmk::TextToInt(mEdit2->text());
+        const int from = qmk::TextToInt(mFirstNumber->text());
+        const int to = mLastNumber->text().isEmpty() ? AdminLetterTools::lastNumber(TblLetters)
+                                                     : qmk::TextToInt(mLastNumber->text());
         AdminLetterTools::writeNumberedLetters(TblLetters, TblConfig.memoBytes(QStringLiteral("HEADER")),
                                                TblConfig.memoBytes(QStringLiteral("FOOTER")), margins, from, to,
                                                outputFolder());
@@ -274,12 +275,12 @@ void TFrmAdminLetter::Button2Click()
     ui::BusyCursor busy;
     const QDir dir(outputFolder());
     try {
-        mMemo1->clear();
+        mImportLines->clear();
         const QStringList letterLines = AdminLetterTools::letterLines(TblLetters);
-        mMemo1->setPlainText(letterLines.join(QLatin1Char('\n')));
+        mImportLines->setPlainText(letterLines.join(QLatin1Char('\n')));
         AdminLetterTools::writeLines(dir.filePath(AdminLetterTools::LettersImportFile), letterLines);
 
-        mMemo1->clear();
+        mImportLines->clear();
         TblSubCategory.setCurrentTag(QString());
         struct Back
         {
@@ -296,7 +297,7 @@ void TFrmAdminLetter::Button2Click()
             }
         } back{TblSubCategory};
         const QStringList subLines = AdminLetterTools::subcategoryLines(TblSubCategory, TblCategory);
-        mMemo1->setPlainText(subLines.join(QLatin1Char('\n')));
+        mImportLines->setPlainText(subLines.join(QLatin1Char('\n')));
         AdminLetterTools::writeLines(dir.filePath(AdminLetterTools::SubcategoryImportFile), subLines);
     } catch (const std::exception &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));

@@ -61,12 +61,15 @@ private:
     QLineEdit *mNumber = nullptr;
     QLineEdit *mLink = nullptr;
     QCheckBox *mDefault = nullptr;
-    QLineEdit *mEdit3 = nullptr;
-    QLineEdit *mEdit1 = nullptr;
-    QLineEdit *mEdit2 = nullptr;
+    // Where the numbered letters and the import files are written.
+    QLineEdit *mOutputFolder = nullptr;
+    // The numbers of the letters written as files; an empty last number runs to the last letter.
+    QLineEdit *mFirstNumber = nullptr;
+    QLineEdit *mLastNumber = nullptr;
     QPushButton *mBtnOk = nullptr;
-    QWidget *mPanel = nullptr;
-    QPlainTextEdit *mMemo1 = nullptr;
+    QWidget *mOutputPanel = nullptr;
+    // The lines of the import file written last.
+    QPlainTextEdit *mImportLines = nullptr;
     qmk::TQMKPlace *mPlacement = nullptr;
 };
 

@@ -211,8 +211,7 @@ void TFrmBatchLetters::BtnSelectLetterClick()
 {
     TFrmSelectLetter dialog(this);
     dialog.setWindowTitle(QStringLiteral("Select Letter"));
-    dialog.LblExplain->hide();
-    dialog.BtnHelp->hide();
+    dialog.hideSinglePatientHelp();
     if (dialog.exec() != QDialog::Accepted || mForceClosed)
         return;
     const qmk::LetterChoice choice = dialog.choice();

@@ -41,16 +41,6 @@ public:
 
     static QString noGroupMessage();
 
-    QPushButton *BtnSelectLetter = nullptr;
-    QPushButton *BtnEditLetter = nullptr;
-    QPushButton *BtnSelectPatients = nullptr;
-    QPushButton *BtnGenerate = nullptr;
-    QPushButton *BtnPrint = nullptr;
-    QPushButton *BtnFinalize = nullptr;
-    QPushButton *BtnCancel = nullptr;
-    QLabel *LblLetterName = nullptr;
-    QLabel *LblPatientsSelected = nullptr;
-
 public slots:
     void BtnSelectLetterClick();
     void BtnEditLetterClick();
@@ -75,6 +65,17 @@ private:
     void forceClose();
     static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
     QString filedSoFar();
+
+    // The steps' buttons, each enabled once the step before it is done, and what steps 1 and 2 chose.
+    QPushButton *BtnSelectLetter = nullptr;
+    QPushButton *BtnEditLetter = nullptr;
+    QPushButton *BtnSelectPatients = nullptr;
+    QPushButton *BtnGenerate = nullptr;
+    QPushButton *BtnPrint = nullptr;
+    QPushButton *BtnFinalize = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QLabel *LblLetterName = nullptr;
+    QLabel *LblPatientsSelected = nullptr;
 
     BatchLetters mBatch;
     bool mClosed = false;

@@ -21,8 +21,8 @@ TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent)
     setWindowTitle(QStringLiteral("Preview Batch Letters"));
 
     auto *caption = new QLabel(QStringLiteral("Patient Name:"), this);
-    L1 = new QLabel(this);
-    L1->setObjectName(QStringLiteral("L1"));
+    mPatientName = new QLabel(this);
+    mPatientName->setObjectName(QStringLiteral("L1"));
     BtnPrevious = new QPushButton(QStringLiteral("<< &Previous"), this);
     BtnPrevious->setObjectName(QStringLiteral("BtnPrevious"));
     BtnNext = new QPushButton(QStringLiteral("&Next >>"), this);
@@ -30,19 +30,19 @@ TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent)
     BtnOk = new QPushButton(QStringLiteral("Close"), this);
     BtnOk->setObjectName(QStringLiteral("BtnOk"));
     BtnOk->setDefault(true);
-    DBRichEdit1 = new QTextEdit(this);
-    DBRichEdit1->setObjectName(QStringLiteral("DBRichEdit1"));
-    DBRichEdit1->setReadOnly(true);
+    mLetter = new QTextEdit(this);
+    mLetter->setObjectName(QStringLiteral("DBRichEdit1"));
+    mLetter->setReadOnly(true);
 
     auto *top = new QHBoxLayout;
     top->addWidget(caption);
-    top->addWidget(L1, 1);
+    top->addWidget(mPatientName, 1);
     top->addWidget(BtnPrevious);
     top->addWidget(BtnNext);
     top->addWidget(BtnOk);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(DBRichEdit1, 1);
+    layout->addWidget(mLetter, 1);
     resize(680, 520);
 
     connect(BtnPrevious, &QPushButton::clicked, this, &TFrmBatchPreview::BtnPreviousClick);
@@ -54,20 +54,20 @@ TFrmBatchPreview::TFrmBatchPreview(dbf::Table &letters, QWidget *parent)
 void TFrmBatchPreview::showRow()
 {
     if (!mTable.isOpen() || (mTable.eof() && mTable.bof())) {
-        L1->clear();
-        DBRichEdit1->clear();
+        mPatientName->clear();
+        mLetter->clear();
         return;
     }
-    L1->setText(mTable.text(QStringLiteral("PATNAME")));
+    mPatientName->setText(mTable.text(QStringLiteral("PATNAME")));
     try {
-        richtext::Memo::load(mTable.memoBytes(QStringLiteral("STATNOTE")), DBRichEdit1->document());
+        richtext::Memo::load(mTable.memoBytes(QStringLiteral("STATNOTE")), mLetter->document());
     } catch (const std::exception &) {
         // A letter that cannot be read shows empty rather than closing the preview.
-        DBRichEdit1->clear();
+        mLetter->clear();
     }
     // Loading leaves the text cursor after the footer; each letter is read from its top.
-    DBRichEdit1->moveCursor(QTextCursor::Start);
-    DBRichEdit1->verticalScrollBar()->setValue(DBRichEdit1->verticalScrollBar()->minimum());
+    mLetter->moveCursor(QTextCursor::Start);
+    mLetter->verticalScrollBar()->setValue(mLetter->verticalScrollBar()->minimum());
 }
 
 void TFrmBatchPreview::BtnPreviousClick()

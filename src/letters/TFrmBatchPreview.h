@@ -20,12 +20,6 @@ class TFrmBatchPreview : public QDialog
 public:
     explicit TFrmBatchPreview(dbf::Table &letters, QWidget *parent = nullptr);
 
-    QLabel *L1 = nullptr;
-    QTextEdit *DBRichEdit1 = nullptr;
-    QPushButton *BtnPrevious = nullptr;
-    QPushButton *BtnNext = nullptr;
-    QPushButton *BtnOk = nullptr;
-
 public slots:
     void BtnPreviousClick();
     void BtnNextClick();
@@ -34,6 +28,12 @@ private:
     void showRow();
 
     dbf::Table &mTable;
+    // The patient whose letter is shown, and the letter.
+    QLabel *mPatientName = nullptr;
+    QTextEdit *mLetter = nullptr;
+    QPushButton *BtnPrevious = nullptr;
+    QPushButton *BtnNext = nullptr;
+    QPushButton *BtnOk = nullptr;
 };
 
 } // namespace letters

@@ -136,14 +136,14 @@ TFrmEditor::TFrmEditor(QWidget *parent)
     mStatusBar = new QStatusBar(this);
     mStatusBar->setObjectName(QStringLiteral("StatusBar"));
     mStatusBar->setSizeGripEnabled(false);
-    mPanel0 = new QLabel(this);
-    mPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    mPanel0->setFixedWidth(300);
-    mPanel1 = new QLabel(QStringLiteral("Letter:"), this);
-    mPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    mPanel1->setMinimumWidth(300);
-    mStatusBar->addWidget(mPanel0);
-    mStatusBar->addWidget(mPanel1, 1);
+    mHintPanel = new QLabel(this);
+    mHintPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    mHintPanel->setFixedWidth(300);
+    mCaptionPanel = new QLabel(QStringLiteral("Letter:"), this);
+    mCaptionPanel->setObjectName(QStringLiteral("StatusPanel1"));
+    mCaptionPanel->setMinimumWidth(300);
+    mStatusBar->addWidget(mHintPanel);
+    mStatusBar->addWidget(mCaptionPanel, 1);
     layout->addWidget(mStatusBar);
 
     connect(mDoc, &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
@@ -516,13 +516,13 @@ void TFrmEditor::writeBarSettings()
 
 void TFrmEditor::setStatusCaption(const QString &caption)
 {
-    mPanel1->setText(caption);
+    mCaptionPanel->setText(caption);
 }
 
 bool TFrmEditor::event(QEvent *e)
 {
     if (e->type() == QEvent::StatusTip) {
-        mPanel0->setText(static_cast<QStatusTipEvent *>(e)->tip());
+        mHintPanel->setText(static_cast<QStatusTipEvent *>(e)->tip());
         return true;
     }
     return QDialog::event(e);

@@ -170,8 +170,8 @@ private:
     QFrame *mToolLine = nullptr;
     QToolBar *mFormatBar = nullptr;
     QStatusBar *mStatusBar = nullptr;
-    QLabel *mPanel0 = nullptr;
-    QLabel *mPanel1 = nullptr;
+    QLabel *mHintPanel = nullptr;
+    QLabel *mCaptionPanel = nullptr;
     QMenu *mFileMenu = nullptr;
     QMenu *mZoomMenu = nullptr;
     QMenu *mPopup = nullptr;

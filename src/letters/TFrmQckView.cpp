@@ -26,20 +26,20 @@ TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag)
     setObjectName(QStringLiteral("FrmQckView"));
     setWindowTitle(QStringLiteral("Quick View"));
 
-    mPanel = new QWidget(this);
-    mPanel->setObjectName(QStringLiteral("Panel1"));
-    mPanel->setMinimumHeight(40);
-    auto *caption = new QLabel(QStringLiteral("Letter Name:"), mPanel);
+    mHeader = new QWidget(this);
+    mHeader->setObjectName(QStringLiteral("Panel1"));
+    mHeader->setMinimumHeight(40);
+    auto *caption = new QLabel(QStringLiteral("Letter Name:"), mHeader);
     caption->move(8, 12);
-    mL1 = new QLabel(mPanel);
-    mL1->setObjectName(QStringLiteral("L1"));
-    mL1->move(90, 12);
-    mL1->setMinimumWidth(300);
-    mBtnPrevious = new QPushButton(QStringLiteral("<< &Previous"), mPanel);
+    mRecordName = new QLabel(mHeader);
+    mRecordName->setObjectName(QStringLiteral("L1"));
+    mRecordName->move(90, 12);
+    mRecordName->setMinimumWidth(300);
+    mBtnPrevious = new QPushButton(QStringLiteral("<< &Previous"), mHeader);
     mBtnPrevious->setObjectName(QStringLiteral("BtnPrevious"));
-    mBtnNext = new QPushButton(QStringLiteral("&Next >>"), mPanel);
+    mBtnNext = new QPushButton(QStringLiteral("&Next >>"), mHeader);
     mBtnNext->setObjectName(QStringLiteral("BtnNext"));
-    mBtnOk = new QPushButton(QStringLiteral("&Ok"), mPanel);
+    mBtnOk = new QPushButton(QStringLiteral("&Ok"), mHeader);
     mBtnOk->setObjectName(QStringLiteral("BtnOk"));
     mBtnOk->setDefault(true);
     for (QPushButton *b : {mBtnPrevious, mBtnNext, mBtnOk})
@@ -50,7 +50,7 @@ TFrmQckView::TFrmQckView(dbf::Table &table, QWidget *parent, int tag)
     mView->setReadOnly(true);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(mPanel);
+    layout->addWidget(mHeader);
     layout->addWidget(mView, 1);
     resize(640, 480);
 
@@ -85,7 +85,7 @@ void TFrmQckView::resizeEvent(QResizeEvent *event)
 
 void TFrmQckView::placeButtons()
 {
-    const int w = mPanel->width();
+    const int w = mHeader->width();
     mBtnOk->move(w - 81, 8);
     mBtnNext->move(w - 161, 8);
     mBtnPrevious->move(w - 241, 8);
@@ -94,10 +94,10 @@ void TFrmQckView::placeButtons()
 void TFrmQckView::ShowRecordName()
 {
     if (mTable.eof() && mTable.bof()) {
-        mL1->clear();
+        mRecordName->clear();
         return;
     }
-    mL1->setText(mTable.text(mTag == 1 ? QStringLiteral("PATNAME") : QStringLiteral("LETTERNAME")));
+    mRecordName->setText(mTable.text(mTag == 1 ? QStringLiteral("PATNAME") : QStringLiteral("LETTERNAME")));
 }
 
 void TFrmQckView::showRow()

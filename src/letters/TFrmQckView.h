@@ -42,8 +42,8 @@ private:
 
     dbf::Table &mTable;
     int mTag;
-    QWidget *mPanel;
-    QLabel *mL1;
+    QWidget *mHeader;
+    QLabel *mRecordName;
     QTextEdit *mView;
     QPushButton *mBtnPrevious;
     QPushButton *mBtnNext;

@@ -278,4 +278,10 @@ qmk::LetterChoice TFrmSelectLetter::choice() const
     return c;
 }
 
+void TFrmSelectLetter::hideSinglePatientHelp()
+{
+    LblExplain->hide();
+    BtnHelp->hide();
+}
+
 } // namespace letters

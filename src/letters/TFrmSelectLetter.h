@@ -30,25 +30,13 @@ public:
 
     // What the user chose; accepted is false unless the dialog ended with OK.
     qmk::LetterChoice choice() const;
+    // For a batch's template: hides the explanation and Help, which speak of one patient's letter.
+    void hideSinglePatientHelp();
 
     // Open on the dialog's own cursors; the current rows are the chosen ones.
     dbf::Table TblCategory;
     dbf::Table TblSubCategory;
     dbf::Table TblLetters;
-
-    QLabel *LblExplain = nullptr;
-    QLineEdit *EdLetterDesc = nullptr;
-    QGroupBox *GrpLetter = nullptr;
-    QComboBox *CmBxCategory = nullptr;
-    QComboBox *CmBxSubCategory = nullptr;
-    QListWidget *LBLetters = nullptr;
-    QCheckBox *CkBxBlank = nullptr;
-    QGroupBox *GrpPolicy = nullptr;
-    QRadioButton *RdPrimary = nullptr;
-    QRadioButton *RdSecondary = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-    QPushButton *BtnHelp = nullptr;
 
     static constexpr int LetterDescLength = 50;
 
@@ -67,6 +55,20 @@ private:
     void FillLetters();
     void UpdateOkButton();
     bool subcategoryBelongs() const;
+
+    QLabel *LblExplain = nullptr;
+    QLineEdit *EdLetterDesc = nullptr;
+    QGroupBox *GrpLetter = nullptr;
+    QComboBox *CmBxCategory = nullptr;
+    QComboBox *CmBxSubCategory = nullptr;
+    QListWidget *LBLetters = nullptr;
+    QCheckBox *CkBxBlank = nullptr;
+    QGroupBox *GrpPolicy = nullptr;
+    QRadioButton *RdPrimary = nullptr;
+    QRadioButton *RdSecondary = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    QPushButton *BtnHelp = nullptr;
 
     // The identifiers behind the entries of the two lists, entry for entry.
     QStringList mCatIdents;

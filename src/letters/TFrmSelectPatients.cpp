@@ -142,18 +142,18 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent)
     groupRow->addStretch(1);
 
     auto *existing = new QGroupBox(QStringLiteral("Existing Patients"), this);
-    wwDBGrid1 = grid(QStringLiteral("wwDBGrid1"), existing);
-    wwDBGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    wwDBGrid1->horizontalHeader()->setSectionsClickable(true);
+    mPatientGrid = grid(QStringLiteral("wwDBGrid1"), existing);
+    mPatientGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    mPatientGrid->horizontalHeader()->setSectionsClickable(true);
     auto *existingLayout = new QVBoxLayout(existing);
     existingLayout->addWidget(new QLabel(
         QStringLiteral(
             "Select the desired patients from the listing of available patients for this account group."),
         existing));
-    existingLayout->addWidget(wwDBGrid1, 1);
+    existingLayout->addWidget(mPatientGrid, 1);
 
     auto *added = new QGroupBox(QStringLiteral("New Patients"), this);
-    wwDBGrid2 = grid(QStringLiteral("wwDBGrid2"), added);
+    mNewPatientGrid = grid(QStringLiteral("wwDBGrid2"), added);
     BtnAdd = new QPushButton(QStringLiteral("Edit..."), added);
     BtnAdd->setObjectName(QStringLiteral("BtnAdd"));
     BtnAdd->setAutoDefault(false);
@@ -161,18 +161,18 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent)
     addedLayout->addWidget(
         new QLabel(QStringLiteral("Add any patients you desire for this batch that do not appear above."), added));
     auto *addedRow = new QHBoxLayout;
-    addedRow->addWidget(wwDBGrid2, 1);
+    addedRow->addWidget(mNewPatientGrid, 1);
     addedRow->addWidget(BtnAdd, 0, Qt::AlignTop);
     addedLayout->addLayout(addedRow);
 
-    Button4 = new QPushButton(QStringLiteral("OK"), this);
-    Button4->setObjectName(QStringLiteral("Button4"));
+    mOkButton = new QPushButton(QStringLiteral("OK"), this);
+    mOkButton->setObjectName(QStringLiteral("Button4"));
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     BtnCancel->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(Button4);
+    buttons->addWidget(mOkButton);
     buttons->addWidget(BtnCancel);
 
     auto *layout = new QVBoxLayout(this);
@@ -183,9 +183,9 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters &batch, QWidget *parent)
     resize(760, 560);
 
     connect(BtnAdd, &QPushButton::clicked, this, &TFrmSelectPatients::BtnAddClick);
-    connect(Button4, &QPushButton::clicked, this, &TFrmSelectPatients::Button4Click);
+    connect(mOkButton, &QPushButton::clicked, this, &TFrmSelectPatients::Button4Click);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(wwDBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+    connect(mPatientGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section >= 0 && section < int(std::size(kPatientColumns)))
             wwDBGrid1TitleButtonClick(QLatin1String(kPatientColumns[section].field));
     });
@@ -228,7 +228,7 @@ void TFrmSelectPatients::FormCreate()
 
 void TFrmSelectPatients::OpenGroupAccounts()
 {
-    wwDBGrid1->setModel(nullptr);
+    mPatientGrid->setModel(nullptr);
     delete mPatients;
     mPatients = nullptr;
     mBatch.OpenGroupAccounts();
@@ -246,9 +246,9 @@ void TFrmSelectPatients::buildPatientsModel()
         const QString field = QLatin1String(c.field);
         mPatients->addField(field, QLatin1String(c.title), field == QLatin1String("MISCBOOL"));
     }
-    wwDBGrid1->setModel(mPatients);
-    wwDBGrid1->setItemDelegateForColumn(0, new IncludeDelegate(wwDBGrid1));
-    setWidths(wwDBGrid1, kPatientColumns, int(std::size(kPatientColumns)));
+    mPatientGrid->setModel(mPatients);
+    mPatientGrid->setItemDelegateForColumn(0, new IncludeDelegate(mPatientGrid));
+    setWidths(mPatientGrid, kPatientColumns, int(std::size(kPatientColumns)));
 }
 
 void TFrmSelectPatients::buildNewPatientsModel()
@@ -258,8 +258,8 @@ void TFrmSelectPatients::buildNewPatientsModel()
     mNewPatients = new dbf::TableModel(&mBatch.TblBatch, this);
     for (const GridColumn &c : kNewPatientColumns)
         mNewPatients->addField(QLatin1String(c.field), QLatin1String(c.title), true);
-    wwDBGrid2->setModel(mNewPatients);
-    setWidths(wwDBGrid2, kNewPatientColumns, int(std::size(kNewPatientColumns)));
+    mNewPatientGrid->setModel(mNewPatients);
+    setWidths(mNewPatientGrid, kNewPatientColumns, int(std::size(kNewPatientColumns)));
 }
 
 void TFrmSelectPatients::LupActGroupChange(int index)
@@ -267,7 +267,7 @@ void TFrmSelectPatients::LupActGroupChange(int index)
     if (mFilling || index < 0)
         return;
     const QString group = LupActGroup->itemText(index);
-    wwDBGrid1->setModel(nullptr);
+    mPatientGrid->setModel(nullptr);
     delete mPatients;
     mPatients = nullptr;
     // The user-field keywords of the batch come from the chosen group too.
@@ -300,9 +300,9 @@ void TFrmSelectPatients::Button4Click()
     // A tick typed into the grid and not yet stored counts too.
     if (mBatch.TblPatients.isOpen() && mBatch.TblPatients.state() != dbf::Table::State::Browse)
         mBatch.TblPatients.post();
-    wwDBGrid1->setUpdatesEnabled(false);
+    mPatientGrid->setUpdatesEnabled(false);
     Tag = mBatch.tickedCount();
-    wwDBGrid1->setUpdatesEnabled(true);
+    mPatientGrid->setUpdatesEnabled(true);
     if (mPatients)
         mPatients->refresh();
     accept();

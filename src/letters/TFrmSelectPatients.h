@@ -27,13 +27,6 @@ public:
 
     int Tag = 0;
 
-    QComboBox *LupActGroup = nullptr;
-    QTableView *wwDBGrid1 = nullptr; // existing patients
-    QTableView *wwDBGrid2 = nullptr; // new patients
-    QPushButton *BtnAdd = nullptr;
-    QPushButton *Button4 = nullptr; // OK
-    QPushButton *BtnCancel = nullptr;
-
     dbf::TableModel *patientsModel() const { return mPatients; }
     dbf::TableModel *newPatientsModel() const { return mNewPatients; }
 
@@ -50,6 +43,14 @@ private:
     void buildNewPatientsModel();
 
     BatchLetters &mBatch;
+    QComboBox *LupActGroup = nullptr;
+    // The group's accounts, each with its "Include" tick.
+    QTableView *mPatientGrid = nullptr;
+    // The batch's new patients.
+    QTableView *mNewPatientGrid = nullptr;
+    QPushButton *BtnAdd = nullptr;
+    QPushButton *mOkButton = nullptr;
+    QPushButton *BtnCancel = nullptr;
     dbf::TableModel *mPatients = nullptr;
     dbf::TableModel *mNewPatients = nullptr;
     bool mFilling = false;

@@ -75,18 +75,18 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
         QWidget *w = nullptr;
         Field field{name, nullptr};
         if (name == POLICY1CAR) {
-            Carrier1 = new QComboBox(this);
-            Carrier1->setObjectName(QStringLiteral("Carrier1"));
-            Carrier1->setEditable(true);
-            Carrier1->setInsertPolicy(QComboBox::NoInsert);
+            mCarrier = new QComboBox(this);
+            mCarrier->setObjectName(QStringLiteral("Carrier1"));
+            mCarrier->setEditable(true);
+            mCarrier->setInsertPolicy(QComboBox::NoInsert);
             // The list shows each carrier's name and its unique key, so that carriers of one
             // name can be told apart; the name is what the box shows, the key what is stored.
-            auto *carrierModel = new QStandardItemModel(0, 2, Carrier1);
+            auto *carrierModel = new QStandardItemModel(0, 2, mCarrier);
             carrierModel->setHorizontalHeaderLabels(
                 {QStringLiteral("Carrier Name"), QStringLiteral("Unique Key")});
-            Carrier1->setModel(carrierModel);
-            Carrier1->setModelColumn(0);
-            auto *carrierView = new QTableView(Carrier1);
+            mCarrier->setModel(carrierModel);
+            mCarrier->setModelColumn(0);
+            auto *carrierView = new QTableView(mCarrier);
             carrierView->setObjectName(QStringLiteral("Carrier1List"));
             carrierView->verticalHeader()->hide();
             carrierView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -94,14 +94,14 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
             carrierView->setColumnWidth(0, 32 * ch);
             carrierView->setColumnWidth(1, 28 * ch);
             carrierView->setMinimumWidth(60 * ch + 24);
-            Carrier1->setView(carrierView);
+            mCarrier->setView(carrierView);
             carrierView->setColumnWidth(0, 32 * ch);
             carrierView->setColumnWidth(1, 28 * ch);
-            connect(Carrier1, &QComboBox::currentTextChanged, this, [this] {
+            connect(mCarrier, &QComboBox::currentTextChanged, this, [this] {
                 if (!mShowing)
                     mDirty = true;
             });
-            w = Carrier1;
+            w = mCarrier;
         } else {
             field.edit = new QLineEdit(this);
             field.edit->setObjectName(name);
@@ -110,7 +110,7 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
         }
         w->setMinimumWidth(qMin(f.width, 40) * ch + 16);
         form->addRow(QLatin1String(f.label), w);
-        Fields.append(field);
+        mFields.append(field);
     }
 
     BtnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -146,7 +146,7 @@ TFrmSelectPatientsAdd::TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *p
 
 QLineEdit *TFrmSelectPatientsAdd::edit(const QString &field) const
 {
-    for (const Field &f : Fields)
+    for (const Field &f : mFields)
         if (f.name == field)
             return f.edit;
     return nullptr;
@@ -154,7 +154,7 @@ QLineEdit *TFrmSelectPatientsAdd::edit(const QString &field) const
 
 void TFrmSelectPatientsAdd::addCarrierItem(const QString &name, const QString &key)
 {
-    auto *model = qobject_cast<QStandardItemModel *>(Carrier1->model());
+    auto *model = qobject_cast<QStandardItemModel *>(mCarrier->model());
     auto *nameItem = new QStandardItem(name);
     nameItem->setData(key, Qt::UserRole);
     nameItem->setEditable(false);
@@ -167,7 +167,7 @@ void TFrmSelectPatientsAdd::fillCarriers()
 {
     dbf::Table &carriers = qmk::SharedTables::instance().TblCarriers;
     mShowing = true;
-    Carrier1->clear();
+    mCarrier->clear();
     addCarrierItem(QString(), QString());
     if (carriers.isOpen()) {
         const QString tag = carriers.currentTag();
@@ -186,7 +186,7 @@ void TFrmSelectPatientsAdd::showRow()
 {
     mShowing = true;
     const bool row = mTable.isOpen() && (mTable.state() == dbf::Table::State::Append || !mTable.eof());
-    for (const Field &f : Fields) {
+    for (const Field &f : mFields) {
         QString value;
         if (row) {
             if (f.name == QLatin1String("ADMITDATE") || f.name == QLatin1String("DISCGDATE"))
@@ -199,11 +199,11 @@ void TFrmSelectPatientsAdd::showRow()
         if (f.edit) {
             f.edit->setText(value);
         } else {
-            const int i = Carrier1->findData(value);
+            const int i = mCarrier->findData(value);
             if (i >= 0)
-                Carrier1->setCurrentIndex(i);
+                mCarrier->setCurrentIndex(i);
             else
-                Carrier1->setEditText(value);
+                mCarrier->setEditText(value);
         }
     }
     mDirty = false;
@@ -212,7 +212,7 @@ void TFrmSelectPatientsAdd::showRow()
 
 bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
 {
-    const QString typed = Carrier1->currentText().trimmed();
+    const QString typed = mCarrier->currentText().trimmed();
     if (typed.isEmpty()) {
         *key = QString();
         return true;
@@ -221,13 +221,13 @@ bool TFrmSelectPatientsAdd::resolveCarrier(QString *key)
     if (typed == *key)
         return true;
     // The carrier chosen from the list, also one of several of the same name.
-    if (const int chosen = Carrier1->currentIndex(); chosen > 0 && Carrier1->itemText(chosen) == typed) {
-        *key = Carrier1->itemData(chosen).toString();
+    if (const int chosen = mCarrier->currentIndex(); chosen > 0 && mCarrier->itemText(chosen) == typed) {
+        *key = mCarrier->itemData(chosen).toString();
         return true;
     }
-    for (int i = 1; i < Carrier1->count(); ++i) {
-        if (Carrier1->itemText(i) == typed) {
-            *key = Carrier1->itemData(i).toString();
+    for (int i = 1; i < mCarrier->count(); ++i) {
+        if (mCarrier->itemText(i) == typed) {
+            *key = mCarrier->itemData(i).toString();
             return true;
         }
     }
@@ -252,14 +252,14 @@ QString TFrmSelectPatientsAdd::Carrier1NotInList(const QString &newValue, bool &
     if (added.outcome == qmk::CarrierOnTheFly::Outcome::Cancelled) {
         // A cancelled carrier leaves the patient without one.
         mShowing = true;
-        Carrier1->setEditText(QString());
+        mCarrier->setEditText(QString());
         mShowing = false;
         mCarrierCleared = true;
         return QString();
     }
     mShowing = true;
     addCarrierItem(newValue, added.key);
-    Carrier1->setCurrentIndex(Carrier1->count() - 1);
+    mCarrier->setCurrentIndex(mCarrier->count() - 1);
     mShowing = false;
     accept = true;
     return added.key;
@@ -298,18 +298,18 @@ bool TFrmSelectPatientsAdd::postClick()
         // "No" to adding the carrier leaves the patient's carrier as it was.
         carrierKey = before;
         mShowing = true;
-        const int i = Carrier1->findData(before);
+        const int i = mCarrier->findData(before);
         if (i >= 0)
-            Carrier1->setCurrentIndex(i);
+            mCarrier->setCurrentIndex(i);
         else
-            Carrier1->setEditText(before);
+            mCarrier->setEditText(before);
         mShowing = false;
     }
 
     try {
         if (!appending)
             mTable.edit();
-        for (const Field &f : Fields) {
+        for (const Field &f : mFields) {
             if (f.name == POLICY1CAR)
                 continue;
             const QString text = f.edit->text().trimmed();

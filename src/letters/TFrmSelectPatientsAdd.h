@@ -22,24 +22,6 @@ class TFrmSelectPatientsAdd : public QDialog
 public:
     explicit TFrmSelectPatientsAdd(dbf::Table &newPatients, QWidget *parent = nullptr);
 
-    struct Field
-    {
-        QString name;
-        QLineEdit *edit = nullptr; // null for POLICY1CAR (Carrier1)
-    };
-    QList<Field> Fields;
-    QComboBox *Carrier1 = nullptr;
-    QPushButton *NavPrior = nullptr;
-    QPushButton *NavNext = nullptr;
-    QPushButton *NavInsert = nullptr;
-    QPushButton *NavDelete = nullptr;
-    QPushButton *NavPost = nullptr;
-    QPushButton *NavCancel = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
-    QLineEdit *edit(const QString &field) const;
-
     // A carrier name that is not on file: asks, adds the carrier and returns its key; accept
     // tells whether the patient's carrier takes it.
     QString Carrier1NotInList(const QString &newValue, bool &accept);
@@ -56,12 +38,32 @@ public slots:
     void reject() override;
 
 private:
+    struct Field
+    {
+        QString name;
+        QLineEdit *edit = nullptr; // null for POLICY1CAR (the carrier box)
+    };
+
+    // The box of a patient field, by the field's name (the box's object name).
+    QLineEdit *edit(const QString &field) const;
     void showRow();
     void fillCarriers();
     void addCarrierItem(const QString &name, const QString &key);
     bool resolveCarrier(QString *key);
 
     dbf::Table &mTable;
+    // The patient's fields in the order they are shown.
+    QList<Field> mFields;
+    // The policy carrier: a name on file, or a new one added on the spot.
+    QComboBox *mCarrier = nullptr;
+    QPushButton *NavPrior = nullptr;
+    QPushButton *NavNext = nullptr;
+    QPushButton *NavInsert = nullptr;
+    QPushButton *NavDelete = nullptr;
+    QPushButton *NavPost = nullptr;
+    QPushButton *NavCancel = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
     bool mDirty = false;
     bool mShowing = false;
     bool mCarrierCleared = false; // the last new carrier's details were cancelled

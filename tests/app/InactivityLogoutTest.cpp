@@ -72,6 +72,12 @@ private:
     QStringList &mLog;
 };
 
+// The main window's 30-second inactivity check.
+QTimer *checkTimer(const app::TMainForm &form)
+{
+    return form.findChild<QTimer *>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
+}
+
 admin::TFrmInactiveMsg *shownWarning()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -146,7 +152,7 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
         &seen);
     goIdle(16);
     // The check runs inside the dialog's own loop, as it does while any dialog is open.
-    form.inactivityTimer()->start();
+    checkTimer(form)->start();
     const int result = dialog.exec();
 
     EXPECT_EQ(QDialog::Rejected, result);
@@ -156,7 +162,7 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
         seen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(form.inactivityTimer()->isActive());
+    EXPECT_FALSE(checkTimer(form)->isActive());
     // The main window itself was not closed: its close handling (settings, backup offer) is skipped.
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
@@ -237,8 +243,8 @@ TEST(InactivityStartup, StartUpReadsTheLimitRunsPendingConversionsAndStartsTheCh
         form.FormCreate();
         EXPECT_FALSE(qmk::appState().TableOpenFailed);
         EXPECT_EQ(3, form.inactivity()->maxInactiveMinutes());
-        EXPECT_TRUE(form.inactivityTimer()->isActive());
-        EXPECT_EQ(30000, form.inactivityTimer()->interval());
+        EXPECT_TRUE(checkTimer(form)->isActive());
+        EXPECT_EQ(30000, checkTimer(form)->interval());
         EXPECT_TRUE(ini::IniFile(folder + QStringLiteral("qmkglobal.ini"))
                         .readBool(QStringLiteral("Settings"), QStringLiteral("ConvertedToV5"), false));
         dbf::Table &menu = qmk::SharedTables::instance().TblMenu;

@@ -307,10 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
         WindowDialogCase{"AccountLetterWithEditor", "group:Working", "FrmAccounts", "NewLetter1Click",
                          [](QWidget *d) {
                              if (auto *select = qobject_cast<letters::TFrmSelectLetter *>(d)) {
-                                 select->CkBxBlank->setChecked(true);
-                                 select->EdLetterDesc->setText(QStringLiteral("Left At Logout"));
+                                 select->findChild<QCheckBox *>(QStringLiteral("CkBxBlank"))->setChecked(true);
+                                 select->findChild<QLineEdit *>(QStringLiteral("EdLetterDesc"))
+                                     ->setText(QStringLiteral("Left At Logout"));
+                                 auto *ok = select->findChild<QPushButton *>(QStringLiteral("BtnOK"));
                                  QMetaObject::invokeMethod(
-                                     select, [select] { select->BtnOK->click(); }, Qt::QueuedConnection);
+                                     select, [ok] { ok->click(); }, Qt::QueuedConnection);
                                  return false;
                              }
                              if (auto *text = d->findChild<QTextEdit *>())

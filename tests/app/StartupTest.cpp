@@ -418,11 +418,12 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
     form->setGroupWindowFactory([&opened](const QString &name) { return fakeGroupWindow(name, &opened); });
 
     // The root node, or no node, opens nothing.
-    form->groupTree()->setCurrentItem(form->groupRoot());
+    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    tree->setCurrentItem(form->groupRoot());
     form->OpenSelectedGroup1Click();
     EXPECT_TRUE(opened.isEmpty());
 
-    form->groupTree()->setCurrentItem(form->groupRoot()->child(1));
+    tree->setCurrentItem(form->groupRoot()->child(1));
     form->OpenSelectedGroup1Click();
     EXPECT_EQ(opened, QStringList{"Working"});
     EXPECT_EQ(qmk::appState().CurrentGroupName, QStringLiteral("Working"));

@@ -70,7 +70,7 @@ void DesktopWorkstation::openGroup(const QString &name)
     QTreeWidgetItem *root = form->groupRoot();
     for (int i = 0; i < root->childCount(); ++i)
         if (root->child(i)->text(0) == name)
-            form->groupTree()->setCurrentItem(root->child(i));
+            form->findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->setCurrentItem(root->child(i));
     form->OpenSelectedGroup1Click();
     QTest::qWait(100);
 }

@@ -423,8 +423,10 @@ TEST_F(WindowsOnScreen, WelcomeStaysCentredAndItsLinksLightUpUnderTheMouse)
     ASSERT_NE(welcome, nullptr);
     const QString highlight = app::TFrmWelcome::highlightColour().name();
     const QString resting = app::TFrmWelcome::restingColour().name();
-    for (QLabel *link : {welcome->LblOpt1, welcome->LblOpt2, welcome->Label6}) {
-        SCOPED_TRACE(link->objectName().toStdString());
+    for (const char *name : {"LblOpt1", "LblOpt2", "Label6"}) {
+        SCOPED_TRACE(name);
+        auto *link = welcome->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_NE(link, nullptr);
         QTest::mouseMove(link, QPoint(5, link->height() / 2));
         QTest::qWait(50);
         QTest::mouseMove(link, QPoint(10, link->height() / 2));

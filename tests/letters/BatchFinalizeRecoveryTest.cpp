@@ -12,6 +12,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
+#include "accounts/NamedWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,13 @@ namespace {
 
 using letters::BatchLetters;
 using letters::TFrmBatchLetters;
+using qmktest::named;
+
+// The window's "Finalize Batch" button, which the cases here press again and again.
+QPushButton *finalizeButton(const TFrmBatchLetters &window)
+{
+    return named<QPushButton>(window, "BtnFinalize");
+}
 
 const QDate kFinalizeDay(2026, 6, 1);
 
@@ -260,9 +268,9 @@ TEST_F(BatchFinalizeRecoveryTest, AFinalizeKilledAtAnyWriteIsFinishedWithEveryLe
             // half-way included.
             EXPECT_TRUE(offer.contains(QStringLiteral(": %1 of 5 letters are filed").arg(filedBefore.size())))
                 << offer.toStdString();
-            EXPECT_FALSE(window.BtnGenerate->isEnabled());
-            ASSERT_TRUE(window.BtnFinalize->isEnabled());
-            window.BtnFinalize->click();
+            EXPECT_FALSE(named<QPushButton>(window, "BtnGenerate")->isEnabled());
+            ASSERT_TRUE(finalizeButton(window)->isEnabled());
+            finalizeButton(window)->click();
             EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
         }
         EXPECT_EQ(column("Working_Letters.dbf", "ACTNUMBER"), everyone);
@@ -295,7 +303,7 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeKeepsItsBatchUntilFinishedOrSe
         TFrmBatchLetters window;
         ASSERT_TRUE(prepare(window.batch(), {"N01"}));
         window.batch().BatchPrinted = true;
-        window.BtnFinalize->setEnabled(true);
+        finalizeButton(window)->setEnabled(true);
         // The disk fills up after the first letter.
         EXPECT_THROW(window.batch().finalize(kFinalizeDay, nullptr,
                                              [&](int position, int) {
@@ -322,8 +330,8 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeKeepsItsBatchUntilFinishedOrSe
         ASSERT_EQ(mDialogs.messageTexts().size(), 1);
         EXPECT_TRUE(mDialogs.messageTexts().first().contains("1 of 4 letters are filed"));
         // A new batch: the stopped one is set aside.
-        EXPECT_TRUE(window.BtnSelectLetter->isEnabled());
-        EXPECT_FALSE(window.BtnFinalize->isEnabled());
+        EXPECT_TRUE(named<QPushButton>(window, "BtnSelectLetter")->isEnabled());
+        EXPECT_FALSE(finalizeButton(window)->isEnabled());
         window.reject();
     }
     EXPECT_TRUE(QDir(mFolder->path()).entryList({"12*"}, QDir::Files).isEmpty());
@@ -375,7 +383,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         TFrmBatchLetters window;
         ASSERT_TRUE(prepare(window.batch(), {"N01"}));
         window.batch().BatchPrinted = true;
-        window.BtnFinalize->setEnabled(true);
+        finalizeButton(window)->setEnabled(true);
         window.show();
         QStringList seen;
         QTimer watch;
@@ -389,7 +397,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
             auto *status = window.findChild<qmk::TFrmStatus *>("FrmStatus");
             statusUpAtMessage = status && status->isVisible();
         });
-        window.BtnFinalize->click();
+        finalizeButton(window)->click();
         watch.stop();
         EXPECT_TRUE(seen.contains("Waiting for another workstation to finish finalizing"))
             << seen.join('|').toStdString();
@@ -406,7 +414,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         ASSERT_EQ(WEXITSTATUS(status), 0);
         mDialogs.setHook({});
         mDialogs.clear();
-        window.BtnFinalize->click();
+        finalizeButton(window)->click();
         // The accounts both batches had marked got their letters from the other one, which
         // cleared their marks: this batch leaves them out and says so.
         ASSERT_EQ(mDialogs.messageTexts().size(), 2);
@@ -430,7 +438,7 @@ TEST_F(BatchFinalizeRecoveryTest, TheDuplicateMessageHoldsNoLockAndNoProgressWin
     TFrmBatchLetters window;
     ASSERT_TRUE(prepare(window.batch(), {"N01"}));
     window.batch().BatchPrinted = true;
-    window.BtnFinalize->setEnabled(true);
+    finalizeButton(window)->setEnabled(true);
     {
         dbf::Table t;
         t.open(file("Working_Accounts.dbf"));
@@ -448,7 +456,7 @@ TEST_F(BatchFinalizeRecoveryTest, TheDuplicateMessageHoldsNoLockAndNoProgressWin
         auto *status = window.findChild<qmk::TFrmStatus *>("FrmStatus");
         statusUpAtMessage = status && status->isVisible();
     });
-    window.BtnFinalize->click();
+    finalizeButton(window)->click();
     EXPECT_EQ(mDialogs.messageTexts(), QStringList({BatchLetters::duplicateMessage("Working")}));
     EXPECT_FALSE(lockedAtMessage);
     EXPECT_FALSE(statusUpAtMessage);
@@ -494,13 +502,13 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeIsTheGroupsWhoeverFinishesItAn
                     // A patient 12's batch filed but did not unmark yet is no longer offered.
                     ASSERT_TRUE(prepare(window.batch(), {"N77"}));
                     window.batch().BatchPrinted = true;
-                    window.BtnFinalize->setEnabled(true);
+                    finalizeButton(window)->setEnabled(true);
                     window.batch().BatchLetterDesc = "Batch of user 13";
-                    window.BtnFinalize->click();
+                    finalizeButton(window)->click();
                     EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
                 } else {
-                    ASSERT_TRUE(window.BtnFinalize->isEnabled());
-                    window.BtnFinalize->click();
+                    ASSERT_TRUE(finalizeButton(window)->isEnabled());
+                    finalizeButton(window)->click();
                     EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
                 }
             }
@@ -515,7 +523,7 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeIsTheGroupsWhoeverFinishesItAn
                     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
                     EXPECT_TRUE(mDialogs.messageTexts().first().startsWith(
                         "A batch of letters for the Working account group was stopped while it was being finalized"));
-                    window.BtnFinalize->click();
+                    finalizeButton(window)->click();
                     EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
                 } else {
                     // Finished by user 13: nothing is left to offer.
@@ -565,8 +573,8 @@ TEST_F(BatchFinalizeRecoveryTest, TheFinishSkipsAccountsAnotherWorkstationDelete
         mDialogs.pushAnswer(ui::Answer::Yes);
         {
             TFrmBatchLetters window;
-            ASSERT_TRUE(window.BtnFinalize->isEnabled());
-            window.BtnFinalize->click();
+            ASSERT_TRUE(finalizeButton(window)->isEnabled());
+            finalizeButton(window)->click();
             EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
         }
         const GroupRows rows = groupRows();
@@ -619,17 +627,17 @@ int finalizeOnAFullDisk(const QString &folder, const QString &filler)
     if (window.batch().generate() != BatchLetters::GenerateResult::Done)
         return 4;
     window.batch().BatchPrinted = true;
-    window.BtnFinalize->setEnabled(true);
+    finalizeButton(window)->setEnabled(true);
     window.show();
     dialogs.clear();
-    window.BtnFinalize->click();
+    finalizeButton(window)->click();
     if (dialogs.messageTexts().size() != 1 || !dialogs.messageTexts().first().contains("write error")
         || !dialogs.messageTexts().first().contains(" of the batch's 5 letters are filed"))
         return 5;
     // Cancel: the question, and the window closes.
     dialogs.clear();
     dialogs.pushAnswer(ui::Answer::Yes);
-    window.BtnCancel->click();
+    named<QPushButton>(window, "BtnCancel")->click();
     if (dialogs.messageTexts().size() != 1
         || !dialogs.messageTexts().first().startsWith("This batch has not been finalized.  "))
         return 6;
@@ -699,7 +707,7 @@ TEST_F(BatchFinalizeRecoveryTest, AFinalizeOnAFullDiskClosesAndIsFinishedWhenThe
         EXPECT_TRUE(mDialogs.messageTexts().first().contains(
             QStringLiteral(": %1 of 5 letters are filed").arg(filedBefore)))
             << mDialogs.messageTexts().first().toStdString();
-        window.BtnFinalize->click();
+        finalizeButton(window)->click();
         EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
     }
     const GroupRows rows = groupRows();

@@ -23,6 +23,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
+#include "accounts/NamedWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,6 +56,7 @@ template <typename T> void whenShown(std::function<void(T *)> act)
 
 using letters::BatchLetters;
 using letters::TFrmBatchLetters;
+using qmktest::named;
 
 QString plain(const QByteArray &memo)
 {
@@ -147,18 +149,19 @@ protected:
     // after a failure, when the letter is not listed.
     static bool chooseStatusInquiry(letters::TFrmSelectLetter *dlg, bool secondary)
     {
-        dlg->EdLetterDesc->setText("Status");
-        dlg->CmBxCategory->setCurrentText("General Appeals and Follow-up");
-        dlg->CmBxSubCategory->setCurrentText("Claim Status Inquiries");
-        const auto found = dlg->LBLetters->findItems("Claim Status Inquiry", Qt::MatchExactly);
+        named<QLineEdit>(dlg, "EdLetterDesc")->setText("Status");
+        named<QComboBox>(dlg, "CmBxCategory")->setCurrentText("General Appeals and Follow-up");
+        named<QComboBox>(dlg, "CmBxSubCategory")->setCurrentText("Claim Status Inquiries");
+        QListWidget *letterList = named<QListWidget>(dlg, "LBLetters");
+        const auto found = letterList->findItems("Claim Status Inquiry", Qt::MatchExactly);
         if (found.size() != 1) {
             ADD_FAILURE() << "letter not listed";
             dlg->reject();
             return false;
         }
-        dlg->LBLetters->setCurrentItem(found.first());
-        (secondary ? dlg->RdSecondary : dlg->RdPrimary)->setChecked(true);
-        dlg->BtnOK->click();
+        letterList->setCurrentItem(found.first());
+        named<QRadioButton>(dlg, secondary ? "RdSecondary" : "RdPrimary")->setChecked(true);
+        named<QPushButton>(dlg, "BtnOK")->click();
         return true;
     }
 
@@ -705,7 +708,7 @@ TEST_F(BatchLettersTest, ALetterOpenedAfterOthersIsMergedWithItsOwnAccountAndPol
              TFrmBatchLetters window;
              whenShown<letters::TFrmSelectLetter>(
                  [](letters::TFrmSelectLetter *dlg) { chooseStatusInquiry(dlg, true); });
-             window.BtnSelectLetter->click();
+             named<QPushButton>(window, "BtnSelectLetter")->click();
              BatchLetters &batch = window.batch();
              ASSERT_TRUE(batch.OpenGroupAccounts());
              ASSERT_EQ(batch.generate(), BatchLetters::GenerateResult::Done);

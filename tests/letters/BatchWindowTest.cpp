@@ -19,6 +19,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
+#include "accounts/NamedWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -88,15 +91,15 @@ protected:
         QString name;
         whenShown<letters::TFrmSelectLetter>([&](letters::TFrmSelectLetter *dlg) {
             EXPECT_EQ(dlg->windowTitle(), "Select Letter");
-            EXPECT_TRUE(dlg->LblExplain->isHidden());
-            EXPECT_TRUE(dlg->BtnHelp->isHidden());
-            dlg->EdLetterDesc->setText("First appeal");
-            if (dlg->LBLetters->currentItem())
-                name = dlg->LBLetters->currentItem()->text();
-            dlg->CkBxBlank->setChecked(blank);
-            dlg->BtnOK->click();
+            EXPECT_TRUE(named<QLabel>(dlg, "LblExplain")->isHidden());
+            EXPECT_TRUE(named<QPushButton>(dlg, "BtnHelp")->isHidden());
+            named<QLineEdit>(dlg, "EdLetterDesc")->setText("First appeal");
+            if (const QListWidgetItem *letter = named<QListWidget>(dlg, "LBLetters")->currentItem())
+                name = letter->text();
+            named<QCheckBox>(dlg, "CkBxBlank")->setChecked(blank);
+            named<QPushButton>(dlg, "BtnOK")->click();
         });
-        w.BtnSelectLetter->click();
+        named<QPushButton>(w, "BtnSelectLetter")->click();
         return name;
     }
 
@@ -110,21 +113,21 @@ protected:
             for (int row = 0; !account.isEmpty() && row < m->rowCount(); ++row)
                 if (m->index(row, 1).data().toString() == account)
                     m->setData(m->index(row, 0), Qt::Checked, Qt::CheckStateRole);
-            dlg->Button4->click();
+            named<QPushButton>(dlg, "Button4")->click();
         });
-        w.BtnSelectPatients->click();
+        named<QPushButton>(w, "BtnSelectPatients")->click();
     }
 
     void generate(TFrmBatchLetters &w, QString *previewName = nullptr)
     {
         whenShown<letters::TFrmBatchPreview>([previewName](letters::TFrmBatchPreview *dlg) {
             EXPECT_EQ(dlg->windowTitle(), "Preview Batch Letters");
-            EXPECT_EQ(dlg->BtnOk->text(), "Close");
+            EXPECT_EQ(named<QPushButton>(dlg, "BtnOk")->text(), "Close");
             if (previewName)
-                *previewName = dlg->L1->text();
-            dlg->BtnOk->click();
+                *previewName = named<QLabel>(dlg, "L1")->text();
+            named<QPushButton>(dlg, "BtnOk")->click();
         });
-        w.BtnGenerate->click();
+        named<QPushButton>(w, "BtnGenerate")->click();
     }
 
     qmktest::TempFolder mFolder;
@@ -139,8 +142,9 @@ struct Enabled
 
 Enabled enabled(const TFrmBatchLetters &w)
 {
-    return {w.BtnSelectLetter->isEnabled(), w.BtnEditLetter->isEnabled(), w.BtnSelectPatients->isEnabled(),
-            w.BtnGenerate->isEnabled(),     w.BtnPrint->isEnabled(),      w.BtnFinalize->isEnabled()};
+    const auto on = [&w](const char *button) { return named<QPushButton>(w, button)->isEnabled(); };
+    return {on("BtnSelectLetter"), on("BtnEditLetter"), on("BtnSelectPatients"),
+            on("BtnGenerate"),     on("BtnPrint"),      on("BtnFinalize")};
 }
 
 TEST_F(BatchWindowTest, TheFourStepsRunInOrderAndFinalizeFilesTheLetters)
@@ -148,19 +152,19 @@ TEST_F(BatchWindowTest, TheFourStepsRunInOrderAndFinalizeFilesTheLetters)
     TFrmBatchLetters w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Process Batch Letters");
-    EXPECT_EQ(w.LblLetterName->text(), "No Letter Selected");
-    EXPECT_EQ(w.LblPatientsSelected->text(), "0 Existing Patients Selected, 0 New Patients");
+    EXPECT_EQ(named<QLabel>(w, "LblLetterName")->text(), "No Letter Selected");
+    EXPECT_EQ(named<QLabel>(w, "LblPatientsSelected")->text(), "0 Existing Patients Selected, 0 New Patients");
     EXPECT_EQ(enabled(w), (Enabled{true, false, false, false, false, false}));
-    EXPECT_TRUE(w.BtnCancel->isEnabled());
+    EXPECT_TRUE(named<QPushButton>(w, "BtnCancel")->isEnabled());
     EXPECT_EQ(workFiles().size(), 6); // batch and letter: .dbf, .dbt, .mdx
 
     const QString letterName = selectLetter(w);
     ASSERT_FALSE(letterName.isEmpty());
-    EXPECT_EQ(w.LblLetterName->text(), letterName);
+    EXPECT_EQ(named<QLabel>(w, "LblLetterName")->text(), letterName);
     EXPECT_EQ(enabled(w), (Enabled{true, true, true, false, false, false}));
 
     selectPatients(w, "200");
-    EXPECT_EQ(w.LblPatientsSelected->text(), "1 Existing Patients Selected, 0 New Patients");
+    EXPECT_EQ(named<QLabel>(w, "LblPatientsSelected")->text(), "1 Existing Patients Selected, 0 New Patients");
     EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
 
     QString previewName;
@@ -170,7 +174,7 @@ TEST_F(BatchWindowTest, TheFourStepsRunInOrderAndFinalizeFilesTheLetters)
 
     // "No" to printing first finalizes at once.
     mDialogs.pushAnswer(ui::Answer::No);
-    w.BtnFinalize->click();
+    named<QPushButton>(w, "BtnFinalize")->click();
     EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_FALSE(w.isVisible());
@@ -183,18 +187,18 @@ TEST_F(BatchWindowTest, EditingTheTemplateOrChoosingAgainTakesBackPrintAndFinali
     TFrmBatchLetters w;
     w.show();
     selectLetter(w, true);
-    EXPECT_EQ(w.LblLetterName->text(), "Blank Letter");
+    EXPECT_EQ(named<QLabel>(w, "LblLetterName")->text(), "Blank Letter");
     EXPECT_TRUE(w.batch().templateText().isEmpty());
     selectPatients(w, "100");
     generate(w);
-    ASSERT_TRUE(w.BtnFinalize->isEnabled());
+    ASSERT_TRUE(named<QPushButton>(w, "BtnFinalize")->isEnabled());
 
     qmk::EditorRequest seen;
     qmk::EditorGateway::setOpener([&seen](const qmk::EditorRequest &r) {
         seen = r;
         return qmk::EditorResult{};
     });
-    w.BtnEditLetter->click();
+    named<QPushButton>(w, "BtnEditLetter")->click();
     qmk::EditorGateway::setOpener(nullptr);
     EXPECT_EQ(seen.mode, qmk::EditorMode::BatchTemplate);
     EXPECT_EQ(seen.field, "STATNOTE");
@@ -230,7 +234,7 @@ TEST_F(BatchWindowTest, GenerationStopsWithItsMessages)
             w.batch().TblBatch.post();
         }
         selectPatients(w, "");
-        w.BtnGenerate->click();
+        named<QPushButton>(w, "BtnGenerate")->click();
         EXPECT_EQ(mDialogs.messageTexts(), QStringList({c.message}));
         EXPECT_EQ(enabled(w), (Enabled{true, true, true, true, false, false}));
         EXPECT_EQ(w.findChild<QDialog *>("FrmStatus"), nullptr);
@@ -246,13 +250,13 @@ TEST_F(BatchWindowTest, CancelAfterGenerationAsksBeforeLosingTheBatch)
     generate(w);
 
     mDialogs.pushAnswer(ui::Answer::No);
-    w.BtnCancel->click();
+    named<QPushButton>(w, "BtnCancel")->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(mDialogs.messageTexts().size(), 1);
     EXPECT_TRUE(mDialogs.messageTexts().first().startsWith("This batch has not been finalized."));
 
     mDialogs.pushAnswer(ui::Answer::Yes);
-    w.BtnCancel->click();
+    named<QPushButton>(w, "BtnCancel")->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_TRUE(letterRows().isEmpty());
@@ -271,7 +275,7 @@ TEST_F(BatchWindowTest, WithoutItsTablesTheWindowOnlyOffersCancel)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(enabled(w), (Enabled{false, false, false, false, false, false}));
     EXPECT_TRUE(workFiles().isEmpty());
-    w.BtnCancel->click();
+    named<QPushButton>(w, "BtnCancel")->click();
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -291,7 +295,7 @@ TEST_F(BatchWindowTest, CancelBeforeGenerationClosesWithoutAQuestion)
     TFrmBatchLetters w;
     w.show();
     selectLetter(w);
-    w.BtnCancel->click();
+    named<QPushButton>(w, "BtnCancel")->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(mDialogs.messageTexts().isEmpty());
 }
@@ -305,12 +309,12 @@ TEST_F(BatchWindowTest, PrintingFirstMarksTheBatchPrinted)
     generate(w);
     mDialogs.pushAnswer(ui::Answer::Yes);
     mDialogs.pushPrintToFile(mFolder.path() + "batch.pdf");
-    w.BtnFinalize->click();
+    named<QPushButton>(w, "BtnFinalize")->click();
     EXPECT_TRUE(w.isVisible()); // printing took the place of the finalize
     EXPECT_TRUE(w.batch().BatchPrinted);
     EXPECT_TRUE(QFile::exists(mFolder.path() + "batch.pdf"));
 
-    w.BtnFinalize->click(); // printed: no question
+    named<QPushButton>(w, "BtnFinalize")->click(); // printed: no question
     EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
     EXPECT_EQ(letterRows().size(), 1);
 }
@@ -335,7 +339,7 @@ TEST_F(BatchWindowTest, TheSessionsEndClosesWithoutQuestionsOrWriting)
                 whenShown<letters::TFrmSelectPatients>([](letters::TFrmSelectPatients *) {
                     QCoreApplication::postEvent(qmk::appState().ActiveDialogHandle, new qmk::ForceCloseEvent);
                 });
-                w->BtnSelectPatients->click();
+                named<QPushButton>(w, "BtnSelectPatients")->click();
             } else {
                 QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
             }
@@ -399,7 +403,7 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
                     p->accept();
                 });
             watch.start();
-            w->BtnGenerate->click();
+            named<QPushButton>(w, "BtnGenerate")->click();
             watch.stop();
             if (!c.endSession) {
                 mDialogs.pushAnswer(ui::Answer::Yes); // leave without finalizing
@@ -407,7 +411,7 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
             }
         });
         w->exec();
-        const bool printEnabled = w->BtnPrint->isEnabled();
+        const bool printEnabled = named<QPushButton>(w, "BtnPrint")->isEnabled();
         delete w;
         EXPECT_GE(ticks, 2);
         EXPECT_EQ(maximum, 5 + patients);
@@ -441,23 +445,24 @@ TEST_F(BatchWindowTest, ThePreviewShowsEachLetterFromItsTop)
     }
     QStringList seen;
     whenShown<letters::TFrmBatchPreview>([&seen](letters::TFrmBatchPreview *dlg) {
+        QTextEdit *letter = named<QTextEdit>(dlg, "DBRichEdit1");
         const auto atTop = [&] {
             QApplication::processEvents();
-            QScrollBar *bar = dlg->DBRichEdit1->verticalScrollBar();
+            QScrollBar *bar = letter->verticalScrollBar();
             seen << QStringLiteral("%1 cursor %2 scroll %3 of %4")
-                        .arg(dlg->L1->text())
-                        .arg(dlg->DBRichEdit1->textCursor().position())
+                        .arg(named<QLabel>(dlg, "L1")->text())
+                        .arg(letter->textCursor().position())
                         .arg(bar->value())
                         .arg(bar->maximum() > 0 ? "many" : "none");
         };
         atTop();
-        dlg->BtnNext->click();
+        named<QPushButton>(dlg, "BtnNext")->click();
         atTop();
-        dlg->BtnPrevious->click();
+        named<QPushButton>(dlg, "BtnPrevious")->click();
         atTop();
-        dlg->BtnOk->click();
+        named<QPushButton>(dlg, "BtnOk")->click();
     });
-    w.BtnGenerate->click();
+    named<QPushButton>(w, "BtnGenerate")->click();
     EXPECT_EQ(seen,
               QStringList({"Patient 100 cursor 0 scroll 0 of many", "Patient 200 cursor 0 scroll 0 of many",
                            "Patient 100 cursor 0 scroll 0 of many"}));
@@ -476,7 +481,7 @@ TEST_F(BatchWindowTest, FinalizeRefusesANewPatientAnotherWorkstationAddedAfterGe
     w.batch().TblBatch.post();
     selectPatients(w, "100");
     generate(w);
-    ASSERT_TRUE(w.BtnFinalize->isEnabled());
+    ASSERT_TRUE(named<QPushButton>(w, "BtnFinalize")->isEnabled());
 
     // The other workstation's own cursor on the group's accounts.
     {
@@ -488,7 +493,7 @@ TEST_F(BatchWindowTest, FinalizeRefusesANewPatientAnotherWorkstationAddedAfterGe
         other.post();
     }
     mDialogs.pushAnswer(ui::Answer::No);
-    w.BtnFinalize->click();
+    named<QPushButton>(w, "BtnFinalize")->click();
     EXPECT_EQ(mDialogs.messageTexts().last(), letters::BatchLetters::duplicateMessage("Working"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(letterRows().isEmpty());
@@ -512,7 +517,7 @@ TEST_F(BatchWindowTest, TheSessionsEndDuringFinalizeLetsTheFilingFinishFirst)
         mDialogs.pushAnswer(ui::Answer::No); // finalize without printing
         // Arrives while the letters are being filed.
         QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);
-        w->BtnFinalize->click();
+        named<QPushButton>(w, "BtnFinalize")->click();
     });
     EXPECT_EQ(w->exec(), QDialog::Rejected);
     delete w;

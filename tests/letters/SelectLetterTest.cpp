@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "accounts/NamedWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -118,40 +121,44 @@ TEST_F(SelectLetterTest, ListsCategoriesThenTheirSubcategoriesThenTheirLetters)
     TFrmSelectLetter dlg;
     EXPECT_EQ(dlg.windowTitle(), "New Letter");
     ASSERT_FALSE(qmk::appState().LetterTableOpenFailed);
-    const QStringList cats = items(dlg.CmBxCategory);
+    QComboBox *category = named<QComboBox>(dlg, "CmBxCategory");
+    QComboBox *subcategory = named<QComboBox>(dlg, "CmBxSubCategory");
+    QListWidget *letterList = named<QListWidget>(dlg, "LBLetters");
+    QPushButton *ok = named<QPushButton>(dlg, "BtnOK");
+    const QStringList cats = items(category);
     ASSERT_EQ(cats.size(), 8);
     EXPECT_EQ(cats.first(), "Authorization and Referral");
     EXPECT_EQ(cats.last(), "Zeta Without Subcategories");
-    EXPECT_TRUE(dlg.RdPrimary->isChecked());
+    EXPECT_TRUE(named<QRadioButton>(dlg, "RdPrimary")->isChecked());
 
-    dlg.CmBxCategory->setCurrentText("General Appeals and Follow-up");
-    EXPECT_EQ(items(dlg.CmBxSubCategory), (QStringList{"Reconsideration Requests", "Claim Status Inquiries"}));
-    EXPECT_EQ(dlg.CmBxSubCategory->currentIndex(), 0);
+    category->setCurrentText("General Appeals and Follow-up");
+    EXPECT_EQ(items(subcategory), (QStringList{"Reconsideration Requests", "Claim Status Inquiries"}));
+    EXPECT_EQ(subcategory->currentIndex(), 0);
     // Name order within the subcategory; the first is selected and OK is on.
-    const QStringList letters = items(dlg.LBLetters);
+    const QStringList letters = items(letterList);
     ASSERT_GE(letters.size(), 2);
     EXPECT_EQ(letters.first(), "Claim Status Inquiry");
     EXPECT_TRUE(letters.contains("Request for Reconsideration of Denied Claim"));
-    EXPECT_EQ(dlg.LBLetters->currentRow(), 0);
-    EXPECT_TRUE(dlg.BtnOK->isEnabled());
+    EXPECT_EQ(letterList->currentRow(), 0);
+    EXPECT_TRUE(ok->isEnabled());
 
     // A subcategory name that another category also has: this category's own.
-    dlg.CmBxCategory->setCurrentText("Medical Necessity and Level of Care");
-    dlg.CmBxSubCategory->setCurrentText("Reconsideration Requests");
-    EXPECT_EQ(items(dlg.LBLetters), QStringList{"Necessity Reconsideration"});
+    category->setCurrentText("Medical Necessity and Level of Care");
+    subcategory->setCurrentText("Reconsideration Requests");
+    EXPECT_EQ(items(letterList), QStringList{"Necessity Reconsideration"});
 
     // No subcategories: no letters, OK off, even with "Blank Letter".
-    dlg.CmBxCategory->setCurrentText("Zeta Without Subcategories");
-    EXPECT_EQ(dlg.CmBxSubCategory->count(), 0);
-    EXPECT_EQ(dlg.LBLetters->count(), 0);
-    dlg.CkBxBlank->setChecked(true);
-    EXPECT_FALSE(dlg.BtnOK->isEnabled());
+    category->setCurrentText("Zeta Without Subcategories");
+    EXPECT_EQ(subcategory->count(), 0);
+    EXPECT_EQ(letterList->count(), 0);
+    named<QCheckBox>(dlg, "CkBxBlank")->setChecked(true);
+    EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(dlg.choice().subIdent.isEmpty());
 
     // Help opens its topic and leaves the dialog open.
     QList<int> topics;
     qmk::HelpGateway::setOpener([&](int topic) { topics << topic; });
-    dlg.BtnHelp->click();
+    named<QPushButton>(dlg, "BtnHelp")->click();
     qmk::HelpGateway::setOpener({});
     EXPECT_EQ(topics, QList<int>{1013});
 }
@@ -170,18 +177,19 @@ TEST_F(SelectLetterTest, SameLetterNameInTwoSubcategoriesGivesTheChosenOne)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.subcategory);
         whenSelectionShows([&c](TFrmSelectLetter *dlg) {
-            dlg->EdLetterDesc->setText("Second try");
-            dlg->CmBxCategory->setCurrentText("General Appeals and Follow-up");
-            dlg->CmBxSubCategory->setCurrentText(c.subcategory);
-            const auto found = dlg->LBLetters->findItems("Claim Status Inquiry", Qt::MatchExactly);
+            named<QLineEdit>(dlg, "EdLetterDesc")->setText("Second try");
+            named<QComboBox>(dlg, "CmBxCategory")->setCurrentText("General Appeals and Follow-up");
+            named<QComboBox>(dlg, "CmBxSubCategory")->setCurrentText(c.subcategory);
+            QListWidget *letterList = named<QListWidget>(dlg, "LBLetters");
+            const auto found = letterList->findItems("Claim Status Inquiry", Qt::MatchExactly);
             if (found.size() != 1) {
                 ADD_FAILURE() << "letter not listed once";
                 dlg->reject();
                 return;
             }
-            dlg->LBLetters->setCurrentItem(found.first());
-            dlg->RdSecondary->setChecked(true);
-            dlg->BtnOK->click();
+            letterList->setCurrentItem(found.first());
+            named<QRadioButton>(dlg, "RdSecondary")->setChecked(true);
+            named<QPushButton>(dlg, "BtnOK")->click();
         });
         const qmk::LetterChoice choice = qmk::LetterSelection::choose(nullptr);
         ASSERT_TRUE(choice.accepted);
@@ -203,7 +211,7 @@ TEST_F(SelectLetterTest, SameLetterNameInTwoSubcategoriesGivesTheChosenOne)
 TEST_F(SelectLetterTest, CancelAndAMissingTableGiveNoChoice)
 {
     letters::installLetterSelection();
-    whenSelectionShows([](TFrmSelectLetter *dlg) { dlg->BtnCancel->click(); });
+    whenSelectionShows([](TFrmSelectLetter *dlg) { named<QPushButton>(dlg, "BtnCancel")->click(); });
     EXPECT_FALSE(qmk::LetterSelection::choose(nullptr).accepted);
 
     ASSERT_TRUE(QFile::remove(dir + "MasterLetters.dbf"));

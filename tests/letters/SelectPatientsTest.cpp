@@ -15,6 +15,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
+#include "accounts/NamedWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qmktest::named;
 
 namespace {
 
@@ -109,15 +112,16 @@ TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
 {
     TFrmSelectPatients dlg(*mBatch);
     dlg.show();
+    QTableView *grid = named<QTableView>(dlg, "wwDBGrid1"); // the group's accounts
     EXPECT_EQ(dlg.windowTitle(), "Select Patients for Batch Letters");
-    EXPECT_EQ(dlg.LupActGroup->currentText(), "Working");
+    EXPECT_EQ(named<QComboBox>(dlg, "LupActGroup")->currentText(), "Working");
     dbf::TableModel *m = dlg.patientsModel();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Include");
     EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "User");
     // Every title reads whole, the narrow "Include" and "User" too.
     for (int c = 0; c < m->columnCount(); ++c)
-        EXPECT_GE(dlg.wwDBGrid1->columnWidth(c), dlg.wwDBGrid1->horizontalHeader()->sectionSizeHint(c))
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
             << m->headerData(c, Qt::Horizontal).toString().toStdString();
     // The accounts' own data is not edited from here.
     EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
@@ -125,14 +129,14 @@ TEST_F(SelectPatientsTest, ShowsTheBatchGroupAndCountsEveryTickedAccount)
     // One click anywhere in the "Include" cell ticks it, and it is stored at once.
     const int row = rowOf(m, "W-1");
     ASSERT_GE(row, 0);
-    const QRect cell = dlg.wwDBGrid1->visualRect(m->index(row, 0));
-    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(2, 2));
+    const QRect cell = grid->visualRect(m->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(2, 2));
     EXPECT_EQ(ticked("Working"), QStringList({"W-2", "W-1"}));
-    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(ticked("Working"), QStringList({"W-2"}));
-    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 
-    dlg.Button4->click();
+    named<QPushButton>(dlg, "Button4")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.Tag, 2);
 }
@@ -143,17 +147,18 @@ TEST_F(SelectPatientsTest, AClickOnAnIncludeBoxMakesItsRowCurrent)
 {
     TFrmSelectPatients dlg(*mBatch);
     dlg.show();
+    QTableView *grid = named<QTableView>(dlg, "wwDBGrid1");
     dbf::TableModel *m = dlg.patientsModel();
     ASSERT_NE(m, nullptr);
     const int last = rowOf(m, "W-1");
     ASSERT_GT(last, 0);
-    dlg.wwDBGrid1->setCurrentIndex(m->index(0, 1));
+    grid->setCurrentIndex(m->index(0, 1));
     const QStringList before = ticked("Working");
-    const QRect cell = dlg.wwDBGrid1->visualRect(m->index(last, 0));
-    QTest::mouseClick(dlg.wwDBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = grid->visualRect(m->index(last, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_NE(ticked("Working"), before);
-    EXPECT_EQ(dlg.wwDBGrid1->currentIndex().row(), last);
-    QTest::keyClick(dlg.wwDBGrid1, Qt::Key_Space);
+    EXPECT_EQ(grid->currentIndex().row(), last);
+    QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_EQ(ticked("Working"), before);
     dlg.reject();
 }
@@ -161,7 +166,8 @@ TEST_F(SelectPatientsTest, AClickOnAnIncludeBoxMakesItsRowCurrent)
 TEST_F(SelectPatientsTest, AnotherGroupReloadsItsAccountsAndKeepsTheFirstGroupsTicks)
 {
     TFrmSelectPatients dlg(*mBatch);
-    dlg.LupActGroup->setCurrentIndex(dlg.LupActGroup->findText("Resolved"));
+    QComboBox *group = named<QComboBox>(dlg, "LupActGroup");
+    group->setCurrentIndex(group->findText("Resolved"));
     EXPECT_EQ(mBatch->BatchGroup, "Resolved");
     dbf::TableModel *m = dlg.patientsModel();
     ASSERT_NE(rowOf(m, "R-1"), -1);
@@ -179,12 +185,13 @@ TEST_F(SelectPatientsTest, AGroupWhoseAccountsWillNotOpenListsNobody)
     for (const char *ext : {".dbf", ".dbt", ".mdx"})
         QFile::remove(mFolder.path() + "Resolved_Accounts" + ext);
     TFrmSelectPatients dlg(*mBatch);
-    dlg.LupActGroup->setCurrentIndex(dlg.LupActGroup->findText("Resolved"));
+    QComboBox *group = named<QComboBox>(dlg, "LupActGroup");
+    group->setCurrentIndex(group->findText("Resolved"));
     EXPECT_EQ(mDialogs.messageTexts(),
               QStringList({"Unable to open the file: " + mFolder.path()
                            + "Resolved_Accounts.dbf\nthe table file does not exist"}));
     EXPECT_EQ(dlg.patientsModel(), nullptr);
-    dlg.Button4->click();
+    named<QPushButton>(dlg, "Button4")->click();
     EXPECT_EQ(dlg.Tag, 0);
 }
 
@@ -212,18 +219,19 @@ TEST_F(SelectPatientsTest, QuickAddStoresNewPatientsAndAsksBeforeDeleting)
 {
     {
         TFrmSelectPatientsAdd add(mBatch->TblBatch);
+        const auto field = [&add](const char *name) { return named<QLineEdit>(add, name); };
         EXPECT_EQ(add.windowTitle(), "Quick Add New Patients");
-        QTest::keyClicks(add.edit("ACTNUMBER"), "N-1");
-        QTest::keyClicks(add.edit("ACTNAME"), "Newman");
-        QTest::keyClicks(add.edit("ADMITDATE"), "13/45/2020");
-        add.BtnOK->click();
+        QTest::keyClicks(field("ACTNUMBER"), "N-1");
+        QTest::keyClicks(field("ACTNAME"), "Newman");
+        QTest::keyClicks(field("ADMITDATE"), "13/45/2020");
+        named<QPushButton>(add, "BtnOK")->click();
         // A date that is no date keeps the dialog open and loses nothing typed.
         EXPECT_EQ(mDialogs.messageTexts(), QStringList({"\"13/45/2020\" is not a valid date."}));
-        EXPECT_EQ(add.edit("ACTNAME")->text(), "Newman");
-        add.edit("ADMITDATE")->clear();
-        QTest::keyClicks(add.edit("ADMITDATE"), "3/4/2020");
-        QTest::keyClicks(add.edit("TOTALCHGS"), "$1,250.50");
-        add.BtnOK->click();
+        EXPECT_EQ(field("ACTNAME")->text(), "Newman");
+        field("ADMITDATE")->clear();
+        QTest::keyClicks(field("ADMITDATE"), "3/4/2020");
+        QTest::keyClicks(field("TOTALCHGS"), "$1,250.50");
+        named<QPushButton>(add, "BtnOK")->click();
         EXPECT_EQ(add.result(), QDialog::Accepted);
     }
     ASSERT_EQ(mBatch->TblBatch.recordCount(), 1);
@@ -233,18 +241,18 @@ TEST_F(SelectPatientsTest, QuickAddStoresNewPatientsAndAsksBeforeDeleting)
     EXPECT_DOUBLE_EQ(mBatch->TblBatch.number("TOTALCHGS"), 1250.5);
 
     TFrmSelectPatientsAdd add(mBatch->TblBatch);
-    EXPECT_EQ(add.edit("ACTNUMBER")->text(), "N-1");
+    EXPECT_EQ(named<QLineEdit>(add, "ACTNUMBER")->text(), "N-1");
     mDialogs.clear();
     mDialogs.pushAnswer(ui::Answer::No);
-    add.NavDelete->click();
+    named<QPushButton>(add, "NavDelete")->click();
     EXPECT_EQ(mDialogs.messageTexts(), QStringList({"Delete record?"}));
     EXPECT_EQ(mBatch->TblBatch.recordCount(), 1);
     mDialogs.pushAnswer(ui::Answer::Yes);
-    add.NavDelete->click();
+    named<QPushButton>(add, "NavDelete")->click();
     EXPECT_EQ(mBatch->TblBatch.recordCount(), 0);
     // Cancel on an untouched new patient stores nothing.
-    add.NavInsert->click();
-    add.BtnCancel->click();
+    named<QPushButton>(add, "NavInsert")->click();
+    named<QPushButton>(add, "BtnCancel")->click();
     EXPECT_EQ(mBatch->TblBatch.recordCount(), 0);
 }
 
@@ -276,7 +284,8 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
         mBatch->TblBatch.post();
 
         TFrmSelectPatientsAdd add(mBatch->TblBatch);
-        add.Carrier1->setEditText(c.typed);
+        QComboBox *carrier = named<QComboBox>(add, "Carrier1");
+        carrier->setEditText(c.typed);
         mDialogs.pushAnswer(c.answer);
         if (c.answer == ui::Answer::Yes) {
             whenDialogShows("FrmCarrierProps", [&c](QDialog *d) {
@@ -291,7 +300,7 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
                 props->findChild<QPushButton *>(c.confirmDetails ? "Button1" : "Button2")->click();
             });
         }
-        add.BtnOK->click();
+        named<QPushButton>(add, "BtnOK")->click();
         EXPECT_EQ(mDialogs.messageTexts(),
                   QStringList({"This insurance carrier is not on file.  Do you want to add it?"}));
         mBatch->TblBatch.first();
@@ -304,8 +313,8 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
             EXPECT_EQ(carriers.text("NAME"), c.typed);
             EXPECT_EQ(carriers.text("PHONE"), "555-0100");
             // The list offers the new carrier with its key beside its name.
-            const QAbstractItemModel *list = add.Carrier1->model();
-            const int row = add.Carrier1->currentIndex();
+            const QAbstractItemModel *list = carrier->model();
+            const int row = carrier->currentIndex();
             EXPECT_EQ(list->index(row, 0).data().toString(), c.typed);
             EXPECT_EQ(list->index(row, 1).data().toString(), c.carrierKey);
         }
@@ -328,7 +337,8 @@ TEST_F(SelectPatientsTest, TheCarrierListShowsNameAndUniqueKey)
     mBatch->TblBatch.setText("ACTNUMBER", "P-1");
     mBatch->TblBatch.post();
     TFrmSelectPatientsAdd add(mBatch->TblBatch);
-    const QAbstractItemModel *list = add.Carrier1->model();
+    QComboBox *carrier = named<QComboBox>(add, "Carrier1");
+    const QAbstractItemModel *list = carrier->model();
     ASSERT_EQ(list->columnCount(), 2);
     EXPECT_EQ(list->headerData(0, Qt::Horizontal).toString(), "Carrier Name");
     EXPECT_EQ(list->headerData(1, Qt::Horizontal).toString(), "Unique Key");
@@ -339,10 +349,10 @@ TEST_F(SelectPatientsTest, TheCarrierListShowsNameAndUniqueKey)
     shown.sort();
     EXPECT_EQ(shown, QStringList({"BCBS-OK", "BCBS-TX"}));
     // Choosing the second of the two stores its own key.
-    const int chosen = add.Carrier1->findData("BCBS-TX");
+    const int chosen = carrier->findData("BCBS-TX");
     ASSERT_GT(chosen, 0);
-    add.Carrier1->setCurrentIndex(chosen);
-    add.BtnOK->click();
+    carrier->setCurrentIndex(chosen);
+    named<QPushButton>(add, "BtnOK")->click();
     mBatch->TblBatch.first();
     EXPECT_EQ(mBatch->TblBatch.text("POLICY1CAR"), "BCBS-TX");
 }
