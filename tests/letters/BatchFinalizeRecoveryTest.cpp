@@ -12,7 +12,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
-#include "accounts/NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -23,7 +23,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 #include "BatchDataFolder.h"
-#include "accounts/NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QComboBox>

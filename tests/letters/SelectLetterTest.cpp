@@ -11,7 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
-#include "accounts/NamedWidget.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
