@@ -56,15 +56,15 @@ TFrmAuditTrail::TFrmAuditTrail(QWidget *parent)
     }
     st.TableOpenFailed = !ok;
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setWordWrap(true);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGrid1->horizontalHeader()->setSectionsMovable(true);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    mGrid = new QTableView(this);
+    mGrid->setObjectName(QStringLiteral("DBGrid1"));
+    mGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setWordWrap(true);
+    mGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    mGrid->horizontalHeader()->setSectionsMovable(true);
+    mGrid->horizontalHeader()->setStretchLastSection(true);
     if (ok) {
         mModel = new dbf::TableModel(&trail(), this);
         mModel->addField(QStringLiteral("TRUSER"), QStringLiteral("User"));
@@ -74,46 +74,46 @@ TFrmAuditTrail::TFrmAuditTrail(QWidget *parent)
         mModel->addField(QStringLiteral("TRDESC"), QStringLiteral("Type"));
         mModel->addField(QStringLiteral("TRACTGROUP"), QStringLiteral("Account Group"));
         mModel->addField(QStringLiteral("TRDESCL"), QStringLiteral("Description"));
-        DBGrid1->setModel(mModel);
+        mGrid->setModel(mModel);
     }
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *exportAction = PopupMenu1->addAction(QStringLiteral("Export Audit Trail..."));
+    mGridMenu = new QMenu(this);
+    mGridMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *exportAction = mGridMenu->addAction(QStringLiteral("Export Audit Trail..."));
     exportAction->setObjectName(QStringLiteral("ExportAuditTrail1"));
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
-    QAction *deleteAction = PopupMenu1->addAction(QStringLiteral("Delete Audit Trail Records..."));
+    mGridMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    QAction *deleteAction = mGridMenu->addAction(QStringLiteral("Delete Audit Trail Records..."));
     deleteAction->setObjectName(QStringLiteral("DeleteAuditTrailRecords1"));
-    QAction *settingsAction = PopupMenu1->addAction(QStringLiteral("Audit Trail Settings..."));
+    QAction *settingsAction = mGridMenu->addAction(QStringLiteral("Audit Trail Settings..."));
     settingsAction->setObjectName(QStringLiteral("AuditTrailSettings1"));
     connect(exportAction, &QAction::triggered, this, &TFrmAuditTrail::ExportAuditTrail1Click);
     connect(deleteAction, &QAction::triggered, this, &TFrmAuditTrail::DeleteAuditTrailRecords1Click);
     connect(settingsAction, &QAction::triggered, this, &TFrmAuditTrail::AuditTrailSettings1Click);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    mGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { mGridMenu->popup(mGrid->viewport()->mapToGlobal(pos)); });
 
     auto *deleteEntry = new QAction(this);
     deleteEntry->setObjectName(QStringLiteral("DeleteEntry"));
     deleteEntry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     deleteEntry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    DBGrid1->addAction(deleteEntry);
+    mGrid->addAction(deleteEntry);
     connect(deleteEntry, &QAction::triggered, this, &TFrmAuditTrail::DeleteCurrentEntry);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(DBGrid1);
+    layout->addWidget(mGrid);
 
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(qmk::WorkstationSettings::AuditTrailPlacement.keyName());
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(qmk::WorkstationSettings::AuditTrailPlacement.keyName());
     resize(700, 400);
 }
 
 TFrmAuditTrail::~TFrmAuditTrail()
 {
     if (!qmk::appState().TableOpenFailed) {
-        Placement1->SavePlacement();
+        mPlacement->SavePlacement();
         saveColumns();
     }
 }
@@ -124,8 +124,8 @@ void TFrmAuditTrail::showEvent(QShowEvent *event)
     if (mShownOnce)
         return;
     mShownOnce = true;
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->RestorePlacement();
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->RestorePlacement();
     restoreColumns();
     refresh();
 }
@@ -138,7 +138,7 @@ void TFrmAuditTrail::refresh()
     // The first batch at once; the grid asks for more as it scrolls.
     if (mModel->rowCount() == 0 && mModel->canFetchMore())
         mModel->fetchMore();
-    DBGrid1->resizeRowsToContents();
+    mGrid->resizeRowsToContents();
 }
 
 void TFrmAuditTrail::saveColumns() const
@@ -146,7 +146,7 @@ void TFrmAuditTrail::saveColumns() const
     if (!mModel)
         return;
     QStringList widths;
-    const QHeaderView *h = DBGrid1->horizontalHeader();
+    const QHeaderView *h = mGrid->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
         widths << QStringLiteral("%1:%2").arg(logical).arg(h->isSectionHidden(logical) ? 0
@@ -165,7 +165,7 @@ void TFrmAuditTrail::restoreColumns()
     if (!mModel)
         return;
     const QString stored = qmk::WorkstationSettings::AuditTrailGrid.read(ini::IniFile(qmk::QmkPaths::iniFile()));
-    QHeaderView *h = DBGrid1->horizontalHeader();
+    QHeaderView *h = mGrid->horizontalHeader();
     int visual = 0;
     for (const QString &item : stored.split(',', Qt::SkipEmptyParts)) {
         bool okLogical = false;
@@ -186,7 +186,7 @@ QStringList TFrmAuditTrail::exportTitles() const
     QStringList titles;
     if (!mModel)
         return titles;
-    const QHeaderView *h = DBGrid1->horizontalHeader();
+    const QHeaderView *h = mGrid->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
         if (!h->isSectionHidden(logical))
@@ -202,7 +202,7 @@ QList<QStringList> TFrmAuditTrail::exportRows() const
         return rows;
     while (mModel->canFetchMore())
         mModel->fetchMore();
-    const QHeaderView *h = DBGrid1->horizontalHeader();
+    const QHeaderView *h = mGrid->horizontalHeader();
     for (int r = 0; r < mModel->rowCount(); ++r) {
         QStringList values;
         for (int visual = 0; visual < h->count(); ++visual) {
@@ -247,20 +247,20 @@ int TFrmAuditTrail::purge(bool all, const QDate &priorTo)
         return 0;
     int deleted = 0;
     ui::BusyCursor busy;
-    DBGrid1->setUpdatesEnabled(false);
+    mGrid->setUpdatesEnabled(false);
     try {
         // The purge reports every row; the windows repaint on the pacer's clock.
         ui::ProgressPacer pacer;
         deleted = qmk::AuditPurge::purge(cursor, all, priorTo,
                                          [&pacer] { pacer.runEvents(QEventLoop::ExcludeUserInputEvents); });
     } catch (const std::exception &e) {
-        DBGrid1->setUpdatesEnabled(true);
+        mGrid->setUpdatesEnabled(true);
         refresh();
         ui::dialogs().error(QString::fromLocal8Bit(e.what()));
         return deleted;
     }
     cursor.close();
-    DBGrid1->setUpdatesEnabled(true);
+    mGrid->setUpdatesEnabled(true);
     refresh();
     return deleted;
 }
@@ -283,7 +283,7 @@ void TFrmAuditTrail::DeleteCurrentEntry()
 {
     if (!mModel)
         return;
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = mGrid->currentIndex();
     if (!current.isValid())
         return;
     if (ui::dialogs().confirm(QStringLiteral("Delete record?"), ui::Buttons::OkCancel) != ui::Answer::Ok)

@@ -52,9 +52,11 @@ private:
     void saveColumns() const;
     void restoreColumns();
 
-    QTableView *DBGrid1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
+    // The audit entries.
+    QTableView *mGrid = nullptr;
+    // The grid's pop-up menu: export, purge and the audit settings.
+    QMenu *mGridMenu = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
     dbf::TableModel *mModel = nullptr;
     bool mShownOnce = false;
 };

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -162,10 +161,10 @@ QWidget *TFrmBackup::makeRestorePage()
     QGroupBox *into = group(QStringLiteral("Folder to Restore Into:"), QString(), page);
     auto *ig = static_cast<QGridLayout *>(into->layout());
     EdRestoreFolder = edit("EdRestoreFolder", into);
-    Button1 = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("Button1"), into, false);
+    mBrowseRestoreFolder = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("Button1"), into, false);
     ig->addWidget(EdRestoreFolder, 1, 0, 1, 2);
-    ig->addWidget(Button1, 1, 2);
-    connect(Button1, &QPushButton::clicked, this, &TFrmBackup::Button1Click);
+    ig->addWidget(mBrowseRestoreFolder, 1, 2);
+    connect(mBrowseRestoreFolder, &QPushButton::clicked, this, &TFrmBackup::Button1Click);
 
     layout->addWidget(which);
     layout->addWidget(pw);
@@ -294,18 +293,15 @@ void TFrmBackup::BtnProcessClick()
 
 bool TFrmBackup::ProcessBackup()
 {
-    mStatus->LblCompany->setText(QStringLiteral("Reading Files..."));
+    mStatus->showReadingFiles();
     QCoreApplication::processEvents();
     const QString target =
         absolute(qmk::QmkPaths::withTrailingSlash(EdBackupLocation->text()) + EdBackupFileName->text());
     const qmk::BackupArchive::Result r =
         qmk::BackupArchive::makeBackup(qmk::appState().DataFolder, target, EdBackupPassword->text(),
                                        [this](const archive::ZipProgress &p) { return progress(p); });
-    if (mStatus) {
-        mStatus->LblMsg->setText(QStringLiteral("Backup Completed"));
-        mStatus->LblCompany->setText(QStringLiteral("Backup Completed"));
-        mStatus->ProgressBar1->hide();
-    }
+    if (mStatus)
+        mStatus->showBackupCompleted();
     TimerStatus->stop();
     switch (r.outcome) {
     case qmk::BackupArchive::Outcome::Complete: return true;
@@ -334,10 +330,8 @@ void TFrmBackup::startStatus(bool restore)
     mAbort = false;
     setProcessing(true);
     mStatus = new TFrmBupStatus(this);
-    if (restore) {
-        mStatus->LblMsg->setText(QStringLiteral("Restoring selected file"));
-        mStatus->setWindowTitle(QStringLiteral("Restore Status"));
-    }
+    if (restore)
+        mStatus->showRestore();
     connect(mStatus, &TFrmBupStatus::abortRequested, this, [this]() { mAbort = true; });
     mStatus->show();
     mStarted.start();

@@ -32,22 +32,6 @@ public:
     // tables again; TableOpenFailed tells whether that worked. Returns the dialog's result.
     static int execute(QWidget *mainWindow, bool reopenTables);
 
-    QTabWidget *tabMain = nullptr;
-    QWidget *shtBackup = nullptr;
-    QWidget *shtRestore = nullptr;
-    QLineEdit *EdBackupFileName = nullptr;
-    QLineEdit *EdBackupLocation = nullptr;
-    QLineEdit *EdBackupPassword = nullptr;
-    QLineEdit *EdRestoreFileName = nullptr;
-    QLineEdit *EdRestorePassword = nullptr;
-    QLineEdit *EdRestoreFolder = nullptr;
-    QPushButton *BtnBrowse = nullptr;
-    QPushButton *BtnBrowseRestore = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *BtnProcess = nullptr;
-    QPushButton *BtnCancel = nullptr;
-    QTimer *TimerStatus = nullptr;
-
     // The file dialog's filter for backup archives.
     static QString openDialogFilter();
 
@@ -84,6 +68,24 @@ private:
     bool progress(const archive::ZipProgress &p);
     void setProcessing(bool busy);
     void finish(int result);
+
+    QTabWidget *tabMain = nullptr;
+    QWidget *shtBackup = nullptr;
+    QWidget *shtRestore = nullptr;
+    QLineEdit *EdBackupFileName = nullptr;
+    QLineEdit *EdBackupLocation = nullptr;
+    QLineEdit *EdBackupPassword = nullptr;
+    QLineEdit *EdRestoreFileName = nullptr;
+    QLineEdit *EdRestorePassword = nullptr;
+    QLineEdit *EdRestoreFolder = nullptr;
+    QPushButton *BtnBrowse = nullptr;
+    QPushButton *BtnBrowseRestore = nullptr;
+    // Chooses the folder a backup is restored into.
+    QPushButton *mBrowseRestoreFolder = nullptr;
+    QPushButton *BtnProcess = nullptr;
+    QPushButton *BtnCancel = nullptr;
+    // Shows the elapsed time once a second while a backup or restore runs.
+    QTimer *TimerStatus = nullptr;
 
     QPointer<TFrmBupStatus> mStatus;
     QElapsedTimer mStarted;

@@ -23,10 +23,10 @@ TFrmBupStatus::TFrmBupStatus(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     LblMsg = new QLabel(QStringLiteral("Now backing up the files you selected."), this);
     LblMsg->setObjectName(QStringLiteral("LblMsg"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    mFilesProgress = new QProgressBar(this);
+    mFilesProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    mFilesProgress->setRange(0, 100);
+    mFilesProgress->setValue(0);
     auto *processing = new QHBoxLayout;
     processing->addWidget(new QLabel(QStringLiteral("Processing:"), this));
     LblCompany = new QLabel(this);
@@ -43,7 +43,7 @@ TFrmBupStatus::TFrmBupStatus(QWidget *parent)
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmBupStatus::BtnCancelClick);
 
     layout->addWidget(LblMsg);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(mFilesProgress);
     layout->addLayout(processing);
     layout->addWidget(LblFiles);
     layout->addWidget(LblBytes);
@@ -56,12 +56,30 @@ TFrmBupStatus::TFrmBupStatus(QWidget *parent)
     setMinimumWidth(360);
 }
 
+void TFrmBupStatus::showRestore()
+{
+    LblMsg->setText(QStringLiteral("Restoring selected file"));
+    setWindowTitle(QStringLiteral("Restore Status"));
+}
+
+void TFrmBupStatus::showReadingFiles()
+{
+    LblCompany->setText(QStringLiteral("Reading Files..."));
+}
+
+void TFrmBupStatus::showBackupCompleted()
+{
+    LblMsg->setText(QStringLiteral("Backup Completed"));
+    LblCompany->setText(QStringLiteral("Backup Completed"));
+    mFilesProgress->hide();
+}
+
 void TFrmBupStatus::showProgress(const archive::ZipProgress &p)
 {
     if (p.bytesDone > 0)
         LblCompany->setText(QStringLiteral("Processing Files..."));
-    ProgressBar1->setMaximum(qMax(1, p.filesTotal));
-    ProgressBar1->setValue(qMin(p.filesDone, qMax(1, p.filesTotal)));
+    mFilesProgress->setMaximum(qMax(1, p.filesTotal));
+    mFilesProgress->setValue(qMin(p.filesDone, qMax(1, p.filesTotal)));
     LblFiles->setText(QStringLiteral("%1 of %2 files processed.").arg(p.filesDone).arg(p.filesTotal));
     LblBytes->setText(QStringLiteral("%1 of %2 bytes processed.").arg(p.bytesDone).arg(p.bytesTotal));
 }

@@ -19,14 +19,12 @@ class TFrmBupStatus : public QDialog
 public:
     explicit TFrmBupStatus(QWidget *parent = nullptr);
 
-    QLabel *LblMsg = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QLabel *LblCompany = nullptr;
-    QLabel *LblFiles = nullptr;
-    QLabel *LblBytes = nullptr;
-    QLabel *LblElapsed = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
+    // A restore, not a backup: the message and the title say so.
+    void showRestore();
+    // The backup reads the data folder before it writes the first file.
+    void showReadingFiles();
+    // The backup has ended (complete or not): the bar goes, the message says so.
+    void showBackupCompleted();
     // Counts of files and bytes as the archive reports them.
     void showProgress(const archive::ZipProgress &progress);
     // "Elapsed time: hh:mm:ss".
@@ -43,6 +41,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QLabel *LblMsg = nullptr;
+    // The files done out of all the archive holds.
+    QProgressBar *mFilesProgress = nullptr;
+    // What is being done now.
+    QLabel *LblCompany = nullptr;
+    QLabel *LblFiles = nullptr;
+    QLabel *LblBytes = nullptr;
+    QLabel *LblElapsed = nullptr;
+    QPushButton *BtnCancel = nullptr;
     bool mClosing = false;
 };
 

@@ -65,12 +65,12 @@ TFrmGovtInfo::TFrmGovtInfo(QWidget *parent)
     auto *label = new QLabel(QStringLiteral("Entity Name:"), this);
     label->setBuddy(CmBxAgency);
 
-    DBRichEdit1 = new QTextBrowser(this);
-    DBRichEdit1->setObjectName(QStringLiteral("DBRichEdit1"));
-    DBRichEdit1->setOpenLinks(false);
-    DBRichEdit1->setOpenExternalLinks(false);
-    DBRichEdit1->setReadOnly(true);
-    connect(DBRichEdit1, &QTextBrowser::anchorClicked, this, &TFrmGovtInfo::DBRichEdit1HotSpotClick);
+    mPage = new QTextBrowser(this);
+    mPage->setObjectName(QStringLiteral("DBRichEdit1"));
+    mPage->setOpenLinks(false);
+    mPage->setOpenExternalLinks(false);
+    mPage->setReadOnly(true);
+    connect(mPage, &QTextBrowser::anchorClicked, this, &TFrmGovtInfo::DBRichEdit1HotSpotClick);
 
     makeToolBar();
 
@@ -79,12 +79,12 @@ TFrmGovtInfo::TFrmGovtInfo(QWidget *parent)
     top->addWidget(CmBxAgency, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(DBRichEdit1, 1);
-    layout->addWidget(WPToolBar1);
+    layout->addWidget(mPage, 1);
+    layout->addWidget(mFormatBar);
 
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setEntry(qmk::WorkstationSettings::GovtInfoPlacement.keyName());
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
+    mPlacement->setEntry(qmk::WorkstationSettings::GovtInfoPlacement.keyName());
     resize(600, 450);
 
     const bool ok = qmk::OpenDataTable(TblAgencies, QStringLiteral("Agencies.dbf"));
@@ -104,22 +104,22 @@ TFrmGovtInfo::TFrmGovtInfo(QWidget *parent)
 TFrmGovtInfo::~TFrmGovtInfo()
 {
     if (!qmk::appState().TableOpenFailed)
-        Placement1->SavePlacement();
+        mPlacement->SavePlacement();
 }
 
 void TFrmGovtInfo::makeToolBar()
 {
-    WPToolBar1 = new QToolBar(this);
-    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    auto *fonts = new QFontComboBox(WPToolBar1);
+    mFormatBar = new QToolBar(this);
+    mFormatBar->setObjectName(QStringLiteral("WPToolBar1"));
+    auto *fonts = new QFontComboBox(mFormatBar);
     fonts->setObjectName(QStringLiteral("FontName"));
-    auto *sizes = new QComboBox(WPToolBar1);
+    auto *sizes = new QComboBox(mFormatBar);
     sizes->setObjectName(QStringLiteral("FontSize"));
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36})
         sizes->addItem(QString::number(s));
-    WPToolBar1->addWidget(fonts);
-    WPToolBar1->addWidget(sizes);
-    const auto apply = [this](const QTextCharFormat &f) { DBRichEdit1->mergeCurrentCharFormat(f); };
+    mFormatBar->addWidget(fonts);
+    mFormatBar->addWidget(sizes);
+    const auto apply = [this](const QTextCharFormat &f) { mPage->mergeCurrentCharFormat(f); };
     connect(fonts, &QFontComboBox::currentFontChanged, this, [apply](const QFont &font) {
         QTextCharFormat f;
         f.setFontFamilies({font.family()});
@@ -130,7 +130,7 @@ void TFrmGovtInfo::makeToolBar()
         f.setFontPointSize(text.toDouble());
         apply(f);
     });
-    QAction *normal = WPToolBar1->addAction(QStringLiteral("Normal"));
+    QAction *normal = mFormatBar->addAction(QStringLiteral("Normal"));
     normal->setObjectName(QStringLiteral("BtnNormal"));
     connect(normal, &QAction::triggered, this, [apply] {
         QTextCharFormat f;
@@ -139,24 +139,24 @@ void TFrmGovtInfo::makeToolBar()
         f.setFontUnderline(false);
         apply(f);
     });
-    QAction *bold = WPToolBar1->addAction(QStringLiteral("Bold"));
+    QAction *bold = mFormatBar->addAction(QStringLiteral("Bold"));
     bold->setObjectName(QStringLiteral("BtnBold"));
     connect(bold, &QAction::triggered, this, [apply] {
         QTextCharFormat f;
         f.setFontWeight(QFont::Bold);
         apply(f);
     });
-    QAction *italic = WPToolBar1->addAction(QStringLiteral("Italic"));
+    QAction *italic = mFormatBar->addAction(QStringLiteral("Italic"));
     italic->setObjectName(QStringLiteral("BtnItalic"));
     connect(italic, &QAction::triggered, this, [apply] {
         QTextCharFormat f;
         f.setFontItalic(true);
         apply(f);
     });
-    QAction *link = WPToolBar1->addAction(QStringLiteral("Hyperlink"));
+    QAction *link = mFormatBar->addAction(QStringLiteral("Hyperlink"));
     link->setObjectName(QStringLiteral("BtnHyperlink"));
     connect(link, &QAction::triggered, this, [this] {
-        QTextCursor c = DBRichEdit1->textCursor();
+        QTextCursor c = mPage->textCursor();
         const auto address = ui::dialogs().inputText(QStringLiteral("Hyperlink"), QStringLiteral("Address:"),
                                                      c.charFormat().anchorHref());
         if (!address)
@@ -168,7 +168,7 @@ void TFrmGovtInfo::makeToolBar()
         f.setForeground(address->isEmpty() ? QBrush(Qt::black) : QBrush(Qt::blue));
         c.mergeCharFormat(f);
     });
-    WPToolBar1->setVisible(false);
+    mFormatBar->setVisible(false);
 }
 
 void TFrmGovtInfo::showEvent(QShowEvent *event)
@@ -182,42 +182,42 @@ void TFrmGovtInfo::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->RestorePlacement();
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->RestorePlacement();
 }
 
 bool TFrmGovtInfo::isEditing() const
 {
-    return !DBRichEdit1->isReadOnly();
+    return !mPage->isReadOnly();
 }
 
 void TFrmGovtInfo::showPage()
 {
-    DBRichEdit1->clear();
+    mPage->clear();
     mPageRow = 0;
     if (!TblAgencies.isOpen() || TblAgencies.eof())
         return;
     mPageRow = TblAgencies.bookmark();
     try {
-        richtext::Memo::load(TblAgencies.memoBytes(QStringLiteral("INFO")), DBRichEdit1->document());
-        markLinks(DBRichEdit1->document());
+        richtext::Memo::load(TblAgencies.memoBytes(QStringLiteral("INFO")), mPage->document());
+        markLinks(mPage->document());
     } catch (const std::exception &e) {
-        DBRichEdit1->setPlainText(QString::fromLocal8Bit(e.what()));
+        mPage->setPlainText(QString::fromLocal8Bit(e.what()));
     }
-    DBRichEdit1->document()->setModified(false);
+    mPage->document()->setModified(false);
 }
 
 void TFrmGovtInfo::storePage()
 {
-    if (!mPageRow || !DBRichEdit1->document()->isModified() || !TblAgencies.isOpen())
+    if (!mPageRow || !mPage->document()->isModified() || !TblAgencies.isOpen())
         return;
     try {
         if (!TblAgencies.gotoBookmark(mPageRow))
             return;
         TblAgencies.edit();
-        TblAgencies.setMemoBytes(QStringLiteral("INFO"), richtext::Memo::save(DBRichEdit1->document()));
+        TblAgencies.setMemoBytes(QStringLiteral("INFO"), richtext::Memo::save(mPage->document()));
         TblAgencies.post();
-        DBRichEdit1->document()->setModified(false);
+        mPage->document()->setModified(false);
     } catch (const dbf::DbfError &e) {
         if (TblAgencies.state() == dbf::Table::State::Edit)
             TblAgencies.cancel();
@@ -239,10 +239,10 @@ void TFrmGovtInfo::ToggleEditing()
     const bool editing = !isEditing();
     if (!editing)
         storePage();
-    WPToolBar1->setVisible(editing);
-    DBRichEdit1->setReadOnly(!editing);
+    mFormatBar->setVisible(editing);
+    mPage->setReadOnly(!editing);
     // Links stay clickable while reading; while editing a click places the caret.
-    DBRichEdit1->setTextInteractionFlags(editing ? Qt::TextEditorInteraction : Qt::TextBrowserInteraction);
+    mPage->setTextInteractionFlags(editing ? Qt::TextEditorInteraction : Qt::TextBrowserInteraction);
 }
 
 void TFrmGovtInfo::DBRichEdit1HotSpotClick(const QUrl &link)

@@ -47,9 +47,11 @@ private:
     void makeToolBar();
 
     QComboBox *CmBxAgency = nullptr;
-    QTextBrowser *DBRichEdit1 = nullptr;
-    QToolBar *WPToolBar1 = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
+    // The chosen agency's page.
+    QTextBrowser *mPage = nullptr;
+    // The formatting bar, shown while the page is being edited.
+    QToolBar *mFormatBar = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
     dbf::Bookmark mPageRow = 0;
     bool mShownOnce = false;
 };

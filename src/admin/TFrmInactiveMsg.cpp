@@ -27,24 +27,24 @@ TFrmInactiveMsg::TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int t
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(283, 170);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    Image1->setGeometry(8, 8, 32, 32);
+    mWarningIcon = new QLabel(this);
+    mWarningIcon->setObjectName(QStringLiteral("Image1"));
+    mWarningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    mWarningIcon->setGeometry(8, 8, 32, 32);
 
-    Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setWordWrap(true);
-    Label4->setText(
+    mMessage = new QLabel(this);
+    mMessage->setObjectName(QStringLiteral("Label4"));
+    mMessage->setWordWrap(true);
+    mMessage->setText(
         QStringLiteral("Your session has been inactive for an extended period of time.  Unless you desire "
                        "to keep this session active, you will automatically be logged off.  "));
-    Label4->setGeometry(48, 8, 227, 80);
+    mMessage->setGeometry(48, 8, 227, 80);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setText(countdownText(30));
-    Label1->setGeometry(8, 96, 267, 20);
+    mCountdown = new QLabel(this);
+    mCountdown->setObjectName(QStringLiteral("Label1"));
+    mCountdown->setAlignment(Qt::AlignCenter);
+    mCountdown->setText(countdownText(30));
+    mCountdown->setGeometry(8, 96, 267, 20);
 
     BtnStayActive = new QPushButton(QStringLiteral("Stay Active"), this);
     BtnStayActive->setObjectName(QStringLiteral("BtnStayActive"));
@@ -57,9 +57,9 @@ TFrmInactiveMsg::TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int t
     BtnTerminate->setGeometry(152, 128, 75, 25);
     connect(BtnTerminate, &QPushButton::clicked, this, &TFrmInactiveMsg::BtnTerminateClick);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &TFrmInactiveMsg::Timer1Timer);
+    mCountdownTimer = new QTimer(this);
+    mCountdownTimer->setObjectName(QStringLiteral("Timer1"));
+    connect(mCountdownTimer, &QTimer::timeout, this, &TFrmInactiveMsg::Timer1Timer);
 
     if (parent) {
         const QPoint centre = parent->geometry().center();
@@ -71,7 +71,7 @@ TFrmInactiveMsg::TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int t
 void TFrmInactiveMsg::FormCreate(int tickMs)
 {
     SecondsLeft = 30;
-    Timer1->start(tickMs);
+    mCountdownTimer->start(tickMs);
 }
 
 void TFrmInactiveMsg::Timer1Timer()
@@ -79,12 +79,12 @@ void TFrmInactiveMsg::Timer1Timer()
     if (SecondsLeft <= 0)
         return;
     --SecondsLeft;
-    Label1->setText(countdownText(SecondsLeft));
+    mCountdown->setText(countdownText(SecondsLeft));
     if (SecondsLeft >= 1)
         return;
-    Timer1->stop();
-    Label1->hide();
-    Label4->setText(
+    mCountdownTimer->stop();
+    mCountdown->hide();
+    mMessage->setText(
         QStringLiteral("This session has been terminated due to being inactive for an extended period of time."));
     BtnTerminate->setText(QStringLiteral("Ok"));
     BtnTerminate->move(104, BtnTerminate->y());
@@ -96,13 +96,13 @@ void TFrmInactiveMsg::Timer1Timer()
 
 void TFrmInactiveMsg::BtnStayActiveClick()
 {
-    Timer1->stop();
+    mCountdownTimer->stop();
     accept();
 }
 
 void TFrmInactiveMsg::BtnTerminateClick()
 {
-    Timer1->stop();
+    mCountdownTimer->stop();
     hide();
     if (mEndSession)
         mEndSession(1);

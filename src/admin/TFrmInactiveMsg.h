@@ -24,13 +24,6 @@ public:
     // tickMs: the countdown's step, one second but for tests.
     explicit TFrmInactiveMsg(QWidget *parent, EndSessionFn endSession, int tickMs = 1000);
 
-    QLabel *Image1 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label1 = nullptr;
-    QPushButton *BtnStayActive = nullptr;
-    QPushButton *BtnTerminate = nullptr;
-    QTimer *Timer1 = nullptr;
-
     int secondsLeft() const { return SecondsLeft; }
 
 public slots:
@@ -45,6 +38,16 @@ protected:
 
 private:
     void FormCreate(int tickMs);
+
+    QLabel *mWarningIcon = nullptr;
+    // Why the session ends; once it has ended, that it has.
+    QLabel *mMessage = nullptr;
+    // The seconds left before the session ends.
+    QLabel *mCountdown = nullptr;
+    QPushButton *BtnStayActive = nullptr;
+    QPushButton *BtnTerminate = nullptr;
+    // Counts the seconds down, one a tick.
+    QTimer *mCountdownTimer = nullptr;
 
     EndSessionFn mEndSession;
     int SecondsLeft = 30;

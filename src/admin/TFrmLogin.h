@@ -28,11 +28,6 @@ public:
     explicit TFrmLogin(QWidget *parent = nullptr);
     ~TFrmLogin() override;
 
-    QComboBox *LupUser = nullptr;
-    QLineEdit *EdPassword = nullptr;
-    QPushButton *BtnOk = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
     bool tableOpenFailed() const { return mOpenFailed; }
 
 public slots:
@@ -41,6 +36,11 @@ public slots:
 private:
     void FormCreate();
     void selectUser(int index);
+
+    QComboBox *LupUser = nullptr;
+    QLineEdit *EdPassword = nullptr;
+    QPushButton *BtnOk = nullptr;
+    QPushButton *BtnCancel = nullptr;
 
     std::unique_ptr<dbf::Table> TblUsers;
     std::unique_ptr<qmk::SignIn> mSignIn;

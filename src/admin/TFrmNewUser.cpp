@@ -26,22 +26,22 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(qmk::UserList::NumberLength);
+    mUserNumber = new QLineEdit(this);
+    mUserNumber->setObjectName(QStringLiteral("Edit1"));
+    mUserNumber->setMaxLength(qmk::UserList::NumberLength);
     // Numbers may become part of file names: letters and digits only.
-    Edit1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), Edit1));
-    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = Edit1->cursorPosition();
-        Edit1->setText(t.toUpper());
-        Edit1->setCursorPosition(pos);
+    mUserNumber->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9]{0,3}")), mUserNumber));
+    connect(mUserNumber, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int pos = mUserNumber->cursorPosition();
+        mUserNumber->setText(t.toUpper());
+        mUserNumber->setCursorPosition(pos);
     });
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(qmk::UserList::NameLength);
-    form->addRow(QStringLiteral("User Number:"), Edit1);
-    form->addRow(QStringLiteral("User Name:"), Edit2);
+    mUserName = new QLineEdit(this);
+    mUserName->setObjectName(QStringLiteral("Edit2"));
+    mUserName->setMaxLength(qmk::UserList::NameLength);
+    form->addRow(QStringLiteral("User Number:"), mUserNumber);
+    form->addRow(QStringLiteral("User Name:"), mUserName);
     layout->addLayout(form);
 
     const qmk::OkCancelButtons okCancel(this, QStringLiteral("BtnOK"), QStringLiteral("BtnCancel"));
@@ -49,25 +49,25 @@ TFrmNewUser::TFrmNewUser(qmk::UserList &users, QWidget *parent)
     BtnCancel = okCancel.cancel;
     layout->addLayout(okCancel.row);
     connect(BtnOK, &QPushButton::clicked, this, &TFrmNewUser::BtnOKClick);
-    Edit1->setFocus();
+    mUserNumber->setFocus();
 }
 
 QString TFrmNewUser::userNumber() const
 {
-    return qmk::UserList::normalisedNumber(Edit1->text());
+    return qmk::UserList::normalisedNumber(mUserNumber->text());
 }
 
 QString TFrmNewUser::userName() const
 {
-    return Edit2->text().left(qmk::UserList::NameLength);
+    return mUserName->text().left(qmk::UserList::NameLength);
 }
 
 void TFrmNewUser::BtnOKClick()
 {
-    const qmk::UserRefusal refusal = mUsers.newNumberRefusal(Edit1->text());
+    const qmk::UserRefusal refusal = mUsers.newNumberRefusal(mUserNumber->text());
     if (!refusal.isEmpty()) {
         ui::dialogs().message(refusal.kind, refusal.text);
-        Edit1->setFocus();
+        mUserNumber->setFocus();
         return;
     }
     accept();

@@ -20,11 +20,6 @@ public:
     // users: the users window's rules over its own users cursor.
     explicit TFrmNewUser(qmk::UserList &users, QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr; // user number
-    QLineEdit *Edit2 = nullptr; // user name
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
-
     // What was typed, as it is stored.
     QString userNumber() const;
     QString userName() const;
@@ -33,6 +28,10 @@ public slots:
     void BtnOKClick();
 
 private:
+    QLineEdit *mUserNumber = nullptr;
+    QLineEdit *mUserName = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
     qmk::UserList &mUsers;
 };
 

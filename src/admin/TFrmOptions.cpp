@@ -57,19 +57,19 @@ TFrmOptions::TFrmOptions(QWidget *parent)
             mSnapshots.insert(t, snapshotOf(*t));
         }
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(makeProviderPage(), QStringLiteral("Provider"));
-    PageControl1->addTab(makeLettersPage(), QStringLiteral("Letters"));
-    PageControl1->addTab(makeFieldsPage(), QStringLiteral("Fields"));
-    PageControl1->addTab(
+    mPages = new QTabWidget(this);
+    mPages->setObjectName(QStringLiteral("PageControl1"));
+    mPages->addTab(makeProviderPage(), QStringLiteral("Provider"));
+    mPages->addTab(makeLettersPage(), QStringLiteral("Letters"));
+    mPages->addTab(makeFieldsPage(), QStringLiteral("Fields"));
+    mPages->addTab(
         makeSlotsPage(QStringLiteral("Status Types are used to define the status of a patient account.  The 20 "
                                      "status types can be defined to your specific needs.  Note that changing a "
                                      "type that has been used will change every occurrence of the existing type "
                                      "to that of the new type."),
                       &TblStatTypes, QStringLiteral("STATTYPE")),
         QStringLiteral("Status Types"));
-    PageControl1->addTab(
+    mPages->addTab(
         makeSlotsPage(QStringLiteral("Priority Levels are used to escalate patient accounts.  The 20 priority "
                                      "levels can be defined to your specific needs.  Note that changing a level "
                                      "that has been used will change every occurrence of the existing level to "
@@ -90,12 +90,12 @@ TFrmOptions::TFrmOptions(QWidget *parent)
     buttons->addWidget(btnCancel);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1);
+    layout->addWidget(mPages);
     layout->addLayout(buttons);
 
     loadEdits();
     if (ok)
-        PageControl1->setCurrentIndex(0);
+        mPages->setCurrentIndex(0);
 }
 
 TFrmOptions::~TFrmOptions()
@@ -386,10 +386,14 @@ void TFrmOptions::WMForceClose()
                 t->cancel();
             restoreTouched(*t, mSnapshots.value(t));
         } catch (const std::exception &) {
+            // The row could not be saved or put back (a locked or unwritable file): the change is
+            // dropped, so the table is not left in edit state when the session's end closes it.
             try {
                 if (t->state() == dbf::Table::State::Edit || t->state() == dbf::Table::State::Append)
                     t->cancel();
             } catch (const std::exception &) {
+                // Not even the drop worked: the table keeps what its file holds, nobody is there
+                // to read a message, and the other tables are still saved and the dialog still ends.
             }
         }
     }

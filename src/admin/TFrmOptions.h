@@ -74,7 +74,8 @@ private:
     static Snapshot snapshotOf(const dbf::Table &table);
     void restoreTouched(dbf::Table &table, const Snapshot &snapshot);
 
-    QTabWidget *PageControl1 = nullptr;
+    // One page a group of settings.
+    QTabWidget *mPages = nullptr;
     QPushButton *BtnHeader = nullptr;
     QPushButton *BtnFooter = nullptr;
     QList<Binding> mBindings;

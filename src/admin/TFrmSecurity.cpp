@@ -160,26 +160,26 @@ TFrmSecurity::TFrmSecurity(QWidget *parent)
     setMinimumSize(MinWidth, MinHeight);
     // FormClose: the window is freed when closed.
     setAttribute(Qt::WA_DeleteOnClose);
-    Placement1 = new qmk::TQMKPlace(this);
-    Placement1->setObjectName(QStringLiteral("Placement1"));
+    mPlacement = new qmk::TQMKPlace(this);
+    mPlacement->setObjectName(QStringLiteral("Placement1"));
 
-    Label1 =
+    mIntro =
         new QLabel(QStringLiteral("Select an access level for each Quillmark option.  The user must have the same "
                                   "or higher access level as the option being performed."),
                    this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    Label1->move(11, 6);
+    mIntro->setObjectName(QStringLiteral("Label1"));
+    mIntro->setWordWrap(true);
+    mIntro->move(11, 6);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->move(11, 48);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
-                             | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->setItemDelegateForColumn(LevelColumn, new LevelDelegate(DBGrid1));
+    mGrid = new QTableView(this);
+    mGrid->setObjectName(QStringLiteral("DBGrid1"));
+    mGrid->move(11, 48);
+    mGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    mGrid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked
+                           | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    mGrid->verticalHeader()->hide();
+    mGrid->setItemDelegateForColumn(LevelColumn, new LevelDelegate(mGrid));
 
     BtnClose = new QPushButton(QStringLiteral("Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
@@ -194,11 +194,11 @@ TFrmSecurity::~TFrmSecurity()
 {
     // FormDestroy
     if (mShown) {
-        Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-        Placement1->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
-        Placement1->SavePlacement();
+        mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+        mPlacement->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
+        mPlacement->SavePlacement();
     }
-    DBGrid1->setModel(nullptr);
+    mGrid->setModel(nullptr);
     delete mModel;
     mModel = nullptr;
 }
@@ -223,12 +223,12 @@ void TFrmSecurity::FormCreate()
     TblMenu->first();
     mModel = new LevelModel(TblMenu.get(), nullptr);
     mModel->setObjectName(QStringLiteral("wMenuDS"));
-    DBGrid1->setModel(mModel);
-    const int charWidth = DBGrid1->fontMetrics().averageCharWidth();
-    DBGrid1->setColumnWidth(DescriptionColumn, 43 * charWidth + 8);
-    DBGrid1->setColumnWidth(LevelColumn, 13 * charWidth + 8);
+    mGrid->setModel(mModel);
+    const int charWidth = mGrid->fontMetrics().averageCharWidth();
+    mGrid->setColumnWidth(DescriptionColumn, 43 * charWidth + 8);
+    mGrid->setColumnWidth(LevelColumn, 13 * charWidth + 8);
     // Choosing another row keeps the change made on the one left, as in every grid of the program.
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(mGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (current.row() != previous.row())
                     mModel->post();
@@ -236,7 +236,7 @@ void TFrmSecurity::FormCreate()
     if (mModel->canFetchMore())
         mModel->fetchMore();
     if (mModel->rowCount() > 0)
-        DBGrid1->setCurrentIndex(mModel->index(0, DescriptionColumn));
+        mGrid->setCurrentIndex(mModel->index(0, DescriptionColumn));
 }
 
 void TFrmSecurity::showEvent(QShowEvent *event)
@@ -250,10 +250,10 @@ void TFrmSecurity::showEvent(QShowEvent *event)
 
 void TFrmSecurity::FormShow()
 {
-    DBGrid1->setFocus();
-    Placement1->setIniFileName(qmk::QmkPaths::iniFile());
-    Placement1->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
-    Placement1->RestorePlacement();
+    mGrid->setFocus();
+    mPlacement->setIniFileName(qmk::QmkPaths::iniFile());
+    mPlacement->setEntry(qmk::WorkstationSettings::SecurityPlacement.keyName());
+    mPlacement->RestorePlacement();
 }
 
 void TFrmSecurity::resizeEvent(QResizeEvent *event)
@@ -262,9 +262,9 @@ void TFrmSecurity::resizeEvent(QResizeEvent *event)
     // FormResize: "Close" at the bottom right, the grid above it.
     const int w = width();
     const int h = height();
-    Label1->resize(w - 22, 38);
+    mIntro->resize(w - 22, 38);
     BtnClose->move(w - 87, h - 58);
-    DBGrid1->resize(w - 22, h - 108);
+    mGrid->resize(w - 22, h - 108);
 }
 
 void TFrmSecurity::BtnCloseClick()

@@ -30,11 +30,6 @@ public:
     explicit TFrmSecurity(QWidget *parent = nullptr);
     ~TFrmSecurity() override;
 
-    QLabel *Label1 = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QPushButton *BtnClose = nullptr;
-    qmk::TQMKPlace *Placement1 = nullptr;
-
     dbf::Table &menuTable() { return *TblMenu; }
     dbf::TableModel *wMenuDS() const;
     bool tableOpenFailed() const { return mOpenFailed; }
@@ -60,6 +55,13 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+
+    // What the levels mean, above the grid.
+    QLabel *mIntro = nullptr;
+    // The guarded options and their levels.
+    QTableView *mGrid = nullptr;
+    QPushButton *BtnClose = nullptr;
+    qmk::TQMKPlace *mPlacement = nullptr;
 
     std::unique_ptr<dbf::Table> TblMenu;
     LevelModel *mModel = nullptr;

@@ -68,17 +68,17 @@ TFrmUserProps::TFrmUserProps(dbf::Table &users, QWidget *parent)
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    mOkButton = new QPushButton(QStringLiteral("OK"), this);
+    mOkButton->setObjectName(QStringLiteral("Button1"));
+    mOkButton->setDefault(true);
+    mCancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    mCancelButton->setObjectName(QStringLiteral("Button2"));
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(mOkButton);
+    buttons->addWidget(mCancelButton);
     layout->addLayout(buttons);
-    connect(Button1, &QPushButton::clicked, this, &TFrmUserProps::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(mOkButton, &QPushButton::clicked, this, &TFrmUserProps::Button1Click);
+    connect(mCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
     EdName->setFocus();

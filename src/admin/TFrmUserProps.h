@@ -24,17 +24,6 @@ class TFrmUserProps : public QDialog
 public:
     TFrmUserProps(dbf::Table &users, QWidget *parent = nullptr);
 
-    QLineEdit *EdNumber = nullptr;
-    QLineEdit *EdName = nullptr;
-    QLineEdit *EdTitle = nullptr;
-    QLineEdit *EdPhone = nullptr;
-    QLineEdit *EdExt = nullptr;
-    QLineEdit *EdFax = nullptr;
-    QComboBox *CbLevel = nullptr;
-    QLineEdit *EdPassword = nullptr;
-    QPushButton *Button1 = nullptr; // OK
-    QPushButton *Button2 = nullptr; // Cancel
-
     // What the boxes hold (the level as chosen in the list).
     qmk::UserProperties properties() const;
 
@@ -43,6 +32,17 @@ public slots:
 
 private:
     void FormCreate();
+
+    QLineEdit *EdNumber = nullptr;
+    QLineEdit *EdName = nullptr;
+    QLineEdit *EdTitle = nullptr;
+    QLineEdit *EdPhone = nullptr;
+    QLineEdit *EdExt = nullptr;
+    QLineEdit *EdFax = nullptr;
+    QComboBox *CbLevel = nullptr;
+    QLineEdit *EdPassword = nullptr;
+    QPushButton *mOkButton = nullptr;
+    QPushButton *mCancelButton = nullptr;
 
     dbf::Table &mUsers;
 };

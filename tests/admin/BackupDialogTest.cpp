@@ -49,12 +49,22 @@ protected:
         qmk::SharedTables::instance().closeAll();
     }
 
+    // A box of the dialog, by its object name.
+    static QLineEdit *field(const QWidget &dlg, const char *name)
+    {
+        return dlg.findChild<QLineEdit *>(QLatin1String(name));
+    }
+    static QLineEdit *field(const std::unique_ptr<admin::TFrmBackup> &dlg, const char *name)
+    {
+        return field(*dlg, name);
+    }
+
     // The dialog, shown, set up to back up into the away folder.
     std::unique_ptr<admin::TFrmBackup> shownForBackup()
     {
         auto dlg = std::make_unique<admin::TFrmBackup>();
         dlg->show();
-        dlg->EdBackupLocation->setText(away.path());
+        field(dlg, "EdBackupLocation")->setText(away.path());
         return dlg;
     }
     QString archivePath() const { return away.file("Quillmark Backup - 20261214.zip"); }
@@ -93,22 +103,22 @@ TEST_F(BackupDialog, BrowsingForFolders)
     const struct
     {
         const char *button;
-        QLineEdit *field;
+        const char *field;
         const char *typed;
         const char *chosen;
         const char *shown;
     } cases[] = {
-        {"BtnBrowse", dlg.EdBackupLocation, "", "/media/usb", "/media/usb/"},
-        {"BtnBrowse", dlg.EdBackupLocation, "/srv/backups", "", "/srv/backups/"},
-        {"Button1", dlg.EdRestoreFolder, "/tmp/x/", "/srv/restore", "/srv/restore/"},
-        {"Button1", dlg.EdRestoreFolder, "", "", ""},
+        {"BtnBrowse", "EdBackupLocation", "", "/media/usb", "/media/usb/"},
+        {"BtnBrowse", "EdBackupLocation", "/srv/backups", "", "/srv/backups/"},
+        {"Button1", "EdRestoreFolder", "/tmp/x/", "/srv/restore", "/srv/restore/"},
+        {"Button1", "EdRestoreFolder", "", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
-        c.field->setText(QString::fromLatin1(c.typed));
+        field(dlg, c.field)->setText(QString::fromLatin1(c.typed));
         dialogs.pushFileName(QString::fromLatin1(c.chosen));
         QTest::mouseClick(dlg.findChild<QPushButton *>(c.button), Qt::LeftButton);
-        EXPECT_EQ(c.field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(field(dlg, c.field)->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Folder).back().title, "Select Backup Location");
     }
 }
@@ -116,7 +126,7 @@ TEST_F(BackupDialog, BrowsingForFolders)
 TEST_F(BackupDialog, ABackupIsWrittenAndItsLocationRemembered)
 {
     auto dlg = shownForBackup();
-    dlg->EdBackupPassword->setText("pw");
+    field(dlg, "EdBackupPassword")->setText("pw");
     QTest::mouseClick(dlg->findChild<QPushButton *>("BtnProcess"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Backup Complete."});
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -129,7 +139,7 @@ TEST_F(BackupDialog, ABackupIsWrittenAndItsLocationRemembered)
 TEST_F(BackupDialog, AMissingNameIsAskedFor)
 {
     auto dlg = shownForBackup();
-    dlg->EdBackupFileName->clear();
+    field(dlg, "EdBackupFileName")->clear();
     dlg->BtnProcessClick();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"You must first define a filename for this backup."});
     EXPECT_TRUE(dlg->isVisible());
@@ -187,20 +197,22 @@ TEST_F(BackupDialog, AbortFromTheStatusWindow)
 TEST_F(BackupDialog, TheStatusWindowCounts)
 {
     admin::TFrmBupStatus status;
-    EXPECT_EQ(status.LblFiles->text(), "0 of 0 files backed up.");
+    const auto label = [&status](const char *name) { return status.findChild<QLabel *>(name)->text(); };
+    auto *bar = status.findChild<QProgressBar *>("ProgressBar1");
+    EXPECT_EQ(label("LblFiles"), "0 of 0 files backed up.");
     archive::ZipProgress p;
     p.filesTotal = 12;
     p.filesDone = 5;
     p.bytesTotal = 123456;
     p.bytesDone = 2048;
     status.showProgress(p);
-    EXPECT_EQ(status.LblCompany->text(), "Processing Files...");
-    EXPECT_EQ(status.LblFiles->text(), "5 of 12 files processed.");
-    EXPECT_EQ(status.LblBytes->text(), "2048 of 123456 bytes processed.");
-    EXPECT_EQ(status.ProgressBar1->maximum(), 12);
-    EXPECT_EQ(status.ProgressBar1->value(), 5);
+    EXPECT_EQ(label("LblCompany"), "Processing Files...");
+    EXPECT_EQ(label("LblFiles"), "5 of 12 files processed.");
+    EXPECT_EQ(label("LblBytes"), "2048 of 123456 bytes processed.");
+    EXPECT_EQ(bar->maximum(), 12);
+    EXPECT_EQ(bar->value(), 5);
     status.showElapsed((3600 + 2 * 60 + 5) * 1000 + 400);
-    EXPECT_EQ(status.LblElapsed->text(), "Elapsed time: 01:02:05");
+    EXPECT_EQ(label("LblElapsed"), "Elapsed time: 01:02:05");
 }
 
 TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
@@ -209,26 +221,26 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
               qmk::BackupArchive::Outcome::Complete);
     admin::TFrmBackup dlg;
     dlg.show();
-    dlg.tabMain->setCurrentWidget(dlg.shtRestore);
+    dlg.findChild<QTabWidget *>("tabMain")->setCurrentWidget(dlg.findChild<QWidget *>("shtRestore"));
 
     dlg.BtnProcessClick();
     EXPECT_EQ(dialogs.messageTexts().last(), "You must first select a backup file to be restored.");
-    dlg.EdRestoreFileName->setText(away.file("nothing.zip"));
+    field(dlg, "EdRestoreFileName")->setText(away.file("nothing.zip"));
     dlg.BtnProcessClick();
     EXPECT_EQ(dialogs.messageTexts().last(), "Invalid backup file.");
 
     dialogs.pushFileName(archivePath());
     QTest::mouseClick(dlg.findChild<QPushButton *>("BtnBrowseRestore"), Qt::LeftButton);
-    EXPECT_EQ(dlg.EdRestoreFileName->text(), archivePath());
+    EXPECT_EQ(field(dlg, "EdRestoreFileName")->text(), archivePath());
     EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::OpenFile).back().text, data.path() + "Backup");
 
-    dlg.EdRestorePassword->setText("wrong");
+    field(dlg, "EdRestorePassword")->setText("wrong");
     dlg.BtnProcessClick();
     EXPECT_TRUE(dialogs.messageTexts().last().startsWith("The backup was not restored."))
         << dialogs.messageTexts().last().toStdString();
     EXPECT_TRUE(dlg.isVisible());
 
-    dlg.EdRestorePassword->setText("right");
+    field(dlg, "EdRestorePassword")->setText("right");
     dlg.BtnProcessClick();
     EXPECT_EQ(dialogs.messageTexts().last(), "Restore Complete.");
     EXPECT_FALSE(dlg.isVisible());

@@ -67,15 +67,23 @@ protected:
             t.next();
         return t.integer(QStringLiteral("MENU_ACCES"));
     }
+    // The window's controls, found by their object names.
+    static QTableView *grid(const admin::TFrmSecurity &w)
+    {
+        return w.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    }
+    static QPushButton *closeButton(const admin::TFrmSecurity &w)
+    {
+        return w.findChild<QPushButton *>(QStringLiteral("BtnClose"));
+    }
     // Chooses a level for a row as the grid's drop-down does.
     static bool chooseLevel(admin::TFrmSecurity &w, int row, int level)
     {
-        return w.DBGrid1->model()->setData(w.DBGrid1->model()->index(row, admin::TFrmSecurity::LevelColumn),
-                                           level);
+        return grid(w)->model()->setData(grid(w)->model()->index(row, admin::TFrmSecurity::LevelColumn), level);
     }
     static QString shownLevel(admin::TFrmSecurity &w, int row)
     {
-        return w.DBGrid1->model()->index(row, admin::TFrmSecurity::LevelColumn).data().toString();
+        return grid(w)->model()->index(row, admin::TFrmSecurity::LevelColumn).data().toString();
     }
     void waitClosed()
     {
@@ -94,7 +102,7 @@ TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
     admin::TFrmSecurity *w = openWindow();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Menu Security"));
     EXPECT_FALSE(w->tableOpenFailed());
-    QAbstractItemModel *m = w->DBGrid1->model();
+    QAbstractItemModel *m = grid(*w)->model();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Program Option Description"));
     EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Access Level"));
@@ -105,9 +113,9 @@ TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
     EXPECT_FALSE(m->setData(m->index(0, admin::TFrmSecurity::DescriptionColumn), QStringLiteral("Changed")));
 
     // The level is chosen from "1" to "10", nine visible at once.
-    w->DBGrid1->setCurrentIndex(m->index(2, admin::TFrmSecurity::LevelColumn));
-    w->DBGrid1->edit(m->index(2, admin::TFrmSecurity::LevelColumn));
-    auto *box = w->DBGrid1->findChild<QComboBox *>(QStringLiteral("LevelEditor"));
+    grid(*w)->setCurrentIndex(m->index(2, admin::TFrmSecurity::LevelColumn));
+    grid(*w)->edit(m->index(2, admin::TFrmSecurity::LevelColumn));
+    auto *box = grid(*w)->findChild<QComboBox *>(QStringLiteral("LevelEditor"));
     ASSERT_NE(box, nullptr);
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
@@ -120,8 +128,8 @@ TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
     EXPECT_EQ(shownLevel(*w, 2), QStringLiteral("4"));
 
     w->resize(600, 400);
-    EXPECT_EQ(w->BtnClose->geometry().topLeft(), QPoint(600 - 87, 400 - 58));
-    EXPECT_EQ(w->DBGrid1->size(), QSize(600 - 22, 400 - 108));
+    EXPECT_EQ(closeButton(*w)->geometry().topLeft(), QPoint(600 - 87, 400 - 58));
+    EXPECT_EQ(grid(*w)->size(), QSize(600 - 22, 400 - 108));
 }
 
 TEST_F(SecurityWindow, HowTheWindowIsLeftDecidesWhatIsKept)
@@ -153,11 +161,11 @@ TEST_F(SecurityWindow, HowTheWindowIsLeftDecidesWhatIsKept)
         EXPECT_TRUE(w->hasPendingChange());
         EXPECT_EQ(shownLevel(*w, 4), QString::number(chosen));
         switch (c.leave) {
-        case Leave::CloseButton: w->BtnClose->click(); break;
+        case Leave::CloseButton: closeButton(*w)->click(); break;
         case Leave::CloseBox: w->close(); break;
         case Leave::CloseBoxInMdi: sub->close(); break;
         case Leave::OtherRowThenCloseBox:
-            w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(6, 0));
+            grid(*w)->setCurrentIndex(grid(*w)->model()->index(6, 0));
             EXPECT_FALSE(w->hasPendingChange());
             w->close();
             break;
@@ -180,10 +188,10 @@ TEST_F(SecurityWindow, LevelStoredByCloseGovernsTheNextCheck)
     qmk::appState().CurrentUserLevel = 4;
     ASSERT_FALSE(qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")));
     admin::TFrmSecurity *w = openWindow();
-    ASSERT_EQ(w->DBGrid1->model()->index(0, 0).data().toString(),
+    ASSERT_EQ(grid(*w)->model()->index(0, 0).data().toString(),
               QStringLiteral("System Configuration and New Account Groups"));
     ASSERT_TRUE(chooseLevel(*w, 0, 4));
-    w->BtnClose->click();
+    closeButton(*w)->click();
     dialogs.clear();
     EXPECT_TRUE(qmk::MenuAccess::CheckMenuAccess(QStringLiteral("1")));
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
@@ -207,7 +215,7 @@ TEST_F(SecurityWindow, RowChangedAtAnotherWorkstationIsNotTaken)
     other.cancel();
     // Once the other workstation is done, the row can be changed.
     EXPECT_TRUE(chooseLevel(*w, 1, before == 1 ? 2 : 1));
-    w->BtnClose->click();
+    closeButton(*w)->click();
     EXPECT_EQ(storedLevel(1), before == 1 ? 2 : 1);
 }
 
@@ -219,8 +227,8 @@ TEST_F(SecurityWindow, UnopenableMenuLeavesTheGridEmpty)
     EXPECT_TRUE(qmk::appState().TableOpenFailed);
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts()[0].startsWith(QStringLiteral("Unable to open the file: ")));
-    EXPECT_TRUE(!w->DBGrid1->model() || w->DBGrid1->model()->rowCount() == 0);
-    w->BtnClose->click();
+    EXPECT_TRUE(!grid(*w)->model() || grid(*w)->model()->rowCount() == 0);
+    closeButton(*w)->click();
     waitClosed();
     EXPECT_TRUE(window.isNull());
 }

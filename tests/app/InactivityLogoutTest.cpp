@@ -98,7 +98,7 @@ void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)>
         [button, seen](QWidget *w) {
             auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(w);
             if (seen)
-                *seen << warning->Label4->text();
+                *seen << warning->findChild<QLabel *>(QStringLiteral("Label4"))->text();
             button(warning)->click();
         });
 }
@@ -148,7 +148,10 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
     qmk::appState().ActiveDialogHandle = &dialog;
     QStringList seen;
     pressWhenShown(
-        [](admin::TFrmInactiveMsg *w) { return w->BtnTerminate->text() == "Ok" ? w->BtnTerminate : nullptr; },
+        [](admin::TFrmInactiveMsg *w) {
+            auto *terminate = w->findChild<QPushButton *>(QStringLiteral("BtnTerminate"));
+            return terminate->text() == "Ok" ? terminate : nullptr;
+        },
         &seen);
     goIdle(16);
     // The check runs inside the dialog's own loop, as it does while any dialog is open.
@@ -175,7 +178,8 @@ TEST_F(InactivityLogout, StayActiveCountsAgainFromTheMomentTheWarningOpened)
     EXPECT_EQ(nullptr, shownWarning());
 
     goIdle(16);
-    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnStayActive; });
+    pressWhenShown(
+        [](admin::TFrmInactiveMsg *w) { return w->findChild<QPushButton *>(QStringLiteral("BtnStayActive")); });
     form.Timer1Timer();
 
     EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
@@ -192,7 +196,8 @@ TEST_F(InactivityLogout, TerminateEndsTheProgramOnce)
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog; // recorded but no longer on screen
     goIdle(20);
-    pressWhenShown([](admin::TFrmInactiveMsg *w) { return w->BtnTerminate; });
+    pressWhenShown(
+        [](admin::TFrmInactiveMsg *w) { return w->findChild<QPushButton *>(QStringLiteral("BtnTerminate")); });
     form.Timer1Timer();
 
     EXPECT_EQ((QStringList{"closed Second", "closed First", "terminate"}), log);

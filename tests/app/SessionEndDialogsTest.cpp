@@ -53,8 +53,8 @@ protected:
     void start()
     {
         qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-            login->EdPassword->setText(QStringLiteral("x"));
-            login->BtnOk->click();
+            login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
+            login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
         });
         form = std::make_unique<app::TMainForm>();
         form->setInactivityTimings(30000, 1000, 0);

@@ -111,8 +111,8 @@ protected:
             .writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
         // The sign-in answers itself; everything after it is real.
         qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-            login->EdPassword->setText(QStringLiteral("x"));
-            login->BtnOk->click();
+            login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
+            login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
         });
         app::installProgramServices();
         qmk::Clock::setNow(kStart);
@@ -161,13 +161,15 @@ protected:
         const qmktest::ScopedModalWatch acknowledge = qmktest::whenModalMatches(
             [](QWidget *modal) {
                 auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-                return warning && warning->BtnTerminate->text() == QLatin1String("Ok")
-                    && warning->BtnStayActive->isHidden();
+                return warning
+                    && warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->text()
+                    == QLatin1String("Ok")
+                    && warning->findChild<QPushButton *>(QStringLiteral("BtnStayActive"))->isHidden();
             },
             [this](QWidget *modal) {
                 auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-                warningTexts << warning->Label4->text();
-                warning->BtnTerminate->click();
+                warningTexts << warning->findChild<QLabel *>(QStringLiteral("Label4"))->text();
+                warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->click();
             });
         const auto notTheWarning = [](QWidget *modal) { return !qobject_cast<admin::TFrmInactiveMsg *>(modal); };
         const qmktest::ScopedModalWatch poll = qmktest::whileModals(notTheWarning, [&](QWidget *modal) {

@@ -70,11 +70,11 @@ protected:
             return;
         qmktest::whenModal<admin::TFrmLogin>([passwords, cancelAfter, this](admin::TFrmLogin *dlg) mutable {
             if (passwords.isEmpty()) {
-                dlg->BtnCancel->click();
+                dlg->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
                 return;
             }
-            dlg->EdPassword->setText(passwords.takeFirst());
-            dlg->BtnOk->click();
+            dlg->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(passwords.takeFirst());
+            dlg->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
             ++loginPresses;
             // The same dialog stays up after a refused password; the next answer waits for it.
             answerLogin(passwords, cancelAfter);

@@ -272,7 +272,7 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
         ran = true;
         for (const QString &t : kGroupTables)
             EXPECT_FALSE(tableOpen(t)) << t.toStdString();
-        dlg->EdBackupLocation->setText(away.path());
+        dlg->findChild<QLineEdit *>(QStringLiteral("EdBackupLocation"))->setText(away.path());
         dlg->findChild<QPushButton *>(QStringLiteral("BtnProcess"))->click();
         dlg->reject();
     });

@@ -48,8 +48,8 @@ void DesktopWorkstation::writeSettings()
 void DesktopWorkstation::signIn()
 {
     qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-        login->EdPassword->setText(QStringLiteral("x"));
-        login->BtnOk->click();
+        login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
+        login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
     });
     form = std::make_unique<app::TMainForm>();
     form->FormCreate();

@@ -94,11 +94,15 @@ TEST_F(SessionOnDesktop, TheLogoutOverUsersPropertiesEndsTheProgramNormally)
     qmktest::whenModalMatches(
         [](QWidget *modal) {
             auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-            return warning && warning->BtnTerminate->text() == QLatin1String("Ok");
+            return warning
+                && warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->text()
+                == QLatin1String("Ok");
         },
         [&](QWidget *modal) {
             okPressed = true;
-            qobject_cast<admin::TFrmInactiveMsg *>(modal)->BtnTerminate->click();
+            qobject_cast<admin::TFrmInactiveMsg *>(modal)
+                ->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))
+                ->click();
         });
     QTimer::singleShot(0, users, [users] { QMetaObject::invokeMethod(users, "BtnPropertiesClick"); });
     // Nothing may hang the run: the loop ends with 99 if the logout never comes.
