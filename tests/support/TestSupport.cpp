@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QtGlobal>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,10 @@ QByteArray runPython(const QString &script, const QStringList &args, int *exitCo
 int inChildWithFilesUpTo(qint64 bytes, const std::function<int()> &write, SizeSignal sizeSignal)
 {
     std::fflush(nullptr);
+    // Qt fills large areas on the threads of its global pool. A forked child has the pool's
+    // bookkeeping but none of its threads, so its first such fill would wait for ever: the pool is
+    // emptied first and starts fresh threads in the child.
+    QThreadPool::globalInstance()->waitForDone();
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, sizeSignal == IgnoreSizeSignal ? SIG_IGN : SIG_DFL);
