@@ -509,8 +509,7 @@ void TMainForm::openDataFolderDocument(const QString &fileName)
     // The office's own copy in the data folder comes first, else the one delivered with the program.
     const QString path = qmk::ProgramFiles::document(fileName);
     if (path.isEmpty()) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder
-                                  + fileName);
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName);
         return;
     }
     if (fileName.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
@@ -518,7 +517,7 @@ void TMainForm::openDataFolderDocument(const QString &fileName)
         return;
     }
     if (!ui::dialogs().openDocument(path))
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + path);
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path);
 }
 
 void TMainForm::showHelpTopic(int topic)

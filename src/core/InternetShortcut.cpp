@@ -24,7 +24,7 @@ QString InternetShortcut::webAddress(const QString &path)
 bool InternetShortcut::open(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + path);
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path);
         return false;
     }
     const QString address = webAddress(path);

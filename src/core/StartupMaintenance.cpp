@@ -48,7 +48,7 @@ void setAsideDamagedUpdate(const QString &base, const QString &cause)
             + QStringLiteral(" and the letter library was not updated from it.");
     else
         text += QStringLiteral("\n\nThe damaged update could not be moved aside; remove it from the data folder.");
-    ui::dialogs().information(text);
+    ui::dialogs().warning(text);
 }
 
 // Opens an update table, giving it back its tags first when its index is missing. A table that

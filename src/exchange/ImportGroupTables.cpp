@@ -12,8 +12,8 @@ bool ImportGroupTables::OpenGroupTables(const QString &group)
     close();
     if (!qmk::GroupFiles::isValidName(group)) {
         qmk::appState().TableOpenFailed = true;
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + group
-                                  + QStringLiteral("_Letters.dbf"));
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + group
+                              + QStringLiteral("_Letters.dbf"));
         return false;
     }
     qmk::RepairGroupTables(group, TblAccount, TblNotes, TblFields, TblLetters);

@@ -83,7 +83,7 @@ void openFailed(const QString &fileName, const QString &cause = QString())
     QString text = QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName;
     if (!cause.isEmpty())
         text += QLatin1Char('\n') + cause;
-    ui::dialogs().information(text);
+    ui::dialogs().warning(text);
 }
 
 // Where a user's work tables are: the data folder, their names starting with the user's number.

@@ -236,8 +236,8 @@ bool AnalysisReportBody::openTables()
     const QString group = mRunner.RptGroup;
     // Only a group name made of letters may become part of a file name.
     if (!qmk::GroupFiles::isValidName(group)) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + group
-                                  + QStringLiteral("_Accounts.dbf"));
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + state.DataFolder + group
+                              + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         return false;
     }

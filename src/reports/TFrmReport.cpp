@@ -268,8 +268,8 @@ void TFrmReport::BeforePrintReport1(reportkit::ReportCanvas &engine)
     auto &state = qmk::appState();
     // The group name becomes part of a file name: only a group's own name may.
     if (!qmk::GroupFiles::isValidName(RptGroup)) {
-        ui::dialogs().information(QStringLiteral("Unable to open the file: ") + state.DataFolder + RptGroup
-                                  + QStringLiteral("_Accounts.dbf"));
+        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + state.DataFolder + RptGroup
+                              + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         engine.abort();
         return;
