@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qmk {
@@ -40,7 +41,29 @@ void TFrmStatus::setStatus(const QString &text)
     }
     // A new line of text is a new phase of the job: the user sees it at once.
     LblStatus->setText(text);
+    fitLine();
     refreshNow();
+}
+
+void TFrmStatus::fitLine()
+{
+    // Once on screen the window keeps its size: a longer line widens it about its centre, as far
+    // as the screen allows, so that the line shows whole.
+    const int extra = LblStatus->sizeHint().width() - LblStatus->width();
+    if (!isVisible() || extra <= 0)
+        return;
+    int wanted = width() + extra;
+    if (const QScreen *s = screen())
+        wanted = qMin(wanted, s->availableGeometry().width() - 16);
+    const int grow = wanted - width();
+    if (grow <= 0)
+        return;
+    const QPoint at = pos() - QPoint(grow / 2, 0);
+    if (minimumWidth() == maximumWidth())
+        setFixedWidth(wanted);
+    else
+        resize(wanted, height());
+    move(at);
 }
 
 void TFrmStatus::setMaximum(int maximum)

@@ -33,6 +33,8 @@ public:
     void refreshNow();
 
 private:
+    void fitLine();
+
     QLabel *LblStatus = nullptr;
     QProgressBar *mBar = nullptr;
     ui::ProgressPacer mPacer;

@@ -340,6 +340,30 @@ TEST_F(WindowsOnScreen, DialogsHaveACloseBoxOnlyTheirWholeCaptionAndTheirPlace)
     }
 }
 
+// A progress window whose line of text grows while it is up (a finalize waiting for an account
+// with a long number) widens to show the whole line, and stays centred.
+TEST_F(WindowsOnScreen, TheStatusWindowWidensForALongLineAndStaysCentred)
+{
+    start(QSize(1600, 1000));
+    const QRect screen = form->screen()->availableGeometry();
+    qmk::TFrmStatus status(form.get());
+    status.setStatus(QStringLiteral("Finalizing Batch Letters"));
+    status.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QTest::qWait(200);
+    const int narrow = status.width();
+    status.setStatus(
+        QStringLiteral("Waiting for account %1 to be free").arg(QStringLiteral("WESTSIDE-2026-0004417-B")));
+    QTest::qWait(200);
+    const auto *line = status.findChild<QLabel *>(QStringLiteral("LblStatus"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_GE(line->width(), line->sizeHint().width()) << "the whole line shows";
+    EXPECT_GT(status.width(), narrow);
+    const QRect frame = status.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame));
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 3);
+}
+
 // The keyboard stays with the program when two of its windows close at once. In the Export
 // Wizard, Browse picks a file that is there, and answering "replace it?" closes the question and
 // the file dialog together: the wizard has the keyboard again, so its keys work without a click
