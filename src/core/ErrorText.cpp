@@ -2,6 +2,9 @@
 
 #include "platform/dbf/DbfError.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace qmk {
 
 namespace {
@@ -28,6 +31,16 @@ bool ErrorText::isLockConflict(const std::exception &e)
 QString ErrorText::forUser(const std::exception &e, const QString &lockMessage)
 {
     return isLockConflict(e) ? lockMessage : messageOf(e);
+}
+
+QString ErrorText::causeFor(const std::exception &e, const QString &file)
+{
+    const auto *engine = dynamic_cast<const dbf::DbfError *>(&e);
+    // The same file however the path was spelled; names in the data folder match in any case.
+    const auto path = [](const QString &p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); };
+    if (engine && !engine->cause().isEmpty() && path(engine->file()).compare(path(file), Qt::CaseInsensitive) == 0)
+        return engine->cause();
+    return messageOf(e);
 }
 
 QString ErrorText::current()

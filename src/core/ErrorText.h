@@ -19,6 +19,9 @@ public:
     // The message of the exception being handled (call inside a catch block); a failure without
     // a message of its own gets a general one.
     static QString current();
+    // The failure's message under a line that already names `file`: the engine's cause alone when
+    // it failed on that very file, its whole message (which names the other file) otherwise.
+    static QString causeFor(const std::exception &e, const QString &file);
     // A cause made a sentence of its own, to stand before the next one: ended with a full stop.
     static QString sentence(const QString &cause);
 };

@@ -126,12 +126,9 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
     } catch (const std::exception &e) {
         // The engine's own message says what is wrong with the file (missing, damaged, held by
         // another workstation); it goes under the program's line so the office can act on it.
-        // The program's line names the table already: where the engine failed on the table
-        // itself only its cause follows, where on another file (an index) its whole message.
-        const auto *engine = dynamic_cast<const dbf::DbfError *>(&e);
+        // The program's line names the table already (ErrorText::causeFor).
         const QString path = dataPath(fileName);
-        const QString cause =
-            engine && QFileInfo(engine->file()) == QFileInfo(path) ? engine->cause() : ErrorText::current();
+        const QString cause = ErrorText::causeFor(e, path);
         try {
             table.close();
         } catch (const std::exception &) {

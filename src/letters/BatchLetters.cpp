@@ -239,8 +239,8 @@ bool BatchLetters::openGroupTable(dbf::Table &table, const QString &suffix)
         return false;
     try {
         table.setCurrentTag(ACTNUMBER);
-    } catch (const std::exception &) {
-        const QString cause = qmk::ErrorText::current();
+    } catch (const std::exception &e) {
+        const QString cause = qmk::ErrorText::causeFor(e, qmk::appState().DataFolder + BatchGroup + suffix);
         table.close();
         openFailed(BatchGroup + suffix, cause);
         return false;
@@ -296,8 +296,8 @@ bool BatchLetters::CreateWorkTable(dbf::Table &table, const QString &baseName)
         for (const char *tag : kWorkTags)
             table.addTag(QLatin1String(tag), QLatin1String(tag));
         table.close();
-    } catch (const std::exception &) {
-        return fail(qmk::ErrorText::current());
+    } catch (const std::exception &e) {
+        return fail(qmk::ErrorText::causeFor(e, stem + QStringLiteral(".dbf")));
     }
 
     const bool ok = qmk::OpenDataTable(table, fileName);

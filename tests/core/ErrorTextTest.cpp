@@ -31,6 +31,26 @@ TEST(ErrorText, OnlyALockConflictIsToldAsOne)
 
 // What the engine really raises: a row another cursor holds is a lock conflict; a damaged table
 // is not.
+// Under a line that names the table, the engine's cause alone when it failed on that table, its
+// whole message (naming the other file) when it failed on another one.
+TEST(ErrorText, ACauseUnderALineNamingTheFileDoesNotNameItAgain)
+{
+    const dbf::DbfError onTable("/d/A_Accounts.dbf", "the table file does not exist");
+    const dbf::DbfError onIndex("/d/A_Accounts.mdx", "the index is damaged");
+    const dbf::DbfError spelledApart("/d/./A_Accounts.dbf", "the table file does not exist");
+    const std::runtime_error other("disk full");
+    // clang-format off
+    const struct { const std::exception &e; const char *shown; } cases[] = {
+        {onTable, "the table file does not exist"},
+        {onIndex, "/d/A_Accounts.mdx: the index is damaged"},
+        {spelledApart, "the table file does not exist"},
+        {other, "disk full"},
+    };
+    // clang-format on
+    for (const auto &c : cases)
+        EXPECT_EQ(qmk::ErrorText::causeFor(c.e, QStringLiteral("/d/A_Accounts.dbf")), QString::fromUtf8(c.shown));
+}
+
 TEST(ErrorText, TheEnginesOwnFailuresAreToldApart)
 {
     qmktest::TempFolder tmp;

@@ -339,9 +339,11 @@ TEST_F(BatchLettersTest, AWorkTableThatCannotBeMadeSaysWhy)
             const QStringList lines = mDialogs.messageTexts().at(0).split('\n');
             ASSERT_EQ(lines.size(), 2);
             EXPECT_EQ(lines[0], "Unable to open the file: " + folder() + work);
-            if (c.cause.isEmpty())
-                EXPECT_TRUE(lines[1].contains(work)) << lines[1].toStdString();
-            else
+            if (c.cause.isEmpty()) {
+                // The engine's cause, the file named once, on the line above.
+                EXPECT_FALSE(lines[1].isEmpty());
+                EXPECT_FALSE(lines[1].contains(work)) << lines[1].toStdString();
+            } else
                 EXPECT_EQ(lines[1], c.cause);
             batch.removeWorkTables();
         }
