@@ -1,6 +1,7 @@
 #include "core/StartupMaintenance.h"
 
 #include "core/AppState.h"
+#include "core/ErrorText.h"
 #include "core/TFrmStatus.h"
 #include "core/TableCatalogue.h"
 #include "core/TableRoutines.h"
@@ -66,7 +67,7 @@ bool openUpdateTable(const QString &base, dbf::Table &update)
         } catch (const std::exception &) {
             // Closing a table that never opened has nothing left to release.
         }
-        setAsideDamagedUpdate(base, QString::fromLocal8Bit(e.what()));
+        setAsideDamagedUpdate(base, ErrorText::causeFor(e, dataPath(base + QStringLiteral(".dbf"))));
         return false;
     }
 }

@@ -223,8 +223,8 @@ TEST_F(UpdateArchiveFolder, AnUpdateMergesTheSettingsItCarries)
     EXPECT_EQ(ini.readString("Links", "Site"), "https://example.org");
 }
 
-// A damaged update table (delivered so, or cut short) is reported as the engine's error naming
-// it, and set aside so that the next start goes on; a sound one waits for its merge.
+// A damaged update table (delivered so, or cut short) is reported with the engine's cause under
+// its name, and set aside so that the next start goes on; a sound one waits for its merge.
 TEST_F(UpdateArchiveFolder, ADamagedUpdateTableIsReportedAndSetAside)
 {
     QFile junk(data.file("MergeCategories.dbf"));
@@ -243,6 +243,8 @@ TEST_F(UpdateArchiveFolder, ADamagedUpdateTableIsReportedAndSetAside)
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     const QString message = dialogs.messageTexts().first();
     EXPECT_TRUE(message.contains("MergeCategories.dbf")) << qPrintable(message);
+    // Named once as the table that failed, once more in the name it was set aside under.
+    EXPECT_EQ(message.count(data.file("MergeCategories.dbf")), 2) << qPrintable(message);
     EXPECT_FALSE(message.contains("MergeMasterLetters")) << qPrintable(message);
     EXPECT_FALSE(QFileInfo::exists(data.file("MergeCategories.dbf")));
     EXPECT_TRUE(QFileInfo::exists(data.file("MergeCategories.dbf.damaged")));
