@@ -509,7 +509,7 @@ void TMainForm::openDataFolderDocument(const QString &fileName)
     // The office's own copy in the data folder comes first, else the one delivered with the program.
     const QString path = qmk::ProgramFiles::document(fileName);
     if (path.isEmpty()) {
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName);
+        qmk::showCannotOpen(qmk::appState().DataFolder + fileName);
         return;
     }
     if (fileName.endsWith(QLatin1String(".url"), Qt::CaseInsensitive)) {
@@ -517,7 +517,7 @@ void TMainForm::openDataFolderDocument(const QString &fileName)
         return;
     }
     if (!ui::dialogs().openDocument(path))
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path);
+        qmk::showCannotOpen(path);
 }
 
 void TMainForm::showHelpTopic(int topic)

@@ -1,5 +1,6 @@
 #include "core/InternetShortcut.h"
 
+#include "core/TableRoutines.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -24,7 +25,7 @@ QString InternetShortcut::webAddress(const QString &path)
 bool InternetShortcut::open(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path);
+        showCannotOpen(path);
         return false;
     }
     const QString address = webAddress(path);

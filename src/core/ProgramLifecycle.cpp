@@ -31,8 +31,7 @@ using Ws = WorkstationSettings;
 
 void showOpenFailure(const QString &fileName)
 {
-    ui::dialogs().warning(QStringLiteral("Unable to open the file: ")
-                          + dbf::FileResolver::resolve(appState().DataFolder, fileName));
+    showCannotOpen(dbf::FileResolver::resolve(appState().DataFolder, fileName));
 }
 
 } // namespace
@@ -92,7 +91,7 @@ bool ProgramLifecycle::locateDataFolder()
         });
     }
     if (!dbf::FileResolver::exists(dbf::FileResolver::resolve(st.DataFolder, marker))) {
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + st.DataFolder + marker);
+        showCannotOpen(st.DataFolder + marker);
         return false;
     }
     return true;

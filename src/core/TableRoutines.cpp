@@ -135,9 +135,17 @@ bool OpenDataTable(dbf::Table &table, const QString &fileName)
             // The open already failed and is reported just below; a table that never opened has
             // nothing left to release.
         }
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + path + QLatin1Char('\n') + cause);
+        showCannotOpen(path, cause);
         return false;
     }
+}
+
+void showCannotOpen(const QString &path, const QString &cause)
+{
+    QString text = QStringLiteral("Unable to open the file: ") + path;
+    if (!cause.isEmpty())
+        text += QLatin1Char('\n') + cause;
+    ui::dialogs().warning(text);
 }
 
 namespace {

@@ -15,10 +15,11 @@ namespace qmk {
 // The table routines every window shares. Paths are built from appState().DataFolder; file names
 // are found whatever their case.
 
-// Closes the table and opens DataFolder + fileName on it. On failure shows the information box
-// "Unable to open the file: " + DataFolder + fileName with the engine's message (naming the file
-// and the cause) on the next line, and returns false; the table stays closed.
+// Closes the table and opens DataFolder + fileName on it. On failure shows showCannotOpen's
+// warning with the engine's cause (ErrorText::causeFor) and returns false; the table stays closed.
 bool OpenDataTable(dbf::Table &table, const QString &fileName);
+// The warning "Unable to open the file: " + path, with the cause, when there is one, on the next line.
+void showCannotOpen(const QString &path, const QString &cause = QString());
 // Opens DataFolder + fileName exclusively and packs it. A table another workstation has open is
 // passed over silently (the pack waits for a later start); any other failure is shown as a
 // warning. The table is closed afterwards in every case.

@@ -57,8 +57,7 @@ bool ExportRun::OpenGroupTables(const QString &group)
     if (!qmk::GroupFiles::isValidName(group)) {
         // Only a name of letters may become part of a path; show the same message an open
         // failure shows, naming the file the group would have.
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + state.DataFolder + group
-                              + QStringLiteral("_Letters.dbf"));
+        qmk::showCannotOpen(state.DataFolder + group + QStringLiteral("_Letters.dbf"));
         state.TableOpenFailed = true;
         return false;
     }

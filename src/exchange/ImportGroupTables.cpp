@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/GroupFiles.h"
 #include "core/TableRoutines.h"
-#include "platform/ui/Dialogs.h"
 
 namespace exchange {
 
@@ -12,8 +11,7 @@ bool ImportGroupTables::OpenGroupTables(const QString &group)
     close();
     if (!qmk::GroupFiles::isValidName(group)) {
         qmk::appState().TableOpenFailed = true;
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + group
-                              + QStringLiteral("_Letters.dbf"));
+        qmk::showCannotOpen(qmk::appState().DataFolder + group + QStringLiteral("_Letters.dbf"));
         return false;
     }
     qmk::RepairGroupTables(group, TblAccount, TblNotes, TblFields, TblLetters);

@@ -80,10 +80,7 @@ const char *const kPatientFields[] = {"ACTNUMBER",  "ACTNAME",    "PATNAME",    
 // open, so that a damaged index or a full disk is not mistaken for a missing file.
 void openFailed(const QString &fileName, const QString &cause = QString())
 {
-    QString text = QStringLiteral("Unable to open the file: ") + qmk::appState().DataFolder + fileName;
-    if (!cause.isEmpty())
-        text += QLatin1Char('\n') + cause;
-    ui::dialogs().warning(text);
+    qmk::showCannotOpen(qmk::appState().DataFolder + fileName, cause);
 }
 
 // Where a user's work tables are: the data folder, their names starting with the user's number.

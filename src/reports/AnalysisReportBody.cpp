@@ -8,7 +8,6 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/BorrowedCursor.h"
 #include "platform/reportkit/ReportCanvas.h"
-#include "platform/ui/Dialogs.h"
 #include "reports/AnalysisColumns.h"
 #include "reports/ReportCells.h"
 #include "reports/ReportCodes.h"
@@ -236,8 +235,7 @@ bool AnalysisReportBody::openTables()
     const QString group = mRunner.RptGroup;
     // Only a group name made of letters may become part of a file name.
     if (!qmk::GroupFiles::isValidName(group)) {
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + state.DataFolder + group
-                              + QStringLiteral("_Accounts.dbf"));
+        qmk::showCannotOpen(state.DataFolder + group + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         return false;
     }

@@ -268,8 +268,7 @@ void TFrmReport::BeforePrintReport1(reportkit::ReportCanvas &engine)
     auto &state = qmk::appState();
     // The group name becomes part of a file name: only a group's own name may.
     if (!qmk::GroupFiles::isValidName(RptGroup)) {
-        ui::dialogs().warning(QStringLiteral("Unable to open the file: ") + state.DataFolder + RptGroup
-                              + QStringLiteral("_Accounts.dbf"));
+        qmk::showCannotOpen(state.DataFolder + RptGroup + QStringLiteral("_Accounts.dbf"));
         state.ReportTableOpenFailed = true;
         engine.abort();
         return;

@@ -152,6 +152,15 @@ protected:
         QTest::qWait(20);
         return editor;
     }
+    // The long letter as a master letter, in a window narrower and lower than its page.
+    std::unique_ptr<TFrmEditor> openLongLetter()
+    {
+        storeLetter(longLetter());
+        auto editor = openEditor(EditorMode::MasterLetter);
+        editor->resize(780, 560);
+        QTest::qWait(20);
+        return editor;
+    }
     QString text(const TFrmEditor &editor) const { return editor.document()->toPlainText(); }
     // Checks spelling against a dictionary of our own: its affix rules and its word list.
     void useDictionary(const QByteArray &affix, const QByteArray &words)
@@ -834,10 +843,7 @@ INSTANTIATE_TEST_SUITE_P(
 // in a wider one the page stands in the middle.
 TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
 {
-    storeLetter(longLetter());
-    auto editor = openEditor(EditorMode::MasterLetter);
-    editor->resize(780, 560);
-    QTest::qWait(20);
+    auto editor = openLongLetter();
     auto *view = editor->findChild<letters::EditorPageView *>("PageView");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
@@ -1131,10 +1137,7 @@ TEST_F(EditorWindowTest, QuickViewShowsATableThatStartsLeftOfTheMarginWhole)
 // the page is as tall as the letter, so its own height would take the caret to the end at once.
 TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
 {
-    storeLetter(longLetter());
-    auto editor = openEditor(EditorMode::MasterLetter);
-    editor->resize(780, 560);
-    QTest::qWait(20);
+    auto editor = openLongLetter();
     auto *view = editor->findChild<letters::EditorPageView *>("PageView");
     ASSERT_NE(view, nullptr);
     auto *text = editor->textEdit();
