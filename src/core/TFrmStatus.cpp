@@ -81,6 +81,7 @@ void TFrmStatus::setPosition(int position)
 void TFrmStatus::setFigures(const QString &text, int position, int maximum)
 {
     LblStatus->setText(text);
+    fitLine();
     mBar->setMaximum(maximum);
     mBar->setValue(position);
 }
