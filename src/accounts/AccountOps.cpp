@@ -1,6 +1,7 @@
 #include "accounts/AccountOps.h"
 
 #include "core/AccountHold.h"
+#include "core/AccountJournal.h"
 #include "core/Clock.h"
 #include "core/GroupFiles.h"
 #include "core/TFrmStatus.h"
@@ -149,6 +150,31 @@ void cancelQuietly(Table &t)
     }
 }
 
+// The record number of a table's last row: rows appended from now on come after it.
+dbf::Bookmark lastRow(Table &t)
+{
+    const QString tag = t.currentTag();
+    t.setCurrentTag(QString());
+    t.last();
+    const dbf::Bookmark last = t.eof() && t.bof() ? 0 : t.recNo();
+    t.setCurrentTag(tag);
+    return last;
+}
+
+// What the journal of a move or delete records of the account's rows, before any changes.
+qmk::AccountJournal::Tables journalRows(const std::array<Table *, 4> &from, const std::array<Table *, 4> *to,
+                                        const std::array<QList<Bookmark>, 4> &rows)
+{
+    qmk::AccountJournal::Tables tables;
+    for (size_t i = 0; i < from.size(); ++i) {
+        tables[i].source = rows[i];
+        tables[i].sourceEnd = lastRow(*from[i]);
+        if (to)
+            tables[i].destinationStart = lastRow(*(*to)[i]);
+    }
+    return tables;
+}
+
 } // namespace
 
 void AccountOps::setStepHook(StepHook hook)
@@ -243,6 +269,9 @@ AccountOps::Outcome AccountOps::createAccount(const QString &group, const QStrin
 AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QString &typedNumber)
 {
     const QString number = stored(typedNumber);
+    // A move or delete a process left unfinished is settled first, so that its rows are seen as
+    // they are meant to be.
+    qmk::AccountJournal::recoverAll();
     GroupTables g;
     if (!g.open(group))
         return Outcome::OpenFailed;
@@ -259,18 +288,34 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
         rows[i] = rowsOf(*tables[i], number);
     if (const int locked = lockedTable(tables, rows); locked >= 0)
         return refuse(hold, number, QStringLiteral("deleted"), locked);
-    // The account row goes last: should a detail row fail to go, the account keeps the rest.
-    for (size_t i = 0; i < 3; ++i) {
-        for (Bookmark b : rows[i]) {
-            reach(DeleteSteps[i]);
-            if (tables[i]->gotoBookmark(b))
-                tables[i]->deleteRecord();
+    rows[3] = {hold.cursor()->bookmark()};
+    // Once begun, a delete is finished: here after a failure, or by the next start or group open
+    // when this process dies part-way. The account row goes last.
+    qmk::AccountJournal journal;
+    journal.begin(qmk::AccountJournal::Kind::Delete, group, number, QString(), journalRows(tables, nullptr, rows),
+                  qmk::AccountJournal::Phase::Removing);
+    try {
+        for (size_t i = 0; i < 3; ++i) {
+            for (Bookmark b : rows[i]) {
+                reach(DeleteSteps[i]);
+                if (tables[i]->gotoBookmark(b))
+                    tables[i]->deleteRecord();
+            }
+            tables[i]->flush();
         }
-        tables[i]->flush();
+        reach(Step::DeleteAccount);
+        hold.cursor()->deleteRecord();
+        hold.cursor()->flush();
+    } catch (const std::exception &) {
+        for (Table *t : tables)
+            cancelQuietly(*t);
+        hold.release();
+        // What failed once is tried again from the journal; should that fail too, its error is
+        // the one said, and the next start or group open finishes the delete.
+        journal.settle();
+        return Outcome::Done;
     }
-    reach(Step::DeleteAccount);
-    hold.cursor()->deleteRecord();
-    hold.cursor()->flush();
+    journal.finish();
     return Outcome::Done;
 }
 
@@ -282,6 +327,9 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         + QStringLiteral(" already exists in the destination account group.");
     groupFile(group, QString());
     groupFile(destination, QString());
+    // A move or delete a process left unfinished is settled first: a half-made copy in the
+    // destination is never taken for an account of its own.
+    qmk::AccountJournal::recoverAll();
     // The group's last account stays, wherever it was to go.
     GroupTables src;
     if (!src.open(group))
@@ -320,7 +368,6 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     const auto to = dst.all();
     std::array<QList<Bookmark>, 4> rows, copies;
     std::array<int, 4> before{};
-    std::array<int, 4> removed{};
     for (size_t i = 0; i < from.size(); ++i) {
         rows[i] = rowsOf(*from[i], number);
         before[i] = rowsOf(*to[i], number).size();
@@ -337,6 +384,10 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         gauge->setPosition(0);
         gauge->show();
     }
+    rows[3] = {hold.cursor()->bookmark()};
+    qmk::AccountJournal journal;
+    journal.begin(qmk::AccountJournal::Kind::Move, group, number, destination, journalRows(from, &to, rows),
+                  qmk::AccountJournal::Phase::Copying);
     try {
         // Copy everything into the destination, account row last, and make it durable.
         for (size_t i = 0; i < from.size(); ++i) {
@@ -359,6 +410,8 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         for (size_t i = 0; i < to.size(); ++i)
             if (rowsOf(*to[i], number).size() != before[i] + copies[i].size())
                 throw dbf::DbfError(to[i]->path(), QStringLiteral("the moved rows could not be read back"));
+        // From here on the move is finished, whatever stops this process.
+        journal.setPhase(qmk::AccountJournal::Phase::Removing);
         // Only now leave the source group: details first, the account row last.
         for (size_t i = 0; i < from.size(); ++i) {
             for (Bookmark b : rows[i]) {
@@ -367,43 +420,33 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
                 Table &row = i == 3 ? *hold.cursor() : *from[i];
                 if (i == 3 || row.gotoBookmark(b))
                     row.deleteRecord();
-                ++removed[i];
             }
             (i == 3 ? *hold.cursor() : *from[i]).flush();
         }
     } catch (const std::exception &failure) {
-        // Put the source back as it was and take the copies out of the destination.
-        QStringList rollbackErrors;
+        // Put the source back as it was and take the copies out of the destination, as a later
+        // start would.
         for (size_t i = 0; i < from.size(); ++i) {
             cancelQuietly(*from[i]);
             cancelQuietly(*to[i]);
-            try {
-                for (int r = 0; r < removed[i]; ++r) {
-                    if (!to[i]->gotoBookmark(copies[i].at(r)))
-                        throw dbf::DbfError(to[i]->path(), QStringLiteral("a moved row has gone"));
-                    from[i]->append();
-                    qmk::CopyRecordFields(*to[i], *from[i]);
-                    from[i]->post();
-                }
-                from[i]->flush();
-                for (Bookmark b : copies[i])
-                    if (to[i]->gotoBookmark(b))
-                        to[i]->deleteRecord();
-                to[i]->flush();
-            } catch (const std::exception &e) {
-                cancelQuietly(*from[i]);
-                cancelQuietly(*to[i]);
-                rollbackErrors << QString::fromUtf8(e.what());
-            }
+        }
+        try {
+            if (journal.phase() == qmk::AccountJournal::Phase::Removing)
+                journal.setPhase(qmk::AccountJournal::Phase::Undoing);
+            journal.settle();
+        } catch (const std::exception &e) {
+            gaugeStep(gauge, QString(), 4);
+            throw std::runtime_error(
+                QStringLiteral(
+                    "The account could not be moved (%1), and putting it back failed: %2. It is put back "
+                    "when the program is next started or the group next opened.")
+                    .arg(QString::fromUtf8(failure.what()), QString::fromUtf8(e.what()))
+                    .toStdString());
         }
         gaugeStep(gauge, QString(), 4);
-        if (!rollbackErrors.isEmpty())
-            throw std::runtime_error(
-                QStringLiteral("The account could not be moved (%1), and putting it back failed: %2")
-                    .arg(QString::fromUtf8(failure.what()), rollbackErrors.join(QStringLiteral("; ")))
-                    .toStdString());
         throw;
     }
+    journal.finish();
     gaugeStep(gauge, QString(), 4);
     return Outcome::Done;
 }

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QSignalBlocker>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -440,12 +441,30 @@ void TFrmAcctQueue::showRowsAgain()
     mQueueGrid->selectionModel()->clear();
 }
 
+void TFrmAcctQueue::lookedAtAgain()
+{
+    if (!mOpenFailed && mModel && mAccountsWatch.changed())
+        QTimer::singleShot(0, this, &TFrmAcctQueue::showRowsAgain);
+}
+
+void TFrmAcctQueue::frameStateChanged(Qt::WindowStates before, Qt::WindowStates now)
+{
+    if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+        lookedAtAgain();
+}
+
 bool TFrmAcctQueue::event(QEvent *event)
 {
-    // Accounts deleted or changed at other workstations while the queue was not looked at leave
-    // the queue when it is looked at again.
-    if (event->type() == QEvent::WindowActivate && !mOpenFailed && mModel && mAccountsWatch.changed())
-        QTimer::singleShot(0, this, &TFrmAcctQueue::showRowsAgain);
+    // Accounts deleted or changed, here or at other workstations, while the queue was not looked
+    // at leave the queue when it is looked at again: when the program comes back to the front,
+    // and when the user comes to the queue from another of the program's windows.
+    if (event->type() == QEvent::WindowActivate)
+        lookedAtAgain();
+    if (event->type() == QEvent::ParentChange) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            connect(frame, &QMdiSubWindow::windowStateChanged, this, &TFrmAcctQueue::frameStateChanged,
+                    Qt::UniqueConnection);
+    }
     return QWidget::event(event);
 }
 

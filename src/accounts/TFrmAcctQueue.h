@@ -65,6 +65,9 @@ private:
     // Fills again each list (and the names the grid shows) whose table changed since it was
     // drawn: users, carriers and denial types change in other windows while the queue is open.
     void refreshLists();
+    // The queue is looked at again: rows changed since it was drawn are shown as they are now.
+    void lookedAtAgain();
+    void frameStateChanged(Qt::WindowStates before, Qt::WindowStates now);
     void fillUsers();
     void fillCarriers();
     void fillDenials();

@@ -1,17 +1,27 @@
 #include "core/BackupRestore.h"
 
 #include "core/BackupTableGuard.h"
+#include "core/Clock.h"
+#include "core/GroupFiles.h"
 #include "core/ErrorText.h"
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/StagedExtraction.h"
+#include "platform/archive/ZipWriter.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/FileSetCommit.h"
+#include "platform/dbf/Table.h"
 #include "platform/dbf/TableCheck.h"
+#include "platform/dbf/TableHold.h"
 #include "platform/ini/WholeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace qmk {
 
@@ -44,12 +54,78 @@ void BackupRestore::commitStaged(const QString &folder, const archive::StagedExt
     dbf::FileSetCommit::commit(folder, files);
 }
 
+void BackupRestore::setAsideUnlistedGroups(const QString &folder, Result &result)
+{
+    QSet<QString> listed;
+    {
+        dbf::Table groups;
+        groups.open(dbf::FileResolver::resolve(folder, QStringLiteral("AccountGroups.dbf")));
+        for (groups.first(); !groups.eof(); groups.next())
+            listed.insert(groups.text(QStringLiteral("ACTGRPNAME")).toLower());
+    }
+    const QDir dir(folder);
+    static const QString accountsSuffix = QStringLiteral("_Accounts.dbf");
+    QStringList inUse;
+    QDir aside;
+    for (const QString &name : dir.entryList({QStringLiteral("*") + accountsSuffix}, QDir::Files)) {
+        const QString group = name.left(name.size() - accountsSuffix.size());
+        if (!GroupFiles::isValidName(group) || listed.contains(group.toLower()))
+            continue;
+        // Tables open in a window or at another workstation are left where their users work.
+        std::vector<std::unique_ptr<dbf::TableHold>> holds;
+        bool held = true;
+        for (const char *table : {"_Accounts.dbf", "_Notes.dbf", "_Letters.dbf", "_Fields.dbf"}) {
+            const QString path = dbf::FileResolver::resolve(folder, group + QLatin1String(table));
+            if (!QFileInfo(path).isFile())
+                continue;
+            auto hold = std::make_unique<dbf::TableHold>();
+            if (hold->tryHold(path) == dbf::TableHold::Outcome::InUse) {
+                held = false;
+                break;
+            }
+            holds.push_back(std::move(hold));
+        }
+        if (!held) {
+            inUse << group;
+            continue;
+        }
+        if (result.setAsideFolder.isEmpty()) {
+            result.setAsideFolder = dir.filePath(
+                QStringLiteral("Set Aside %1").arg(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"))));
+            if (!QDir().mkpath(result.setAsideFolder)) {
+                result.setAsideFolder.clear();
+                inUse << group;
+                continue;
+            }
+            aside.setPath(result.setAsideFolder);
+        }
+        const QString lower = group.toLower() + QLatin1Char('_');
+        for (const QString &file : dir.entryList(QDir::Files))
+            if (file.toLower().startsWith(lower))
+                QFile::rename(dir.filePath(file), aside.filePath(file));
+        result.setAsideGroups << group;
+    }
+    QStringList said;
+    if (!result.setAsideGroups.isEmpty())
+        said << QStringLiteral("The restored backup does not list the account groups %1.  Their tables were moved "
+                               "to %2.")
+                    .arg(result.setAsideGroups.join(QStringLiteral(", ")),
+                         QDir::toNativeSeparators(result.setAsideFolder));
+    if (!inUse.isEmpty())
+        said << QStringLiteral("The restored backup does not list the account groups %1 either, but their tables "
+                               "are open in a window or at another workstation and were left in %2.")
+                    .arg(inUse.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder));
+    result.notice = said.join(QStringLiteral("  "));
+}
+
 QStringList BackupRestore::RecoverInterruptedCommits(const QString &dataFolder)
 {
     archive::StagedExtraction::clearStaleStaging();
     // What killed writers left beside the tables and their Backup copies (a conversion copies
     // whole tables there) goes, as their staging folders do.
     ini::WholeFile::clearStale(dataFolder);
+    // A backup killed while writing its archive into the data folder left its work folder.
+    archive::ZipWriter::clearStale(dataFolder);
     const QDir data(dataFolder);
     for (const QString &entry : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (entry.compare(QLatin1String("Backup"), Qt::CaseInsensitive) == 0)
@@ -84,6 +160,12 @@ BackupRestore::Result BackupRestore::restore(const QString &zipPath, const QStri
         r.files = stage.targetNames();
         commitStaged(targetFolder, stage);
         r.outcome = Outcome::Restored;
+        guard.release();
+        const bool groupListRestored = std::any_of(r.files.cbegin(), r.files.cend(), [](const QString &name) {
+            return name.compare(QLatin1String("AccountGroups.dbf"), Qt::CaseInsensitive) == 0;
+        });
+        if (groupListRestored)
+            setAsideUnlistedGroups(targetFolder, r);
     } catch (const archive::ArchiveError &e) {
         r.files.clear();
         if (e.kind() == archive::ArchiveError::Kind::Cancelled) {

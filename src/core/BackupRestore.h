@@ -24,13 +24,25 @@ public:
         Outcome outcome = Outcome::Failed;
         QString message;
         QStringList files; // the file names written into the folder
+        // Groups whose tables were in the folder but whose names the restored group list does
+        // not hold: their tables were moved into setAsideFolder (never deleted), and notice says
+        // so in the user's words.
+        QStringList setAsideGroups;
+        QString setAsideFolder;
+        QString notice;
     };
 
     // The files at the archive's top level replace those of the same name (whatever the case of
     // the names) in targetFolder, which is created when missing; entries in folders of the archive
     // are passed over. An archive with an unsafe entry or a link is refused as a whole.
+    // The restored group list decides which groups there are: the tables of a group it does not
+    // name are set aside in a folder of their own (see Result).
     static Result restore(const QString &zipPath, const QString &password, const QString &targetFolder,
                           const archive::ProgressCallback &progress);
+
+    // Moves the tables of every group that the folder's AccountGroups.dbf does not list into a new
+    // folder "Set Aside <date and time>" in it. A group whose tables are open somewhere stays.
+    static void setAsideUnlistedGroups(const QString &folder, Result &result);
 
     // Finishes a restore or update that stopped half way (a crash, a power cut) and clears the
     // work folders and the temporary files of killed writers left behind. Runs at start-up

@@ -1,5 +1,6 @@
 #include "core/ProgramLifecycle.h"
 
+#include "core/AccountJournal.h"
 #include "core/AppState.h"
 #include "core/BackupRestore.h"
 #include "core/Clock.h"
@@ -134,6 +135,8 @@ bool ProgramLifecycle::start()
     // A restore or update that stopped between its file moves is finished or undone before any
     // table of the folder opens.
     step([&] { BackupRestore::RecoverInterruptedCommits(st.DataFolder); });
+    // So is a move or delete of an account that a process left part-way.
+    step([] { AccountJournal::recoverAll(); });
 
     // Without its session table nobody can sign in: the program cannot go on.
     try {

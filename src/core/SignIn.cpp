@@ -49,12 +49,22 @@ SignIn::Result SignIn::attempt(bool userChosen, const QString &typedPassword)
         SharedTables::postAndFlush(mUsers);
     }
 
-    // The session row stays in edit state, and so locked, until the program closes.
-    mInUse.append();
-    mInUse.setText(QStringLiteral("USERNO"), number);
-    mInUse.setBoolean(QStringLiteral("LOGGEDIN"), true);
-    SharedTables::postAndFlush(mInUse);
-    mInUse.edit();
+    // The session row stays in edit state, and so locked, until the program closes. Between its
+    // post and the lock, a workstation starting at this moment may take it for the row of a
+    // session that no longer runs and delete it: a row that cannot be held is written again.
+    for (int attempt = 1;; ++attempt) {
+        mInUse.append();
+        mInUse.setText(QStringLiteral("USERNO"), number);
+        mInUse.setBoolean(QStringLiteral("LOGGEDIN"), true);
+        SharedTables::postAndFlush(mInUse);
+        try {
+            mInUse.edit();
+            break;
+        } catch (const dbf::DbfError &) {
+            if (attempt == 5)
+                throw;
+        }
+    }
 
     AppState &st = appState();
     st.CurrentUserNo = number.left(3);

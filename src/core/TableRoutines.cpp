@@ -1,5 +1,6 @@
 #include "core/TableRoutines.h"
 
+#include "core/AccountJournal.h"
 #include "core/AppState.h"
 #include "core/ErrorText.h"
 #include "core/TableCatalogue.h"
@@ -248,6 +249,9 @@ void RebuildLettersIndexes(const QString &group, dbf::Table &cursor)
 void RepairGroupTables(const QString &group, dbf::Table &accounts, dbf::Table &notes, dbf::Table &fields,
                        dbf::Table &letters)
 {
+    // A move or delete left unfinished by a process that died is settled before the group is
+    // used (and before a pack could renumber the rows its journal names).
+    AccountJournal::recoverAll();
     RebuildAccountsIndexes(group, accounts);
     RebuildNotesIndexes(group, notes);
     RebuildFieldsIndexes(group, fields);

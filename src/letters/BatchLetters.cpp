@@ -53,6 +53,9 @@ constexpr int kFiled = 5;
 // the group) it was no longer marked for a letter, another batch having filed one.
 constexpr int kLeftGone = 6;
 constexpr int kLeftTaken = 7;
+// A new patient of a stopped batch being finished whose number an account added elsewhere since
+// has taken: no account is added for it and no letter filed.
+constexpr int kLeftDuplicate = 8;
 
 // What finishing a stopped finalize needs is kept on the template row of the "letter" work table,
 // in fields the template row does not otherwise use.
@@ -108,6 +111,14 @@ QPageLayout paperOf(const richtext::PageSetup &setup)
     const QSizeF twips = setup.pageSizeTwips();
     return QPageLayout(QPageSize(QSizeF(twips.width() / 1440.0, twips.height() / 1440.0), QPageSize::Inch),
                        QPageLayout::Portrait, QMarginsF());
+}
+
+// A patient as the messages name it: the account number, and the name when there is one.
+QString patientName(const dbf::Table &row)
+{
+    const QString number = row.text(ACTNUMBER);
+    const QString name = row.text(ACTNAME);
+    return name.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(number, name);
 }
 
 // A byte of its own in a table's lock ranges, so that no record or write lock is disturbed.
@@ -205,6 +216,17 @@ QString BatchLetters::otherWorkstationMessage(const QString &group)
         + QStringLiteral(" account group.  Please try again when it has finished.");
 }
 
+namespace {
+
+// The user a stopped batch belongs to, as the offer to finish it names them.
+QString userLabel(const BatchLetters::StoppedFinalize &stopped)
+{
+    return stopped.userName.isEmpty() ? stopped.userNo
+                                      : QStringLiteral("%1 (%2)").arg(stopped.userNo, stopped.userName);
+}
+
+} // namespace
+
 QString BatchLetters::stoppedFinalizeQuestion(const StoppedFinalize &stopped)
 {
     const QString begun = stopped.when.isValid() ? QStringLiteral(" (begun %1 at %2)")
@@ -213,13 +235,13 @@ QString BatchLetters::stoppedFinalizeQuestion(const StoppedFinalize &stopped)
                                                  : QString();
     const QString who = stopped.own
         ? QStringLiteral(" was stopped while it was being finalized")
-        : QStringLiteral(" was stopped while user ") + stopped.userNo + QStringLiteral(" was finalizing it");
+        : QStringLiteral(" was stopped while user ") + userLabel(stopped) + QStringLiteral(" was finalizing it");
     const QString rest = stopped.own
         ? QStringLiteral("Do you want to finish this batch now?  If you do not, the letters that were not filed "
                          "are discarded and their patients stay selected for the next batch.")
         : QStringLiteral("Do you want to finish this batch now?  If you do not, it stays to be finished later, "
                          "by user ")
-            + stopped.userNo + QStringLiteral(" or by you.");
+            + userLabel(stopped) + QStringLiteral(" or by you.");
     return QStringLiteral("A batch of letters for the ") + stopped.group + QStringLiteral(" account group") + who
         + begun + QStringLiteral(": %1 of %2 letters are filed.  ").arg(stopped.filed).arg(stopped.total) + rest;
 }
@@ -620,6 +642,21 @@ int countFiled(dbf::Table &temp, dbf::Table *letters)
     return filed;
 }
 
+// The name the user table gives a user number; empty when it cannot say.
+QString userNameOf(const QString &userNo)
+{
+    try {
+        dbf::Table users;
+        users.open(qmk::appState().DataFolder + QStringLiteral("Users.dbf"));
+        users.setCurrentTag(QStringLiteral("EMPMSNUM"));
+        if (users.findKey({userNo}))
+            return users.text(QStringLiteral("EMPNAME"));
+    } catch (const std::exception &) {
+        // The number alone names the user then.
+    }
+    return QString();
+}
+
 // What the "letter" work table of a user says of a finalize that stopped part-way, counted
 // against the group's letters table; nothing is changed.
 BatchLetters::StoppedFinalize readStopped(const QString &userNo)
@@ -644,6 +681,7 @@ BatchLetters::StoppedFinalize readStopped(const QString &userNo)
         if (!stopped.found || NewAccountsLock::isHeld(letterPath))
             return {};
         stopped.userNo = userNo;
+        stopped.userName = userNameOf(userNo);
         dbf::Table temp;
         temp.open(tempPath);
         stopped.total = temp.recordCount();
@@ -802,6 +840,13 @@ BatchLetters::RowOutcome BatchLetters::fileNew(const QString &account, int stage
                                                const LockWait &wait)
 {
     bool mayBeFiled = stage == kNewPatientAdded;
+    if (stage == 0) {
+        TblPatients.setCurrentTag(ACTNUMBER);
+        if (TblPatients.findKey({account})) {
+            markFiled(kLeftDuplicate);
+            return RowOutcome::Duplicate;
+        }
+    }
     if (stage == 0 || stage == kFilingNewPatient) {
         TblPatients.setCurrentTag(ACTNUMBER);
         // Cut off while adding it: the account is there when its post was made.
@@ -834,17 +879,49 @@ BatchLetters::RowOutcome BatchLetters::fileNew(const QString &account, int stage
 // The rows a finalize left between the letter and the tick become one thing again: the tick goes
 // when the letter is there, else the row starts over, its tick as it was before the finalize.
 // The caller holds the group's lock, so no finalize is filing these rows meanwhile.
-void BatchLetters::settleRows()
+// When the batch is being given up (declined), its new patients are not lost either: one whose
+// account was added without its letter gets its tick, so that the next batch selects it, and one
+// that never became an account is named.
+void BatchLetters::settleRows(Declined *declined)
 {
+    const LockWait noWait = [](int, const QString &) { return false; };
     for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        if (!TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) != kFilingLetter)
-            continue;
+        const int stage = TblBatchTemp.integer(FILED);
         const QString account = TblBatchTemp.text(ACTNUMBER);
+        if (!TblBatchTemp.boolean(MISCBOOL)) {
+            if (!declined || stage >= kFiled)
+                continue;
+            TblPatients.setCurrentTag(ACTNUMBER);
+            const bool added = stage > 0 && TblPatients.findKey({account});
+            if (!added) {
+                declined->notAdded << patientName(TblBatchTemp);
+                continue;
+            }
+            if (hasFiledLetter(account)) {
+                markFiled(kFiled);
+                continue;
+            }
+            if (holdAccount(account, false, noWait) == Hold::Held) {
+                try {
+                    TblPatients.setBoolean(MISCBOOL, true);
+                    TblPatients.post();
+                } catch (...) {
+                    releaseAccount();
+                    throw;
+                }
+                declined->kept << patientName(TblBatchTemp);
+            } else {
+                declined->notAdded << patientName(TblBatchTemp);
+            }
+            continue;
+        }
+        if (stage != kFilingLetter)
+            continue;
         if (!hasFiledLetter(account)) {
             markFiled(0);
             continue;
         }
-        const Hold hold = holdAccount(account, true, [](int, const QString &) { return false; });
+        const Hold hold = holdAccount(account, true, noWait);
         if (hold == Hold::InUse)
             continue; // the finish clears it
         if (hold == Hold::Held) {
@@ -860,12 +937,15 @@ void BatchLetters::settleRows()
     }
 }
 
-void BatchLetters::settleStoppedFinalize(const StoppedFinalize &stopped)
+BatchLetters::Declined BatchLetters::settleStoppedFinalize(const StoppedFinalize &stopped)
 {
-    settle(stopped, false);
+    // One's own batch given up goes with its work tables; another user's stays to be finished.
+    Declined declined;
+    settle(stopped, false, stopped.own ? &declined : nullptr);
+    return declined;
 }
 
-void BatchLetters::settle(const StoppedFinalize &stopped, bool groupLockHeld)
+void BatchLetters::settle(const StoppedFinalize &stopped, bool groupLockHeld, Declined *declined)
 {
     if (!stopped.found || !isValidUserNo(stopped.userNo) || !qmk::GroupFiles::isValidName(stopped.group))
         return;
@@ -884,7 +964,7 @@ void BatchLetters::settle(const StoppedFinalize &stopped, bool groupLockHeld)
         NewAccountsLock lock(other.TblPatients.path());
         if (!groupLockHeld && !lock.tryTake())
             return; // a finalize on the group is running; it settles these rows itself
-        other.settleRows();
+        other.settleRows(declined);
         other.flushFiled();
     } catch (const std::exception &) {
         // Left as it is: finishing the batch settles the same rows.
@@ -949,7 +1029,20 @@ int BatchLetters::filedCount()
 {
     if (!TblBatchTemp.isOpen())
         return 0;
-    return countFiled(TblBatchTemp, TblPatientLetters.isOpen() ? &TblPatientLetters : nullptr);
+    if (TblPatientLetters.isOpen())
+        return countFiled(TblBatchTemp, &TblPatientLetters);
+    // A letter filed just before a stop counts as the offer to finish counted it, whether or not
+    // this finalize got as far as opening the letters table.
+    dbf::Table letters;
+    try {
+        if (qmk::GroupFiles::isValidName(BatchGroup)) {
+            letters.open(qmk::GroupFiles::path(BatchGroup, QStringLiteral("_Letters.dbf")));
+            letters.setCurrentTag(ACTNUMBER);
+        }
+    } catch (const std::exception &) {
+        letters.close(); // counted without it: the letters known done
+    }
+    return countFiled(TblBatchTemp, letters.isOpen() ? &letters : nullptr);
 }
 
 BatchLetters::StoppedFinalize BatchLetters::stoppedFinalize() const
@@ -1024,21 +1117,27 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, Finaliz
     waited.start();
     while (!lock.tryTake()) {
         const qint64 ms = waited.elapsed();
-        if (ms >= finalizeLockWaitMs || (wait && !wait(int(ms), QString()))) {
-            TblPatientLetters.close();
+        if (ms >= finalizeLockWaitMs || (wait && !wait(int(ms), QString())))
             return FinalizeResult::OtherWorkstation;
-        }
         QThread::msleep(20);
     }
     // Another workstation may have added one of the new patients since the letters were made;
     // nothing is filed then, as generating would have refused it. A patient whose account this
-    // batch began to add is not checked: that account may be its own.
-    for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
-        if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) > 0)
-            continue;
-        if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME))) {
+    // batch began to add is not checked: that account may be its own. A batch whose filing has
+    // begun is finished all the same, whoever finishes it: such a patient is left out by name
+    // (fileNew), so that the rest of the batch is never held up.
+    if (!mFinalizeStarted) {
+        QStringList taken;
+        for (TblBatchTemp.first(); !TblBatchTemp.eof(); TblBatchTemp.next()) {
+            if (TblBatchTemp.boolean(MISCBOOL) || TblBatchTemp.integer(FILED) > 0)
+                continue;
+            if (isGroupAccount(TblBatchTemp.text(ACTNUMBER), TblBatchTemp.text(ACTNAME)))
+                taken << patientName(TblBatchTemp);
+        }
+        if (!taken.isEmpty()) {
             TblPatients.setCurrentTag(ACTNUMBER);
-            TblPatientLetters.close();
+            if (report)
+                report->duplicate = taken;
             return FinalizeResult::DuplicatePatient;
         }
     }
@@ -1068,6 +1167,7 @@ BatchLetters::FinalizeResult BatchLetters::fileBatch(const QDate &today, Finaliz
             case RowOutcome::Gone: left.gone << account; break;
             case RowOutcome::Taken: left.taken << account; break;
             case RowOutcome::InUse: left.inUse << account; break;
+            case RowOutcome::Duplicate: left.duplicate << patientName(TblBatchTemp); break;
             }
             TblBatchTemp.gotoBookmark(row);
         }

@@ -60,6 +60,10 @@ public:
         QStringList gone;  // the account was deleted or moved at another workstation
         QStringList taken; // no longer marked for a letter: another batch filed one, or it was unmarked
         QStringList inUse; // the account was being edited at another workstation; not filed yet
+        // New patients whose number an account added at another workstation has taken since the
+        // letters were made ("number (name)"): a fresh finalize files nothing then, a stopped one
+        // being finished leaves these out.
+        QStringList duplicate;
     };
 
     // Called after each step with the bar's position and maximum; returning false stops the
@@ -77,8 +81,9 @@ public:
     struct StoppedFinalize
     {
         bool found = false;
-        bool own = true; // run by the signed-in user
-        QString userNo;  // whose work tables hold it
+        bool own = true;  // run by the signed-in user
+        QString userNo;   // whose work tables hold it
+        QString userName; // that user's name in the user table, when it has one
         QString group;
         QDateTime when; // when its finalize began
         int filed = 0;  // letters already in the group's letters table
@@ -144,7 +149,13 @@ public:
     // and clearing its tick gets its tick cleared (or, with no letter filed, is left as it was
     // before the finalize), so that no other batch files a second letter for it. Nothing is done
     // while another workstation finalizes on the group.
-    void settleStoppedFinalize(const StoppedFinalize &stopped);
+    // What declining one's own stopped batch did with its new patients, for the user to be told.
+    struct Declined
+    {
+        QStringList kept;     // their accounts were added: now ticked, selected for the next batch
+        QStringList notAdded; // no account was added: they must be entered again
+    };
+    Declined settleStoppedFinalize(const StoppedFinalize &stopped);
     // True from the first letter the finalize files until every letter is filed.
     bool finalizeStopped() const { return mFinalizeStarted && !mFinalizeComplete; }
     // Letters of "BatchTemp" already filed into the group's letters table.
@@ -212,12 +223,12 @@ private:
     Hold holdAccount(const QString &account, bool preferTicked, const LockWait &wait);
     void releaseAccount();
     void fileLetter(const QString &account, const QDate &filingDate);
-    enum class RowOutcome { Filed, Gone, Taken, InUse };
+    enum class RowOutcome { Filed, Gone, Taken, InUse, Duplicate };
     std::optional<RowOutcome> holdForLetter(const QString &account, bool preferTicked, const LockWait &wait);
     RowOutcome fileExisting(const QString &account, int stage, const QDate &filingDate, const LockWait &wait);
     RowOutcome fileNew(const QString &account, int stage, const QDate &filingDate, const LockWait &wait);
-    void settleRows();
-    static void settle(const StoppedFinalize &stopped, bool groupLockHeld);
+    void settleRows(Declined *declined = nullptr);
+    static void settle(const StoppedFinalize &stopped, bool groupLockHeld, Declined *declined = nullptr);
     void recordFinalizeStart(const QDate &today);
     void recordFinalizeEnd();
     bool readFinalizeRecord();

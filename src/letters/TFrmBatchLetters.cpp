@@ -134,8 +134,19 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent)
             return;
         }
         // Not finished now: the patients it left half done are settled, so that this batch
-        // shows them as they are.
-        mBatch.settleStoppedFinalize(stopped);
+        // shows them as they are, and the user hears of every new patient it leaves behind.
+        const BatchLetters::Declined declined = mBatch.settleStoppedFinalize(stopped);
+        QStringList said;
+        if (!declined.kept.isEmpty())
+            said << QStringLiteral("These new patients were added to the %1 account group without their letters; "
+                                   "they stay selected for the next batch:\n%2")
+                        .arg(stopped.group, accountList(declined.kept));
+        if (!declined.notAdded.isEmpty())
+            said << QStringLiteral("These new patients were not added to the %1 account group; enter them again "
+                                   "in Select Patients to send them a letter:\n%2")
+                        .arg(stopped.group, accountList(declined.notAdded));
+        if (!said.isEmpty())
+            ui::dialogs().information(said.join(QStringLiteral("\n\n")));
     }
     if (mBatch.BatchGroup.isEmpty()) {
         ui::dialogs().information(noGroupMessage());
@@ -175,11 +186,15 @@ TFrmBatchLetters::~TFrmBatchLetters()
 int TFrmBatchLetters::execute(QWidget *parent)
 {
     TFrmBatchLetters dialog(parent);
-    // Without a group there is no batch to make; the message has said so.
-    if (dialog.mNoGroup)
-        return QDialog::Rejected;
     qmk::appState().ActiveDialogHandle = &dialog;
     return dialog.exec();
+}
+
+int TFrmBatchLetters::exec()
+{
+    if (mNoGroup)
+        return QDialog::Rejected;
+    return QDialog::exec();
 }
 
 void TFrmBatchLetters::DisablePrintFinalize()
@@ -376,7 +391,8 @@ void TFrmBatchLetters::BtnFinalizeClick()
     // The progress window is gone and no lock is held while a message waits for the user.
     switch (result) {
     case BatchLetters::FinalizeResult::DuplicatePatient:
-        ui::dialogs().information(BatchLetters::duplicateMessage(mBatch.BatchGroup));
+        ui::dialogs().information(BatchLetters::duplicateMessage(mBatch.BatchGroup) + QStringLiteral("\n\n")
+                                  + accountList(left.duplicate));
         return;
     case BatchLetters::FinalizeResult::OtherWorkstation:
         ui::dialogs().information(BatchLetters::otherWorkstationMessage(mBatch.BatchGroup));
@@ -385,7 +401,7 @@ void TFrmBatchLetters::BtnFinalizeClick()
         ui::dialogs().warning(leftOutMessage(left)
                               + QStringLiteral("These accounts are being edited at another workstation, so their "
                                                "letters are not filed yet:\n")
-                              + left.inUse.join(QLatin1Char('\n'))
+                              + accountList(left.inUse)
                               + QStringLiteral("\n\nWhen they are free, click Finalize Batch again; the letters "
                                                "filed so far stay filed."));
         return;
@@ -407,12 +423,27 @@ QString TFrmBatchLetters::leftOutMessage(const BatchLetters::FinalizeReport &lef
     if (!left.gone.isEmpty())
         text += QStringLiteral("No letter was filed for these accounts: they were deleted or moved at another "
                                "workstation:\n")
-            + left.gone.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+            + accountList(left.gone) + QStringLiteral("\n\n");
     if (!left.taken.isEmpty())
         text += QStringLiteral("No letter was filed for these accounts: they are no longer marked for a batch "
                                "letter (another batch has filed their letters):\n")
-            + left.taken.join(QLatin1Char('\n')) + QStringLiteral("\n\n");
+            + accountList(left.taken) + QStringLiteral("\n\n");
+    if (!left.duplicate.isEmpty())
+        text += QStringLiteral("No account was added and no letter filed for these new patients: an account with "
+                               "the same number was added at another workstation since the letters were made:\n")
+            + accountList(left.duplicate) + QStringLiteral("\n\n");
     return text;
+}
+
+QString TFrmBatchLetters::accountList(const QStringList &accounts)
+{
+    // A few hundred accounts must still fit a message box: they run on in lines, and past a
+    // screenful the rest is counted rather than listed.
+    constexpr qsizetype kShown = 60;
+    QString text = accounts.mid(0, kShown).join(QStringLiteral(", "));
+    if (accounts.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(accounts.size() - kShown);
+    return text + QLatin1Char('.');
 }
 
 BatchLetters::FinalizeResult TFrmBatchLetters::runFinalize(BatchLetters::FinalizeReport *left)

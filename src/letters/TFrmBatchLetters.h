@@ -30,6 +30,9 @@ public:
     // Creates the window, records it as the main window's active dialog, shows it modally and
     // frees it.
     static int execute(QWidget *parent);
+    // Without an open group there is no batch to make: the window was never to be shown (the
+    // message has said why), whichever way it is run.
+    int exec() override;
 
     BatchLetters &batch() { return mBatch; }
 
@@ -64,6 +67,8 @@ private:
     void showProgress(qmk::TFrmStatus &status, int position, int maximum);
     void forceClose();
     static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
+    // Accounts named in a message: on running lines, the first few dozen, the rest counted.
+    static QString accountList(const QStringList &accounts);
     QString filedSoFar();
 
     // The steps' buttons, each enabled once the step before it is done, and what steps 1 and 2 chose.

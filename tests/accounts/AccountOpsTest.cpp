@@ -1,15 +1,19 @@
 #include "accounts/AccountOps.h"
 #include "accounts/TFrmNewAccount.h"
 
+#include "core/AccountJournal.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DataFolderMaker.h"
 #include "core/TFrmStatus.h"
+#include "core/TableRoutines.h"
+#include "platform/dbf/StepHook.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "support/NamedWidget.h"
+#include "GroupsReadElsewhere.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qmktest::named;
 
@@ -219,7 +225,9 @@ TEST_F(AccountOpsTest, MoveOfAnAccountBeingEditedElsewhereMovesNothing)
     EXPECT_EQ(counts("Resolved", "A1"), none);
 }
 
-TEST_F(AccountOpsTest, DeleteFailingAtAnyRowNeverLeavesRowsWithoutTheirAccount)
+// A delete that fails at one of its rows is taken up again from its journal and finished: the
+// account never stays behind with part of its rows.
+TEST_F(AccountOpsTest, DeleteFailingAtAnyRowIsFinishedWithEveryRowOfTheAccount)
 {
     for (int failAt = 0; failAt < 7; ++failAt) {
         SCOPED_TRACE(failAt);
@@ -230,13 +238,11 @@ TEST_F(AccountOpsTest, DeleteFailingAtAnyRowNeverLeavesRowsWithoutTheirAccount)
             if (calls++ == failAt)
                 throw std::runtime_error("disk failure");
         });
-        EXPECT_THROW(AccountOps::deleteAccount("Working", "A1"), std::runtime_error);
-        AccountOps::setStepHook({});
-        const GroupCounts c = counts("Working", "A1");
-        EXPECT_EQ(c.accounts, 1); // the account row is the last to go
-        // A retry finishes the job.
         EXPECT_EQ(AccountOps::deleteAccount("Working", "A1"), AccountOps::Outcome::Done);
+        AccountOps::setStepHook({});
         EXPECT_EQ(counts("Working", "A1"), none);
+        EXPECT_EQ(counts("Working", "A2"), (GroupCounts{1, 1, 0, 1}));
+        EXPECT_FALSE(qmk::AccountJournal::pending());
     }
 }
 
@@ -322,6 +328,94 @@ TEST_F(AccountOpsTest, MoveFailingAtAnyPointLeavesTheAccountWholeInExactlyOneGro
         EXPECT_EQ(AccountOps::moveAccount("Working", "A1", "Resolved"), AccountOps::Outcome::Done);
         EXPECT_EQ(counts("Resolved", "A1"), whole);
         EXPECT_EQ(counts("Working", "A1"), none);
+    }
+}
+
+namespace {
+
+// The kill tests' child ends at the n-th point of the change it makes: each row it copies or
+// deletes and each write of its journal.
+int gKillAt = 0;
+
+void countDown()
+{
+    if (--gKillAt == 0)
+        ::_exit(77);
+}
+
+void countDownAtJournal(const char *step)
+{
+    if (QByteArray(step).startsWith("account-"))
+        countDown();
+}
+
+// Account A1 as the independent reader lists it: whole in the group (three notes, two letters, its
+// fields row), nothing of it elsewhere, no row without its account anywhere.
+QStringList a1WholeIn(const QString &group)
+{
+    QStringList lines;
+    for (const QString &g : {QStringLiteral("Working"), QStringLiteral("Resolved")}) {
+        const bool here = g == group;
+        lines << QStringLiteral("%1 Accounts A1 %2").arg(g).arg(here ? 1 : 0)
+              << QStringLiteral("%1 Notes A1 %2").arg(g).arg(here ? 3 : 0)
+              << QStringLiteral("%1 Letters A1 %2").arg(g).arg(here ? 2 : 0)
+              << QStringLiteral("%1 Fields A1 %2").arg(g).arg(here ? 1 : 0);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A process killed at any point of a move or a delete (kill -9: no destructor, no clean-up runs)
+// leaves a journal that the next open of the group settles. Read by an independent reader after
+// that open, the account is whole in exactly one group with each of its rows once, no row is
+// without its account, and doing the same again goes through.
+TEST_F(AccountOpsTest, AKillAtAnyPointOfAMoveOrDeleteLeavesTheAccountWholeInOneGroup)
+{
+    const struct Case
+    {
+        const char *name;
+        std::function<AccountOps::Outcome()> change;
+        QStringList done; // what the reader sees once the change went through
+    } cases[] = {
+        {"move", [] { return AccountOps::moveAccount("Working", "A1", "Resolved"); }, a1WholeIn("Resolved")},
+        {"delete", [] { return AccountOps::deleteAccount("Working", "A1"); }, a1WholeIn("nowhere")},
+    };
+    for (const Case &c : cases) {
+        for (int killAt = 1;; ++killAt) {
+            SCOPED_TRACE(QStringLiteral("%1 killed at point %2").arg(c.name).arg(killAt).toStdString());
+            fresh();
+            std::fflush(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                gKillAt = killAt;
+                AccountOps::setStepHook([](AccountOps::Step) { countDown(); });
+                dbf::setStepHook(countDownAtJournal);
+                try {
+                    ::_exit(c.change() == AccountOps::Outcome::Done ? 0 : 4);
+                } catch (...) {
+                    ::_exit(5);
+                }
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_TRUE(WEXITSTATUS(status) == 77 || WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+            const bool killed = WEXITSTATUS(status) == 77;
+
+            // The next open of the group, as the account window opens it.
+            dbf::Table a, n, f, l;
+            qmk::RepairGroupTables("Working", a, n, f, l);
+            EXPECT_FALSE(qmk::AccountJournal::pending());
+            const QStringList seen = qmktest::groupsAsReadElsewhere(mFolder->path());
+            EXPECT_TRUE(seen == a1WholeIn("Working") || seen == c.done) << seen.join(" | ").toStdString();
+            if (seen != c.done) {
+                EXPECT_EQ(c.change(), AccountOps::Outcome::Done);
+                EXPECT_EQ(qmktest::groupsAsReadElsewhere(mFolder->path()), c.done);
+            }
+            if (!killed)
+                break;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
+#include "GroupsReadElsewhere.h"
 #include "AccountWindowFixture.h"
 
 #include <QApplication>
@@ -171,35 +172,7 @@ protected:
 
     QString shownAccount() { return window->TblAccount.text(QStringLiteral("ACTNUMBER")); }
 
-    // Per group and table, the rows of A1 and the rows of no account, as an independent dBASE
-    // reader finds them: "Working Notes A1 1", "orphan Resolved Letters X9".
-    QStringList tablesAsReadElsewhere()
-    {
-        int exitCode = -1;
-        QByteArray err;
-        const QByteArray out = qmktest::runPython(QStringLiteral(R"(
-import sys, os, dbfread
-folder = sys.argv[1]
-names = {n.lower(): n for n in os.listdir(folder)}
-def rows(group, table):
-    return list(dbfread.DBF(folder + names[(group + '_' + table + '.dbf').lower()], encoding='latin-1'))
-for group in ('Working', 'Resolved'):
-    accounts = [r['ACTNUMBER'] for r in rows(group, 'Accounts')]
-    print(group, 'Accounts', 'A1', accounts.count('A1'))
-    for table in ('Notes', 'Letters', 'Fields'):
-        found = rows(group, table)
-        print(group, table, 'A1', sum(1 for r in found if r['ACTNUMBER'] == 'A1'))
-        for r in found:
-            if r['ACTNUMBER'] not in accounts:
-                print('orphan', group, table, r['ACTNUMBER'])
-)"),
-                                                  {folder}, &exitCode, &err);
-        EXPECT_EQ(exitCode, 0) << err.toStdString();
-        QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString &l : lines)
-            l = l.trimmed();
-        return lines;
-    }
+    QStringList tablesAsReadElsewhere() { return qmktest::groupsAsReadElsewhere(folder); }
 
     // The commands of this window, each answering its dialogs as a user who goes through with it;
     // `inDialog` runs while its note dialog or letter editor is open.

@@ -1,3 +1,4 @@
+#include "accounts/AccountOps.h"
 #include "app/TFrmWelcome.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
@@ -19,6 +20,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -36,6 +38,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,7 +165,7 @@ TEST_F(Workstation, AFileSizeLimitNeverEndsTheProgram)
             QString error;
             const bool written =
                 ini::WholeFile::write(data.file("export.txt"), QByteArray(1024 * 1024, 'x'), &error);
-            return !written && error == QStringLiteral("the disk is full") ? 0 : 2;
+            return !written && error == ini::WholeFile::reasonOf(EFBIG) ? 0 : 2;
         },
         qmktest::KeepSizeSignal);
     EXPECT_EQ(status, 0) << "2: the write was not refused as on a full disk; 3: no sign-in; above 100: ended by "
@@ -217,6 +222,60 @@ TEST_F(Workstation, CrashedSessionRowIsTidiedAtStartUp)
     auto form = start();
     ASSERT_TRUE(signedIn(*form)) << dialogs.messageTexts().join("|").toStdString();
     EXPECT_EQ(inUseRows(), 1) << "the crashed row was tidied, ours added";
+}
+
+// A workstation killed while it moved an account to another group, after the notes were copied
+// and before the letter: the next start, anywhere, puts the account back whole in its group
+// before anyone opens either group, so that the move can be made again.
+TEST_F(Workstation, AMoveKilledHalfWayIsSettledByTheNextStart)
+{
+    qmk::appState().setDataFolder(folder);
+    ASSERT_EQ(accounts::AccountOps::createAccount("Working", "3001", "Abbott"),
+              accounts::AccountOps::Outcome::Done);
+    ASSERT_EQ(accounts::AccountOps::createAccount("Working", "3002", "Baker"),
+              accounts::AccountOps::Outcome::Done);
+    {
+        dbf::Table notes;
+        notes.open(folder + QStringLiteral("Working_Notes.dbf"));
+        notes.append();
+        notes.setText("ACTNUMBER", "3001");
+        notes.post();
+    }
+    const auto rowsOf3001 = [&](const QString &table) {
+        dbf::Table t;
+        t.open(folder + table);
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            n += t.text("ACTNUMBER") == QLatin1String("3001") ? 1 : 0;
+        return n;
+    };
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        accounts::AccountOps::setStepHook([](accounts::AccountOps::Step step) {
+            if (step == accounts::AccountOps::Step::CopyFields)
+                ::_exit(77);
+        });
+        accounts::AccountOps::moveAccount("Working", "3001", "Resolved");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+    ASSERT_EQ(rowsOf3001("Resolved_Notes.dbf"), 1); // the half-made copy
+
+    qmk::appState().reset();
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form)) << dialogs.messageTexts().join("|").toStdString();
+    EXPECT_EQ(rowsOf3001("Resolved_Notes.dbf"), 0);
+    EXPECT_EQ(rowsOf3001("Resolved_Accounts.dbf"), 0);
+    EXPECT_EQ(rowsOf3001("Working_Notes.dbf"), 1);
+    EXPECT_EQ(rowsOf3001("Working_Accounts.dbf"), 1);
+    EXPECT_EQ(accounts::AccountOps::moveAccount("Working", "3001", "Resolved"),
+              accounts::AccountOps::Outcome::Done);
+    EXPECT_EQ(rowsOf3001("Resolved_Notes.dbf"), 1);
+    EXPECT_EQ(rowsOf3001("Working_Notes.dbf"), 0);
 }
 
 TEST_F(Workstation, UserSignedInAtAnotherWorkstationIsRefusedBeforeThePassword)
@@ -526,6 +585,8 @@ TEST_P(MainCommands, OpenTheirWindow)
     answerLogin({kPassword});
     auto form = start();
     ASSERT_TRUE(signedIn(*form));
+    // A group is open, as the batch letters need one.
+    qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
     if (c.modal) {
         QString seen;
         bool recorded = false;

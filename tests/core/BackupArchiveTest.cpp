@@ -2,6 +2,7 @@
 #include "core/BackupArchive.h"
 #include "core/BackupRestore.h"
 #include "core/DataFolderMaker.h"
+#include "core/GroupFiles.h"
 #include "core/UpdateArchive.h"
 #include "platform/archive/ZipReader.h"
 #include "platform/dbf/FileSetCommit.h"
@@ -149,6 +150,41 @@ TEST_P(BackupRoundTrip, RestoreGivesTheFolderBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutPassword, BackupRoundTrip, ::testing::Values("", "office 7"));
+
+// A group made after the backup is not in the restored group list: its tables are set aside in
+// a folder of their own (never deleted) and the restore says where, so that the group tree, the
+// group list and the tables agree again. A group the restored list names keeps its tables.
+TEST_F(BackupFolder, ARestoreSetsAsideTheTablesOfGroupsItsListDoesNotName)
+{
+    const QString zip = away.file("b.zip");
+    ASSERT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
+    ASSERT_FALSE(qmk::GroupFiles::CreateGroupFiles("Neurology").isEmpty());
+    {
+        dbf::Table groups;
+        groups.open(data.file("AccountGroups.dbf"));
+        groups.append();
+        groups.setText("ACTGRPNAME", "Neurology");
+        groups.post();
+    }
+    const QStringList neurology = QDir(data.path()).entryList({"Neurology_*"}, QDir::Files);
+    ASSERT_GE(neurology.size(), 7); // four tables, with their memo and index files
+
+    const BackupRestore::Result r = BackupRestore::restore(zip, QString(), data.path(), {});
+    ASSERT_EQ(r.outcome, BackupRestore::Outcome::Restored) << r.message.toStdString();
+    EXPECT_EQ(r.setAsideGroups, QStringList{"Neurology"});
+    EXPECT_TRUE(QDir(data.path()).entryList({"Neurology_*"}, QDir::Files).isEmpty());
+    ASSERT_FALSE(r.setAsideFolder.isEmpty());
+    EXPECT_EQ(QDir(r.setAsideFolder).entryList(QDir::Files), neurology);
+    EXPECT_TRUE(r.notice.contains("Neurology") && r.notice.contains(r.setAsideFolder)) << r.notice.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data.file("Working_Accounts.dbf")));
+    EXPECT_TRUE(QFileInfo::exists(data.file("Resolved_Accounts.dbf")));
+
+    // Restored again, there is nothing to set aside.
+    const BackupRestore::Result again = BackupRestore::restore(zip, QString(), data.path(), {});
+    EXPECT_TRUE(again.setAsideGroups.isEmpty());
+    EXPECT_TRUE(again.notice.isEmpty());
+}
 
 TEST_F(BackupFolder, RestoreIntoAnotherFolderTypedWithoutSeparator)
 {
@@ -638,6 +674,41 @@ TEST_F(BackupFolder, WorkFoldersOfAProcessKilledWhileRemovingThemGoAtTheNextStar
         qputenv("TMPDIR", before);
     else
         qunsetenv("TMPDIR");
+}
+
+// A backup killed while it writes its archive into the data folder (here at about half of the
+// bytes) leaves its work folder there, with libzip's temporary file in it; the next start removes
+// it, and a later backup into the same folder works.
+TEST_F(BackupFolder, ABackupKilledWhileWritingLeavesNoTemporaryAfterTheNextStart)
+{
+    QByteArray big(3 << 20, '\0');
+    for (char &c : big)
+        c = char(QRandomGenerator::global()->generate()); // does not compress: the write takes a while
+    putFile(data.file("Big_Notes.dbt"), big);
+    const QString zip = data.file("Quillmark Backup - killed.zip");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        BackupArchive::makeBackup(data.path(), zip, QString(), [](const archive::ZipProgress &p) {
+            if (p.bytesDone * 2 > p.bytesTotal)
+                ::_exit(77);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 77);
+    const auto leftOver = [&] {
+        return QDir(data.path()).entryList({"*.zip*", ".qmk-zip-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    EXPECT_FALSE(leftOver().isEmpty()); // what the killed backup was writing
+
+    BackupRestore::RecoverInterruptedCommits(data.path());
+    EXPECT_EQ(leftOver(), QStringList());
+    EXPECT_EQ(BackupArchive::makeBackup(data.path(), zip, QString(), {}).outcome,
+              BackupArchive::Outcome::Complete);
+    EXPECT_EQ(leftOver(), QStringList{"Quillmark Backup - killed.zip"});
 }
 
 // An update killed at any step: its files, its settings merged into qmkglobal.ini and the removal

@@ -226,7 +226,8 @@ TEST_F(DataFolderTest, PackOnAFullDiskNamesTheTableAndKeepsIt)
         const QStringList said = mDialogs.messageTexts();
         return said.size() == 1
                 && said[0].startsWith(
-                    "The table InUse.dbf could not be packed (the disk is full). It was left as it was")
+                    "The table InUse.dbf could not be packed (the file would be larger than this system "
+                    "allows). It was left as it was")
             ? 0
             : 2;
     });

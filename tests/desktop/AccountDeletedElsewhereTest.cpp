@@ -130,8 +130,7 @@ TEST_F(AccountDeletedElsewhere, TheFirstKeystrokeSaysSoAndTheWindowMovesOn)
         if (queue->model()->index(r, 0).data().toString() == QLatin1String("A100"))
             row = r;
     ASSERT_GE(row, 0) << "the queue was drawn before the delete";
-    form->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(queue->parentWidget()));
-    QTest::qWait(200);
+    // The click on the row is what brings the queue to the front.
     auto *grid = queue->findChild<QTableView *>(QStringLiteral("DBGrid1"));
     clickOn(grid->viewport(), grid->visualRect(queue->model()->index(row, 1)).center());
     QTest::qWait(200);
@@ -140,6 +139,48 @@ TEST_F(AccountDeletedElsewhere, TheFirstKeystrokeSaysSoAndTheWindowMovesOn)
                   "Account A100 is no longer in this group: another workstation deleted or moved it.")});
     for (int r = 0; r < queue->model()->rowCount(); ++r)
         EXPECT_NE(queue->model()->index(r, 0).data().toString(), QStringLiteral("A100"));
+}
+
+// The user goes from the account window to the queue, inside the program, after another
+// workstation deleted an account the queue lists: the account has left the queue by the time the
+// queue is looked at, and the queue highlights no account other than the one the account window
+// shows.
+TEST_F(AccountDeletedElsewhere, TheQueueDropsItWhenTheUserComesToTheQueueFromAnotherWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    QTest::qWait(100);
+    openGroup(QStringLiteral("Working"));
+    auto *window = childWindow<accounts::TFrmAccounts>(QStringLiteral("FrmAccounts"));
+    auto *queue = childWindow<accounts::TFrmAcctQueue>(QStringLiteral("FrmAcctQueue"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(queue, nullptr);
+    const auto listed = [&] {
+        QStringList numbers;
+        for (int r = 0; r < queue->model()->rowCount(); ++r)
+            numbers << queue->model()->index(r, 0).data().toString();
+        return numbers;
+    };
+    ASSERT_TRUE(listed().contains(QStringLiteral("A100")));
+    auto *accountFrame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    auto *queueFrame = qobject_cast<QMdiSubWindow *>(queue->parentWidget());
+    ASSERT_NE(accountFrame, nullptr);
+    ASSERT_NE(queueFrame, nullptr);
+    form->mdiArea()->setActiveSubWindow(accountFrame);
+    QTest::qWait(200);
+
+    ASSERT_NO_FATAL_FAILURE(deleteElsewhere(QStringLiteral("A100")));
+    // To the queue by its frame's title bar, with the mouse.
+    clickOn(queueFrame, QPoint(queueFrame->width() / 2, 8));
+    QTest::qWait(400);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), queueFrame);
+    EXPECT_FALSE(listed().contains(QStringLiteral("A100"))) << listed().join(' ').toStdString();
+    EXPECT_TRUE(listed().contains(QStringLiteral("A200")));
+    const QModelIndex current = queue->findChild<QTableView *>(QStringLiteral("DBGrid1"))->currentIndex();
+    if (current.isValid()) {
+        EXPECT_EQ(queue->model()->index(current.row(), 0).data().toString(),
+                  window->TblAccount.text(QStringLiteral("ACTNUMBER")));
+    }
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('|').toStdString();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "admin/TFrmUsers.h"
 #include "app/TMainForm.h"
 #include "core/AppState.h"
+#include "letters/TFrmBatchLetters.h"
 #include "core/SharedTables.h"
 #include "platform/dbf/TableHold.h"
 #include "platform/ini/IniFile.h"
@@ -288,6 +289,31 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
     EXPECT_TRUE(dialogs.messageTexts().contains(QStringLiteral("Backup Complete.")))
         << dialogs.messageTexts().join("|").toStdString();
     EXPECT_TRUE(frames("FrmAccounts").isEmpty());
+    form->FileExitClick();
+}
+
+// Process Batch Letters from the menu with no group open says so and shows no batch window: there
+// is no batch to make, and a window with every step disabled would only have to be closed.
+TEST_F(Desktop, ProcessBatchLettersWithNoGroupOpenSaysSoAndShowsNoWindow)
+{
+    start();
+    ASSERT_TRUE(frames("FrmAccounts").isEmpty());
+    qmk::appState().setCurrentGroupName(QString());
+    bool shown = false;
+    qmktest::whenModal<letters::TFrmBatchLetters>([&](letters::TFrmBatchLetters *window) {
+        shown = true;
+        window->reject();
+    });
+    auto *item = form->findChild<QAction *>(QStringLiteral("ProcessBatchLetters1"));
+    ASSERT_NE(item, nullptr);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&]() {
+        item->trigger();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{letters::TFrmBatchLetters::noGroupMessage()});
     form->FileExitClick();
 }
 

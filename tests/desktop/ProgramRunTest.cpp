@@ -13,10 +13,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,6 +202,54 @@ TEST_F(TheProgram, SignsInOnANewDataFolderOpensHelpAndExitsThroughFileExit)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(sessions(folder).isEmpty()) << "the session ended with the program";
+}
+
+// An office switches its workstations on together every morning: several programs started at
+// the same moment on one data folder, again and again, each come up to its login window. None
+// ends on a table another one is tidying or packing at that moment.
+TEST_F(TheProgram, WorkstationsStartedTogetherAllReachTheLogin)
+{
+    constexpr int kPrograms = 5;
+    constexpr int kRounds = 4;
+    QProcessEnvironment env = program.processEnvironment();
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        std::vector<std::unique_ptr<QProcess>> started;
+        for (int n = 0; n < kPrograms; ++n) {
+            // Each workstation has its own settings file.
+            const QString own = home.file(QStringLiteral("QMK%1.INI").arg(n));
+            if (!QFile::exists(own)) {
+                ASSERT_TRUE(QFile::copy(ini, own));
+            }
+            env.insert(QStringLiteral("QMK_INI"), own);
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::ForwardedChannels);
+            started.push_back(std::move(p));
+        }
+        for (auto &p : started)
+            p->start(QStringLiteral(QMK_EXE), {});
+        for (auto &p : started)
+            ASSERT_TRUE(p->waitForStarted(10000));
+        bool allUp = false;
+        for (int waited = 0; waited < 90000 && !allUp; waited += 200) {
+            allUp = windowsTitled(QStringLiteral("User Login")).size() == kPrograms;
+            if (!allUp)
+                QThread::msleep(200);
+        }
+        int running = 0;
+        for (auto &p : started)
+            running += p->state() == QProcess::Running ? 1 : 0;
+        EXPECT_TRUE(allUp) << windowsTitled(QStringLiteral("User Login")).size() << " login windows, " << running
+                           << " programs running";
+        EXPECT_EQ(running, kPrograms);
+        for (auto &p : started) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        if (!allUp)
+            break;
+    }
 }
 
 } // namespace

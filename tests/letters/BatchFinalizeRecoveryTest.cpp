@@ -327,8 +327,11 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeKeepsItsBatchUntilFinishedOrSe
     mDialogs.pushAnswer(ui::Answer::No);
     {
         TFrmBatchLetters window;
-        ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+        ASSERT_EQ(mDialogs.messageTexts().size(), 2);
         EXPECT_TRUE(mDialogs.messageTexts().first().contains("1 of 4 letters are filed"));
+        // Its new patient never became an account: it is named, not lost without a word.
+        EXPECT_TRUE(mDialogs.messageTexts().last().endsWith("to send them a letter:\nN01 (New N01)."))
+            << mDialogs.messageTexts().last().toStdString();
         // A new batch: the stopped one is set aside.
         EXPECT_TRUE(named<QPushButton>(window, "BtnSelectLetter")->isEnabled());
         EXPECT_FALSE(finalizeButton(window)->isEnabled());
@@ -419,7 +422,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         // cleared their marks: this batch leaves them out and says so.
         ASSERT_EQ(mDialogs.messageTexts().size(), 2);
         EXPECT_TRUE(mDialogs.messageTexts().first().contains("no longer marked for a batch letter"));
-        EXPECT_TRUE(mDialogs.messageTexts().first().contains("A01\nA02\nA03"));
+        EXPECT_TRUE(mDialogs.messageTexts().first().contains("A01, A02, A03."));
         EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
     }
     for (int fd : {reached[0], reached[1], release[0], release[1]})
@@ -457,7 +460,8 @@ TEST_F(BatchFinalizeRecoveryTest, TheDuplicateMessageHoldsNoLockAndNoProgressWin
         statusUpAtMessage = status && status->isVisible();
     });
     finalizeButton(window)->click();
-    EXPECT_EQ(mDialogs.messageTexts(), QStringList({BatchLetters::duplicateMessage("Working")}));
+    EXPECT_EQ(mDialogs.messageTexts(),
+              QStringList({BatchLetters::duplicateMessage("Working") + "\n\nN01 (New N01)."}));
     EXPECT_FALSE(lockedAtMessage);
     EXPECT_FALSE(statusUpAtMessage);
     EXPECT_TRUE(column("Working_Letters.dbf", "ACTNUMBER").isEmpty());
@@ -549,6 +553,95 @@ TEST_F(BatchFinalizeRecoveryTest, AStoppedFinalizeIsTheGroupsWhoeverFinishesItAn
         }
         EXPECT_GT(n, 20);
     }
+}
+
+// After the kill, another workstation adds accounts under the numbers of the batch's new patients
+// where the batch had not made them yet. Whoever answers Yes, the user whose batch it is or
+// another, finishes it: every other patient gets its letter once and loses its tick, no account
+// is made twice, and a new patient that could not be filed is named.
+TEST_F(BatchFinalizeRecoveryTest, AStoppedBatchIsFinishedWhenItsNewPatientsNumbersWereTakenMeanwhile)
+{
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at write %1").arg(n).toStdString());
+        ASSERT_NO_FATAL_FAILURE(freshFolder());
+        qmk::appState().CurrentUserNo = "12";
+        if (!finalizeDiesAt(n))
+            break;
+        {
+            dbf::Table t;
+            t.open(file("Working_Accounts.dbf"));
+            t.setCurrentTag("ACTNUMBER");
+            for (const char *number : {"N01", "N02"})
+                if (!t.findKey({number})) {
+                    t.append();
+                    t.setText("ACTNUMBER", number);
+                    t.setText("ACTNAME", "Someone else");
+                    t.post();
+                }
+        }
+        const QStringList accountsBefore = column("Working_Accounts.dbf", "ACTNUMBER");
+        qmk::appState().CurrentUserNo = n % 2 ? "12" : "13";
+        mDialogs.clear();
+        mDialogs.pushAnswer(ui::Answer::Yes);
+        {
+            TFrmBatchLetters window;
+            ASSERT_TRUE(finalizeButton(window)->isEnabled());
+            finalizeButton(window)->click();
+            EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.")
+                << mDialogs.messageTexts().join('|').toStdString();
+        }
+        const GroupRows rows = groupRows();
+        for (const char *account : {"A01", "A02", "A03"})
+            EXPECT_EQ(rows.lettersPerAccount.value(account), 1) << account;
+        EXPECT_TRUE(rows.ticked.isEmpty()) << rows.ticked.join(' ').toStdString();
+        EXPECT_EQ(rows.accounts, accountsBefore);
+        const QString said = mDialogs.messageTexts().join('|');
+        for (const char *account : {"N01", "N02"}) {
+            EXPECT_LE(rows.lettersPerAccount.value(account), 1) << account;
+            if (rows.lettersPerAccount.value(account) == 0) {
+                EXPECT_TRUE(said.contains(QStringLiteral("%1 (New %1)").arg(account)))
+                    << account << said.toStdString();
+            }
+        }
+        EXPECT_TRUE(QDir(mFolder->path()).entryList({"12*"}, QDir::Files).isEmpty());
+    }
+    EXPECT_GT(n, 20);
+}
+
+// Killed just after a new patient's account was added and before its letter, the user declines
+// to finish the batch. The account added keeps its patient selected for the next batch (ticked)
+// and the user is told so; the new patient not added yet is named as not added.
+TEST_F(BatchFinalizeRecoveryTest, DecliningOnesOwnStoppedBatchNamesEveryNewPatientItLeaves)
+{
+    qmk::appState().CurrentUserNo = "12";
+    int n = 1;
+    for (; n < 60; ++n) {
+        ASSERT_NO_FATAL_FAILURE(freshFolder());
+        qmk::appState().CurrentUserNo = "12";
+        ASSERT_TRUE(finalizeDiesAt(n));
+        if (diedAt() == "batch-account-added")
+            break;
+    }
+    ASSERT_LT(n, 60) << "the finalize never added a new patient's account";
+    const QStringList added = column("Working_Accounts.dbf", "ACTNUMBER").filter("N0");
+    ASSERT_EQ(added.size(), 1);
+    const QString notAdded = added.first() == "N01" ? "N02" : "N01";
+
+    mDialogs.clear();
+    mDialogs.pushAnswer(ui::Answer::No);
+    {
+        TFrmBatchLetters window;
+        ASSERT_EQ(mDialogs.messageTexts().size(), 2) << mDialogs.messageTexts().join('|').toStdString();
+        const QString told = mDialogs.messageTexts().at(1);
+        EXPECT_TRUE(told.contains(
+            QStringLiteral("they stay selected for the next batch:\n%1 (New %1).").arg(added.first())))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("to send them a letter:\n%1 (New %1).").arg(notAdded)))
+            << told.toStdString();
+        window.reject();
+    }
+    EXPECT_TRUE(column("Working_Accounts.dbf", "ACTNUMBER", "MISCBOOL").contains(added.first()));
 }
 
 // After the kill, another workstation deletes an account of the batch and the new patient the

@@ -494,7 +494,9 @@ TEST_F(BatchWindowTest, FinalizeRefusesANewPatientAnotherWorkstationAddedAfterGe
     }
     mDialogs.pushAnswer(ui::Answer::No);
     named<QPushButton>(w, "BtnFinalize")->click();
-    EXPECT_EQ(mDialogs.messageTexts().last(), letters::BatchLetters::duplicateMessage("Working"));
+    // The patient is named, as the user is to take it out in Select Patients.
+    EXPECT_EQ(mDialogs.messageTexts().last(),
+              letters::BatchLetters::duplicateMessage("Working") + "\n\nN200 (Newman).");
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(letterRows().isEmpty());
     dbf::Table accounts;

@@ -2,6 +2,7 @@
 
 #include "platform/archive/ArchiveError.h"
 #include "platform/archive/EntryName.h"
+#include "platform/archive/OwnedFolder.h"
 #include "platform/archive/ZipReader.h"
 
 #include <QDir>
@@ -22,14 +23,6 @@
 namespace archive {
 
 namespace {
-
-// Whether a work folder holds anything besides the owner file it is being given.
-bool holdsMoreThan(const QString &folder, const QString &ownerNew)
-{
-    QStringList held = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    held.removeAll(ownerNew);
-    return !held.isEmpty();
-}
 
 QString withSlash(const QString &folder)
 {
@@ -84,17 +77,6 @@ QString stagingRoot()
     return QDir::tempPath();
 }
 
-// Takes the owner file's lock without waiting: false while another stage holds it. The lock
-// belongs to the open file, so it lasts exactly as long as the stage keeps the file open.
-bool lockWhole(int fd)
-{
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
 } // namespace
 
 StagedExtraction::StagedExtraction(const QString &targetFolder)
@@ -105,33 +87,11 @@ StagedExtraction::StagedExtraction(const QString &targetFolder)
 StagedExtraction::~StagedExtraction()
 {
     mStaging.reset();
-    if (mOwner >= 0)
-        ::close(mOwner);
 }
 
 void StagedExtraction::clearStaleStaging()
 {
-    const QDir root(stagingRoot());
-    for (const QString &name :
-         root.entryList({QStringLiteral("qmk-staging-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString folder = root.filePath(name);
-        const QString owner = folder + QStringLiteral("/.owner");
-        if (QFileInfo::exists(owner)) {
-            const int fd = ::open(QFile::encodeName(owner).constData(), O_RDWR | O_CLOEXEC);
-            if (fd < 0)
-                continue; // another user's: not ours to judge
-            const bool free = lockWhole(fd);
-            ::close(fd);
-            if (!free)
-                continue; // a stage in progress
-        } else if (!holdsMoreThan(folder, QStringLiteral(".owner-new"))
-                   && QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 3600) {
-            // Just made; its owner file follows at once. One that holds files but no owner is
-            // being removed, or was when its process died: the owner file may go first.
-            continue;
-        }
-        QDir(folder).removeRecursively();
-    }
+    OwnedFolder::clearStale(stagingRoot(), QStringLiteral("qmk-staging-"));
 }
 
 void StagedExtraction::stage(const QString &zipPath, const QString &password, Layout layout,
@@ -175,24 +135,8 @@ void StagedExtraction::stage(const QString &zipPath, const QString &password, La
         throw ArchiveError(
             ArchiveError::Kind::Io,
             QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(mTarget)));
-    auto staging = std::make_unique<QTemporaryDir>(stagingRoot() + QStringLiteral("/qmk-staging-XXXXXX"));
-    if (!staging->isValid())
-        throw ArchiveError(ArchiveError::Kind::Io,
-                           QStringLiteral("No work folder could be made in %1: %2.")
-                               .arg(QDir::toNativeSeparators(stagingRoot()), staging->errorString()));
-    // The owner file is locked for as long as this stage lives: a folder whose owner is unlocked
-    // was left by a process that died, and the next start clears it (clearStaleStaging).
-    if (mOwner >= 0)
-        ::close(mOwner);
-    // It is locked before it takes its name: another start that found it unlocked, even for a
-    // moment, would remove the folder under this stage.
-    const QString ownerNew = staging->filePath(QStringLiteral(".owner-new"));
-    mOwner = ::open(QFile::encodeName(ownerNew).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (mOwner < 0 || !lockWhole(mOwner) || !renameFile(ownerNew, staging->filePath(QStringLiteral(".owner"))))
-        throw ArchiveError(
-            ArchiveError::Kind::Io,
-            QStringLiteral("No work folder could be made in %1: %2.")
-                .arg(QDir::toNativeSeparators(stagingRoot()), QString::fromLocal8Bit(std::strerror(errno))));
+    // A staging folder left by a process that died is cleared at the next start (clearStaleStaging).
+    auto staging = std::make_unique<OwnedFolder>(stagingRoot(), QStringLiteral("qmk-staging-"));
 
     ZipProgress p;
     p.filesTotal = int(chosen.size());

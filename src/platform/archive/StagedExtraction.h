@@ -8,9 +8,9 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace archive {
+
+class OwnedFolder;
 
 // Brings the files of an archive into a folder without ever leaving it half changed: stage()
 // reads the whole archive into a private staging folder on this workstation (never the shared
@@ -72,9 +72,8 @@ private:
     };
     QString mTarget;
     qint64 mLimit = -1;
-    std::unique_ptr<QTemporaryDir> mStaging;
+    std::unique_ptr<OwnedFolder> mStaging;
     QList<Staged> mFiles;
-    int mOwner = -1; // the locked owner file of the staging folder
 };
 
 } // namespace archive

@@ -1,6 +1,7 @@
 #include "platform/archive/ZipWriter.h"
 
 #include "platform/archive/ArchiveError.h"
+#include "platform/archive/OwnedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace archive {
@@ -106,10 +109,20 @@ zip_int64_t fileSourceCallback(void *userdata, void *data, zip_uint64_t len, zip
     }
 }
 
+// libzip's words, but a full disk or a file past the system's size limit in the program's own.
 QString zipErrorText(zip_error_t *error)
 {
+    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+        const int code = zip_error_code_system(error);
+        if (code == ENOSPC || code == EDQUOT)
+            return QStringLiteral("the disk is full");
+        if (code == EFBIG)
+            return QStringLiteral("the file would be larger than this system allows");
+    }
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
+
+const QString WorkPrefix = QStringLiteral(".qmk-zip-");
 
 [[noreturn]] void failWrite(const QString &zipPath, const QString &cause)
 {
@@ -143,8 +156,15 @@ QStringList ZipWriter::write(const QString &zipPath, const QList<ZipInput> &inpu
                            QStringLiteral("There are no files to put into the archive."));
     state.progress.filesTotal = int(readable.size());
 
+    // The archive is built in a work folder of its own beside zipPath, where libzip keeps its
+    // temporary file too: a process killed while writing leaves only that folder, which the
+    // next write into the folder (or the next start, for the data folder) clears.
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    clearStale(folder);
+    OwnedFolder work(folder, WorkPrefix);
+    const QString building = work.filePath(QStringLiteral("archive.zip"));
     int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t *za = zip_open(QFile::encodeName(building).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -203,7 +223,14 @@ QStringList ZipWriter::write(const QString &zipPath, const QList<ZipInput> &inpu
                       QStringLiteral("%1 could not be read").arg(QDir::toNativeSeparators(state.failedFile)));
         failWrite(zipPath, cause);
     }
+    if (std::rename(QFile::encodeName(building).constData(), QFile::encodeName(zipPath).constData()) != 0)
+        failWrite(zipPath, QString::fromLocal8Bit(std::strerror(errno)));
     return skipped;
+}
+
+void ZipWriter::clearStale(const QString &folder)
+{
+    OwnedFolder::clearStale(folder, WorkPrefix);
 }
 
 } // namespace archive

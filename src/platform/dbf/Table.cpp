@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sys/statfs.h>
@@ -600,6 +603,55 @@ void Table::create(const QString &path, const QList<FieldDef> &fields, const QLi
         QFile::remove(mdxPath);
 }
 
+// Opens the table's file and takes the open marker the way the open asks; false, with the reason
+// in `conflict` and the file closed again, while another cursor's open keeps it out.
+bool Table::Impl::openFile(bool exclusive, QString &conflict)
+{
+    try {
+        dbf.open(path, true);
+    } catch (const DbfError &) {
+        dbf.open(path, false); // a read-only file still reads; a write then fails clearly
+    }
+    const PackFiles pack = packFiles(path, FileResolver::sibling(path, QStringLiteral(".dbt")));
+    if (QFileInfo::exists(pack.mark)) {
+        // A pack stopped while copying its finished files over this table: finish it first,
+        // but only when the mark is this table's. A table put in place by a restore, an
+        // update or another program is a different file, which the packed copy would undo.
+        if (!dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive)) {
+            conflict = QStringLiteral("the table is being packed by another workstation");
+            dbf.close();
+            return false;
+        }
+        if (!packMarkBelongsTo(pack, dbf)) {
+            FileSetCommit::clearPackMarks(path);
+        } else {
+            if (!QFileInfo::exists(pack.newTable))
+                fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
+            finishPack(dbf, pack);
+        }
+    }
+    if (dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared))
+        return true;
+    conflict = exclusive ? QStringLiteral("the table is in use by another workstation or window")
+                         : QStringLiteral("the table is opened exclusively elsewhere");
+    dbf.close();
+    return false;
+}
+
+namespace {
+std::atomic<qint64> gSharedOpenWaitMs{5000};
+}
+
+std::chrono::milliseconds Table::sharedOpenWait()
+{
+    return std::chrono::milliseconds(gSharedOpenWaitMs.load());
+}
+
+void Table::setSharedOpenWait(std::chrono::milliseconds wait)
+{
+    gSharedOpenWaitMs = wait.count();
+}
+
 void Table::open(const QString &path, bool exclusive)
 {
     close();
@@ -611,33 +663,20 @@ void Table::open(const QString &path, bool exclusive)
     m.path = FileResolver::resolve(path);
     if (!QFileInfo::exists(m.path))
         throw DbfError(m.path, QStringLiteral("the table file does not exist"));
+    // A table another workstation has alone is usually being packed or rebuilt, which takes a
+    // moment: a shared open waits for it a little before it gives up, so that workstations
+    // started together all come up. The file is opened again at each try, since what ends the
+    // other's hold may have put another file in place under the name.
+    QElapsedTimer waited;
+    waited.start();
     try {
-        try {
-            m.dbf.open(m.path, true);
-        } catch (const DbfError &) {
-            m.dbf.open(m.path, false); // a read-only file still reads; a write then fails clearly
-        }
-        const PackFiles pack = packFiles(m.path, FileResolver::sibling(m.path, QStringLiteral(".dbt")));
-        if (QFileInfo::exists(pack.mark)) {
-            // A pack stopped while copying its finished files over this table: finish it first,
-            // but only when the mark is this table's. A table put in place by a restore, an
-            // update or another program is a different file, which the packed copy would undo.
-            if (!m.dbf.tryLock(kOpenMarker, 1, PosixFile::Lock::Exclusive))
-                throw DbfError::lockConflict(m.path,
-                                             QStringLiteral("the table is being packed by another workstation"));
-            if (!packMarkBelongsTo(pack, m.dbf)) {
-                FileSetCommit::clearPackMarks(m.path);
-            } else {
-                if (!QFileInfo::exists(pack.newTable))
-                    m.fail(QStringLiteral("an interrupted pack left its mark but not its packed table"));
-                finishPack(m.dbf, pack);
-            }
-        }
-        if (!m.dbf.tryLock(kOpenMarker, 1, exclusive ? PosixFile::Lock::Exclusive : PosixFile::Lock::Shared)) {
-            throw DbfError::lockConflict(
-                m.path,
-                exclusive ? QStringLiteral("the table is in use by another workstation or window")
-                          : QStringLiteral("the table is opened exclusively elsewhere"));
+        QString conflict;
+        while (!m.openFile(exclusive, conflict)) {
+            if (exclusive || waited.elapsed() >= sharedOpenWait().count())
+                throw DbfError::lockConflict(m.path, conflict);
+            QThread::msleep(20);
+            if (FileSetCommit::pending(folder))
+                FileSetCommit::recover(folder);
         }
         m.exclusive = exclusive;
         m.networkFolder = onNetworkFileSystem(m.path);
@@ -1020,9 +1059,19 @@ void Table::post()
     const bool appending = m.state == State::Append;
     m.dbf.lock(kWriteLock, 1, PosixFile::Lock::Exclusive);
     quint32 recno = 0;
+    // An appended row lies past the counted rows until the header counts it: should the post
+    // fail before that, the file is cut back to what it held, so that no reader finds the row.
+    qint64 sizeBefore = -1;
+    QByteArray tailBefore;
     try {
         m.catchUp();
         recno = appending ? m.knownCount + 1 : m.rec;
+        if (appending) {
+            sizeBefore = m.dbf.size();
+            const qint64 rowStart = m.headerLen + qint64(recno - 1) * m.recordLen;
+            if (sizeBefore > rowStart)
+                tailBefore = m.dbf.readAt(rowStart, sizeBefore - rowStart);
+        }
         QList<int> memoFields;
         QList<QByteArray> memoBodies;
         for (auto it = m.pendingMemo.constBegin(); it != m.pendingMemo.constEnd(); ++it) {
@@ -1051,9 +1100,20 @@ void Table::post()
             out.append('\x1a');
         m.dbf.writeAt(m.headerLen + qint64(recno - 1) * m.recordLen, out);
         m.writeHeaderCounters(appending ? recno : m.knownCount, m.knownGen + 1);
+        sizeBefore = -1; // the row is the table's now
         m.invalidateCaches();
         m.patchOwnTags(recno, out.constData());
     } catch (...) {
+        if (sizeBefore >= 0) {
+            try {
+                const qint64 rowStart = m.headerLen + qint64(recno - 1) * m.recordLen;
+                m.dbf.truncate(sizeBefore);
+                if (!tailBefore.isEmpty())
+                    m.dbf.writeAt(rowStart, tailBefore);
+            } catch (const DbfError &) {
+                // The count still leaves the row out; the next lone open cuts it off.
+            }
+        }
         m.dbf.unlock(kWriteLock, 1);
         m.backToStored();
         throw;

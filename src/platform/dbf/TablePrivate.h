@@ -227,6 +227,7 @@ struct Table::Impl
     }
 
     void loadLayout();
+    bool openFile(bool exclusive, QString &conflict);
     void dropRowsPastCount();
     quint32 rowsPastCount = 0; // whole rows past a count damaged too low (kept; no pack)
     void attachIndex(bool mustExist);

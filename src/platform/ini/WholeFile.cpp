@@ -68,8 +68,10 @@ WholeFile::~WholeFile()
 
 QString WholeFile::reasonOf(int code)
 {
-    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
+    if (code == ENOSPC || code == EDQUOT)
         return QStringLiteral("the disk is full");
+    if (code == EFBIG)
+        return QStringLiteral("the file would be larger than this system allows");
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
@@ -87,7 +89,7 @@ bool WholeFile::open()
     // what killed writers left (clearStale) can tell it from theirs. A start may remove a new one
     // in the moment before its lock is taken: it is then made again.
     for (int attempt = 0;; ++attempt) {
-        mTemp = QFile::encodeName(mPath + QStringLiteral(".new-XXXXXX"));
+        mTemp = QFile::encodeName(mPath + tempInfix() + QStringLiteral("XXXXXX"));
         mFd = ::mkstemp(mTemp.data());
         if (mFd < 0) {
             mTemp.clear();
@@ -115,7 +117,9 @@ int WholeFile::clearStale(const QString &folder)
 {
     int removed = 0;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.new-??????")}, QDir::Files | QDir::Hidden)) {
+    // Only names this writer makes: a user's own "letter.new-abcdef" is none of its business.
+    for (const QString &name :
+         dir.entryList({QLatin1Char('*') + tempInfix() + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)

@@ -33,7 +33,8 @@ public:
     // Leaves the complete file under its temporary name, which is returned (empty on failure), for
     // the caller to put in place while this writer lives (it holds the file against clearStale).
     QString keepAside();
-    // Why the last step failed: "the disk is full" or the system's own words.
+    // Why the last step failed: "the disk is full", a file past the system's size limit, or the
+    // system's own words.
     QString errorString() const { return mError; }
     // The temporary file's name once open() made it, for a writer that fills it by name (a
     // printer); commit() still checks it to disk and puts it in place.
@@ -48,6 +49,8 @@ public:
     static bool write(const QString &path, QByteArrayView bytes, QString *error = nullptr);
     // The words for a system error number, with every kind of full disk told as one.
     static QString reasonOf(int code);
+    // What a temporary file's name holds after the target's name, before six random characters.
+    static QString tempInfix() { return QStringLiteral(".new-qmk-"); }
 
 private:
     bool finish();

@@ -2,6 +2,7 @@
 
 #include "platform/dbf/Table.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -40,6 +41,13 @@ inline void createEveryTypeTable(const QString &path, const std::function<void(d
 }
 
 // Names of the visible rows in the cursor's current order.
+// A file's bytes as they are on the disk (empty when it cannot be read).
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 inline QStringList names(dbf::Table &t, const QString &field = "NAME")
 {
     QStringList out;

@@ -26,6 +26,7 @@ enum Outcome {
     RowsChanged,
     OtherCannotEdit,
     Crashed,
+    TableBytesChanged,
 };
 
 struct Case
@@ -50,7 +51,7 @@ class FailedPost : public ::testing::TestWithParam<Case>
 // The disk fills in the middle of a post. The error is raised, and the cursor is left on the row
 // as the files hold it, browsing, with no lock: the next move does not post the same change again
 // (and fail again, for ever), another cursor can edit the row, nothing half-made is seen, and the
-// index still lists exactly the stored rows.
+// index still lists exactly the stored rows. The table file holds the very bytes it held before.
 TEST_P(FailedPost, LeavesTheCursorAsStoredAndTheNextMoveWorks)
 {
     const Case c = GetParam();
@@ -73,6 +74,9 @@ TEST_P(FailedPost, LeavesTheCursorAsStoredAndTheNextMoveWorks)
     for (const char *ext : {".dbf", ".dbt", ".mdx"})
         largest = std::max(largest, QFileInfo(folder.file(QString("People") + ext)).size());
 
+    // A row is never left past the counted rows: a reader that goes by the end-of-file mark would
+    // list it (dBASE readers do).
+    const QByteArray tableBefore = dbftest::readBytes(path);
     const int outcome = qmktest::inChildWithFilesUpTo(c.bigMemo ? largest + 512 : largest, [&] {
         try {
             Table t, other;
@@ -96,6 +100,8 @@ TEST_P(FailedPost, LeavesTheCursorAsStoredAndTheNextMoveWorks)
                 return int(PostDidNotFail);
             } catch (const dbf::DbfError &) {
             }
+            if (dbftest::readBytes(path) != tableBefore)
+                return int(TableBytesChanged);
             if (t.state() != Table::State::Browse)
                 return int(StillEditing);
             if (t.bookmark() != at || t.text("NAME") != "r02")

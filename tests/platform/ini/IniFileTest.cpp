@@ -229,7 +229,7 @@ TEST_F(IniFileTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
                     IniFile(path).writeString("Status", "Note", QString(4000, 'x'));
                 code = 2; // reported success
             } catch (const IniError &e) {
-                if (!std::strstr(e.what(), "disk is full") || !std::strstr(e.what(), "QMK.INI"))
+                if (!std::strstr(e.what(), "larger than this system allows") || !std::strstr(e.what(), "QMK.INI"))
                     code = 3;
             }
         }

@@ -29,13 +29,13 @@ void put(const QString &path, const QByteArray &bytes)
 }
 
 // Runs `write` where files may grow to 2,000 bytes only, as on a disk that fills while the file is
-// written: 0 when the writer reported the full disk.
+// written: 0 when the writer said that the file outgrew what the system allows.
 int underAFullDisk(const std::function<bool(QString *error)> &write)
 {
     return qmktest::inChildWithFilesUpTo(2000, [&] {
         QString error;
         const bool ok = write(&error);
-        return ok ? 2 : error == QStringLiteral("the disk is full") ? 0 : 3;
+        return ok ? 2 : error == QStringLiteral("the file would be larger than this system allows") ? 0 : 3;
     });
 }
 
@@ -114,7 +114,9 @@ TEST(WholeFile, ClearingLeftFilesSparesTheOnesBeingWritten)
     qmktest::TempFolder folder;
     const QString path = folder.file("Working_Accounts.dbf");
     put(path, "old");
-    put(folder.file("CV_Accounts.dbf.new-a1B2c3"), "left by a killed start");
+    put(folder.file("CV_Accounts.dbf.new-qmk-a1B2c3"), "left by a killed start");
+    // A file the user named like one is theirs.
+    put(folder.file("appeal.new-a1B2c3"), "a user's file");
     WholeFile writing(path);
     ASSERT_TRUE(writing.open());
     ASSERT_TRUE(writing.append("new"));
@@ -130,5 +132,5 @@ TEST(WholeFile, ClearingLeftFilesSparesTheOnesBeingWritten)
     ASSERT_TRUE(writing.commit()) << writing.errorString().toStdString();
     EXPECT_EQ(contents(path), "new");
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{"Working_Accounts.dbf", "qmkglobal.ini"}));
+              (QStringList{"Working_Accounts.dbf", "appeal.new-a1B2c3", "qmkglobal.ini"}));
 }
