@@ -8,6 +8,14 @@
 
 namespace qmktest {
 
+// A control a test looks for and the window does not hold. Thrown while a dialog's own loop runs
+// (a watch acting on it), it is caught where the test's application delivers events, and the test
+// fails naming the control.
+struct MissingControl : std::logic_error
+{
+    using std::logic_error::logic_error;
+};
+
 // The widget of that type and object name inside window, at any depth (a window's own widgets come
 // before those of the dialogs it holds). A name the window does not hold throws, so the test fails
 // with the name instead of crashing on a null widget.
@@ -15,9 +23,9 @@ template <typename T> T *child(const QObject &window, const QString &name)
 {
     T *found = window.findChild<T *>(name);
     if (!found)
-        throw std::logic_error("no widget " + name.toStdString() + " of type "
-                               + std::string(T::staticMetaObject.className()) + " in "
-                               + window.objectName().toStdString());
+        throw MissingControl("no widget " + name.toStdString() + " of type "
+                             + std::string(T::staticMetaObject.className()) + " in "
+                             + window.objectName().toStdString());
     return found;
 }
 
@@ -31,9 +39,9 @@ template <typename T> T *directChild(const QObject &window, const char *name)
 {
     T *found = window.findChild<T *>(QLatin1String(name), Qt::FindDirectChildrenOnly);
     if (!found)
-        throw std::logic_error("no child " + std::string(name) + " of type "
-                               + std::string(T::staticMetaObject.className()) + " directly in "
-                               + window.objectName().toStdString());
+        throw MissingControl("no child " + std::string(name) + " of type "
+                             + std::string(T::staticMetaObject.className()) + " directly in "
+                             + window.objectName().toStdString());
     return found;
 }
 
@@ -44,8 +52,8 @@ template <typename T> T *firstChild(const QObject &window)
 {
     T *found = window.findChild<T *>();
     if (!found)
-        throw std::logic_error("no widget of type " + std::string(T::staticMetaObject.className()) + " in "
-                               + window.objectName().toStdString());
+        throw MissingControl("no widget of type " + std::string(T::staticMetaObject.className()) + " in "
+                             + window.objectName().toStdString());
     return found;
 }
 
