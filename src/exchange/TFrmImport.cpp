@@ -723,7 +723,9 @@ void TFrmImport::ImportTextFile()
 void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
 {
     const auto lines = [](int n) { return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n); };
-    QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(r.lines);
+    // A cancelled run counts against the whole file, not only the lines read before Cancel.
+    const int total = r.cancelled ? std::max(r.lines, mLineCount) : r.lines;
+    QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(total);
     if (r.skipped > 0)
         counts += QStringLiteral(", %1 skipped as existing records").arg(r.skipped);
     if (r.refused > 0)

@@ -273,7 +273,7 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
         // Cancel says what went in once the run has stopped; a forced end leaves no box waiting.
         const QStringList said = dialogs.messageTexts().mid(before);
         const QString counts = QStringLiteral(
-            "The import was cancelled and is not complete.  1 line of 2 went in, 1 skipped as existing records.");
+            "The import was cancelled and is not complete.  1 line of 3 went in, 1 skipped as existing records.");
         if (forced)
             EXPECT_FALSE(said.contains(counts)) << said.join('\n').toStdString();
         else
