@@ -56,6 +56,33 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     layout->addWidget(intro);
 
     auto *top = new QHBoxLayout;
+    top->addWidget(buildStructureGroup());
+    top->addWidget(buildDatabaseGroup());
+    layout->addLayout(top);
+
+    layout->addLayout(buildFieldLists());
+    layout->addLayout(buildButtons());
+
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(RdBtnAccount, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
+    connect(RdBtnNotes, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
+    connect(RdBtnVariable, &QRadioButton::toggled, this, &TFrmConfigSet::ImportTypeClick);
+    connect(BtnRight, &QPushButton::clicked, this, &TFrmConfigSet::BtnRightClick);
+    connect(LBAvailable, &QListWidget::itemDoubleClicked, this, &TFrmConfigSet::BtnRightClick);
+    connect(BtnLeft, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
+    connect(BtnDelete, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
+    connect(BtnUp, &QPushButton::clicked, this, &TFrmConfigSet::BtnUpClick);
+    connect(BtnDown, &QPushButton::clicked, this, &TFrmConfigSet::BtnDownClick);
+    connect(BtnEdit, &QPushButton::clicked, this, &TFrmConfigSet::LBSelectedDblClick);
+    connect(LBSelected, &QTreeWidget::itemDoubleClicked, this, &TFrmConfigSet::LBSelectedDblClick);
+    connect(LBAvailable, &QListWidget::itemSelectionChanged, this, &TFrmConfigSet::LBAvailableClick);
+    connect(LBSelected, &QTreeWidget::itemSelectionChanged, this, &TFrmConfigSet::LBSelectedClick);
+    ImportTypeClick();
+}
+
+QGroupBox *TFrmConfigSet::buildStructureGroup()
+{
     auto *structure = new QGroupBox(QStringLiteral("Field Structure of Import File:"), this);
     auto *sl = new QGridLayout(structure);
     RdBtnVariable = makeRadio(structure, QStringLiteral("Variable length"), "RdBtnVariable");
@@ -82,8 +109,11 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     auto *layoutGroup = new QButtonGroup(this);
     layoutGroup->addButton(RdBtnVariable);
     layoutGroup->addButton(RdBtnFixed);
-    top->addWidget(structure);
+    return structure;
+}
 
+QGroupBox *TFrmConfigSet::buildDatabaseGroup()
+{
     auto *db = new QGroupBox(QStringLiteral("Import into this &Database:"), this);
     auto *dl = new QVBoxLayout(db);
     RdBtnAccount = makeRadio(db, QStringLiteral("Patient &Account Information"), "RdBtnAccount");
@@ -94,9 +124,11 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     auto *dbGroup = new QButtonGroup(this);
     dbGroup->addButton(RdBtnAccount);
     dbGroup->addButton(RdBtnNotes);
-    top->addWidget(db);
-    layout->addLayout(top);
+    return db;
+}
 
+QHBoxLayout *TFrmConfigSet::buildFieldLists()
+{
     auto *lists = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Available Field Listing"), this));
@@ -127,21 +159,7 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     mSelectedHeader->setObjectName(QStringLiteral("HeaderControl1"));
     mSelectedHeader->setStretchLastSection(false);
     mSelectedHeader->setSectionResizeMode(0, QHeaderView::Stretch);
-    // Wide enough for the longest label whole: labels cut at their ends ("Patient Add...") cannot
-    // be told apart. Should the window be narrowed, the middle of a label goes, not its end.
-    {
-        int widest = 0;
-        for (const QStringList *labels :
-             {&exchange::ImportLabels::accountLabels(), &exchange::ImportLabels::noteLabels()})
-            for (const QString &label : *labels)
-                widest = std::max(widest, LBSelected->fontMetrics().horizontalAdvance(label));
-        const int numbers = LBSelected->fontMetrics().horizontalAdvance(QStringLiteral("Starts At")) + 24;
-        LBSelected->setTextElideMode(Qt::ElideMiddle);
-        mSelectedHeader->setMinimumSectionSize(numbers);
-        LBSelected->setMinimumWidth(widest + 2 * numbers + 40);
-        LBAvailable->setTextElideMode(Qt::ElideMiddle);
-        LBAvailable->setMinimumWidth(widest + 40);
-    }
+    fitListsToLabels();
     right->addWidget(LBSelected);
     lists->addLayout(right, 3);
 
@@ -156,8 +174,28 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     side->addWidget(BtnEdit);
     side->addStretch();
     lists->addLayout(side);
-    layout->addLayout(lists);
+    return lists;
+}
 
+void TFrmConfigSet::fitListsToLabels()
+{
+    // Wide enough for the longest label whole: labels cut at their ends ("Patient Add...") cannot
+    // be told apart. Should the window be narrowed, the middle of a label goes, not its end.
+    int widest = 0;
+    for (const QStringList *labels :
+         {&exchange::ImportLabels::accountLabels(), &exchange::ImportLabels::noteLabels()})
+        for (const QString &label : *labels)
+            widest = std::max(widest, LBSelected->fontMetrics().horizontalAdvance(label));
+    const int numbers = LBSelected->fontMetrics().horizontalAdvance(QStringLiteral("Starts At")) + 24;
+    LBSelected->setTextElideMode(Qt::ElideMiddle);
+    mSelectedHeader->setMinimumSectionSize(numbers);
+    LBSelected->setMinimumWidth(widest + 2 * numbers + 40);
+    LBAvailable->setTextElideMode(Qt::ElideMiddle);
+    LBAvailable->setMinimumWidth(widest + 40);
+}
+
+QHBoxLayout *TFrmConfigSet::buildButtons()
+{
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     BtnOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("BtnOK"), this);
@@ -165,24 +203,7 @@ TFrmConfigSet::TFrmConfigSet(QWidget *parent, TFrmFieldPosition *fieldPosition)
     BtnCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("BtnCancel"), this);
     bottom->addWidget(BtnOK);
     bottom->addWidget(BtnCancel);
-    layout->addLayout(bottom);
-
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(RdBtnAccount, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
-    connect(RdBtnNotes, &QRadioButton::clicked, this, &TFrmConfigSet::RdBtnAccountClick);
-    connect(RdBtnVariable, &QRadioButton::toggled, this, &TFrmConfigSet::ImportTypeClick);
-    connect(BtnRight, &QPushButton::clicked, this, &TFrmConfigSet::BtnRightClick);
-    connect(LBAvailable, &QListWidget::itemDoubleClicked, this, &TFrmConfigSet::BtnRightClick);
-    connect(BtnLeft, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
-    connect(BtnDelete, &QPushButton::clicked, this, &TFrmConfigSet::BtnLeftClick);
-    connect(BtnUp, &QPushButton::clicked, this, &TFrmConfigSet::BtnUpClick);
-    connect(BtnDown, &QPushButton::clicked, this, &TFrmConfigSet::BtnDownClick);
-    connect(BtnEdit, &QPushButton::clicked, this, &TFrmConfigSet::LBSelectedDblClick);
-    connect(LBSelected, &QTreeWidget::itemDoubleClicked, this, &TFrmConfigSet::LBSelectedDblClick);
-    connect(LBAvailable, &QListWidget::itemSelectionChanged, this, &TFrmConfigSet::LBAvailableClick);
-    connect(LBSelected, &QTreeWidget::itemSelectionChanged, this, &TFrmConfigSet::LBSelectedClick);
-    ImportTypeClick();
+    return bottom;
 }
 
 exchange::ImportLabels::Database TFrmConfigSet::database() const

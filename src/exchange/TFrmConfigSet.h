@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QGroupBox;
+class QHBoxLayout;
 class QHeaderView;
 class QLineEdit;
 class QListWidget;
@@ -55,6 +57,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The groups and rows of controls, top to bottom.
+    QGroupBox *buildStructureGroup();
+    QGroupBox *buildDatabaseGroup();
+    QHBoxLayout *buildFieldLists();
+    void fitListsToLabels();
+    QHBoxLayout *buildButtons();
     void LoadSelectedFields();
     void UpdateListButtons();
     void fillWidgets(int selectedIndex);

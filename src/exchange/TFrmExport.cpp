@@ -87,175 +87,15 @@ TFrmExport::TFrmExport(QWidget *parent)
     setProperty("helpContext", 1111);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    // Heading shown above every page.
-    auto *heading = new QHBoxLayout;
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(48, 48));
-    auto *titles = new QVBoxLayout;
-    LblPageTitle = new QLabel(QStringLiteral("Welcome"), this);
-    LblPageTitle->setObjectName(QStringLiteral("LblPageTitle"));
-    QFont bold = LblPageTitle->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    LblPageTitle->setFont(bold);
-    auto *subtitle = new QLabel(QStringLiteral("Export Data from Quillmark"), this);
-    subtitle->setObjectName(QStringLiteral("LblSubtitle"));
-    titles->addWidget(LblPageTitle);
-    titles->addWidget(subtitle);
-    heading->addWidget(picture);
-    heading->addLayout(titles, 1);
-
+    QHBoxLayout *heading = buildHeading();
     Pages = new QStackedWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
-
-    // 1: welcome
-    Pages->addWidget(makePage(
-        QStringLiteral(
-            "Welcome to the Quillmark Export Wizard.  The wizard will guide you through the \n"
-            "process of exporting data from various databases contained within Quillmark.  \n"
-            "\n"
-            "Click Cancel to exit the wizard without exporting data.  Answer the prompts and then click \n"
-            "Next to proceed through the necessary steps."),
-        &mWelcomeText, QStringLiteral("LblPage1")));
-
-    // 2: group and database
-    {
-        QWidget *page = makePage(QStringLiteral(
-            "Select the Account Group and database that contains the information you desire to export."));
-        auto *box = new QGroupBox(QStringLiteral("Account &Group to Export"), page);
-        auto *boxLayout = new QVBoxLayout(box);
-        mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), box);
-        mGroupModel = GroupChoice::showIn(mGroupGrid, this);
-        if (mGroupModel) {
-            const int row = mGroupModel->rowOfCursor();
-            if (row >= 0)
-                mGroupGrid->selectRow(row);
-        }
-        boxLayout->addWidget(mGroupGrid);
-        auto *database = new QGroupBox(QStringLiteral("Database to Export"), page);
-        auto *dbLayout = new QVBoxLayout(database);
-        RBAccounts = new QRadioButton(QStringLiteral("Patient &Account Information"), database);
-        RBAccounts->setObjectName(QStringLiteral("RBAccounts"));
-        RBNotes = new QRadioButton(QStringLiteral("&Patient Notes"), database);
-        RBNotes->setObjectName(QStringLiteral("RBNotes"));
-        RBAccounts->setChecked(true);
-        dbLayout->addWidget(RBAccounts);
-        dbLayout->addWidget(RBNotes);
-        dbLayout->addStretch();
-        auto *row = new QHBoxLayout;
-        row->addWidget(box, 1);
-        row->addWidget(database);
-        static_cast<QVBoxLayout *>(page->layout())->addLayout(row, 1);
-        Pages->addWidget(page);
-    }
-
-    // 3: fields
-    {
-        QWidget *page = makePage(QStringLiteral("Choose the fields you desire to export from the database."));
-        GBFields = new QGroupBox(QStringLiteral("&Fields to Export:"), page);
-        GBFields->setObjectName(QStringLiteral("GBFields"));
-        auto *boxLayout = new QHBoxLayout(GBFields);
-        CkLstAccount = new QListWidget(GBFields);
-        CkLstAccount->setObjectName(QStringLiteral("CkLstAccount"));
-        fillChecklist(CkLstAccount, ExportFieldList::accountCaptions());
-        CkLstNotes = new QListWidget(GBFields);
-        CkLstNotes->setObjectName(QStringLiteral("CkLstNotes"));
-        fillChecklist(CkLstNotes, ExportFieldList::noteCaptions());
-        CkLstNotes->hide();
-        auto *buttons = new QVBoxLayout;
-        BtnNone = new QPushButton(QStringLiteral("&Select None"), GBFields);
-        BtnNone->setObjectName(QStringLiteral("BtnNone"));
-        BtnAll = new QPushButton(QStringLiteral("Select &All"), GBFields);
-        BtnAll->setObjectName(QStringLiteral("BtnAll"));
-        buttons->addWidget(BtnNone);
-        buttons->addWidget(BtnAll);
-        buttons->addStretch();
-        boxLayout->addWidget(CkLstAccount, 1);
-        boxLayout->addWidget(CkLstNotes, 1);
-        boxLayout->addLayout(buttons);
-        page->layout()->addWidget(GBFields);
-        Pages->addWidget(page);
-    }
-
-    // 4: records and layout
-    {
-        QWidget *page = makePage(QStringLiteral(
-            "Select which records from the database you want to include.  Select the Type of export \n"
-            "you desire."));
-        auto *records = new QGroupBox(QStringLiteral("&Records to Export:"), page);
-        auto *recLayout = new QVBoxLayout(records);
-        RBAllRecords = new QRadioButton(QStringLiteral("All Records"), records);
-        RBAllRecords->setObjectName(QStringLiteral("RBAllRecords"));
-        RBExported = new QRadioButton(QStringLiteral("Those marked as exported"), records);
-        RBExported->setObjectName(QStringLiteral("RBExported"));
-        RBNotExported = new QRadioButton(QStringLiteral("Those marked as not exported"), records);
-        RBNotExported->setObjectName(QStringLiteral("RBNotExported"));
-        RBAllRecords->setChecked(true);
-        BtnReset = new QPushButton(QStringLiteral("Re&set all records to not exported..."), records);
-        BtnReset->setObjectName(QStringLiteral("BtnReset"));
-        recLayout->addWidget(RBAllRecords);
-        recLayout->addWidget(RBExported);
-        recLayout->addWidget(RBNotExported);
-        recLayout->addWidget(BtnReset, 0, Qt::AlignLeft);
-        ExportType = new QGroupBox(QStringLiteral("Export &Type:"), page);
-        ExportType->setObjectName(QStringLiteral("ExportType"));
-        auto *typeLayout = new QVBoxLayout(ExportType);
-        RBDelimited = new QRadioButton(QStringLiteral("Variable length fields (delimited)"), ExportType);
-        RBDelimited->setObjectName(QStringLiteral("RBDelimited"));
-        RBFixed = new QRadioButton(QStringLiteral("Fixed length fields"), ExportType);
-        RBFixed->setObjectName(QStringLiteral("RBFixed"));
-        RBDelimited->setChecked(true);
-        typeLayout->addWidget(RBDelimited);
-        typeLayout->addWidget(RBFixed);
-        page->layout()->addWidget(records);
-        page->layout()->addWidget(ExportType);
-        Pages->addWidget(page);
-    }
-
-    // 5: output file
-    {
-        QWidget *page = makePage(QStringLiteral(
-            "And finally, select the folder and file name where the exported information will be stored."));
-        auto *box = new QGroupBox(QStringLiteral("&Output File:"), page);
-        auto *boxLayout = new QHBoxLayout(box);
-        EdFileName = new QLineEdit(box);
-        EdFileName->setObjectName(QStringLiteral("EdFileName"));
-        EdFileName->setReadOnly(true);
-        mBrowseButton = new QPushButton(QStringLiteral("Bro&wse..."), box);
-        mBrowseButton->setObjectName(QStringLiteral("Button1"));
-        boxLayout->addWidget(EdFileName, 1);
-        boxLayout->addWidget(mBrowseButton);
-        page->layout()->addWidget(box);
-        Pages->addWidget(page);
-    }
-
-    // 6: finish, and the progress of the export
-    {
-        QWidget *page = makePage(
-            QStringLiteral(
-                "The Export Wizard now has the necessary information to complete the export of information.  \n"
-                "Click Finish to export the data, or Cancel to abort this process."),
-            &LblFinish, QStringLiteral("LblFinish"));
-        LblExporting = new QLabel(QStringLiteral("Exporting:"), page);
-        LblExporting->setObjectName(QStringLiteral("LblExporting"));
-        auto *accountLine = new ProgressLine(QStringLiteral("LblAccountName"), page);
-        LblAccountName = accountLine->label();
-        mExportProgress = new QProgressBar(page);
-        mExportProgress->setObjectName(QStringLiteral("ProgressBar1"));
-        auto *row = new QHBoxLayout;
-        row->addWidget(LblExporting);
-        row->addWidget(accountLine, 1);
-        static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
-        page->layout()->addWidget(mExportProgress);
-        Cuts = new ListPanel(QStringLiteral("Save List of Cut Values"), page);
-        Cuts->setObjectName(QStringLiteral("Cuts"));
-        static_cast<QVBoxLayout *>(page->layout())->addWidget(Cuts, 1);
-        LblExporting->hide();
-        LblAccountName->hide();
-        mExportProgress->hide();
-        Pages->addWidget(page);
-    }
+    Pages->addWidget(buildWelcomePage());
+    Pages->addWidget(buildGroupPage());
+    Pages->addWidget(buildFieldsPage());
+    Pages->addWidget(buildRecordsPage());
+    Pages->addWidget(buildOutputPage());
+    Pages->addWidget(buildFinishPage());
 
     // The note text is laid out in this box to find its lines, as the notes window shows them.
     NoteMemo = new QPlainTextEdit(this);
@@ -264,20 +104,7 @@ TFrmExport::TFrmExport(QWidget *parent)
     NoteMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     NoteMemo->hide();
 
-    auto *buttons = new QHBoxLayout;
-    BtnBack = new QPushButton(QStringLiteral("<  &Back"), this);
-    BtnBack->setObjectName(QStringLiteral("BtnBack"));
-    BtnNext = new QPushButton(NextCaption, this);
-    BtnNext->setObjectName(QStringLiteral("BtnNext"));
-    BtnNext->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(BtnBack);
-    buttons->addWidget(BtnNext);
-    buttons->addSpacing(12);
-    buttons->addWidget(BtnCancel);
-
+    QHBoxLayout *buttons = buildButtons();
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(heading);
     layout->addWidget(Pages, 1);
@@ -300,6 +127,196 @@ TFrmExport::TFrmExport(QWidget *parent)
     if (opened)
         LoadExportSettings();
     resize(620, 460);
+}
+
+QHBoxLayout *TFrmExport::buildHeading()
+{
+    auto *heading = new QHBoxLayout;
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(48, 48));
+    auto *titles = new QVBoxLayout;
+    LblPageTitle = new QLabel(QStringLiteral("Welcome"), this);
+    LblPageTitle->setObjectName(QStringLiteral("LblPageTitle"));
+    QFont bold = LblPageTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    LblPageTitle->setFont(bold);
+    auto *subtitle = new QLabel(QStringLiteral("Export Data from Quillmark"), this);
+    subtitle->setObjectName(QStringLiteral("LblSubtitle"));
+    titles->addWidget(LblPageTitle);
+    titles->addWidget(subtitle);
+    heading->addWidget(picture);
+    heading->addLayout(titles, 1);
+    return heading;
+}
+
+QWidget *TFrmExport::buildWelcomePage()
+{
+    return makePage(
+        QStringLiteral(
+            "Welcome to the Quillmark Export Wizard.  The wizard will guide you through the \n"
+            "process of exporting data from various databases contained within Quillmark.  \n"
+            "\n"
+            "Click Cancel to exit the wizard without exporting data.  Answer the prompts and then click \n"
+            "Next to proceed through the necessary steps."),
+        &mWelcomeText, QStringLiteral("LblPage1"));
+}
+
+QWidget *TFrmExport::buildGroupPage()
+{
+    QWidget *page = makePage(QStringLiteral(
+        "Select the Account Group and database that contains the information you desire to export."));
+    auto *box = new QGroupBox(QStringLiteral("Account &Group to Export"), page);
+    auto *boxLayout = new QVBoxLayout(box);
+    mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), box);
+    mGroupModel = GroupChoice::showIn(mGroupGrid, this);
+    if (mGroupModel) {
+        const int row = mGroupModel->rowOfCursor();
+        if (row >= 0)
+            mGroupGrid->selectRow(row);
+    }
+    boxLayout->addWidget(mGroupGrid);
+    auto *database = new QGroupBox(QStringLiteral("Database to Export"), page);
+    auto *dbLayout = new QVBoxLayout(database);
+    RBAccounts = new QRadioButton(QStringLiteral("Patient &Account Information"), database);
+    RBAccounts->setObjectName(QStringLiteral("RBAccounts"));
+    RBNotes = new QRadioButton(QStringLiteral("&Patient Notes"), database);
+    RBNotes->setObjectName(QStringLiteral("RBNotes"));
+    RBAccounts->setChecked(true);
+    dbLayout->addWidget(RBAccounts);
+    dbLayout->addWidget(RBNotes);
+    dbLayout->addStretch();
+    auto *row = new QHBoxLayout;
+    row->addWidget(box, 1);
+    row->addWidget(database);
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(row, 1);
+    return page;
+}
+
+QWidget *TFrmExport::buildFieldsPage()
+{
+    QWidget *page = makePage(QStringLiteral("Choose the fields you desire to export from the database."));
+    GBFields = new QGroupBox(QStringLiteral("&Fields to Export:"), page);
+    GBFields->setObjectName(QStringLiteral("GBFields"));
+    auto *boxLayout = new QHBoxLayout(GBFields);
+    CkLstAccount = new QListWidget(GBFields);
+    CkLstAccount->setObjectName(QStringLiteral("CkLstAccount"));
+    fillChecklist(CkLstAccount, ExportFieldList::accountCaptions());
+    CkLstNotes = new QListWidget(GBFields);
+    CkLstNotes->setObjectName(QStringLiteral("CkLstNotes"));
+    fillChecklist(CkLstNotes, ExportFieldList::noteCaptions());
+    CkLstNotes->hide();
+    auto *buttons = new QVBoxLayout;
+    BtnNone = new QPushButton(QStringLiteral("&Select None"), GBFields);
+    BtnNone->setObjectName(QStringLiteral("BtnNone"));
+    BtnAll = new QPushButton(QStringLiteral("Select &All"), GBFields);
+    BtnAll->setObjectName(QStringLiteral("BtnAll"));
+    buttons->addWidget(BtnNone);
+    buttons->addWidget(BtnAll);
+    buttons->addStretch();
+    boxLayout->addWidget(CkLstAccount, 1);
+    boxLayout->addWidget(CkLstNotes, 1);
+    boxLayout->addLayout(buttons);
+    page->layout()->addWidget(GBFields);
+    return page;
+}
+
+QWidget *TFrmExport::buildRecordsPage()
+{
+    QWidget *page = makePage(
+        QStringLiteral("Select which records from the database you want to include.  Select the Type of export \n"
+                       "you desire."));
+    auto *records = new QGroupBox(QStringLiteral("&Records to Export:"), page);
+    auto *recLayout = new QVBoxLayout(records);
+    RBAllRecords = new QRadioButton(QStringLiteral("All Records"), records);
+    RBAllRecords->setObjectName(QStringLiteral("RBAllRecords"));
+    RBExported = new QRadioButton(QStringLiteral("Those marked as exported"), records);
+    RBExported->setObjectName(QStringLiteral("RBExported"));
+    RBNotExported = new QRadioButton(QStringLiteral("Those marked as not exported"), records);
+    RBNotExported->setObjectName(QStringLiteral("RBNotExported"));
+    RBAllRecords->setChecked(true);
+    BtnReset = new QPushButton(QStringLiteral("Re&set all records to not exported..."), records);
+    BtnReset->setObjectName(QStringLiteral("BtnReset"));
+    recLayout->addWidget(RBAllRecords);
+    recLayout->addWidget(RBExported);
+    recLayout->addWidget(RBNotExported);
+    recLayout->addWidget(BtnReset, 0, Qt::AlignLeft);
+    ExportType = new QGroupBox(QStringLiteral("Export &Type:"), page);
+    ExportType->setObjectName(QStringLiteral("ExportType"));
+    auto *typeLayout = new QVBoxLayout(ExportType);
+    RBDelimited = new QRadioButton(QStringLiteral("Variable length fields (delimited)"), ExportType);
+    RBDelimited->setObjectName(QStringLiteral("RBDelimited"));
+    RBFixed = new QRadioButton(QStringLiteral("Fixed length fields"), ExportType);
+    RBFixed->setObjectName(QStringLiteral("RBFixed"));
+    RBDelimited->setChecked(true);
+    typeLayout->addWidget(RBDelimited);
+    typeLayout->addWidget(RBFixed);
+    page->layout()->addWidget(records);
+    page->layout()->addWidget(ExportType);
+    return page;
+}
+
+QWidget *TFrmExport::buildOutputPage()
+{
+    QWidget *page = makePage(QStringLiteral(
+        "And finally, select the folder and file name where the exported information will be stored."));
+    auto *box = new QGroupBox(QStringLiteral("&Output File:"), page);
+    auto *boxLayout = new QHBoxLayout(box);
+    EdFileName = new QLineEdit(box);
+    EdFileName->setObjectName(QStringLiteral("EdFileName"));
+    EdFileName->setReadOnly(true);
+    mBrowseButton = new QPushButton(QStringLiteral("Bro&wse..."), box);
+    mBrowseButton->setObjectName(QStringLiteral("Button1"));
+    boxLayout->addWidget(EdFileName, 1);
+    boxLayout->addWidget(mBrowseButton);
+    page->layout()->addWidget(box);
+    return page;
+}
+
+QWidget *TFrmExport::buildFinishPage()
+{
+    QWidget *page = makePage(
+        QStringLiteral(
+            "The Export Wizard now has the necessary information to complete the export of information.  \n"
+            "Click Finish to export the data, or Cancel to abort this process."),
+        &LblFinish, QStringLiteral("LblFinish"));
+    LblExporting = new QLabel(QStringLiteral("Exporting:"), page);
+    LblExporting->setObjectName(QStringLiteral("LblExporting"));
+    auto *accountLine = new ProgressLine(QStringLiteral("LblAccountName"), page);
+    LblAccountName = accountLine->label();
+    mExportProgress = new QProgressBar(page);
+    mExportProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(LblExporting);
+    row->addWidget(accountLine, 1);
+    static_cast<QVBoxLayout *>(page->layout())->addLayout(row);
+    page->layout()->addWidget(mExportProgress);
+    Cuts = new ListPanel(QStringLiteral("Save List of Cut Values"), page);
+    Cuts->setObjectName(QStringLiteral("Cuts"));
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(Cuts, 1);
+    LblExporting->hide();
+    LblAccountName->hide();
+    mExportProgress->hide();
+    return page;
+}
+
+QHBoxLayout *TFrmExport::buildButtons()
+{
+    auto *buttons = new QHBoxLayout;
+    BtnBack = new QPushButton(QStringLiteral("<  &Back"), this);
+    BtnBack->setObjectName(QStringLiteral("BtnBack"));
+    BtnNext = new QPushButton(NextCaption, this);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    BtnNext->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    buttons->addStretch();
+    buttons->addWidget(BtnBack);
+    buttons->addWidget(BtnNext);
+    buttons->addSpacing(12);
+    buttons->addWidget(BtnCancel);
+    return buttons;
 }
 
 TFrmExport::~TFrmExport()

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -70,6 +71,15 @@ private:
     // A page whose first widget is a label of text; `label`, when given, receives that label,
     // named `labelName`.
     QWidget *makePage(const QString &text, QLabel **label = nullptr, const QString &labelName = QString());
+    // The heading above the pages, the six pages in their order, and the row of buttons below.
+    QHBoxLayout *buildHeading();
+    QWidget *buildWelcomePage();
+    QWidget *buildGroupPage();
+    QWidget *buildFieldsPage();
+    QWidget *buildRecordsPage();
+    QWidget *buildOutputPage();
+    QWidget *buildFinishPage();
+    QHBoxLayout *buildButtons();
     void LoadExportSettings();
     void SaveExportSettings();
     void ShowPage();

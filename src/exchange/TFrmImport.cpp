@@ -119,143 +119,20 @@ TFrmImport::TFrmImport(QWidget *parent)
     FrmConfigSet = new TFrmConfigSet(this, FrmFieldPosition);
 
     auto *layout = new QVBoxLayout(this);
-    auto *header = new QVBoxLayout;
-    LblPageTitle = ui::named(new QLabel(QStringLiteral("Welcome"), this), "LblPageTitle");
-    QFont big = LblPageTitle->font();
-    big.setBold(true);
-    big.setPointSize(big.pointSize() + 4);
-    LblPageTitle->setFont(big);
-    header->addWidget(LblPageTitle);
-    header->addWidget(new QLabel(QStringLiteral("Import Data to Quillmark"), this));
-    layout->addLayout(header);
+    layout->addLayout(buildHeading());
 
     mPages = new QStackedWidget(this);
     mPages->setObjectName(QStringLiteral("Notebook1"));
     layout->addWidget(mPages, 1);
 
-    // Page 1: the source.
-    {
-        auto [p, l] = addPage(mPages);
-        l->addWidget(wrapped(p,
-                             QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
-                                            "account group. Choose where the information comes from.")));
-        RdBtnTextFile = radio(p, QStringLiteral("Import Data from ASCII Text File"), "RdBtnTextFile");
-        RdBtnMedisoft = radio(p, QStringLiteral("Import Data from Medisoft Software"), "RdBtnMedisoft");
-        auto *g = new QButtonGroup(p);
-        g->addButton(RdBtnTextFile);
-        g->addButton(RdBtnMedisoft);
-        RdBtnTextFile->setChecked(true);
-        l->addWidget(RdBtnTextFile);
-        l->addWidget(RdBtnMedisoft);
-        l->addStretch();
-    }
-    // Page 2: the configuration set, or the first claim number.
-    {
-        auto [p, l] = addPage(mPages);
-        mSetOrClaimIntro = wrapped(p, TextPage2, "LblPage2");
-        l->addWidget(mSetOrClaimIntro);
-        GrpConfigSet = ui::named(new QGroupBox(QStringLiteral("Selected Configuration Set:"), p), "GrpConfigSet");
-        auto *gl = new QVBoxLayout(GrpConfigSet);
-        ConfigSet = ui::named(new QLineEdit(GrpConfigSet), "ConfigSet");
-        ConfigSet->setReadOnly(true);
-        gl->addWidget(ConfigSet);
-        auto *bl = new QHBoxLayout;
-        BtnSelectConfigSet = ui::namedButton(QStringLiteral("Select Configuration Set..."),
-                                             QStringLiteral("BtnSelectConfigSet"), GrpConfigSet);
-        BtnEditConfigSet = ui::namedButton(QStringLiteral("Edit Configuration Set..."),
-                                           QStringLiteral("BtnEditConfigSet"), GrpConfigSet);
-        bl->addWidget(BtnSelectConfigSet);
-        bl->addWidget(BtnEditConfigSet);
-        gl->addLayout(bl);
-        l->addWidget(GrpConfigSet);
-        GrpClaimNumber = ui::named(new QGroupBox(QStringLiteral("Claim Number Selection: "), p), "GrpClaimNumber");
-        auto *cl = new QHBoxLayout(GrpClaimNumber);
-        cl->addWidget(
-            new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
-        EdStartClaimNumber = ui::named(new QLineEdit(GrpClaimNumber), "EdStartClaimNumber");
-        cl->addWidget(EdStartClaimNumber);
-        l->addWidget(GrpClaimNumber);
-        l->addStretch();
-    }
-    // Page 3: the group.
-    {
-        auto [p, l] = addPage(mPages);
-        l->addWidget(wrapped(p,
-                             QStringLiteral("Select the Account Group and database that the information will be "
-                                            "imported into.")));
-        auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
-        auto *gl = new QVBoxLayout(g);
-        mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), g);
-        gl->addWidget(mGroupGrid);
-        l->addWidget(g);
-    }
-    // Page 4: the file, or the practice system's folder.
-    {
-        auto [p, l] = addPage(mPages);
-        mFileOrFolderIntro = wrapped(p, TextPage4, "LblPage4");
-        l->addWidget(mFileOrFolderIntro);
-        GrpImportFile = ui::named(new QGroupBox(QStringLiteral("File to import:"), p), "GrpImportFile");
-        auto *gl = new QHBoxLayout(GrpImportFile);
-        ImportFile = ui::named(new QLineEdit(GrpImportFile), "ImportFile");
-        mBrowseButton = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
-        gl->addWidget(ImportFile);
-        gl->addWidget(mBrowseButton);
-        l->addWidget(GrpImportFile);
-        l->addStretch();
-    }
-    // Page 5: existing records.
-    {
-        auto [p, l] = addPage(mPages);
-        l->addWidget(
-            new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
-                                      "imported that already "),
-                       p));
-        l->addWidget(new QLabel(QStringLiteral("exist in the database."), p));
-        auto *g = new QGroupBox(QStringLiteral("Existing &Records:"), p);
-        auto *gl = new QVBoxLayout(g);
-        RdBtnAlways = radio(g, QStringLiteral("&Always overwrite existing records"), "RdBtnAlways");
-        RdBtnNever = radio(g, QStringLiteral("Ne&ver overwrite existing records"), "RdBtnNever");
-        RdBtnPrompt = radio(g, QStringLiteral("&Prompt the user on each existing record"), "RdBtnPrompt");
-        RdBtnPrompt->setChecked(true);
-        gl->addWidget(RdBtnAlways);
-        gl->addWidget(RdBtnNever);
-        gl->addWidget(RdBtnPrompt);
-        l->addWidget(g);
-        l->addStretch();
-    }
-    // Page 6: finish and progress.
-    {
-        auto [p, l] = addPage(mPages);
-        LblFinish = wrapped(p, FinishText, "LblFinish");
-        l->addWidget(LblFinish);
-        Refusals = new ListPanel(QStringLiteral("Save Refused Lines"), p);
-        Refusals->setObjectName(QStringLiteral("Refusals"));
-        l->addWidget(Refusals, 1);
-        auto *row = new QHBoxLayout;
-        LblImporting = ui::named(new QLabel(QStringLiteral("Importing:"), p), "LblImporting");
-        auto *statusLine = new ProgressLine(QStringLiteral("LblStatus"), p);
-        LblStatus = statusLine->label();
-        row->addWidget(LblImporting);
-        row->addWidget(statusLine, 1);
-        l->addLayout(row);
-        mImportProgress = ui::named(new QProgressBar(p), "ProgressBar1");
-        l->addWidget(mImportProgress);
-        LblImporting->hide();
-        LblStatus->hide();
-        mImportProgress->hide();
-        l->addStretch();
-    }
+    buildSourcePage();
+    buildConfigSetPage();
+    buildGroupPage();
+    buildFilePage();
+    buildExistingRecordsPage();
+    buildFinishPage();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    BtnBack = ui::namedButton(QStringLiteral("<  &Back"), QStringLiteral("BtnBack"), this);
-    BtnNext = ui::namedButton(NextCaption, QStringLiteral("BtnNext"), this);
-    BtnNext->setDefault(true);
-    BtnCancel = ui::namedButton(QStringLiteral("&Cancel"), QStringLiteral("BtnCancel"), this);
-    buttons->addWidget(BtnBack);
-    buttons->addWidget(BtnNext);
-    buttons->addWidget(BtnCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(buildButtons());
 
     connect(BtnNext, &QPushButton::clicked, this, &TFrmImport::BtnNextClick);
     connect(BtnBack, &QPushButton::clicked, this, &TFrmImport::BtnBackClick);
@@ -280,6 +157,150 @@ TFrmImport::TFrmImport(QWidget *parent)
     ReadWizardSettings();
     ConfigSetChange();
     ShowPage();
+}
+
+QVBoxLayout *TFrmImport::buildHeading()
+{
+    auto *header = new QVBoxLayout;
+    LblPageTitle = ui::named(new QLabel(QStringLiteral("Welcome"), this), "LblPageTitle");
+    QFont big = LblPageTitle->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 4);
+    LblPageTitle->setFont(big);
+    header->addWidget(LblPageTitle);
+    header->addWidget(new QLabel(QStringLiteral("Import Data to Quillmark"), this));
+    return header;
+}
+
+void TFrmImport::buildSourcePage()
+{
+    auto [p, l] = addPage(mPages);
+    l->addWidget(wrapped(p,
+                         QStringLiteral("This Wizard brings patient accounts, or notes of accounts, into an "
+                                        "account group. Choose where the information comes from.")));
+    RdBtnTextFile = radio(p, QStringLiteral("Import Data from ASCII Text File"), "RdBtnTextFile");
+    RdBtnMedisoft = radio(p, QStringLiteral("Import Data from Medisoft Software"), "RdBtnMedisoft");
+    auto *g = new QButtonGroup(p);
+    g->addButton(RdBtnTextFile);
+    g->addButton(RdBtnMedisoft);
+    RdBtnTextFile->setChecked(true);
+    l->addWidget(RdBtnTextFile);
+    l->addWidget(RdBtnMedisoft);
+    l->addStretch();
+}
+
+void TFrmImport::buildConfigSetPage()
+{
+    auto [p, l] = addPage(mPages);
+    mSetOrClaimIntro = wrapped(p, TextPage2, "LblPage2");
+    l->addWidget(mSetOrClaimIntro);
+    GrpConfigSet = ui::named(new QGroupBox(QStringLiteral("Selected Configuration Set:"), p), "GrpConfigSet");
+    auto *gl = new QVBoxLayout(GrpConfigSet);
+    ConfigSet = ui::named(new QLineEdit(GrpConfigSet), "ConfigSet");
+    ConfigSet->setReadOnly(true);
+    gl->addWidget(ConfigSet);
+    auto *bl = new QHBoxLayout;
+    BtnSelectConfigSet = ui::namedButton(QStringLiteral("Select Configuration Set..."),
+                                         QStringLiteral("BtnSelectConfigSet"), GrpConfigSet);
+    BtnEditConfigSet = ui::namedButton(QStringLiteral("Edit Configuration Set..."),
+                                       QStringLiteral("BtnEditConfigSet"), GrpConfigSet);
+    bl->addWidget(BtnSelectConfigSet);
+    bl->addWidget(BtnEditConfigSet);
+    gl->addLayout(bl);
+    l->addWidget(GrpConfigSet);
+    GrpClaimNumber = ui::named(new QGroupBox(QStringLiteral("Claim Number Selection: "), p), "GrpClaimNumber");
+    auto *cl = new QHBoxLayout(GrpClaimNumber);
+    cl->addWidget(
+        new QLabel(QStringLiteral("Import all denied claims starting with claim number:"), GrpClaimNumber));
+    EdStartClaimNumber = ui::named(new QLineEdit(GrpClaimNumber), "EdStartClaimNumber");
+    cl->addWidget(EdStartClaimNumber);
+    l->addWidget(GrpClaimNumber);
+    l->addStretch();
+}
+
+void TFrmImport::buildGroupPage()
+{
+    auto [p, l] = addPage(mPages);
+    l->addWidget(wrapped(p,
+                         QStringLiteral("Select the Account Group and database that the information will be "
+                                        "imported into.")));
+    auto *g = new QGroupBox(QStringLiteral("Import into this Account &Group"), p);
+    auto *gl = new QVBoxLayout(g);
+    mGroupGrid = ui::recordGrid(QStringLiteral("DBGrid1"), g);
+    gl->addWidget(mGroupGrid);
+    l->addWidget(g);
+}
+
+void TFrmImport::buildFilePage()
+{
+    auto [p, l] = addPage(mPages);
+    mFileOrFolderIntro = wrapped(p, TextPage4, "LblPage4");
+    l->addWidget(mFileOrFolderIntro);
+    GrpImportFile = ui::named(new QGroupBox(QStringLiteral("File to import:"), p), "GrpImportFile");
+    auto *gl = new QHBoxLayout(GrpImportFile);
+    ImportFile = ui::named(new QLineEdit(GrpImportFile), "ImportFile");
+    mBrowseButton = ui::namedButton(QStringLiteral("Bro&wse..."), QStringLiteral("Button1"), GrpImportFile);
+    gl->addWidget(ImportFile);
+    gl->addWidget(mBrowseButton);
+    l->addWidget(GrpImportFile);
+    l->addStretch();
+}
+
+void TFrmImport::buildExistingRecordsPage()
+{
+    auto [p, l] = addPage(mPages);
+    l->addWidget(new QLabel(QStringLiteral("And finally, select how you desire the Wizard to handle records being "
+                                           "imported that already "),
+                            p));
+    l->addWidget(new QLabel(QStringLiteral("exist in the database."), p));
+    auto *g = new QGroupBox(QStringLiteral("Existing &Records:"), p);
+    auto *gl = new QVBoxLayout(g);
+    RdBtnAlways = radio(g, QStringLiteral("&Always overwrite existing records"), "RdBtnAlways");
+    RdBtnNever = radio(g, QStringLiteral("Ne&ver overwrite existing records"), "RdBtnNever");
+    RdBtnPrompt = radio(g, QStringLiteral("&Prompt the user on each existing record"), "RdBtnPrompt");
+    RdBtnPrompt->setChecked(true);
+    gl->addWidget(RdBtnAlways);
+    gl->addWidget(RdBtnNever);
+    gl->addWidget(RdBtnPrompt);
+    l->addWidget(g);
+    l->addStretch();
+}
+
+void TFrmImport::buildFinishPage()
+{
+    auto [p, l] = addPage(mPages);
+    LblFinish = wrapped(p, FinishText, "LblFinish");
+    l->addWidget(LblFinish);
+    Refusals = new ListPanel(QStringLiteral("Save Refused Lines"), p);
+    Refusals->setObjectName(QStringLiteral("Refusals"));
+    l->addWidget(Refusals, 1);
+    auto *row = new QHBoxLayout;
+    LblImporting = ui::named(new QLabel(QStringLiteral("Importing:"), p), "LblImporting");
+    auto *statusLine = new ProgressLine(QStringLiteral("LblStatus"), p);
+    LblStatus = statusLine->label();
+    row->addWidget(LblImporting);
+    row->addWidget(statusLine, 1);
+    l->addLayout(row);
+    mImportProgress = ui::named(new QProgressBar(p), "ProgressBar1");
+    l->addWidget(mImportProgress);
+    LblImporting->hide();
+    LblStatus->hide();
+    mImportProgress->hide();
+    l->addStretch();
+}
+
+QHBoxLayout *TFrmImport::buildButtons()
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BtnBack = ui::namedButton(QStringLiteral("<  &Back"), QStringLiteral("BtnBack"), this);
+    BtnNext = ui::namedButton(NextCaption, QStringLiteral("BtnNext"), this);
+    BtnNext->setDefault(true);
+    BtnCancel = ui::namedButton(QStringLiteral("&Cancel"), QStringLiteral("BtnCancel"), this);
+    buttons->addWidget(BtnBack);
+    buttons->addWidget(BtnNext);
+    buttons->addWidget(BtnCancel);
+    return buttons;
 }
 
 TFrmImport::~TFrmImport()
@@ -447,6 +468,11 @@ void TFrmImport::BtnNextClick()
         FinishImportDisplay();
     }
     mRunning = false;
+    if (mCancel && mRunCancelledByUser && !mOutcome.isEmpty()) {
+        // Cancel put the wizard away while the run stopped: what went in is said on its own.
+        ui::dialogs().information(mOutcome);
+        return;
+    }
     BtnCancel->setText(QStringLiteral("&Close"));
     // Only a run that took every line says it is complete.
     LblFinish->setText(mOutcome.isEmpty() ? QStringLiteral("The import process is complete.") : mOutcome);
@@ -469,6 +495,8 @@ void TFrmImport::BtnBackClick()
 
 void TFrmImport::BtnCancelClick()
 {
+    if (mRunning)
+        mRunCancelledByUser = true;
     mCancel = true;
     QDialog::reject();
 }
@@ -487,7 +515,9 @@ bool TFrmImport::event(QEvent *e)
             FrmFieldPosition->reject();
         if (FrmConfigSet->isVisible())
             FrmConfigSet->reject();
-        BtnCancelClick();
+        // The session is ending: no box may wait for an answer.
+        mCancel = true;
+        QDialog::reject();
         return true;
     }
     return QDialog::event(e);
@@ -693,7 +723,9 @@ void TFrmImport::ImportTextFile()
 void TFrmImport::reportTextImport(const exchange::ImportTextRun::Result &r)
 {
     const auto lines = [](int n) { return n == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(n); };
-    QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(r.lines);
+    // A cancelled run counts against the whole file, not only the lines read before Cancel.
+    const int total = r.cancelled ? std::max(r.lines, mLineCount) : r.lines;
+    QString counts = QStringLiteral("%1 of %2 went in").arg(lines(r.imported)).arg(total);
     if (r.skipped > 0)
         counts += QStringLiteral(", %1 skipped as existing records").arg(r.skipped);
     if (r.refused > 0)

@@ -14,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QTableView;
 
 namespace dbf {
@@ -60,6 +62,16 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    // The heading above the pages, each page appended to the notebook in its order, and the row
+    // of buttons below.
+    QVBoxLayout *buildHeading();
+    void buildSourcePage();
+    void buildConfigSetPage();
+    void buildGroupPage();
+    void buildFilePage();
+    void buildExistingRecordsPage();
+    void buildFinishPage();
+    QHBoxLayout *buildButtons();
     void ReadWizardSettings();
     void SaveWizardSettings();
     void LoadConfigSetSettings();
@@ -123,6 +135,8 @@ private:
     int mPageCount = 6;
     bool mCancel = false;
     bool mRunning = false;
+    // Cancel was pressed during a run (not a forced end), so the counts are told once it stops.
+    bool mRunCancelledByUser = false;
     int mLineCount = 0;
     QString mMedisoftFolder;
     int mLastClaimNumber = 0;

@@ -88,7 +88,46 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
     setObjectName(QStringLiteral("FrmPrintLabels"));
     setWindowTitle(QStringLiteral("Print Labels & Envelopes"));
 
-    // Print Queue:
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildQueueBox(), 1);
+    layout->addWidget(buildPaperBox());
+    mTabs = new QTabWidget(this);
+    mTabs->setObjectName(QStringLiteral("PageControl1"));
+    mTabs->addTab(buildLabelTab(), QStringLiteral("Label Options"));
+    mTabs->addTab(buildEnvelopeTab(), QStringLiteral("Envelope Options"));
+    layout->addWidget(mTabs);
+    layout->addLayout(buildButtons());
+
+    connect(mSelectAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnSelectAllClick);
+    connect(mUnMarkAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnUnMarkAllClick);
+    connect(mRemoveAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnRemoveAllClick);
+    connect(mGrid, &QTableView::doubleClicked, this, &TFrmPrintLabels::wwDBGrid1DblClick);
+    connect(mPaperSize, &QComboBox::activated, this, &TFrmPrintLabels::PaperSizeCloseUp);
+    connect(mLabelType, &QComboBox::activated, this, &TFrmPrintLabels::CmBxLabelTypeCloseUp);
+    for (QRadioButton *r : {mWide, mTall})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RdTallClick();
+        });
+
+    mLabelType->installEventFilter(this);
+    mPaperSize->installEventFilter(this);
+    for (QLineEdit *e : {mDelFromLeft, mDelFromTop, mRetFromLeft, mRetFromTop})
+        e->installEventFilter(this);
+
+    // FormCreate
+    mTablesOpen = LabelPrintQueue::open(TblLabels) && qmk::OpenDataTable(TblConfig, QStringLiteral("Config.dbf"));
+    showQueue();
+    if (mTablesOpen) {
+        if (!TblConfig.isEmpty())
+            TblConfig.first();
+        LoadSettings();
+    }
+    UpdateButtons();
+}
+
+QGroupBox *TFrmPrintLabels::buildQueueBox()
+{
     auto *queueBox = new QGroupBox(QStringLiteral("Print Queue:"), this);
     mGrid = new QTableView(queueBox);
     mGrid->setObjectName(QStringLiteral("wwDBGrid1"));
@@ -110,8 +149,12 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
     auto *queueLayout = new QVBoxLayout(queueBox);
     queueLayout->addWidget(mGrid, 1);
     queueLayout->addLayout(queueButtons);
+    connect(editInfo, &QPushButton::clicked, this, &TFrmPrintLabels::wwDBGrid1DblClick);
+    return queueBox;
+}
 
-    // Paper Size:
+QGroupBox *TFrmPrintLabels::buildPaperBox()
+{
     auto *paperBox = new QGroupBox(QStringLiteral("Paper Size:"), this);
     mPaperSize = new QComboBox(paperBox);
     mPaperSize->setObjectName(QStringLiteral("PaperSize"));
@@ -131,10 +174,11 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
     paperLayout->addWidget(mHeight);
     paperLayout->addWidget(mWide);
     paperLayout->addWidget(mTall);
+    return paperBox;
+}
 
-    // Label Options
-    mTabs = new QTabWidget(this);
-    mTabs->setObjectName(QStringLiteral("PageControl1"));
+QWidget *TFrmPrintLabels::buildLabelTab()
+{
     auto *labelTab = new QWidget(mTabs);
     labelTab->setObjectName(QStringLiteral("TabLabels"));
     auto *labelBox = new QGroupBox(QStringLiteral("Label Settings:"), labelTab);
@@ -166,9 +210,12 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
     labelGrid->addWidget(labelFont, 4, 3);
     auto *labelTabLayout = new QVBoxLayout(labelTab);
     labelTabLayout->addWidget(labelBox);
-    mTabs->addTab(labelTab, QStringLiteral("Label Options"));
+    connect(labelFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button9Click);
+    return labelTab;
+}
 
-    // Envelope Options
+QWidget *TFrmPrintLabels::buildEnvelopeTab()
+{
     auto *envelopeTab = new QWidget(mTabs);
     envelopeTab->setObjectName(QStringLiteral("TabEnvelopes"));
     auto *deliveryBox = new QGroupBox(QStringLiteral("Delivery Address:"), envelopeTab);
@@ -197,65 +244,39 @@ TFrmPrintLabels::TFrmPrintLabels(QWidget *parent)
     auto *envelopeLayout = new QHBoxLayout(envelopeTab);
     envelopeLayout->addWidget(deliveryBox);
     envelopeLayout->addWidget(returnBox);
-    mTabs->addTab(envelopeTab, QStringLiteral("Envelope Options"));
+    connect(deliveryFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button7Click);
+    connect(returnFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button8Click);
+    return envelopeTab;
+}
 
+QHBoxLayout *TFrmPrintLabels::buildButtons()
+{
     auto *print = ui::namedButton(QStringLiteral("Print"), QStringLiteral("Button5"), this, false);
     auto *close = ui::namedButton(QStringLiteral("Close"), QStringLiteral("Button6"), this, false);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(print);
     bottom->addWidget(close);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(queueBox, 1);
-    layout->addWidget(paperBox);
-    layout->addWidget(mTabs);
-    layout->addLayout(bottom);
-
-    connect(mSelectAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnSelectAllClick);
-    connect(mUnMarkAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnUnMarkAllClick);
-    connect(mRemoveAll, &QPushButton::clicked, this, &TFrmPrintLabels::BtnRemoveAllClick);
-    connect(editInfo, &QPushButton::clicked, this, &TFrmPrintLabels::wwDBGrid1DblClick);
-    connect(mGrid, &QTableView::doubleClicked, this, &TFrmPrintLabels::wwDBGrid1DblClick);
-    connect(mPaperSize, &QComboBox::activated, this, &TFrmPrintLabels::PaperSizeCloseUp);
-    connect(mLabelType, &QComboBox::activated, this, &TFrmPrintLabels::CmBxLabelTypeCloseUp);
-    for (QRadioButton *r : {mWide, mTall})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                RdTallClick();
-        });
-    connect(labelFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button9Click);
-    connect(deliveryFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button7Click);
-    connect(returnFont, &QPushButton::clicked, this, &TFrmPrintLabels::Button8Click);
     connect(print, &QPushButton::clicked, this, &TFrmPrintLabels::Button5Click);
     connect(close, &QPushButton::clicked, this, &TFrmPrintLabels::Button6Click);
+    return bottom;
+}
 
-    mLabelType->installEventFilter(this);
-    mPaperSize->installEventFilter(this);
-    for (QLineEdit *e : {mDelFromLeft, mDelFromTop, mRetFromLeft, mRetFromTop})
-        e->installEventFilter(this);
-
-    // FormCreate
-    mTablesOpen = LabelPrintQueue::open(TblLabels) && qmk::OpenDataTable(TblConfig, QStringLiteral("Config.dbf"));
-    if (TblLabels.isOpen()) {
-        mModel = new dbf::TableModel(&TblLabels, this);
-        mModel->addField(QStringLiteral("INCLUDE"), QStringLiteral("Print"), true);
-        mModel->addField(QStringLiteral("NAME"), QStringLiteral("Name/Organization"), true);
-        mModel->addField(QStringLiteral("CONTACT"), QStringLiteral("Contact"), true);
-        mModel->addField(QStringLiteral("ADDRESS"), QStringLiteral("Address"), true);
-        mGrid->setModel(mModel);
-        const int charWidth = mGrid->fontMetrics().averageCharWidth();
-        const int widths[] = {4, 31, 17, 29};
-        for (int c = 0; c < 4; ++c)
-            mGrid->setColumnWidth(c, widths[c] * charWidth + 8);
-        mGrid->resizeRowsToContents();
-    }
-    if (mTablesOpen) {
-        if (!TblConfig.isEmpty())
-            TblConfig.first();
-        LoadSettings();
-    }
-    UpdateButtons();
+void TFrmPrintLabels::showQueue()
+{
+    if (!TblLabels.isOpen())
+        return;
+    mModel = new dbf::TableModel(&TblLabels, this);
+    mModel->addField(QStringLiteral("INCLUDE"), QStringLiteral("Print"), true);
+    mModel->addField(QStringLiteral("NAME"), QStringLiteral("Name/Organization"), true);
+    mModel->addField(QStringLiteral("CONTACT"), QStringLiteral("Contact"), true);
+    mModel->addField(QStringLiteral("ADDRESS"), QStringLiteral("Address"), true);
+    mGrid->setModel(mModel);
+    const int charWidth = mGrid->fontMetrics().averageCharWidth();
+    const int widths[] = {4, 31, 17, 29};
+    for (int c = 0; c < 4; ++c)
+        mGrid->setColumnWidth(c, widths[c] * charWidth + 8);
+    mGrid->resizeRowsToContents();
 }
 
 TFrmPrintLabels::~TFrmPrintLabels()

@@ -12,6 +12,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -71,6 +73,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // The groups of controls top to bottom: the queue, the paper, the two tabs of options and
+    // the buttons; then the queue's rows in the grid.
+    QGroupBox *buildQueueBox();
+    QGroupBox *buildPaperBox();
+    QWidget *buildLabelTab();
+    QWidget *buildEnvelopeTab();
+    QHBoxLayout *buildButtons();
+    void showQueue();
     bool DelFromLeftExit(QLineEdit *box);
     void ApplyPaperSize(LabelJob &job, reportkit::ReportCanvas &canvas);
     void fillLabelEdits();

@@ -13,12 +13,14 @@
 #include "platform/ui/NamedWidget.h"
 #include "reports/AnalysisColumns.h"
 #include "reports/AnalysisReportBody.h"
+#include "reports/OptionsScroll.h"
 #include "reports/ReportCodes.h"
 #include "reports/ReportFileNames.h"
 #include "reports/TFrmReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -30,12 +32,15 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace reports {
 
@@ -48,11 +53,24 @@ QRadioButton *radio(QWidget *parent, const char *name, const QString &caption)
     return ui::named(new QRadioButton(caption, parent), name);
 }
 
-// A date typed in the workstation's short format; messages name it by its box and end.
+// A date typed in the workstation's short format; messages name it by its box and end. However
+// narrow the window, the box keeps room for a whole date ("12/28/2026", not "2/28/2026") and for
+// the format shown while it is empty.
 qmk::DateBox *datePicker(QWidget *parent, const char *name, const QString &caption)
 {
     auto *d = ui::named(new qmk::DateBox(parent), name);
     d->setCaption(caption);
+    const QFontMetrics metrics = d->fontMetrics();
+    const int text = std::max(metrics.horizontalAdvance(qmk::DateFormat::formatDate(QDate(2026, 12, 28))),
+                              metrics.horizontalAdvance(d->placeholderText()));
+    QStyleOptionFrame frame;
+    frame.initFrom(d);
+    frame.lineWidth = d->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, d);
+    const QMargins margins = d->textMargins();
+    // The line edit's own inner margin is 2 pixels a side, besides its frame and text margins.
+    const QSize inner(text + margins.left() + margins.right() + 2 * 2 + metrics.averageCharWidth(),
+                      metrics.height());
+    d->setMinimumWidth(d->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, inner, d).width());
     return d;
 }
 
@@ -248,6 +266,42 @@ TFrmAnalysisReport::~TFrmAnalysisReport()
 
 void TFrmAnalysisReport::buildControls()
 {
+    QGridLayout *top = buildTopRow();
+    QGroupBox *columns = buildColumnsBox();
+    auto *followUp =
+        dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll", RdFollowupRange,
+                "RdFollowupRange", DtFollowup1, "DtFollowup1", DtFollowup2, "DtFollowup2");
+    auto *notes = dateBox(this, QStringLiteral("Range of Last Note Entry Dates:"), RdNoteAll, "RdNoteAll",
+                          RdNoteRange, "RdNoteRange", DtNote1, "DtNote1", DtNote2, "DtNote2");
+    auto *treat = dateBox(this, QStringLiteral("Range of Treatment Dates:"), RdTreatAll, "RdTreatAll",
+                          RdTreatRange, "RdTreatRange", DtTreat1, "DtTreat1", DtTreat2, "DtTreat2");
+    QGroupBox *priority = buildPriorityBox();
+    QGroupBox *types = buildTypesBox();
+    QGroupBox *users = buildUsersBox();
+    QGroupBox *carriers = buildCarriersBox();
+    QGroupBox *balance = buildBalanceBox();
+    QGroupBox *denials = buildDenialsBox();
+    QHBoxLayout *buttons = buildButtons();
+
+    auto *middle = new QGridLayout;
+    middle->addWidget(columns, 0, 0, 3, 1);
+    middle->addWidget(followUp, 0, 1);
+    middle->addWidget(notes, 1, 1);
+    middle->addWidget(treat, 2, 1);
+    middle->addWidget(types, 0, 2, 2, 1);
+    middle->addWidget(priority, 2, 2);
+    middle->addWidget(users, 0, 3);
+    middle->addWidget(carriers, 1, 3, 2, 1);
+    middle->addWidget(balance, 3, 1);
+    middle->addWidget(denials, 3, 2, 1, 2);
+
+    OptionsScroll::place(this, {top, middle, buttons});
+
+    connectControls();
+}
+
+QGridLayout *TFrmAnalysisReport::buildTopRow()
+{
     LupAcctGroup = ui::named(new QComboBox(this), "LupAcctGroup");
     CmBxSort = ui::named(new QComboBox(this), "CmBxSort");
     CmBxSort->addItems(AnalysisColumns::sortEntries());
@@ -263,19 +317,19 @@ void TFrmAnalysisReport::buildControls()
     top->addWidget(CkBxSubtotal, 0, 4);
     top->addWidget(new QLabel(QStringLiteral("Sub-Heading"), this), 1, 0);
     top->addWidget(EdSubHead, 1, 1, 1, 4);
+    return top;
+}
 
+QGroupBox *TFrmAnalysisReport::buildColumnsBox()
+{
     auto *columns = new QGroupBox(QStringLiteral("Columns to Print:"), this);
     LbColumns = ui::named(new QListWidget(columns), "LbColumns");
     (new QVBoxLayout(columns))->addWidget(LbColumns);
+    return columns;
+}
 
-    auto *followUp =
-        dateBox(this, QStringLiteral("Range of Follow-up Dates:"), RdFollowupAll, "RdFollowupAll", RdFollowupRange,
-                "RdFollowupRange", DtFollowup1, "DtFollowup1", DtFollowup2, "DtFollowup2");
-    auto *notes = dateBox(this, QStringLiteral("Range of Last Note Entry Dates:"), RdNoteAll, "RdNoteAll",
-                          RdNoteRange, "RdNoteRange", DtNote1, "DtNote1", DtNote2, "DtNote2");
-    auto *treat = dateBox(this, QStringLiteral("Range of Treatment Dates:"), RdTreatAll, "RdTreatAll",
-                          RdTreatRange, "RdTreatRange", DtTreat1, "DtTreat1", DtTreat2, "DtTreat2");
-
+QGroupBox *TFrmAnalysisReport::buildPriorityBox()
+{
     auto *priority = new QGroupBox(QStringLiteral("Priority Levels"), this);
     RdPriorityAll = radio(priority, "RdPriorityAll", QStringLiteral("Include accounts for all priority levels"));
     RdPriorityFilter = radio(priority, "RdPriorityFilter", QStringLiteral("Include only:"));
@@ -285,7 +339,11 @@ void TFrmAnalysisReport::buildControls()
     priorityLayout->addWidget(RdPriorityAll, 0, 0, 1, 2);
     priorityLayout->addWidget(RdPriorityFilter, 1, 0);
     priorityLayout->addWidget(CmBxPLevel, 1, 1);
+    return priority;
+}
 
+QGroupBox *TFrmAnalysisReport::buildTypesBox()
+{
     auto *types = new QGroupBox(QStringLiteral("Account Status Types to Include:"), this);
     LbTypes = ui::named(new QListWidget(types), "LbTypes");
     BtnSelect = ui::named(new QPushButton(QStringLiteral("Select All"), types), "BtnSelect");
@@ -294,7 +352,11 @@ void TFrmAnalysisReport::buildControls()
     typesLayout->addWidget(LbTypes, 0, 0, 1, 2);
     typesLayout->addWidget(BtnSelect, 1, 0);
     typesLayout->addWidget(BtnClear, 1, 1);
+    return types;
+}
 
+QGroupBox *TFrmAnalysisReport::buildUsersBox()
+{
     auto *users = new QGroupBox(QStringLiteral("User Assigned to Account:"), this);
     RdUsersAll = radio(users, "RdUsersAll", QStringLiteral("Include All Users"));
     RdUsersSelect = radio(users, "RdUsersSelect", QStringLiteral("Include Only Selected User"));
@@ -304,7 +366,11 @@ void TFrmAnalysisReport::buildControls()
     usersLayout->addWidget(RdUsersAll);
     usersLayout->addWidget(RdUsersSelect);
     usersLayout->addWidget(LupUsers);
+    return users;
+}
 
+QGroupBox *TFrmAnalysisReport::buildCarriersBox()
+{
     auto *carriers = new QGroupBox(QStringLiteral("Insurance Carriers to Include:"), this);
     RdCarriersAll = radio(carriers, "RdCarriersAll", QStringLiteral("Include All Carriers"));
     RdCarriersSelectPrimary =
@@ -318,7 +384,11 @@ void TFrmAnalysisReport::buildControls()
     for (QWidget *w : std::initializer_list<QWidget *>{RdCarriersAll, RdCarriersSelectPrimary, LupCarriers,
                                                        RdCarriersSelectSecondary, LupCarriers2})
         carriersLayout->addWidget(w);
+    return carriers;
+}
 
+QGroupBox *TFrmAnalysisReport::buildBalanceBox()
+{
     auto *balance = new QGroupBox(QStringLiteral("Account Balance Range:"), this);
     // Every balance at first, credit balances and amounts over a million included; the range
     // is the user's choice.
@@ -337,7 +407,11 @@ void TFrmAnalysisReport::buildControls()
     balanceLayout->addWidget(new QLabel(QStringLiteral("To"), balance), 2, 2);
     balanceLayout->addWidget(EdBal2, 2, 3);
     balanceLayout->addWidget(mBalanceToArrows, 2, 4);
+    return balance;
+}
 
+QGroupBox *TFrmAnalysisReport::buildDenialsBox()
+{
     auto *denials = new QGroupBox(QStringLiteral("Denial Types"), this);
     RdDenialAll = radio(denials, "RdDenialAll", QStringLiteral("Include accounts for all denial types"));
     RdDenialFilter = radio(denials, "RdDenialFilter", QStringLiteral("Include only:"));
@@ -347,7 +421,11 @@ void TFrmAnalysisReport::buildControls()
     denialLayout->addWidget(RdDenialAll, 0, 0, 1, 2);
     denialLayout->addWidget(RdDenialFilter, 1, 0);
     denialLayout->addWidget(LupDenial, 1, 1);
+    return denials;
+}
 
+QHBoxLayout *TFrmAnalysisReport::buildButtons()
+{
     mPrinterSetupButton = ui::named(new QPushButton(QStringLiteral("Printer &Setup..."), this), "Button1");
     BtnPreview = ui::named(new QPushButton(QStringLiteral("Preview..."), this), "BtnPreview");
     BtnPrint = ui::named(new QPushButton(QStringLiteral("Print..."), this), "BtnPrint");
@@ -357,38 +435,11 @@ void TFrmAnalysisReport::buildControls()
     buttons->addStretch();
     for (QPushButton *b : {BtnPreview, BtnPrint, BtnClose})
         buttons->addWidget(b);
+    return buttons;
+}
 
-    auto *middle = new QGridLayout;
-    middle->addWidget(columns, 0, 0, 3, 1);
-    middle->addWidget(followUp, 0, 1);
-    middle->addWidget(notes, 1, 1);
-    middle->addWidget(treat, 2, 1);
-    middle->addWidget(types, 0, 2, 2, 1);
-    middle->addWidget(priority, 2, 2);
-    middle->addWidget(users, 0, 3);
-    middle->addWidget(carriers, 1, 3, 2, 1);
-    middle->addWidget(balance, 3, 1);
-    middle->addWidget(denials, 3, 2, 1, 2);
-
-    // The options sit on a page that scrolls: in a work area narrower than all of them the window
-    // still fits, frame and buttons in view, and nothing is squeezed out of reach.
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("OptionsPage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(top);
-    layout->addLayout(middle);
-    layout->addLayout(buttons);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("OptionsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(page);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    // It opens at the size of all its options; the work area brings it inside if it must.
-    resize(page->sizeHint() + QSize(2, 2));
-
+void TFrmAnalysisReport::connectControls()
+{
     connect(BtnSelect, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnSelectClick);
     connect(BtnClear, &QPushButton::clicked, this, &TFrmAnalysisReport::BtnClearClick);
     for (QRadioButton *r : {RdFollowupAll, RdFollowupRange})

@@ -12,6 +12,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPrinter;
@@ -80,6 +83,17 @@ protected:
 
 private:
     void buildControls();
+    // The groups of options, in the order they take the focus, and the row of buttons.
+    QGridLayout *buildTopRow();
+    QGroupBox *buildColumnsBox();
+    QGroupBox *buildPriorityBox();
+    QGroupBox *buildTypesBox();
+    QGroupBox *buildUsersBox();
+    QGroupBox *buildCarriersBox();
+    QGroupBox *buildBalanceBox();
+    QGroupBox *buildDenialsBox();
+    QHBoxLayout *buildButtons();
+    void connectControls();
     void LoadColumnList();
     void FormShow();
     bool CheckStatusSelection();

@@ -11,6 +11,7 @@
 #include "platform/reportkit/ReportCanvas.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/NamedWidget.h"
+#include "reports/OptionsScroll.h"
 #include "reports/ReportCodes.h"
 #include "reports/ReportFileNames.h"
 #include "reports/StatusReportRules.h"
@@ -26,7 +27,6 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace reports {
 
@@ -84,9 +84,7 @@ TFrmStatusReport::TFrmStatusReport(QWidget *parent)
     buttons->addWidget(BtnPrint);
     buttons->addWidget(BtnPreview);
     buttons->addWidget(BtnClose);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(options);
-    layout->addLayout(buttons);
+    OptionsScroll::place(this, {options, buttons});
 
     // The engines as every report window makes them: inches, half-inch margins, portrait.
     VrnReportPrinter->setTitle(QStringLiteral("Test Report"));

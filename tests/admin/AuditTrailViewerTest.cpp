@@ -12,6 +12,7 @@
 
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ void whenModal(std::function<void(QWidget *)> act)
 
 void click(QWidget *dialog, const char *button)
 {
-    auto *b = dialog->findChild<QPushButton *>(button);
+    auto *b = qmktest::named<QPushButton>(dialog, button);
     ASSERT_NE(b, nullptr) << button;
     b->click();
 }
@@ -117,14 +118,14 @@ TEST_F(AuditTrailViewer, ExportDialogWantsAFileNameAndTheTypesExtension)
         EXPECT_EQ(dialog->windowTitle(), "Export Grid Data");
         click(dialog, "BtnOK"); // no file name yet: a message, the dialog stays
         EXPECT_TRUE(dialog->isVisible());
-        dialog->findChild<QRadioButton *>("RbHtml")->setChecked(true);
+        qmktest::named<QRadioButton>(dialog, "RbHtml")->setChecked(true);
         click(dialog, "BtnBrowse");
-        EXPECT_EQ(dialog->findChild<QLineEdit *>("EdFileName")->text(), chosen + ".html");
-        dialog->findChild<QCheckBox *>("CbOpenFile")->setChecked(false);
+        EXPECT_EQ(qmktest::named<QLineEdit>(dialog, "EdFileName")->text(), chosen + ".html");
+        qmktest::named<QCheckBox>(dialog, "CbOpenFile")->setChecked(false);
         click(dialog, "BtnOK");
         checked = true;
     });
-    v->findChild<QAction *>("ExportAuditTrail1")->trigger();
+    qmktest::named<QAction>(v, "ExportAuditTrail1")->trigger();
     EXPECT_TRUE(checked);
     EXPECT_EQ(mDialogs.messageTexts(), QStringList{"Please select a file name to export to."});
     const auto pickers = mDialogs.calls(ui::DialogCall::Kind::SaveFile);
@@ -145,7 +146,7 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
     ASSERT_EQ(v->model()->rowCount(), 3);
     whenModal([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Delete Audit Trail Records");
-        auto *date = dialog->findChild<QLineEdit *>("DtpPriorTo");
+        auto *date = qmktest::named<QLineEdit>(dialog, "DtpPriorTo");
         EXPECT_TRUE(date->isEnabled());
         EXPECT_EQ(date->text(), qmk::DateFormat::formatDate(QDate(2026, 3, 2))); // today
         // What cannot be read is refused, naming the box, and the dialog stays.
@@ -162,16 +163,16 @@ TEST_F(AuditTrailViewer, PurgeDialogKeepsTheChosenDaysEntries)
                          qmk::DateFormat::formatDate(QDate(2026, 2, 28)).remove(QRegularExpression("[^0-9]")));
         click(dialog, "BtnOK");
     });
-    v->findChild<QAction *>("DeleteAuditTrailRecords1")->trigger();
+    qmktest::named<QAction>(v, "DeleteAuditTrailRecords1")->trigger();
     ASSERT_EQ(v->model()->rowCount(), 2);
 
     // Cancel deletes nothing, whatever was chosen.
     whenModal([&](QWidget *dialog) {
-        dialog->findChild<QRadioButton *>("RbAll")->setChecked(true);
-        EXPECT_FALSE(dialog->findChild<QLineEdit *>("DtpPriorTo")->isEnabled());
+        qmktest::named<QRadioButton>(dialog, "RbAll")->setChecked(true);
+        EXPECT_FALSE(qmktest::named<QLineEdit>(dialog, "DtpPriorTo")->isEnabled());
         click(dialog, "BtnCancel");
     });
-    v->findChild<QAction *>("DeleteAuditTrailRecords1")->trigger();
+    qmktest::named<QAction>(v, "DeleteAuditTrailRecords1")->trigger();
     EXPECT_EQ(v->model()->rowCount(), 2);
 }
 
@@ -180,7 +181,7 @@ TEST_F(AuditTrailViewer, CtrlDeleteAsksFirst)
     ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, "A-1"));
     ASSERT_TRUE(qmk::AuditTrail::WriteAuditTrail(2, "A-2"));
     admin::TFrmAuditTrail *v = openViewer();
-    auto *grid = v->findChild<QTableView *>("DBGrid1");
+    auto *grid = qmktest::named<QTableView>(v, "DBGrid1");
     grid->setCurrentIndex(v->model()->index(0, 0));
     mDialogs.pushAnswer(ui::Answer::Cancel);
     v->DeleteCurrentEntry();
@@ -196,22 +197,22 @@ TEST_F(AuditTrailViewer, SettingsDialogWritesTheThreeValuesOnOkOnly)
     admin::TFrmAuditTrail *v = openViewer();
     whenModal([&](QWidget *dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Audit Trail Settings");
-        EXPECT_FALSE(dialog->findChild<QCheckBox *>("CbDisable")->isChecked());
-        EXPECT_TRUE(dialog->findChild<QCheckBox *>("CbWarn")->isChecked());
-        EXPECT_EQ(dialog->findChild<QLineEdit *>("EdWarnSize")->text(), "10000");
-        dialog->findChild<QCheckBox *>("CbDisable")->setChecked(true);
+        EXPECT_FALSE(qmktest::named<QCheckBox>(dialog, "CbDisable")->isChecked());
+        EXPECT_TRUE(qmktest::named<QCheckBox>(dialog, "CbWarn")->isChecked());
+        EXPECT_EQ(qmktest::named<QLineEdit>(dialog, "EdWarnSize")->text(), "10000");
+        qmktest::named<QCheckBox>(dialog, "CbDisable")->setChecked(true);
         click(dialog, "BtnCancel");
     });
-    v->findChild<QAction *>("AuditTrailSettings1")->trigger();
+    qmktest::named<QAction>(v, "AuditTrailSettings1")->trigger();
     EXPECT_FALSE(ini::IniFile(qmk::QmkPaths::iniFile()).sectionExists("AT"));
 
     whenModal([&](QWidget *dialog) {
-        dialog->findChild<QCheckBox *>("CbDisable")->setChecked(true);
-        dialog->findChild<QCheckBox *>("CbWarn")->setChecked(false);
-        dialog->findChild<QLineEdit *>("EdWarnSize")->setText("12abc");
+        qmktest::named<QCheckBox>(dialog, "CbDisable")->setChecked(true);
+        qmktest::named<QCheckBox>(dialog, "CbWarn")->setChecked(false);
+        qmktest::named<QLineEdit>(dialog, "EdWarnSize")->setText("12abc");
         click(dialog, "BtnOK");
     });
-    v->findChild<QAction *>("AuditTrailSettings1")->trigger();
+    qmktest::named<QAction>(v, "AuditTrailSettings1")->trigger();
     ini::IniFile ini(qmk::QmkPaths::iniFile());
     EXPECT_EQ(ini.readString("AT", "Status"), "1");
     EXPECT_EQ(ini.readString("AT", "WarnStatus"), "0");

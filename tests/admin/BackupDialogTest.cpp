@@ -13,6 +13,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include "platform/archive/ZipFixture.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -50,10 +51,7 @@ protected:
     }
 
     // A box of the dialog, by its object name.
-    static QLineEdit *field(const QWidget &dlg, const char *name)
-    {
-        return dlg.findChild<QLineEdit *>(QLatin1String(name));
-    }
+    static QLineEdit *field(const QWidget &dlg, const char *name) { return qmktest::named<QLineEdit>(dlg, name); }
     static QLineEdit *field(const std::unique_ptr<admin::TFrmBackup> &dlg, const char *name)
     {
         return field(*dlg, name);
@@ -85,13 +83,13 @@ TEST_F(BackupDialog, ShowsItsDefaults)
     EXPECT_TRUE(QFileInfo(data.file("Backup")).isDir());
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Backup/Restore");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdBackupFileName")->text(), "Quillmark Backup - 20261214.zip");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdBackupLocation")->text(), qmk::appState().DataFolder);
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdRestoreFolder")->text(), qmk::appState().DataFolder);
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdBackupPassword")->echoMode(), QLineEdit::Password);
-    auto *process = dlg.findChild<QPushButton *>("BtnProcess");
+    EXPECT_EQ(qmktest::named<QLineEdit>(dlg, "EdBackupFileName")->text(), "Quillmark Backup - 20261214.zip");
+    EXPECT_EQ(qmktest::named<QLineEdit>(dlg, "EdBackupLocation")->text(), qmk::appState().DataFolder);
+    EXPECT_EQ(qmktest::named<QLineEdit>(dlg, "EdRestoreFolder")->text(), qmk::appState().DataFolder);
+    EXPECT_EQ(qmktest::named<QLineEdit>(dlg, "EdBackupPassword")->echoMode(), QLineEdit::Password);
+    auto *process = qmktest::named<QPushButton>(dlg, "BtnProcess");
     EXPECT_EQ(process->text(), "Backup");
-    dlg.findChild<QTabWidget *>("tabMain")->setCurrentWidget(dlg.findChild<QWidget *>("shtRestore"));
+    qmktest::named<QTabWidget>(dlg, "tabMain")->setCurrentWidget(qmktest::named<QWidget>(dlg, "shtRestore"));
     EXPECT_EQ(process->text(), "Restore");
 }
 
@@ -117,7 +115,7 @@ TEST_F(BackupDialog, BrowsingForFolders)
         SCOPED_TRACE(c.typed);
         field(dlg, c.field)->setText(QString::fromLatin1(c.typed));
         dialogs.pushFileName(QString::fromLatin1(c.chosen));
-        QTest::mouseClick(dlg.findChild<QPushButton *>(c.button), Qt::LeftButton);
+        QTest::mouseClick(qmktest::named<QPushButton>(dlg, c.button), Qt::LeftButton);
         EXPECT_EQ(field(dlg, c.field)->text(), QString::fromLatin1(c.shown));
         EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::Folder).back().title, "Select Backup Location");
     }
@@ -127,7 +125,7 @@ TEST_F(BackupDialog, ABackupIsWrittenAndItsLocationRemembered)
 {
     auto dlg = shownForBackup();
     field(dlg, "EdBackupPassword")->setText("pw");
-    QTest::mouseClick(dlg->findChild<QPushButton *>("BtnProcess"), Qt::LeftButton);
+    QTest::mouseClick(qmktest::named<QPushButton>(dlg, "BtnProcess"), Qt::LeftButton);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Backup Complete."});
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_FALSE(dlg->isVisible());
@@ -182,7 +180,7 @@ TEST_F(BackupDialog, AbortFromTheStatusWindow)
     QTimer::singleShot(0, [&]() {
         if (auto *status = dlg->findChild<admin::TFrmBupStatus *>()) {
             clicked = true;
-            QTest::mouseClick(status->findChild<QPushButton *>("BtnCancel"), Qt::LeftButton);
+            QTest::mouseClick(qmktest::named<QPushButton>(status, "BtnCancel"), Qt::LeftButton);
         }
     });
     dlg->BtnProcessClick();
@@ -197,8 +195,8 @@ TEST_F(BackupDialog, AbortFromTheStatusWindow)
 TEST_F(BackupDialog, TheStatusWindowCounts)
 {
     admin::TFrmBupStatus status;
-    const auto label = [&status](const char *name) { return status.findChild<QLabel *>(name)->text(); };
-    auto *bar = status.findChild<QProgressBar *>("ProgressBar1");
+    const auto label = [&status](const char *name) { return qmktest::named<QLabel>(status, name)->text(); };
+    auto *bar = qmktest::named<QProgressBar>(status, "ProgressBar1");
     EXPECT_EQ(label("LblFiles"), "0 of 0 files backed up.");
     archive::ZipProgress p;
     p.filesTotal = 12;
@@ -221,7 +219,7 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
               qmk::BackupArchive::Outcome::Complete);
     admin::TFrmBackup dlg;
     dlg.show();
-    dlg.findChild<QTabWidget *>("tabMain")->setCurrentWidget(dlg.findChild<QWidget *>("shtRestore"));
+    qmktest::named<QTabWidget>(dlg, "tabMain")->setCurrentWidget(qmktest::named<QWidget>(dlg, "shtRestore"));
 
     dlg.BtnProcessClick();
     EXPECT_EQ(dialogs.messageTexts().last(), "You must first select a backup file to be restored.");
@@ -230,7 +228,7 @@ TEST_F(BackupDialog, RestoreChecksItsFieldsAndStaysOpenOnFailure)
     EXPECT_EQ(dialogs.messageTexts().last(), "Invalid backup file.");
 
     dialogs.pushFileName(archivePath());
-    QTest::mouseClick(dlg.findChild<QPushButton *>("BtnBrowseRestore"), Qt::LeftButton);
+    QTest::mouseClick(qmktest::named<QPushButton>(dlg, "BtnBrowseRestore"), Qt::LeftButton);
     EXPECT_EQ(field(dlg, "EdRestoreFileName")->text(), archivePath());
     EXPECT_EQ(dialogs.calls(ui::DialogCall::Kind::OpenFile).back().text, data.path() + "Backup");
 

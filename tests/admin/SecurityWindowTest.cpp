@@ -7,6 +7,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -68,13 +69,10 @@ protected:
         return t.integer(QStringLiteral("MENU_ACCES"));
     }
     // The window's controls, found by their object names.
-    static QTableView *grid(const admin::TFrmSecurity &w)
-    {
-        return w.findChild<QTableView *>(QStringLiteral("DBGrid1"));
-    }
+    static QTableView *grid(const admin::TFrmSecurity &w) { return qmktest::named<QTableView>(w, "DBGrid1"); }
     static QPushButton *closeButton(const admin::TFrmSecurity &w)
     {
-        return w.findChild<QPushButton *>(QStringLiteral("BtnClose"));
+        return qmktest::named<QPushButton>(w, "BtnClose");
     }
     // Chooses a level for a row as the grid's drop-down does.
     static bool chooseLevel(admin::TFrmSecurity &w, int row, int level)
@@ -115,7 +113,7 @@ TEST_F(SecurityWindow, ListsOptionsInDisplayOrderWithOnlyTheLevelEditable)
     // The level is chosen from "1" to "10", nine visible at once.
     grid(*w)->setCurrentIndex(m->index(2, admin::TFrmSecurity::LevelColumn));
     grid(*w)->edit(m->index(2, admin::TFrmSecurity::LevelColumn));
-    auto *box = grid(*w)->findChild<QComboBox *>(QStringLiteral("LevelEditor"));
+    auto *box = qmktest::named<QComboBox>(grid(*w), "LevelEditor");
     ASSERT_NE(box, nullptr);
     QStringList items;
     for (int i = 0; i < box->count(); ++i)

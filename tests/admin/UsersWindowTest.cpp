@@ -265,16 +265,16 @@ TEST_F(UsersWindow, NewUserTypedInLowerCaseIsStoredInUpperCaseAtLevelTen)
 {
     admin::TFrmUsers *w = openWindow();
     whenModal<admin::TFrmNewUser>([](admin::TFrmNewUser *d) {
-        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("ab"));
-        d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("Alex Brown"));
+        QTest::keyClicks(qmktest::named<QLineEdit>(d, "Edit1"), QStringLiteral("ab"));
+        qmktest::named<QLineEdit>(d, "Edit2")->setText(QStringLiteral("Alex Brown"));
         whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) {
-            EXPECT_EQ(p->findChild<QLineEdit *>(QStringLiteral("EdNumber"))->text(), QStringLiteral("AB"));
-            EXPECT_TRUE(p->findChild<QLineEdit *>(QStringLiteral("EdNumber"))->isReadOnly());
-            EXPECT_EQ(p->findChild<QComboBox *>(QStringLiteral("CbLevel"))->currentText(), QStringLiteral("10"));
-            EXPECT_TRUE(p->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->text().isEmpty());
-            p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+            EXPECT_EQ(qmktest::named<QLineEdit>(p, "EdNumber")->text(), QStringLiteral("AB"));
+            EXPECT_TRUE(qmktest::named<QLineEdit>(p, "EdNumber")->isReadOnly());
+            EXPECT_EQ(qmktest::named<QComboBox>(p, "CbLevel")->currentText(), QStringLiteral("10"));
+            EXPECT_TRUE(qmktest::named<QLineEdit>(p, "EdPassword")->text().isEmpty());
+            qmktest::named<QPushButton>(p, "Button1")->click();
         });
-        d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+        qmktest::named<QPushButton>(d, "BtnOK")->click();
     });
     named<QPushButton>(w, "BtnNew")->click();
     const Row r = storedUser(QStringLiteral("AB"));
@@ -297,11 +297,11 @@ TEST_F(UsersWindow, NewUserCancelledInPropertiesLeavesTheTableUnchanged)
     const QByteArray bytes = before.readAll();
     before.close();
     whenModal<admin::TFrmNewUser>([](admin::TFrmNewUser *d) {
-        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("XY"));
-        d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("Not Kept"));
+        qmktest::named<QLineEdit>(d, "Edit1")->setText(QStringLiteral("XY"));
+        qmktest::named<QLineEdit>(d, "Edit2")->setText(QStringLiteral("Not Kept"));
         whenModal<admin::TFrmUserProps>(
-            [](admin::TFrmUserProps *p) { p->findChild<QPushButton *>(QStringLiteral("Button2"))->click(); });
-        d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+            [](admin::TFrmUserProps *p) { qmktest::named<QPushButton>(p, "Button2")->click(); });
+        qmktest::named<QPushButton>(d, "BtnOK")->click();
     });
     named<QPushButton>(w, "BtnNew")->click();
     EXPECT_FALSE(storedUser(QStringLiteral("XY")).found);
@@ -319,13 +319,13 @@ TEST_F(UsersWindow, NewUserDialogStaysOpenOnBlankOrTakenNumbers)
     QStringList stillOpen;
     whenModal<admin::TFrmNewUser>([&stillOpen](admin::TFrmNewUser *d) {
         for (const QString &typed : {QString(), QStringLiteral("abc"), QStringLiteral("000")}) {
-            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(typed);
-            d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+            qmktest::named<QLineEdit>(d, "Edit1")->setText(typed);
+            qmktest::named<QPushButton>(d, "BtnOK")->click();
             stillOpen << (d->isVisible() && d->result() != QDialog::Accepted ? typed : QStringLiteral("closed"));
             // The number box is the dialog's focus, whether or not the window system made the dialog active.
-            EXPECT_EQ(d->focusWidget(), d->findChild<QLineEdit *>(QStringLiteral("Edit1")));
+            EXPECT_EQ(d->focusWidget(), qmktest::named<QLineEdit>(d, "Edit1"));
         }
-        d->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+        qmktest::named<QPushButton>(d, "BtnCancel")->click();
     });
     named<QPushButton>(w, "BtnNew")->click();
     EXPECT_EQ(stillOpen, (QStringList{QString(), "abc", "000"}));
@@ -378,9 +378,9 @@ TEST_F(UsersWindow, PasswordIsStoredOnlyAsHashAndNeverShown)
     const QString typed = QStringLiteral("Secret7word");
     selectUser(*w, QStringLiteral("ABC"));
     whenModal<admin::TFrmUserProps>([&typed](admin::TFrmUserProps *p) {
-        EXPECT_EQ(p->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->echoMode(), QLineEdit::Password);
-        p->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(typed);
-        p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        EXPECT_EQ(qmktest::named<QLineEdit>(p, "EdPassword")->echoMode(), QLineEdit::Password);
+        qmktest::named<QLineEdit>(p, "EdPassword")->setText(typed);
+        qmktest::named<QPushButton>(p, "Button1")->click();
     });
     named<QPushButton>(w, "BtnProperties")->click();
     const QString stored = storedUser(QStringLiteral("ABC")).password;
@@ -407,9 +407,9 @@ for r in t:
 
     // Opening the dialog again shows an empty box, and leaving it empty keeps the password.
     whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) {
-        EXPECT_TRUE(p->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->text().isEmpty());
-        p->findChild<QLineEdit *>(QStringLiteral("EdTitle"))->setText(QStringLiteral("Lead Biller"));
-        p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        EXPECT_TRUE(qmktest::named<QLineEdit>(p, "EdPassword")->text().isEmpty());
+        qmktest::named<QLineEdit>(p, "EdTitle")->setText(QStringLiteral("Lead Biller"));
+        qmktest::named<QPushButton>(p, "Button1")->click();
     });
     named<QPushButton>(w, "BtnProperties")->click();
     const Row r = storedUser(QStringLiteral("ABC"));
@@ -428,8 +428,8 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
     // Another user's level leaves the signed-in user alone.
     selectUser(*w, QStringLiteral("120"));
     whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) {
-        p->findChild<QComboBox *>(QStringLiteral("CbLevel"))->setCurrentText(QStringLiteral("2"));
-        p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        qmktest::named<QComboBox>(p, "CbLevel")->setCurrentText(QStringLiteral("2"));
+        qmktest::named<QPushButton>(p, "Button1")->click();
     });
     named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(storedUser(QStringLiteral("120")).level, 2);
@@ -439,11 +439,11 @@ TEST_F(UsersWindow, LoweringOwnLevelTakesEffectAtOnceAndIsSignalled)
 
     selectUser(*w, QStringLiteral("ABC"));
     whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) {
-        EXPECT_TRUE(p->findChild<QComboBox *>(QStringLiteral("CbLevel"))->isEnabled());
-        p->findChild<QComboBox *>(QStringLiteral("CbLevel"))->setCurrentText(QStringLiteral("3"));
-        p->findChild<QLineEdit *>(QStringLiteral("EdName"))->setText(QStringLiteral("Alice Cole"));
-        p->findChild<QLineEdit *>(QStringLiteral("EdTitle"))->setText(QStringLiteral("Clerk"));
-        p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        EXPECT_TRUE(qmktest::named<QComboBox>(p, "CbLevel")->isEnabled());
+        qmktest::named<QComboBox>(p, "CbLevel")->setCurrentText(QStringLiteral("3"));
+        qmktest::named<QLineEdit>(p, "EdName")->setText(QStringLiteral("Alice Cole"));
+        qmktest::named<QLineEdit>(p, "EdTitle")->setText(QStringLiteral("Clerk"));
+        qmktest::named<QPushButton>(p, "Button1")->click();
     });
     named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(changed.count(), 1);
@@ -461,10 +461,9 @@ TEST_F(UsersWindow, AdministratorLevelCannotBeChanged)
     admin::TFrmUsers *w = openWindow();
     selectUser(*w, QStringLiteral("000"));
     whenModal<admin::TFrmUserProps>([](admin::TFrmUserProps *p) {
-        EXPECT_FALSE(p->findChild<QComboBox *>(QStringLiteral("CbLevel"))->isEnabled());
-        p->findChild<QComboBox *>(QStringLiteral("CbLevel"))
-            ->setCurrentText(QStringLiteral("1")); // even when forced
-        p->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        EXPECT_FALSE(qmktest::named<QComboBox>(p, "CbLevel")->isEnabled());
+        qmktest::named<QComboBox>(p, "CbLevel")->setCurrentText(QStringLiteral("1")); // even when forced
+        qmktest::named<QPushButton>(p, "Button1")->click();
     });
     named<QPushButton>(w, "BtnProperties")->click();
     EXPECT_EQ(storedUser(QStringLiteral("000")).level, 10);

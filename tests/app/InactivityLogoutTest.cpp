@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ private:
 // The main window's 30-second inactivity check.
 QTimer *checkTimer(const app::TMainForm &form)
 {
-    return form.findChild<QTimer *>(QStringLiteral("Timer1"), Qt::FindDirectChildrenOnly);
+    return qmktest::directChild<QTimer>(form, "Timer1");
 }
 
 admin::TFrmInactiveMsg *shownWarning()
@@ -98,7 +99,7 @@ void pressWhenShown(const std::function<QPushButton *(admin::TFrmInactiveMsg *)>
         [button, seen](QWidget *w) {
             auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(w);
             if (seen)
-                *seen << warning->findChild<QLabel *>(QStringLiteral("Label4"))->text();
+                *seen << qmktest::named<QLabel>(warning, "Label4")->text();
             button(warning)->click();
         });
 }
@@ -149,7 +150,7 @@ TEST_F(InactivityLogout, CountdownEndsTheOpenDialogAndTheWindowsThenOkEndsThePro
     QStringList seen;
     pressWhenShown(
         [](admin::TFrmInactiveMsg *w) {
-            auto *terminate = w->findChild<QPushButton *>(QStringLiteral("BtnTerminate"));
+            auto *terminate = qmktest::named<QPushButton>(w, "BtnTerminate");
             return terminate->text() == "Ok" ? terminate : nullptr;
         },
         &seen);
@@ -178,8 +179,7 @@ TEST_F(InactivityLogout, StayActiveCountsAgainFromTheMomentTheWarningOpened)
     EXPECT_EQ(nullptr, shownWarning());
 
     goIdle(16);
-    pressWhenShown(
-        [](admin::TFrmInactiveMsg *w) { return w->findChild<QPushButton *>(QStringLiteral("BtnStayActive")); });
+    pressWhenShown([](admin::TFrmInactiveMsg *w) { return qmktest::named<QPushButton>(w, "BtnStayActive"); });
     form.Timer1Timer();
 
     EXPECT_TRUE(log.isEmpty()) << log.join("|").toStdString();
@@ -196,8 +196,7 @@ TEST_F(InactivityLogout, TerminateEndsTheProgramOnce)
     RecordedDialog dialog(log);
     qmk::appState().ActiveDialogHandle = &dialog; // recorded but no longer on screen
     goIdle(20);
-    pressWhenShown(
-        [](admin::TFrmInactiveMsg *w) { return w->findChild<QPushButton *>(QStringLiteral("BtnTerminate")); });
+    pressWhenShown([](admin::TFrmInactiveMsg *w) { return qmktest::named<QPushButton>(w, "BtnTerminate"); });
     form.Timer1Timer();
 
     EXPECT_EQ((QStringList{"closed Second", "closed First", "terminate"}), log);

@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "support/InstalledWorkstation.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -53,14 +54,14 @@ protected:
     void start()
     {
         qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-            login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
-            login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+            qmktest::named<QLineEdit>(login, "EdPassword")->setText(QStringLiteral("x"));
+            qmktest::named<QPushButton>(login, "BtnOk")->click();
         });
         form = std::make_unique<app::TMainForm>();
         form->setInactivityTimings(30000, 1000, 0);
         form->FormCreate();
         form->show();
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        auto *panel = qmktest::named<QLabel>(form, "StatusPanel2");
         for (int i = 0; i < 300 && !panel->text().startsWith(QStringLiteral("User: ")); ++i)
             QTest::qWait(10);
         ASSERT_TRUE(panel->text().startsWith(QStringLiteral("User: ")));
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{
             "FileOpenGroup", "TFrmOpenFile", QDialog::Accepted,
             [](QDialog *d) {
-                auto *grid = d->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+                auto *grid = qmktest::named<QTableView>(d, "DBGrid1");
                 QAbstractItemModel *m = grid->model();
                 for (int r = 0; r < m->rowCount(); ++r)
                     if (m->index(r, 0).data().toString().trimmed() == QLatin1String("Working"))
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Options end as OK: what was typed is saved, and the row is no longer held.
         EndingCase{"SystemConfiguration1", "TFrmOptions", QDialog::Accepted,
                    [](QDialog *d) {
-                       auto *name = d->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
+                       auto *name = qmktest::named<QLineEdit>(d, "EdNAME");
                        ASSERT_NE(name, nullptr);
                        name->setFocus();
                        name->selectAll();
@@ -170,11 +171,11 @@ TEST_F(SignedInProgram, OptionsWithABlankInTheMiddleAskNothingAtTheSessionsEnd)
     const QString firstBefore = stored.text(QStringLiteral("STATTYPE1"));
     stored.close();
     qmktest::whenModal<QDialog>([&](QDialog *dlg) {
-        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("EdNAME"));
+        auto *name = qmktest::named<QLineEdit>(dlg, "EdNAME");
         name->setFocus();
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Changed"));
-        auto *first = dlg->findChild<QLineEdit *>(QStringLiteral("EdSTATTYPE1"));
+        auto *first = qmktest::named<QLineEdit>(dlg, "EdSTATTYPE1");
         first->selectAll();
         QTest::keyClick(first, Qt::Key_Delete);
         form->EndSession(2);

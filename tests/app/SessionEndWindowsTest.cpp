@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/InstalledWorkstation.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -74,7 +75,7 @@ QPushButton *buttonNamed(QWidget *dialog, const QString &text)
 
 void typeInto(QWidget *dialog, const QString &editName, const QString &text)
 {
-    auto *edit = dialog->findChild<QLineEdit *>(editName);
+    auto *edit = qmktest::named<QLineEdit>(dialog, editName);
     ASSERT_NE(edit, nullptr) << qPrintable(editName);
     edit->setFocus();
     edit->selectAll();
@@ -111,8 +112,8 @@ protected:
             .writeString(QStringLiteral("Screens"), QStringLiteral("IntroScreen"), QStringLiteral("46000"));
         // The sign-in answers itself; everything after it is real.
         qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-            login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
-            login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+            qmktest::named<QLineEdit>(login, "EdPassword")->setText(QStringLiteral("x"));
+            qmktest::named<QPushButton>(login, "BtnOk")->click();
         });
         app::installProgramServices();
         qmk::Clock::setNow(kStart);
@@ -121,7 +122,7 @@ protected:
         form->setTerminateAction([this] { ++terminations; });
         form->FormCreate();
         form->show();
-        auto *panel = form->findChild<QLabel *>(QStringLiteral("StatusPanel2"));
+        auto *panel = qmktest::named<QLabel>(form, "StatusPanel2");
         for (int i = 0; i < 300 && !panel->text().startsWith(QStringLiteral("User: ")); ++i)
             QTest::qWait(10);
         ASSERT_TRUE(panel->text().startsWith(QStringLiteral("User: ")));
@@ -162,14 +163,13 @@ protected:
             [](QWidget *modal) {
                 auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
                 return warning
-                    && warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->text()
-                    == QLatin1String("Ok")
-                    && warning->findChild<QPushButton *>(QStringLiteral("BtnStayActive"))->isHidden();
+                    && qmktest::named<QPushButton>(warning, "BtnTerminate")->text() == QLatin1String("Ok")
+                    && qmktest::named<QPushButton>(warning, "BtnStayActive")->isHidden();
             },
             [this](QWidget *modal) {
                 auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-                warningTexts << warning->findChild<QLabel *>(QStringLiteral("Label4"))->text();
-                warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->click();
+                warningTexts << qmktest::named<QLabel>(warning, "Label4")->text();
+                qmktest::named<QPushButton>(warning, "BtnTerminate")->click();
             });
         const auto notTheWarning = [](QWidget *modal) { return !qobject_cast<admin::TFrmInactiveMsg *>(modal); };
         const qmktest::ScopedModalWatch poll = qmktest::whileModals(notTheWarning, [&](QWidget *modal) {
@@ -224,7 +224,7 @@ TEST_P(SessionEndUnderAWindowsDialog, LogsOutWithoutAQuestionAndAddsNoRow)
     } else {
         form->action(QString::fromLatin1(c.action))->trigger();
     }
-    QWidget *window = form->findChild<QWidget *>(QString::fromLatin1(c.window));
+    QWidget *window = qmktest::named<QWidget>(form, c.window);
     ASSERT_NE(window, nullptr) << c.window;
     const QString before = rowCounts(folder);
 
@@ -264,7 +264,7 @@ TEST_F(SessionEndUnderAWindowsDialog, OptionsWithABlankMidListEndWithoutAMessage
     logOutUnder([&] { form->action(QStringLiteral("SystemConfiguration1"))->trigger(); },
                 [](QWidget *d) {
                     typeInto(d, QStringLiteral("EdNAME"), QStringLiteral("Harbour Clinic"));
-                    auto *first = d->findChild<QLineEdit *>(QStringLiteral("EdSTATTYPE1"));
+                    auto *first = qmktest::named<QLineEdit>(d, "EdSTATTYPE1");
                     first->setFocus();
                     first->selectAll();
                     QTest::keyClick(first, Qt::Key_Delete);
@@ -306,29 +306,29 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          "TFrmNewAccount"},
         // The account's new letter: a blank letter chosen, then its editor open with text typed.
-        WindowDialogCase{"AccountLetterWithEditor", "group:Working", "FrmAccounts", "NewLetter1Click",
-                         [](QWidget *d) {
-                             if (auto *select = qobject_cast<letters::TFrmSelectLetter *>(d)) {
-                                 select->findChild<QCheckBox *>(QStringLiteral("CkBxBlank"))->setChecked(true);
-                                 select->findChild<QLineEdit *>(QStringLiteral("EdLetterDesc"))
-                                     ->setText(QStringLiteral("Left At Logout"));
-                                 auto *ok = select->findChild<QPushButton *>(QStringLiteral("BtnOK"));
-                                 QMetaObject::invokeMethod(
-                                     select, [ok] { ok->click(); }, Qt::QueuedConnection);
-                                 return false;
-                             }
-                             if (auto *text = d->findChild<QTextEdit *>())
-                                 QTest::keyClicks(text, QStringLiteral("Half a letter"));
-                             return true;
-                         },
-                         "TFrmEditor"},
+        WindowDialogCase{
+            "AccountLetterWithEditor", "group:Working", "FrmAccounts", "NewLetter1Click",
+            [](QWidget *d) {
+                if (auto *select = qobject_cast<letters::TFrmSelectLetter *>(d)) {
+                    qmktest::named<QCheckBox>(select, "CkBxBlank")->setChecked(true);
+                    qmktest::named<QLineEdit>(select, "EdLetterDesc")->setText(QStringLiteral("Left At Logout"));
+                    auto *ok = qmktest::named<QPushButton>(select, "BtnOK");
+                    QMetaObject::invokeMethod(
+                        select, [ok] { ok->click(); }, Qt::QueuedConnection);
+                    return false;
+                }
+                if (auto *text = d->findChild<QTextEdit *>())
+                    QTest::keyClicks(text, QStringLiteral("Half a letter"));
+                return true;
+            },
+            "TFrmEditor"},
         // The save dialog of the export, a real file dialog.
         WindowDialogCase{"AuditTrailExport", "ViewAuditTrailLog1", "FrmAuditTrail", "ExportAuditTrail1Click",
                          [](QWidget *d) {
                              if (d->objectName() != QLatin1String("FrmExportGrid"))
                                  return true;
                              QMetaObject::invokeMethod(
-                                 d, [d] { d->findChild<QPushButton *>(QStringLiteral("BtnBrowse"))->click(); },
+                                 d, [d] { qmktest::named<QPushButton>(d, "BtnBrowse")->click(); },
                                  Qt::QueuedConnection);
                              return false;
                          },

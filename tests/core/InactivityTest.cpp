@@ -1,6 +1,7 @@
 #include "admin/TFrmInactiveMsg.h"
 #include "core/Clock.h"
 #include "core/InactivityMonitor.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 
 #include <QDialog>
@@ -109,30 +110,28 @@ protected:
 TEST_F(InactiveMsgTest, CountsDownThenEndsTheSessionAndWaitsForOk)
 {
     EXPECT_EQ("Inactive Session", dialog.windowTitle());
-    EXPECT_EQ("Session will terminate in 30 seconds.",
-              dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text());
-    EXPECT_TRUE(dialog.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_EQ("Session will terminate in 30 seconds.", qmktest::named<QLabel>(dialog, "Label1")->text());
+    EXPECT_TRUE(qmktest::named<QTimer>(dialog, "Timer1")->isActive());
     for (int i = 0; i < 29; ++i)
         dialog.Timer1Timer();
-    EXPECT_EQ("Session will terminate in 1 seconds.",
-              dialog.findChild<QLabel *>(QStringLiteral("Label1"))->text());
+    EXPECT_EQ("Session will terminate in 1 seconds.", qmktest::named<QLabel>(dialog, "Label1")->text());
     EXPECT_TRUE(modes.isEmpty());
 
     dialog.show();
     dialog.Timer1Timer();
     EXPECT_EQ(QList<int>{2}, modes);
-    EXPECT_FALSE(dialog.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
-    EXPECT_FALSE(dialog.findChild<QLabel *>(QStringLiteral("Label1"))->isVisible());
-    EXPECT_FALSE(dialog.findChild<QPushButton *>(QStringLiteral("BtnStayActive"))->isVisible());
+    EXPECT_FALSE(qmktest::named<QTimer>(dialog, "Timer1")->isActive());
+    EXPECT_FALSE(qmktest::named<QLabel>(dialog, "Label1")->isVisible());
+    EXPECT_FALSE(qmktest::named<QPushButton>(dialog, "BtnStayActive")->isVisible());
     EXPECT_EQ("This session has been terminated due to being inactive for an extended period of time.",
-              dialog.findChild<QLabel *>(QStringLiteral("Label4"))->text());
-    EXPECT_EQ("Ok", dialog.findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->text());
-    EXPECT_EQ(104, dialog.findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->x());
+              qmktest::named<QLabel>(dialog, "Label4")->text());
+    EXPECT_EQ("Ok", qmktest::named<QPushButton>(dialog, "BtnTerminate")->text());
+    EXPECT_EQ(104, qmktest::named<QPushButton>(dialog, "BtnTerminate")->x());
     // A late tick changes nothing.
     dialog.Timer1Timer();
     EXPECT_EQ(QList<int>{2}, modes);
 
-    dialog.findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->click();
+    qmktest::named<QPushButton>(dialog, "BtnTerminate")->click();
     EXPECT_EQ((QList<int>{2, 1}), modes);
     EXPECT_EQ(QDialog::Rejected, dialog.result());
 }
@@ -145,16 +144,16 @@ TEST_F(InactiveMsgTest, ButtonsEndTheWarningAsTheySay)
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
 
-    dialog.findChild<QPushButton *>(QStringLiteral("BtnStayActive"))->click();
+    qmktest::named<QPushButton>(dialog, "BtnStayActive")->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(QDialog::Accepted, dialog.result());
-    EXPECT_FALSE(dialog.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_FALSE(qmktest::named<QTimer>(dialog, "Timer1")->isActive());
     EXPECT_TRUE(modes.isEmpty());
 
     admin::TFrmInactiveMsg other(
         nullptr, [this](int mode) { modes << mode; }, 60000);
     other.show();
-    other.findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->click();
+    qmktest::named<QPushButton>(other, "BtnTerminate")->click();
     EXPECT_EQ(QList<int>{1}, modes);
     EXPECT_FALSE(other.isVisible());
     EXPECT_EQ(QDialog::Rejected, other.result());

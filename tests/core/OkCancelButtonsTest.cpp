@@ -1,6 +1,7 @@
 #include "admin/TFrmAuditTrailSettings.h"
 #include "admin/TFrmExportGrid.h"
 
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QPushButton>
@@ -42,8 +43,8 @@ TEST_P(DialogFoot, OkAndCancelFollowTheFields)
 {
     const FootCase &c = GetParam();
     auto dialog = c.make();
-    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("BtnOK"));
-    auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("BtnCancel"));
+    auto *ok = qmktest::named<QPushButton>(dialog, "BtnOK");
+    auto *cancel = qmktest::named<QPushButton>(dialog, "BtnCancel");
     ASSERT_TRUE(ok && cancel) << c.dialog;
     EXPECT_EQ(ok->text(), "OK");
     EXPECT_EQ(cancel->text(), "Cancel");

@@ -18,6 +18,7 @@
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -82,7 +83,7 @@ TEST_F(SessionOnDesktop, TheLogoutOverUsersPropertiesEndsTheProgramNormally)
     // Checks often, counts down fast: the clock is moved on once the dialog is up.
     form->setInactivityTimings(50, 5, 0);
     form->action(QStringLiteral("MaintainUsers1"))->trigger();
-    QWidget *users = form->findChild<QWidget *>(QStringLiteral("FrmUsers"));
+    QWidget *users = qmktest::named<QWidget>(form, "FrmUsers");
     ASSERT_NE(users, nullptr);
 
     bool propertiesSeen = false;
@@ -94,15 +95,11 @@ TEST_F(SessionOnDesktop, TheLogoutOverUsersPropertiesEndsTheProgramNormally)
     qmktest::whenModalMatches(
         [](QWidget *modal) {
             auto *warning = qobject_cast<admin::TFrmInactiveMsg *>(modal);
-            return warning
-                && warning->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))->text()
-                == QLatin1String("Ok");
+            return warning && qmktest::named<QPushButton>(warning, "BtnTerminate")->text() == QLatin1String("Ok");
         },
         [&](QWidget *modal) {
             okPressed = true;
-            qobject_cast<admin::TFrmInactiveMsg *>(modal)
-                ->findChild<QPushButton *>(QStringLiteral("BtnTerminate"))
-                ->click();
+            qmktest::named<QPushButton>(modal, "BtnTerminate")->click();
         });
     QTimer::singleShot(0, users, [users] { QMetaObject::invokeMethod(users, "BtnPropertiesClick"); });
     // Nothing may hang the run: the loop ends with 99 if the logout never comes.

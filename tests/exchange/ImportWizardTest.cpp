@@ -265,10 +265,19 @@ TEST_F(ImportWizardTest, CancelOrForcedEndDuringAnImportStopsAtTheNextLineAndClo
             child<QLineEdit>(w, "ImportFile")->setText(input);
             child<QPushButton>(w, "BtnNext")->click();
         });
+        const qsizetype before = dialogs.messageTexts().size();
         result = w.exec();
         dialogs.setHook({});
         EXPECT_EQ(result, QDialog::Rejected);
         EXPECT_EQ(accountNumbers(), QStringList({"A100"}));
+        // Cancel says what went in once the run has stopped; a forced end leaves no box waiting.
+        const QStringList said = dialogs.messageTexts().mid(before);
+        const QString counts = QStringLiteral(
+            "The import was cancelled and is not complete.  1 line of 3 went in, 1 skipped as existing records.");
+        if (forced)
+            EXPECT_FALSE(said.contains(counts)) << said.join('\n').toStdString();
+        else
+            EXPECT_EQ(said.value(said.size() - 1), counts) << said.join('\n').toStdString();
         EXPECT_EQ(exchange::ConfigSetFile::readSettings(setPath).InputFile, input);
         EXPECT_TRUE(QFile::exists(folder.file("QMKImport.CFG")));
         for (const char *suffix : {"_Accounts", "_Fields"}) {

@@ -5,6 +5,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
 
@@ -77,8 +78,8 @@ TEST_F(AdminLettersWindow, EscCancelsWithoutWriting)
     letters.first();
     const QString state = letters.text(QStringLiteral("MISCSTR1"));
     letters::TFrmAdminLetter form(letters, categories, subcategories);
-    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
-    form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("ZZ"));
+    qmktest::named<QLineEdit>(form, "Edit3")->setText(out);
+    qmktest::named<QLineEdit>(form, "EdStateCode")->setText(QStringLiteral("ZZ"));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTest::keyClick(&form, Qt::Key_Escape);
@@ -99,17 +100,17 @@ TEST_F(AdminLettersWindow, DefaultFolderIsMadeWhenFirstUsed)
     ASSERT_FALSE(QDir(folder).exists());
     {
         letters::TFrmAdminLetter form(letters, categories, subcategories);
-        EXPECT_EQ(QDir::cleanPath(form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->text()), folder);
-        form.findChild<QPushButton *>(QStringLiteral("Button2"))->click(); // Create MySQL Import Files
+        EXPECT_EQ(QDir::cleanPath(qmktest::named<QLineEdit>(form, "Edit3")->text()), folder);
+        qmktest::named<QPushButton>(form, "Button2")->click(); // Create MySQL Import Files
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("MasterLetters.txt")));
-        form.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        qmktest::named<QPushButton>(form, "BtnOk")->click();
         EXPECT_TRUE(QDir(folder).exists(QStringLiteral("1.RTF")));
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
     }
     letters::TFrmAdminLetter typed(letters, categories, subcategories);
     const QString missing = QDir(home.path()).filePath("no-such-folder/");
-    typed.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(missing);
-    typed.findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+    qmktest::named<QLineEdit>(typed, "Edit3")->setText(missing);
+    qmktest::named<QPushButton>(typed, "BtnOk")->click();
     EXPECT_FALSE(QDir(missing).exists());
     ASSERT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_TRUE(dialogs.messageTexts().first().contains("no-such-folder"));
@@ -128,8 +129,8 @@ TEST_F(AdminLettersWindow, SubcategoryOrderThatCannotComeBackIsReported)
     const QString out = QDir(home.path()).filePath("out/");
     QDir().mkpath(out);
     letters::TFrmAdminLetter form(letters, categories, untagged);
-    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out);
-    form.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    qmktest::named<QLineEdit>(form, "Edit3")->setText(out);
+    qmktest::named<QPushButton>(form, "Button2")->click();
     EXPECT_TRUE(QDir(out).exists(QStringLiteral("MasterLetters.txt")));
     EXPECT_TRUE(QDir(out).exists(QStringLiteral("SubCategory.txt")));
     const auto errors = dialogs.calls(ui::DialogCall::Kind::Message);

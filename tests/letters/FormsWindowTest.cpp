@@ -6,6 +6,7 @@
 #include "core/EditorGateway.h"
 #include "core/TableRoutines.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -56,8 +57,8 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
-    QListWidget *list() { return form->findChild<QListWidget *>(QStringLiteral("LBLetters")); }
-    QPushButton *button(const char *name) { return form->findChild<QPushButton *>(QString::fromLatin1(name)); }
+    QListWidget *list() { return qmktest::named<QListWidget>(form, "LBLetters"); }
+    QPushButton *button(const char *name) { return qmktest::named<QPushButton>(form, name); }
     QStringList items()
     {
         QStringList l;

@@ -10,6 +10,7 @@
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -97,7 +98,7 @@ protected:
     }
     template <typename T> T *child(const char *name)
     {
-        auto *w = form->findChild<T *>(QString::fromLatin1(name));
+        auto *w = qmktest::named<T>(form, name);
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
@@ -446,10 +447,10 @@ TEST_F(LabelsWindow, EditLabelInfoChangesTheRowOnTheGrid)
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Edit Label Information"));
         dlg->Next();
-        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("NAME"));
+        auto *name = qmktest::named<QLineEdit>(dlg, "NAME");
         EXPECT_EQ(name->text(), QStringLiteral("Second"));
-        QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("CONTACT")), QStringLiteral("Dr Who"));
-        dlg->findChild<QCheckBox *>(QStringLiteral("INCLUDE"))->setChecked(false);
+        QTest::keyClicks(qmktest::named<QLineEdit>(dlg, "CONTACT"), QStringLiteral("Dr Who"));
+        qmktest::named<QCheckBox>(dlg, "INCLUDE")->setChecked(false);
         dlg->reject(); // closing keeps what was typed
     });
     QTest::mouseClick(child<QPushButton>("BtnEditLabel"), Qt::LeftButton);
@@ -470,7 +471,7 @@ TEST_F(LabelsWindow, SessionEndClosesTheWindowAndAnOpenRecordView)
         // The record view is up when the session ends.
         qmktest::whenModal<letters::LabelInfoDialog>([this, &infoClosed](letters::LabelInfoDialog *dlg) {
             ASSERT_NE(dlg, nullptr);
-            QTest::keyClicks(dlg->findChild<QLineEdit *>(QStringLiteral("NAME")), QStringLiteral(" typed"));
+            QTest::keyClicks(qmktest::named<QLineEdit>(dlg, "NAME"), QStringLiteral(" typed"));
             QObject::connect(dlg, &QDialog::finished, [&infoClosed] { infoClosed = true; });
             QCoreApplication::postEvent(form, new qmk::ForceCloseEvent);
         });
@@ -532,16 +533,16 @@ TEST_F(LabelsWindow, PreviewShowsTheDrawnPagesAndPrintsTheSamePages)
         EXPECT_TRUE(preview->isMaximized());
         EXPECT_DOUBLE_EQ(preview->preview()->zoomPercent(), 100);
         EXPECT_EQ(preview->preview()->pageCount(), 2);
-        auto *page = preview->findChild<QLabel *>(QStringLiteral("LblPage"));
+        auto *page = qmktest::named<QLabel>(preview, "LblPage");
         EXPECT_EQ(page->text(), QStringLiteral("Page 1 of 2"));
         EXPECT_TRUE(preview->preview()->recording().pageText(0).contains(QStringLiteral("Attn: Jane Roe")));
-        auto *next = preview->findChild<QPushButton *>(QStringLiteral("BtnNext"));
+        auto *next = qmktest::named<QPushButton>(preview, "BtnNext");
         QTest::mouseClick(next, Qt::LeftButton);
         EXPECT_EQ(page->text(), QStringLiteral("Page 2 of 2"));
         EXPECT_FALSE(next->isEnabled());
         dialogs.pushPrintToFile(pdf);
-        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
-        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("BtnClose")), Qt::LeftButton);
+        QTest::mouseClick(qmktest::named<QPushButton>(preview, "BtnPrint"), Qt::LeftButton);
+        QTest::mouseClick(qmktest::named<QPushButton>(preview, "BtnClose"), Qt::LeftButton);
     });
     dialogs.pushReportPreview();
     QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);

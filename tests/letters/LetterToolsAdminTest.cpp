@@ -6,6 +6,7 @@
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -148,8 +149,8 @@ TEST_F(LetterToolsAdmin, SubcategoryLinesNameTheirCategoryOrNothing)
 TEST_F(LetterToolsAdmin, ImportFilesTwiceHoldOnlyTheirOwnRows)
 {
     letters::TFrmAdminLetter form(letters, categories, subcategories);
-    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out.path());
-    auto *button = form.findChild<QPushButton *>(QStringLiteral("Button2"));
+    qmktest::named<QLineEdit>(form, "Edit3")->setText(out.path());
+    auto *button = qmktest::named<QPushButton>(form, "Button2");
     QByteArray first;
     for (int run = 0; run < 2; ++run) {
         button->click();
@@ -170,8 +171,8 @@ TEST_F(LetterToolsAdmin, EnterPressesCreateWhichWritesFromTheFirstNumberToTheLas
 {
     letters::AdminLetterTools::numberLetters(letters);
     letters::TFrmAdminLetter form(letters, categories, subcategories);
-    form.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(out.path());
-    form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::number(count - 1));
+    qmktest::named<QLineEdit>(form, "Edit3")->setText(out.path());
+    qmktest::named<QLineEdit>(form, "Edit1")->setText(QString::number(count - 1));
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTest::keyClick(&form, Qt::Key_Return);
@@ -192,10 +193,10 @@ TEST_F(LetterToolsAdmin, SaveChangesPostsTheFieldsAndCancelKeepsTheLetter)
     for (bool save : {false, true}) {
         SCOPED_TRACE(save);
         letters::TFrmAdminLetter form(letters, categories, subcategories);
-        EXPECT_EQ(form.findChild<QLineEdit *>(QStringLiteral("EdLetterName"))->text(), name);
-        form.findChild<QLineEdit *>(QStringLiteral("EdStateCode"))->setText(QStringLiteral("FED"));
-        form.findChild<QLineEdit *>(QStringLiteral("EdLetterNumber"))->setText(QStringLiteral("42"));
-        form.findChild<QPushButton *>(QString::fromLatin1(save ? "Button3" : "Button4"))->click();
+        EXPECT_EQ(qmktest::named<QLineEdit>(form, "EdLetterName")->text(), name);
+        qmktest::named<QLineEdit>(form, "EdStateCode")->setText(QStringLiteral("FED"));
+        qmktest::named<QLineEdit>(form, "EdLetterNumber")->setText(QStringLiteral("42"));
+        qmktest::named<QPushButton>(form, save ? "Button3" : "Button4")->click();
         dbf::Table other;
         ASSERT_TRUE(qmk::OpenDataTable(other, QStringLiteral("MasterLetters.dbf")));
         ASSERT_TRUE(other.gotoCursor(letters));

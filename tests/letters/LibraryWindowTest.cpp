@@ -7,6 +7,7 @@
 #include "core/EditorGateway.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -61,7 +62,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     }
-    template <typename T> T *child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
+    template <typename T> T *child(const char *name) { return qmktest::named<T>(form, name); }
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
     QComboBox *categories() { return child<QComboBox>("CmBxCategory"); }
     QComboBox *subcategories() { return child<QComboBox>("CmBxSubCategory"); }
@@ -108,7 +109,7 @@ protected:
             [this](QWidget *w) {
                 auto *dlg = qobject_cast<letters::TFrmNewCat *>(w);
                 seenTitles << dlg->windowTitle();
-                seenNames << dlg->findChild<QLineEdit *>("EdName")->text();
+                seenNames << qmktest::named<QLineEdit>(dlg, "EdName")->text();
                 if (pending.empty()) {
                     dlg->reject();
                     return false;
@@ -119,16 +120,16 @@ protected:
                     dlg->reject();
                     return true;
                 }
-                dlg->findChild<QLineEdit *>("EdName")->setText(a.name);
-                auto *copy = dlg->findChild<QComboBox *>("CmBxCopyFrom");
+                qmktest::named<QLineEdit>(dlg, "EdName")->setText(a.name);
+                auto *copy = qmktest::named<QComboBox>(dlg, "CmBxCopyFrom");
                 if (copy->isVisible()) {
                     copyFromEntries = items(copy);
                     if (!a.identifier.isEmpty())
                         copy->setCurrentIndex(copy->findText(a.identifier));
                 } else {
-                    dlg->findChild<QLineEdit *>("EdIdentifier")->setText(a.identifier);
+                    qmktest::named<QLineEdit>(dlg, "EdIdentifier")->setText(a.identifier);
                 }
-                QTest::mouseClick(dlg->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+                QTest::mouseClick(qmktest::named<QPushButton>(dlg, "Button1"), Qt::LeftButton);
                 return true;
             });
     }
@@ -432,13 +433,13 @@ TEST_F(LibraryWindow, QuickViewStepsThroughTheWholeLibraryAndGivesTheChosenLette
     ASSERT_GE(start, 0);
     QStringList shown;
     qmktest::whenModal<letters::TFrmQckView>([&shown, n = expected.size()](letters::TFrmQckView *viewer) {
-        auto *name = viewer->findChild<QLabel *>("L1");
+        auto *name = qmktest::named<QLabel>(viewer, "L1");
         shown << name->text();
         for (int i = 0; i < n; ++i) {
-            QTest::mouseClick(viewer->findChild<QPushButton *>("BtnNext"), Qt::LeftButton);
+            QTest::mouseClick(qmktest::named<QPushButton>(viewer, "BtnNext"), Qt::LeftButton);
             shown << name->text();
         }
-        QTest::mouseClick(viewer->findChild<QPushButton *>("BtnOk"), Qt::LeftButton);
+        QTest::mouseClick(qmktest::named<QPushButton>(viewer, "BtnOk"), Qt::LeftButton);
     });
     QTest::mouseClick(button("BtnQuickView"), Qt::LeftButton);
 
@@ -475,8 +476,8 @@ TEST_F(LibraryWindow, AfterAdminLettersQuickViewShowsTheChosenLetterFromItsStart
     }
     QString numbered;
     qmktest::whenModal<letters::TFrmAdminLetter>([&numbered](letters::TFrmAdminLetter *w) {
-        QTest::mouseClick(w->findChild<QPushButton *>("Button1"), Qt::LeftButton); // Number Letters
-        numbered = w->findChild<QLineEdit *>("EdLetterName")->text();
+        QTest::mouseClick(qmktest::named<QPushButton>(w, "Button1"), Qt::LeftButton); // Number Letters
+        numbered = qmktest::named<QLineEdit>(w, "EdLetterName")->text();
         w->reject();
     });
     form->OpenAdminLetters();
@@ -487,8 +488,8 @@ TEST_F(LibraryWindow, AfterAdminLettersQuickViewShowsTheChosenLetterFromItsStart
     int scrolledTo = -1;
     qmktest::whenModal<letters::TFrmQckView>([&](letters::TFrmQckView *viewer) {
         QTest::qWait(20);
-        shown = viewer->findChild<QLabel *>("L1")->text();
-        auto *text = viewer->findChild<QTextEdit *>("DBRichEdit1");
+        shown = qmktest::named<QLabel>(viewer, "L1")->text();
+        auto *text = qmktest::named<QTextEdit>(viewer, "DBRichEdit1");
         cursorAt = text->textCursor().position();
         scrolledTo = text->verticalScrollBar()->value();
         viewer->accept();

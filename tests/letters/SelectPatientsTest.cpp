@@ -292,12 +292,12 @@ TEST_F(SelectPatientsTest, ACarrierNotOnFileCanBeAddedOnTheSpot)
                 // The program's one carrier properties dialog, as the account window shows it.
                 auto *props = qobject_cast<accounts::TFrmCarrierProps *>(d);
                 ASSERT_NE(props, nullptr);
-                const auto edit = [props](const char *name) { return props->findChild<QLineEdit *>(name); };
+                const auto edit = [props](const char *name) { return qmktest::named<QLineEdit>(props, name); };
                 EXPECT_EQ(edit("Edit2")->text(), c.typed);
                 EXPECT_EQ(edit("Edit1")->text(), c.carrierKey.isEmpty() ? QString(c.typed) : c.carrierKey);
                 EXPECT_FALSE(edit("EdContact")->isEnabled());
                 QTest::keyClicks(edit("EdPolicy1Ph"), "555-0100");
-                props->findChild<QPushButton *>(c.confirmDetails ? "Button1" : "Button2")->click();
+                qmktest::named<QPushButton>(props, c.confirmDetails ? "Button1" : "Button2")->click();
             });
         }
         named<QPushButton>(add, "BtnOK")->click();

@@ -25,4 +25,19 @@ template <typename T, typename P> T *named(const std::unique_ptr<P> &parent, con
     return named<T>(parent.get(), name);
 }
 
+template <typename T> T *named(const QObject *parent, const QString &name)
+{
+    return child<T>(*parent, name);
+}
+
+template <typename T> T *named(const QObject &parent, const QString &name)
+{
+    return child<T>(parent, name);
+}
+
+template <typename T, typename P> T *named(const std::unique_ptr<P> &parent, const QString &name)
+{
+    return named<T>(parent.get(), name);
+}
+
 } // namespace qmktest

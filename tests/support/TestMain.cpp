@@ -1,4 +1,5 @@
 #include "support/ModalWatch.h"
+#include "support/WindowChild.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,27 @@ class EndTestWatches : public ::testing::EmptyTestEventListener
     }
 };
 
+// A control missing while a dialog's loop runs fails the test naming the control, where Qt would
+// end the whole binary on an exception thrown through its event loop; the dialog, which would wait
+// for an answer that never comes, is closed so the test ends.
+class TestApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const qmktest::MissingControl &e) {
+            ADD_FAILURE() << e.what();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            return true;
+        }
+    }
+};
+
 } // namespace
 
 // Every test binary runs with a real QApplication on the offscreen platform,
@@ -49,7 +71,7 @@ int main(int argc, char **argv)
     }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EndTestWatches);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     QApplication::setApplicationName("Quillmark");
     QApplication::setOrganizationName("Quillmark");
     return RUN_ALL_TESTS();

@@ -184,11 +184,6 @@ QStringList ReportCanvas::wrapText(const QString &text, double width) const
     return out;
 }
 
-double ReportCanvas::linesPerInch() const
-{
-    return 1.0 / lineHeight();
-}
-
 double ReportCanvas::lineHeight() const
 {
     if (mLinesPerInch > 0)

@@ -29,7 +29,7 @@ namespace reportkit {
 // Units are inches from the top-left corner of the paper as it lies in the
 // orientation of the run. The vertical print position (yPos) is the base line
 // of the current print line; lines advance by the current font's line height,
-// or by 1/linesPerInch when lines per inch are set. Pages never break by
+// or by 1/lines per inch when those are set. Pages never break by
 // themselves: the body asks linesLeft() and calls newPage().
 class ReportCanvas
 {
@@ -108,7 +108,6 @@ public:
     // --- lines and positions
     // 0 means the line height comes from the font.
     void setLinesPerInch(double lpi) { mLinesPerInch = lpi; }
-    double linesPerInch() const;
     double lineHeight() const;
     double xPos() const { return mX; }
     double yPos() const { return mY; }

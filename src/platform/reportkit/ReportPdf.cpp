@@ -480,17 +480,18 @@ QByteArray pdfText(const QString &text)
     return out + '>';
 }
 
-} // namespace
-
-std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
+// The recording's fonts as embedded faces: one face per family and style (sizes are set where the
+// text is drawn), and for each recorded font its face and where its underline lies.
+struct Faces
 {
-    try {
-        // One face per family and style; sizes are set where the text is drawn.
-        std::vector<std::unique_ptr<Face>> faces;
+    std::vector<std::unique_ptr<Face>> faces;
+    std::vector<size_t> faceOf;
+    std::vector<double> underlineAt, underlineThickness; // per em, below the base line
+
+    explicit Faces(const std::vector<ReportFont> &fonts)
+    {
         std::map<std::tuple<QString, bool, bool>, size_t> faceIndex;
-        std::vector<size_t> faceOf;
-        std::vector<double> underlineAt, underlineThickness; // per em, below the base line
-        for (const ReportFont &f : recording.fonts) {
+        for (const ReportFont &f : fonts) {
             auto key = std::make_tuple(ReportFonts::family(f.name), f.bold, f.italic);
             auto it = faceIndex.find(key);
             if (it == faceIndex.end()) {
@@ -502,7 +503,204 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
             underlineAt.push_back(raw.underlinePosition() / kPdfEm);
             underlineThickness.push_back(raw.lineThickness() / kPdfEm);
         }
+    }
+};
 
+void drawRects(QByteArray &content, const std::vector<ReportRect> &rects)
+{
+    for (const ReportRect &r : rects) {
+        if (!r.stroked && !r.filled)
+            continue;
+        if (r.filled)
+            colour(content, r.fill, "rg");
+        if (r.stroked) {
+            colour(content, r.pen, "RG");
+            num(content, r.penWidth * kPointsPerInch);
+            content += " w\n";
+        }
+        for (double v : {r.left, r.top, r.width, r.height}) {
+            num(content, v * kPointsPerInch);
+            content += ' ';
+        }
+        content += r.filled && r.stroked ? "re B\n" : r.filled ? "re f\n" : "re S\n";
+    }
+}
+
+void drawLines(QByteArray &content, const std::vector<ReportLine> &lines)
+{
+    for (const ReportLine &l : lines) {
+        colour(content, l.colour, "RG");
+        num(content, l.width * kPointsPerInch);
+        content += " w ";
+        num(content, l.x1 * kPointsPerInch);
+        content += ' ';
+        num(content, l.y1 * kPointsPerInch);
+        content += " m ";
+        num(content, l.x2 * kPointsPerInch);
+        content += ' ';
+        num(content, l.y2 * kPointsPerInch);
+        content += " l S\n";
+    }
+}
+
+// The page's text runs in one text object; underlines are filled rectangles drawn after it.
+void drawTexts(QByteArray &content, const std::vector<ReportTextRun> &texts, const std::vector<ReportFont> &fonts,
+               Faces &faces)
+{
+    if (texts.empty())
+        return;
+    QByteArray underlines;
+    content += "BT\n";
+    quint32 currentFont = quint32(-1);
+    QRgb currentColour = 0;
+    bool colourSet = false;
+    for (const ReportTextRun &t : texts) {
+        if (t.font >= fonts.size())
+            continue;
+        const ReportFont &font = fonts[t.font];
+        Face &face = *faces.faces[faces.faceOf[t.font]];
+        if (t.font != currentFont) {
+            content += "/F";
+            num(content, (long long)faces.faceOf[t.font]);
+            content += ' ';
+            num(content, font.size);
+            content += " Tf\n";
+            currentFont = t.font;
+        }
+        if (!colourSet || t.colour != currentColour) {
+            colour(content, t.colour, "rg");
+            currentColour = t.colour;
+            colourSet = true;
+        }
+        const double x = t.x * kPointsPerInch;
+        const double y = t.y * kPointsPerInch;
+        content += "1 0 0 -1 ";
+        num(content, x);
+        content += ' ';
+        num(content, y);
+        content += " Tm ";
+        face.encode(t.text, content);
+        content += " Tj\n";
+        if (font.underline && !t.text.isEmpty()) {
+            const double em = font.size;
+            const double thick = faces.underlineThickness[t.font] * em;
+            colour(underlines, t.colour, "rg");
+            num(underlines, x);
+            underlines += ' ';
+            num(underlines, y + faces.underlineAt[t.font] * em - thick / 2);
+            underlines += ' ';
+            num(underlines, ReportFonts::textWidth(font, t.text) * kPointsPerInch);
+            underlines += ' ';
+            num(underlines, thick);
+            underlines += " re f\n";
+        }
+    }
+    content += "ET\n";
+    content += underlines;
+}
+
+// Writes one page object per page of the recording (at least one) with its content stream; returns
+// their object numbers.
+std::vector<int> writePages(Writer &w, Numbers &numbers, const ReportRecording &recording, Faces &faces,
+                            int pagesId, int resources)
+{
+    const QSizeF inches = recording.pageSize();
+    const double pageW = inches.width() * kPointsPerInch;
+    const double pageH = inches.height() * kPointsPerInch;
+    QByteArray mediaBox = "[0 0 ";
+    num(mediaBox, pageW);
+    mediaBox += ' ';
+    num(mediaBox, pageH);
+    mediaBox += ']';
+
+    std::vector<int> pageIds;
+    QByteArray content;
+    const int pageCount = std::max(1, recording.pageCount());
+    for (int p = 0; p < pageCount; ++p) {
+        content.clear();
+        // Inches from the paper's top-left corner, as recorded, become points from its bottom-left.
+        content += "1 0 0 -1 0 ";
+        num(content, pageH);
+        content += " cm\n0 J 2 j\n";
+        if (p < recording.pageCount()) {
+            const ReportPage &page = recording.pages[size_t(p)];
+            drawRects(content, page.rects);
+            drawLines(content, page.lines);
+            drawTexts(content, page.texts, recording.fonts, faces);
+        }
+        const int contents = numbers.next();
+        const int pageId = numbers.next();
+        pageIds.push_back(pageId);
+        w.stream(contents, content);
+        w.object(pageId,
+                 "<< /Type /Page /Parent " + QByteArray::number(pagesId) + " 0 R /MediaBox " + mediaBox
+                     + " /Resources " + QByteArray::number(resources) + " 0 R /Contents "
+                     + QByteArray::number(contents) + " 0 R >>");
+    }
+    return pageIds;
+}
+
+// A face's font, its descendant, its descriptor, the subset font file and the map back to the
+// characters.
+void writeFace(Writer &w, Numbers &numbers, Face &face, int index)
+{
+    const QByteArray name = '/' + face.baseName(index);
+    const int cid = numbers.next();
+    const int descriptor = numbers.next();
+    const int file = numbers.next();
+    const int unicode = numbers.next();
+    w.object(face.object,
+             "<< /Type /Font /Subtype /Type0 /BaseFont " + name + " /Encoding /Identity-H /DescendantFonts ["
+                 + QByteArray::number(cid) + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R >>");
+    w.object(cid,
+             "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
+                 + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                   " /FontDescriptor "
+                 + QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + face.widths() + " >>");
+    const std::array<double, 4> b = face.box();
+    QByteArray d = "<< /Type /FontDescriptor /FontName " + name + " /Flags "
+        + QByteArray(face.italicAngle() != 0 ? "96" : "32") + " /FontBBox [";
+    for (double v : b) {
+        num(d, v);
+        d += ' ';
+    }
+    d += "] /ItalicAngle ";
+    num(d, face.italicAngle());
+    d += " /Ascent ";
+    num(d, face.raw().ascent());
+    d += " /Descent ";
+    num(d, -face.raw().descent());
+    d += " /CapHeight ";
+    num(d, face.raw().capHeight());
+    d += " /StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>";
+    w.object(descriptor, d);
+    const QByteArray fontFile = face.subset();
+    w.stream(file, fontFile, " /Length1 " + QByteArray::number(fontFile.size()));
+    w.stream(unicode, face.toUnicode());
+}
+
+// Only the faces something was drawn with are embedded; returns the pages' font dictionary.
+QByteArray writeFonts(Writer &w, Numbers &numbers, Faces &faces)
+{
+    QByteArray fontDict = "<< ";
+    for (size_t i = 0; i < faces.faces.size(); ++i) {
+        Face &face = *faces.faces[i];
+        if (!face.usedAny())
+            continue;
+        face.object = numbers.next();
+        fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(face.object) + " 0 R ";
+        writeFace(w, numbers, face, int(i));
+    }
+    fontDict += ">>";
+    return fontDict;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
+{
+    try {
+        Faces faces(recording.fonts);
         Numbers numbers;
         const int catalog = numbers.next();
         const int pagesId = numbers.next();
@@ -511,161 +709,8 @@ std::optional<QByteArray> ReportPdf::toBytes(const ReportRecording &recording)
 
         Writer w;
         w.out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-        const QSizeF inches = recording.pageSize();
-        const double pageW = inches.width() * kPointsPerInch;
-        const double pageH = inches.height() * kPointsPerInch;
-        QByteArray mediaBox = "[0 0 ";
-        num(mediaBox, pageW);
-        mediaBox += ' ';
-        num(mediaBox, pageH);
-        mediaBox += ']';
-
-        std::vector<int> pageIds;
-        QByteArray content;
-        const int pageCount = std::max(1, recording.pageCount());
-        for (int p = 0; p < pageCount; ++p) {
-            content.clear();
-            // Inches from the paper's top-left corner, as recorded, become points from its bottom-left.
-            content += "1 0 0 -1 0 ";
-            num(content, pageH);
-            content += " cm\n0 J 2 j\n";
-            if (p < recording.pageCount()) {
-                const ReportPage &page = recording.pages[size_t(p)];
-                for (const ReportRect &r : page.rects) {
-                    if (!r.stroked && !r.filled)
-                        continue;
-                    if (r.filled)
-                        colour(content, r.fill, "rg");
-                    if (r.stroked) {
-                        colour(content, r.pen, "RG");
-                        num(content, r.penWidth * kPointsPerInch);
-                        content += " w\n";
-                    }
-                    for (double v : {r.left, r.top, r.width, r.height}) {
-                        num(content, v * kPointsPerInch);
-                        content += ' ';
-                    }
-                    content += r.filled && r.stroked ? "re B\n" : r.filled ? "re f\n" : "re S\n";
-                }
-                for (const ReportLine &l : page.lines) {
-                    colour(content, l.colour, "RG");
-                    num(content, l.width * kPointsPerInch);
-                    content += " w ";
-                    num(content, l.x1 * kPointsPerInch);
-                    content += ' ';
-                    num(content, l.y1 * kPointsPerInch);
-                    content += " m ";
-                    num(content, l.x2 * kPointsPerInch);
-                    content += ' ';
-                    num(content, l.y2 * kPointsPerInch);
-                    content += " l S\n";
-                }
-                QByteArray underlines;
-                if (!page.texts.empty())
-                    content += "BT\n";
-                quint32 currentFont = quint32(-1);
-                QRgb currentColour = 0;
-                bool colourSet = false;
-                for (const ReportTextRun &t : page.texts) {
-                    if (t.font >= recording.fonts.size())
-                        continue;
-                    const ReportFont &font = recording.fonts[t.font];
-                    Face &face = *faces[faceOf[t.font]];
-                    if (t.font != currentFont) {
-                        content += "/F";
-                        num(content, (long long)faceOf[t.font]);
-                        content += ' ';
-                        num(content, font.size);
-                        content += " Tf\n";
-                        currentFont = t.font;
-                    }
-                    if (!colourSet || t.colour != currentColour) {
-                        colour(content, t.colour, "rg");
-                        currentColour = t.colour;
-                        colourSet = true;
-                    }
-                    const double x = t.x * kPointsPerInch;
-                    const double y = t.y * kPointsPerInch;
-                    content += "1 0 0 -1 ";
-                    num(content, x);
-                    content += ' ';
-                    num(content, y);
-                    content += " Tm ";
-                    face.encode(t.text, content);
-                    content += " Tj\n";
-                    if (font.underline && !t.text.isEmpty()) {
-                        const double em = font.size;
-                        const double thick = underlineThickness[t.font] * em;
-                        colour(underlines, t.colour, "rg");
-                        num(underlines, x);
-                        underlines += ' ';
-                        num(underlines, y + underlineAt[t.font] * em - thick / 2);
-                        underlines += ' ';
-                        num(underlines, ReportFonts::textWidth(font, t.text) * kPointsPerInch);
-                        underlines += ' ';
-                        num(underlines, thick);
-                        underlines += " re f\n";
-                    }
-                }
-                if (!page.texts.empty())
-                    content += "ET\n";
-                content += underlines;
-            }
-            const int contents = numbers.next();
-            const int pageId = numbers.next();
-            pageIds.push_back(pageId);
-            w.stream(contents, content);
-            w.object(pageId,
-                     "<< /Type /Page /Parent " + QByteArray::number(pagesId) + " 0 R /MediaBox " + mediaBox
-                         + " /Resources " + QByteArray::number(resources) + " 0 R /Contents "
-                         + QByteArray::number(contents) + " 0 R >>");
-        }
-
-        // Only the faces something was drawn with are embedded.
-        QByteArray fontDict = "<< ";
-        for (size_t i = 0; i < faces.size(); ++i) {
-            Face &face = *faces[i];
-            if (!face.usedAny())
-                continue;
-            face.object = numbers.next();
-            fontDict += "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(face.object) + " 0 R ";
-            const QByteArray name = '/' + face.baseName(int(i));
-            const int cid = numbers.next();
-            const int descriptor = numbers.next();
-            const int file = numbers.next();
-            const int unicode = numbers.next();
-            w.object(face.object,
-                     "<< /Type /Font /Subtype /Type0 /BaseFont " + name
-                         + " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cid)
-                         + " 0 R] /ToUnicode " + QByteArray::number(unicode) + " 0 R >>");
-            w.object(cid,
-                     "<< /Type /Font /Subtype /CIDFontType2 /BaseFont " + name
-                         + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                           " /FontDescriptor "
-                         + QByteArray::number(descriptor) + " 0 R /CIDToGIDMap /Identity /W " + face.widths()
-                         + " >>");
-            const std::array<double, 4> b = face.box();
-            QByteArray d = "<< /Type /FontDescriptor /FontName " + name + " /Flags "
-                + QByteArray(face.italicAngle() != 0 ? "96" : "32") + " /FontBBox [";
-            for (double v : b) {
-                num(d, v);
-                d += ' ';
-            }
-            d += "] /ItalicAngle ";
-            num(d, face.italicAngle());
-            d += " /Ascent ";
-            num(d, face.raw().ascent());
-            d += " /Descent ";
-            num(d, -face.raw().descent());
-            d += " /CapHeight ";
-            num(d, face.raw().capHeight());
-            d += " /StemV 80 /FontFile2 " + QByteArray::number(file) + " 0 R >>";
-            w.object(descriptor, d);
-            const QByteArray fontFile = face.subset();
-            w.stream(file, fontFile, " /Length1 " + QByteArray::number(fontFile.size()));
-            w.stream(unicode, face.toUnicode());
-        }
-        fontDict += ">>";
+        const std::vector<int> pageIds = writePages(w, numbers, recording, faces, pagesId, resources);
+        const QByteArray fontDict = writeFonts(w, numbers, faces);
         w.object(resources, "<< /Font " + fontDict + " /ProcSet [/PDF /Text] >>");
 
         QByteArray kids = "[";

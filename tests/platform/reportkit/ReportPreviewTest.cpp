@@ -6,6 +6,7 @@
 #include "platform/reportkit/ReportPreview.h"
 #include "platform/reportkit/ReportRenderer.h"
 
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QWidget *pageView() const { return preview.findChild<QWidget *>(QStringLiteral("PageView")); }
+    QWidget *pageView() const { return qmktest::named<QWidget>(preview, "PageView"); }
 
     ReportPreview preview;
 };

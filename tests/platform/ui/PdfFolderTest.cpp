@@ -2,6 +2,7 @@
 #include "platform/ui/PdfFolder.h"
 #include "platform/ui/QtDialogs.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -49,8 +50,7 @@ TEST_F(PdfFolderTest, PrintDialogProposesTheLastPdfFolder)
     printer.setDocName(QStringLiteral("QMK Letter"));
     QString proposed;
     whenShown<QPrintDialog>([&](QPrintDialog *d) {
-        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("filename")))
-            proposed = name->text();
+        proposed = qmktest::named<QLineEdit>(d, "filename")->text();
         d->reject();
     });
     ui::QtDialogs qt;
@@ -62,11 +62,10 @@ TEST_F(PdfFolderTest, PrintingToAFileRemembersItsFolder)
 {
     QPrinter printer;
     whenShown<QPrintDialog>([&](QPrintDialog *d) {
-        auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+        auto *printers = qmktest::named<QComboBox>(d, "printers");
         ASSERT_NE(printers, nullptr);
         printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
-        d->findChild<QLineEdit *>(QStringLiteral("filename"))
-            ->setText(tmp.path() + QStringLiteral("Reports/r.pdf"));
+        qmktest::named<QLineEdit>(d, "filename")->setText(tmp.path() + QStringLiteral("Reports/r.pdf"));
         d->accept();
     });
     ui::QtDialogs qt;

@@ -1,6 +1,7 @@
 #include "platform/ui/Ui.h"
 
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,8 @@ TEST(QtDialogs, ReportSetupGivesTheDestinationChosen)
         QString title;
         qmktest::whenModalNamed<QDialog>("ReportSetup", [=, &title](QDialog *dialog) {
             title = dialog->windowTitle();
-            dialog->findChild<QRadioButton *>(c.radio)->click();
-            auto *box = dialog->findChild<QDialogButtonBox *>();
+            qmktest::named<QRadioButton>(dialog, c.radio)->click();
+            auto *box = qmktest::firstChild<QDialogButtonBox>(*dialog);
             box->button(c.press == Press::Ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
         EXPECT_EQ(qt.reportSetup(printer, "Report Setup"), c.expected) << c.radio << " " << int(c.press);
@@ -111,7 +112,8 @@ TEST(QtDialogs, ReportSetupWithoutAPrinterAsksWhereToBeforePrinting)
     QStringList seen;
     // Pressed once the watch's poll is over, so the next watch runs under the dialog it opens.
     const auto press = [](QDialog *setup, QDialogButtonBox::StandardButton which) {
-        QTimer::singleShot(0, setup->findChild<QDialogButtonBox *>()->button(which), &QAbstractButton::click);
+        QTimer::singleShot(0, qmktest::firstChild<QDialogButtonBox>(*setup)->button(which),
+                           &QAbstractButton::click);
     };
     qmktest::whenModalNamed<QDialog>("ReportSetup", [&seen, press](QDialog *setup) {
         seen << "setup";
