@@ -65,6 +65,8 @@ protected:
         for (int i = 0; i < 300 && !panel->text().startsWith(QStringLiteral("User: ")); ++i)
             QTest::qWait(10);
         ASSERT_TRUE(panel->text().startsWith(QStringLiteral("User: ")));
+        // A group is open, as the batch letters need one.
+        qmk::appState().setCurrentGroupName(QStringLiteral("Working"));
         dialogs.clear();
     }
 

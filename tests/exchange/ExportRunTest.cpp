@@ -354,9 +354,11 @@ TEST_F(ExportRunTest, ADiskThatFillsKeepsTheOldFileAndMarksNothing)
         ExportSettings s = only({0, 1});
         s.outputFile = settings.outputFile;
         const ExportRun::Result r = ExportRun(s, &carriers, wideNoteBox()).run("Working", {});
-        return r.outcome == ExportRun::Outcome::WriteFailed && r.error == QStringLiteral("the disk is full") ? 0
-            : r.outcome == ExportRun::Outcome::Written                                                       ? 2
-                                                                                                             : 3;
+        return r.outcome == ExportRun::Outcome::WriteFailed
+                && r.error == QStringLiteral("the file would be larger than this system allows")
+            ? 0
+            : r.outcome == ExportRun::Outcome::Written ? 2
+                                                       : 3;
     });
     EXPECT_EQ(outcome, 0) << "2: reported written, 3: another outcome";
     EXPECT_EQ(output(), "previous export\r\n");

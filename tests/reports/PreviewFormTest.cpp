@@ -353,8 +353,8 @@ TEST_F(PreviewFormTest, APrintToAFileOnAFullDiskKeepsTheOldFileAndSaysSo)
         const QStringList said = dialogs.messageTexts();
         return said.size() == 1
                 && said[0].startsWith("The PDF file " + pdf
-                                      + " could not be written: the disk is full. A file of "
-                                        "that name keeps its old contents.")
+                                      + " could not be written: the file would be larger than this system "
+                                        "allows. A file of that name keeps its old contents.")
             ? 0
             : 2;
     });

@@ -156,6 +156,44 @@ QString printerCaption(const QPrinter &printer)
     return printer.printerName().isEmpty() ? QStringLiteral("No printer chosen") : printer.printerName();
 }
 
+// The printer or PDF file the report goes to. A long path is shortened in its middle, so that its
+// start and its file name both show, and the whole of it is the label's tooltip.
+class DestinationLabel : public QLabel
+{
+public:
+    explicit DestinationLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setMinimumWidth(fontMetrics().averageCharWidth() * 40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setCaption(const QString &caption)
+    {
+        mCaption = caption;
+        setToolTip(caption);
+        showCaption();
+    }
+    QString caption() const { return mCaption; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {qMin(metrics.horizontalAdvance(mCaption) + 4, metrics.averageCharWidth() * 70),
+                QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        showCaption();
+    }
+
+private:
+    void showCaption() { setText(fontMetrics().elidedText(mCaption, Qt::ElideMiddle, width())); }
+
+    QString mCaption;
+};
+
 } // namespace
 
 ReportDestination QtDialogs::reportSetup(QPrinter &printer, const QString &title)
@@ -174,7 +212,8 @@ ReportDestination QtDialogs::reportSetup(QPrinter &printer, const QString &title
     destinationLayout->addWidget(toPrinter);
     destinationLayout->addWidget(toPreview);
 
-    auto *printerName = new QLabel(printerCaption(printer), &dialog);
+    auto *printerName = new DestinationLabel(&dialog);
+    printerName->setCaption(printerCaption(printer));
     printerName->setObjectName(QStringLiteral("LblPrinter"));
     auto *setup = new QPushButton(QStringLiteral("Setup..."), &dialog);
     setup->setObjectName(QStringLiteral("BtnSetup"));
@@ -195,7 +234,7 @@ ReportDestination QtDialogs::reportSetup(QPrinter &printer, const QString &title
         if (execPrintDialog(print, printer) != QDialog::Accepted)
             return false;
         printerChosen = true;
-        printerName->setText(printerCaption(printer));
+        printerName->setCaption(printerCaption(printer));
         return true;
     };
     QObject::connect(setup, &QPushButton::clicked, &dialog, setUpPrinter);
