@@ -2,14 +2,12 @@
 
 #include "accounts/RowEditState.h"
 #include "core/DateFormat.h"
+#include "core/StorableText.h"
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -141,35 +139,8 @@ void AccountFieldBinding::catchUp()
 
 QString AccountFieldBinding::captionOf(const Binding &b) const
 {
-    auto clean = [](QString t) { return t.remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed(); };
-    QString label;
-    for (QWidget *w = b.widget->parentWidget(); w && label.isEmpty(); w = w->parentWidget()) {
-        if (auto *form = qobject_cast<QFormLayout *>(w->layout()))
-            if (auto *l = qobject_cast<QLabel *>(form->labelForField(b.widget)))
-                label = clean(l->text());
-        if (label.isEmpty())
-            for (QLabel *l : w->findChildren<QLabel *>())
-                if (l->buddy() == b.widget)
-                    label = clean(l->text());
-        if (w->isWindow())
-            break;
-    }
-    if (label.isEmpty())
-        return b.field;
-    // "Name" and "Phone" read more than once in the window: the group they sit in tells them apart.
-    int same = 0;
-    for (QLabel *l : b.widget->window()->findChildren<QLabel *>())
-        same += clean(l->text()).compare(label, Qt::CaseInsensitive) == 0 ? 1 : 0;
-    if (same < 2)
-        return label;
-    for (QWidget *w = b.widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
-        if (auto *group = qobject_cast<QGroupBox *>(w)) {
-            const QString title = clean(group->title());
-            if (!title.isEmpty() && !label.startsWith(title, Qt::CaseInsensitive))
-                return title + QLatin1Char(' ') + label;
-            break;
-        }
-    return label;
+    const QString caption = qmk::StorableText::captionOf(b.widget);
+    return caption.isEmpty() ? b.field : caption;
 }
 
 bool AccountFieldBinding::refuse(Binding &b, const QString &message, int at, int length)
@@ -212,9 +183,11 @@ bool AccountFieldBinding::commitOne(Binding &b)
     }
     if (refusal.refused())
         return refuse(b, refusal.message, refusal.at, refusal.length);
-    // A date is shown as stored once it is taken ("2/8/26" reads 02/08/2026), as the dates the
-    // window fills in itself are.
-    if (b.kind == Kind::Line && typeOf(*mTable, b.field) == dbf::FieldType::Date)
+    // A date or an amount is shown as stored once it is taken ("2/8/26" reads 02/08/2026, "12.345"
+    // reads 12.35, "-0" reads 0.00), as the values the window fills in itself are.
+    if (b.kind == Kind::Line
+        && (typeOf(*mTable, b.field) == dbf::FieldType::Date
+            || typeOf(*mTable, b.field) == dbf::FieldType::Numeric))
         show(b);
     return true;
 }

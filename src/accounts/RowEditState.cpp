@@ -1,12 +1,14 @@
 #include "accounts/RowEditState.h"
 
 #include "core/DateFormat.h"
+#include "core/StorableText.h"
 #include "core/TextRoutines.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/Table.h"
-#include "platform/richtext/RtfCharset.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace accounts {
 
@@ -16,6 +18,26 @@ dbf::FieldType typeOf(const dbf::Table &t, const QString &field)
 {
     const int i = t.fieldIndex(field);
     return i < 0 ? dbf::FieldType::Character : t.fields().at(i).type;
+}
+
+// Empty when the value fits the number field as it is stored (rounded to the field's decimals);
+// otherwise the largest number the field holds, as the user would type it.
+QString largestNumber(const dbf::Table &t, const QString &field, double value)
+{
+    const int i = t.fieldIndex(field);
+    if (i < 0)
+        return {};
+    const dbf::FieldDef &def = t.fields().at(i);
+    QByteArray stored = QByteArray::number(value, 'f', def.decimals);
+    if (stored.startsWith('-') && stored.count('0') + stored.count('.') == stored.size() - 1)
+        stored.remove(0, 1); // -0.00 is stored as 0.00
+    if (stored.size() <= def.length)
+        return {};
+    const int whole = def.decimals > 0 ? def.length - def.decimals - 1 : def.length;
+    QString largest(qMax(whole, 1), QLatin1Char('9'));
+    if (def.decimals > 0)
+        largest += QLatin1Char('.') + QString(def.decimals, QLatin1Char('9'));
+    return largest;
 }
 
 } // namespace
@@ -139,14 +161,17 @@ RowEditState::Refusal RowEditState::storeText(const QString &field, const QStrin
             const double value = qmk::ParseAmount(text).toDouble(&ok);
             const bool looksNumeric = text.contains(QRegularExpression(QStringLiteral("[0-9]")))
                 && !text.contains(QRegularExpression(QStringLiteral("[^0-9$,.()\\- ]")));
-            if (!ok || !looksNumeric)
+            if (!ok || !looksNumeric || !std::isfinite(value))
                 return refuse(QStringLiteral("'%1' is not a valid number for %2.").arg(text, caption));
+            if (const QString largest = largestNumber(*mTable, field, value); !largest.isEmpty())
+                return refuse(QStringLiteral("'%1' is too large for %2: it holds numbers up to %3.")
+                                  .arg(text, caption, largest));
             mTable->setNumber(field, value);
         }
         break;
     default:
         if (const int at = unstorableAt(typed); at >= 0)
-            return refuse(unstorableMessage(caption, typed, at), at, typed[at].isHighSurrogate() ? 2 : 1);
+            return refuse(unstorableMessage(caption, typed, at), at, qmk::StorableText::lengthAt(typed, at));
         mTable->setText(field, typed);
         break;
     }
@@ -157,7 +182,7 @@ RowEditState::Refusal RowEditState::storeText(const QString &field, const QStrin
 RowEditState::Refusal RowEditState::storeMemo(const QString &field, const QString &text, const QString &caption)
 {
     if (const int at = unstorableAt(text); at >= 0)
-        return refuse(unstorableMessage(caption, text, at), at, text[at].isHighSurrogate() ? 2 : 1);
+        return refuse(unstorableMessage(caption, text, at), at, qmk::StorableText::lengthAt(text, at));
     mTable->setMemo(field, text);
     stored(field);
     return {};
@@ -190,6 +215,11 @@ bool RowEditState::post(QString *reason)
     } catch (const dbf::DbfError &e) {
         if (reason)
             *reason = QString::fromUtf8(e.what());
+        // A failed post leaves the row as stored (browsing, or none when an append failed): what
+        // was typed is no longer anywhere to be saved, so no field counts as changed here.
+        if (!isEditing())
+            for (const QString &field : std::as_const(mOrder))
+                shown(field);
         return false;
     }
     return true;
@@ -205,23 +235,12 @@ void RowEditState::cancel()
 
 int RowEditState::unstorableAt(const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c != u'\n' && c != u'\r' && c != u'\t' && richtext::RtfCharset::toCp1252(c) < 0)
-            return int(i);
-    }
-    return -1;
+    return qmk::StorableText::unstorableAt(text);
 }
 
 QString RowEditState::unstorableMessage(const QString &caption, const QString &text, int at)
 {
-    // A character outside the basic plane is one character to the user, two code units here.
-    const QString shown = text.mid(at, text[at].isHighSurrogate() ? 2 : 1);
-    return QStringLiteral("%1 cannot hold the character \u201c%2\u201d (U+%3). Please type it another way.")
-        .arg(caption, shown,
-             QStringLiteral("%1")
-                 .arg(int(QStringView(shown).toUcs4().value(0)), 4, 16, QLatin1Char('0'))
-                 .toUpper());
+    return qmk::StorableText::unstorableMessage(caption, text, at);
 }
 
 } // namespace accounts

@@ -1,5 +1,7 @@
 #include "accounts/TFrmAccounts.h"
 
+#include "core/ErrorText.h"
+
 #include "accounts/AccountLetters.h"
 #include "accounts/AccountOps.h"
 #include "accounts/LabelQueue.h"
@@ -666,7 +668,11 @@ bool TFrmAccounts::postAccount()
         return false;
     QString reason;
     if (!mAccountEdit->post(&reason)) {
-        ui::dialogs().error(reason);
+        // The row went back to what is stored: the window shows that, not a change that was lost.
+        mAccountBinding->load();
+        ui::dialogs().error(QStringLiteral("The changes to this account were not saved and the window shows "
+                                           "the account as it is stored.\n\n")
+                            + qmk::ErrorText::sentence(reason));
         return false;
     }
     WriteAuditTrail(qmk::AuditTrail::RecordChanged, TblAccount.text(QStringLiteral("ACTNUMBER")));
@@ -687,6 +693,12 @@ bool TFrmAccounts::postDetail(dbf::Table &table)
         return false;
     QString reason;
     if (!row.post(&reason)) {
+        if (&table == &TblFields) {
+            mFieldsBinding->load();
+            reason = QStringLiteral("The changes to the custom fields were not saved and the window shows "
+                                    "them as they are stored.\n\n")
+                + qmk::ErrorText::sentence(reason);
+        }
         ui::dialogs().error(reason);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "accounts/TFrmAddLabel.h"
+#include "core/StorableText.h"
 
 #include "platform/dbf/Table.h"
 
@@ -53,11 +54,17 @@ TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWid
         b.add = new QCheckBox(QStringLiteral("Add to Queue"), box);
         b.add->setObjectName(QStringLiteral("CkBx") + n);
         auto *form = new QGridLayout(box);
-        form->addWidget(new QLabel(QStringLiteral("Attn:"), box), 0, 0);
+        // Each label names its box, in a message about what the box holds too.
+        const auto label = [box](const QString &text, QWidget *buddy) {
+            auto *l = new QLabel(text, box);
+            l->setBuddy(buddy);
+            return l;
+        };
+        form->addWidget(label(QStringLiteral("Attn:"), b.contact), 0, 0);
         form->addWidget(b.contact, 0, 1);
-        form->addWidget(new QLabel(QStringLiteral("Name:"), box), 1, 0);
+        form->addWidget(label(QStringLiteral("Name:"), b.name), 1, 0);
         form->addWidget(b.name, 1, 1);
-        form->addWidget(new QLabel(QStringLiteral("Address:"), box), 2, 0, Qt::AlignTop);
+        form->addWidget(label(QStringLiteral("Address:"), b.address), 2, 0, Qt::AlignTop);
         form->addWidget(b.address, 2, 1);
         form->addWidget(b.add, 3, 1);
         // Two blocks a row: the patient beside policy 1, policy 2 beside policy 3.
@@ -70,7 +77,11 @@ TFrmAddLabel::TFrmAddLabel(const dbf::Table &account, dbf::Table &carriers, QWid
     BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
     BtnCancel->setAutoDefault(false);
-    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Text the tables cannot hold is refused before the dialog closes, so nothing typed is lost.
+    connect(BtnOK, &QPushButton::clicked, this, [this] {
+        if (qmk::StorableText::checkAll(this))
+            accept();
+    });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

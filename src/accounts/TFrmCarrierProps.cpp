@@ -1,4 +1,5 @@
 #include "accounts/TFrmCarrierProps.h"
+#include "core/StorableText.h"
 
 #include "platform/dbf/Table.h"
 
@@ -75,7 +76,11 @@ TFrmCarrierProps::TFrmCarrierProps(QWidget *parent)
     setTabOrder(EdUser2, mOkButton);
     setTabOrder(mOkButton, mCancelButton);
 
-    connect(mOkButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Text the tables cannot hold is refused before the dialog closes, so nothing typed is lost.
+    connect(mOkButton, &QPushButton::clicked, this, [this] {
+        if (qmk::StorableText::checkAll(this))
+            accept();
+    });
     connect(mCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     mCarrierName->setFocus();
 }

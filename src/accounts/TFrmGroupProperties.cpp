@@ -2,6 +2,8 @@
 
 #include "core/AppState.h"
 #include "core/EditorGateway.h"
+#include "core/OptionsCheck.h"
+#include "core/StorableText.h"
 #include "core/SharedTables.h"
 #include "core/TableRoutines.h"
 #include "platform/dbf/Table.h"
@@ -283,7 +285,9 @@ void TFrmGroupProperties::writeField(const Binding &binding)
         return;
     const QString text = binding.edit->text();
     if (!binding.numeric) {
-        TblActGroups->setText(binding.field, text);
+        // Text the tables cannot hold stays in the box only: OK refuses it, naming the box.
+        if (qmk::StorableText::unstorableAt(text) < 0)
+            TblActGroups->setText(binding.field, text);
         return;
     }
     bool ok = false;
@@ -361,6 +365,15 @@ void TFrmGroupProperties::editMemo(const QString &field, const QString &caption)
 
 void TFrmGroupProperties::BtnOkClick()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
+    QList<QLineEdit *> margins;
+    for (const char *field : {"MARGINT", "MARGINL", "MARGINR", "MARGINB"})
+        for (const Binding &b : std::as_const(mBindings))
+            if (b.field == QLatin1String(field))
+                margins << b.edit;
+    if (margins.size() == 4 && !qmk::OptionsCheck::acceptMargins(margins))
+        return;
     const dbf::Table::State state = TblActGroups->state();
     if (state == dbf::Table::State::Edit || state == dbf::Table::State::Append) {
         try {

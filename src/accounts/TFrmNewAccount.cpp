@@ -1,4 +1,5 @@
 #include "accounts/TFrmNewAccount.h"
+#include "core/StorableText.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -73,6 +74,8 @@ bool TFrmNewAccount::copyData() const
 
 void TFrmNewAccount::Button1Click()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     // Text of spaces only counts as given, as it always has.
     bool complete = true;
     if (EdName->text().isEmpty()) {

@@ -1,4 +1,5 @@
 #include "accounts/TFrmNewCarrier.h"
+#include "core/StorableText.h"
 
 #include "core/OkCancelButtons.h"
 #include "platform/dbf/Table.h"
@@ -62,6 +63,8 @@ bool TFrmNewCarrier::nameExists(dbf::Table &carriers, const QString &name)
 
 void TFrmNewCarrier::BtnOKClick()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     const QString entry = mCarrierName->text();
     if (entry.trimmed().isEmpty()) {
         ui::dialogs().information(QStringLiteral("The Carrier cannot be blank."));

@@ -1,4 +1,5 @@
 #include "accounts/TFrmNewDenialType.h"
+#include "core/StorableText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,7 +34,11 @@ TFrmNewDenialType::TFrmNewDenialType(QWidget *parent)
     layout->addWidget(mDescription);
     layout->addLayout(buttons);
     resize(360, 110);
-    connect(BtnOk, &QPushButton::clicked, this, &QDialog::accept);
+    // Text the tables cannot hold is refused before the dialog closes, so nothing typed is lost.
+    connect(BtnOk, &QPushButton::clicked, this, [this] {
+        if (qmk::StorableText::checkAll(this))
+            accept();
+    });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     mDescription->setFocus();
 }

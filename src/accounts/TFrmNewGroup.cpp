@@ -1,4 +1,5 @@
 #include "accounts/TFrmNewGroup.h"
+#include "core/StorableText.h"
 
 #include "accounts/AccountGroupOps.h"
 #include "core/GroupFiles.h"
@@ -56,6 +57,8 @@ QString TFrmNewGroup::groupName() const
 
 void TFrmNewGroup::BtnOKClick()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     // The field shows the name as it will be used, spaces around it gone.
     mGroupName->setText(mGroupName->text().trimmed());
     const QString problem = accounts::AccountGroupOps::nameProblem(mGroupName->text());

@@ -1,4 +1,5 @@
 #include "admin/TFrmNewUser.h"
+#include "core/StorableText.h"
 
 #include "core/OkCancelButtons.h"
 #include "core/UserList.h"
@@ -64,6 +65,8 @@ QString TFrmNewUser::userName() const
 
 void TFrmNewUser::BtnOKClick()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     const qmk::UserRefusal refusal = mUsers.newNumberRefusal(mUserNumber->text());
     if (!refusal.isEmpty()) {
         ui::dialogs().message(refusal.kind, refusal.text);

@@ -1,5 +1,7 @@
 #include "admin/TFrmOptions.h"
 
+#include "core/StorableText.h"
+
 #include "core/AppState.h"
 #include "core/EditorGateway.h"
 #include "core/ErrorText.h"
@@ -219,8 +221,11 @@ QWidget *TFrmOptions::makeSlotsPage(const QString &text, dbf::Table *table, cons
     for (int n = 1; n <= 20; ++n) {
         const int col = (n - 1) / 10 * 2;
         const int row = (n - 1) % 10;
-        grid->addWidget(new QLabel(QStringLiteral("%1.").arg(n)), row, col);
-        grid->addWidget(bind(table, prefix + QString::number(n), 40), row, col + 1);
+        auto *label = new QLabel(QStringLiteral("%1.").arg(n));
+        QLineEdit *box = bind(table, prefix + QString::number(n), 40);
+        label->setBuddy(box); // a message about the box names it by its tab and number
+        grid->addWidget(label, row, col);
+        grid->addWidget(box, row, col + 1);
     }
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(note(text));
@@ -281,7 +286,8 @@ void TFrmOptions::fieldEdited(const Binding &b, const QString &text)
             b.table->setNull(b.field);
         else if (ok)
             b.table->setNumber(b.field, v);
-    } else {
+    } else if (qmk::StorableText::unstorableAt(text) < 0) {
+        // Text the tables cannot hold stays in the box only: OK refuses it, naming the box.
         b.table->setText(b.field, text);
     }
     mTouched[b.table].insert(b.field);
@@ -350,8 +356,22 @@ bool TFrmOptions::postAll()
     }
 }
 
+bool TFrmOptions::checkTypedValues()
+{
+    if (!qmk::StorableText::checkAll(this))
+        return false;
+    QList<QLineEdit *> margins;
+    for (const char *field : {"MARGINT", "MARGINL", "MARGINR", "MARGINB"})
+        for (const Binding &b : std::as_const(mBindings))
+            if (b.field == QLatin1String(field))
+                margins << b.edit;
+    return qmk::OptionsCheck::acceptMargins(margins);
+}
+
 void TFrmOptions::BtnOKClick()
 {
+    if (!checkTypedValues())
+        return;
     if (!CheckLists())
         return;
     if (!postAll())

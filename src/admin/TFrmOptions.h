@@ -68,6 +68,9 @@ private:
     void fieldEdited(const Binding &b, const QString &text);
     bool beginEdit(dbf::Table &table);
     bool postAll();
+    // Every box's text the tables can hold, and margins that leave a page room for text; false
+    // when one is refused (the user was told, naming the box, which has the focus).
+    bool checkTypedValues();
     void cancelAll();
     QStringList slotValues(dbf::Table &table, const QString &prefix) const;
     bool listHasHole(dbf::Table &table) const;

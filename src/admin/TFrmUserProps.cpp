@@ -1,4 +1,5 @@
 #include "admin/TFrmUserProps.h"
+#include "core/StorableText.h"
 
 #include "platform/dbf/Table.h"
 #include "platform/ui/BusyCursor.h"
@@ -112,6 +113,8 @@ qmk::UserProperties TFrmUserProps::properties() const
 
 void TFrmUserProps::Button1Click()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     {
         ui::BusyCursor busy; // hashing a password takes a moment on purpose
         qmk::UserList(mUsers).writeProperties(properties());

@@ -148,6 +148,8 @@ bool TQMKPlace::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == mOwner && event->type() == QEvent::ParentChange)
         followFrame();
+    else if (watched == mArea && event->type() == QEvent::Resize)
+        areaResized();
     else if (watched == mFrame) {
         switch (event->type()) {
         case QEvent::Move:
@@ -234,7 +236,10 @@ void TQMKPlace::SavePlacement()
     // A sub-window may already be half taken down when its window saves: its last known
     // placement is the one written.
     const bool followed = mFrame || mFrameSeen;
-    const WindowPlacement p = followed ? mFramePlacement : placementOf(frameFor(mOwner));
+    WindowPlacement p = followed ? mFramePlacement : placementOf(frameFor(mOwner));
+    // Still where it was only fitted in for a smaller main window: its own place is kept.
+    if (mWanted.isValid() && p.normal == mFitted)
+        p.normal = mWanted;
     ini::IniFile ini(mIniFileName);
     ini.writeString(QString::fromLatin1(qmk::WorkstationSettings::ScreensSection), mEntry, p.toText());
 }
@@ -254,7 +259,50 @@ bool TQMKPlace::RestorePlacement()
     if (!isUsable(p, frame))
         return false;
     apply(p, frame);
+    wantPlace(p.normal);
     return true;
+}
+
+void TQMKPlace::wantPlace(const QRect &wanted)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(mFrame.data());
+    if (mArea)
+        mArea->removeEventFilter(this);
+    mArea = nullptr;
+    mWanted = QRect();
+    if (!sub || !sub->parentWidget() || sub->geometry() == wanted)
+        return;
+    mWanted = wanted;
+    mFitted = sub->geometry();
+    mArea = sub->parentWidget();
+    mArea->installEventFilter(this);
+}
+
+void TQMKPlace::areaResized()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(mFrame.data());
+    if (!sub || !mArea || !mWanted.isValid())
+        return;
+    // Moved or sized by the user since (or maximised): the user's place stands.
+    const bool normal = !(sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+    const QRect now = normal ? sub->geometry() : mFramePlacement.normal;
+    if (now != mFitted) {
+        mArea->removeEventFilter(this);
+        mArea = nullptr;
+        mWanted = QRect();
+        return;
+    }
+    const QRect fitted = MdiChildFrame::fitInside(mWanted, mArea->rect(), sub->minimumSize());
+    if (normal && fitted != mFitted)
+        sub->setGeometry(fitted);
+    else if (!normal)
+        mFramePlacement.normal = fitted;
+    mFitted = fitted;
+    if (fitted == mWanted) {
+        mArea->removeEventFilter(this);
+        mArea = nullptr;
+        mWanted = QRect();
+    }
 }
 
 } // namespace qmk

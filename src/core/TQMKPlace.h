@@ -73,11 +73,19 @@ protected:
 private:
     void followFrame();
     void noteFramePlacement(bool takeGeometry);
+    void wantPlace(const QRect &wanted);
+    void areaResized();
 
     QWidget *mOwner;
     QPointer<QWidget> mFrame;        // the sub-window followed, when the owner lives in one
     WindowPlacement mFramePlacement; // its last placement, normal rectangle kept while maximised
     bool mFrameSeen = false;
+    // A child window restored into a main window smaller than when it was left (the window
+    // manager maximises the main window only after its children are back) is fitted in for now;
+    // it takes its place once the main window has grown, unless the user has moved it meanwhile.
+    QRect mWanted;
+    QRect mFitted;
+    QPointer<QWidget> mArea;
     QString mIniFileName;
     QString mEntry;
 };

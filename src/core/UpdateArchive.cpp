@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <functional>
 
@@ -62,6 +63,51 @@ void mergeGlobalIni(const QString &dataFolder, const QString &deliveredPath,
         putInPlace(QString());
 }
 
+quint32 le(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+// The first name that two entries of the archive's directory share, or empty. Such an archive can
+// never be read whole (which of the two is meant cannot be known), so it counts as damaged.
+QString twiceNamedEntry(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // The end-of-directory record sits in the last 22 bytes, before a comment of at most 64 KiB.
+    const qint64 tail = qMin<qint64>(f.size(), 22 + 0xFFFF);
+    if (tail < 22 || !f.seek(f.size() - tail))
+        return {};
+    const QByteArray end = f.read(tail);
+    const qsizetype eocd = end.lastIndexOf(QByteArray::fromRawData("PK\x05\x06", 4));
+    if (eocd < 0 || eocd + 22 > end.size())
+        return {};
+    const quint32 count = le(end, eocd + 10, 2);
+    const quint32 size = le(end, eocd + 12, 4);
+    const quint32 offset = le(end, eocd + 16, 4);
+    if (count == 0xFFFF || offset == 0xFFFFFFFF || qint64(offset) + size > f.size() || !f.seek(offset))
+        return {}; // a zip64 directory: left to the reader
+    const QByteArray dir = f.read(size);
+    QSet<QByteArray> seen;
+    qsizetype at = 0;
+    for (quint32 n = 0; n < count && at + 46 <= dir.size(); ++n) {
+        if (le(dir, at, 4) != 0x02014b50)
+            return {};
+        const qsizetype nameLength = le(dir, at + 28, 2);
+        const qsizetype rest = nameLength + le(dir, at + 30, 2) + le(dir, at + 32, 2);
+        const QByteArray name = dir.mid(at + 46, nameLength);
+        if (seen.contains(name))
+            return QString::fromUtf8(name);
+        seen.insert(name);
+        at += 46 + rest;
+    }
+    return {};
+}
+
 } // namespace
 
 QString UpdateArchive::password(const QString &dataFolder)
@@ -94,6 +140,8 @@ UpdateArchive::Result UpdateArchive::apply(const QString &dataFolder, const QStr
                         .arg(shown, ErrorText::sentence(reason), QDir::toNativeSeparators(aside));
         return r;
     };
+    if (const QString twice = twiceNamedEntry(path); !twice.isEmpty())
+        return setAside(QStringLiteral("It holds two files named \"%1\", so it is damaged.").arg(twice));
     try {
         archive::StagedExtraction stage(dataFolder);
         stage.stage(path, password, archive::StagedExtraction::Layout::Flat, progress);

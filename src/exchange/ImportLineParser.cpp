@@ -50,12 +50,10 @@ QList<ImportLineParser::Value> ImportLineParser::values(const QString &line) con
             value = end < start ? QString() : qmk::TextMid(line, start, end - start + 1);
         } else {
             bool enclosed = false;
+            // A delimiter inside or at the end of a plain value is data, as a standard reader
+            // reads it ('12"' is twelve inches): nothing typed is dropped.
             if (!NextDelimitedValue(rest, value, mLayout.separator, mLayout.delimiter, &enclosed))
                 break;
-            // A stray delimiter at the end of a plain value is not part of it.
-            const QString &d = mLayout.delimiter;
-            if (!enclosed && !d.isEmpty() && value.endsWith(d))
-                value.chop(d.size());
         }
         out << Value{ConfigSetFile::itemLabel(mLayout.fields[n - 1]), value};
     }
@@ -138,6 +136,95 @@ ImportLineParser::Continued ImportLineParser::continuedValue(const QString &line
             return Continued::OpensAnother;
         i = after;
     }
+}
+
+ImportLineParser::CsvReading ImportLineParser::readAsCsv(const QString &text, bool startsEnclosed) const
+{
+    enum class State { StartField, InField, Enclosed, DelimiterInEnclosed };
+    const QString &d = mLayout.delimiter;
+    const QString &s = mLayout.separator;
+    const auto at = [&text](qsizetype i, const QString &what) {
+        return !what.isEmpty() && QStringView(text).mid(i, what.size()) == what;
+    };
+    CsvReading r;
+    QString value;
+    State state = startsEnclosed ? State::Enclosed : State::StartField;
+    bool any = startsEnclosed;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (state != State::Enclosed) {
+            // Outside an enclosed value a line break ends the record and a separator the value.
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                break;
+            if (at(i, s)) {
+                r.values << value;
+                value.clear();
+                any = true;
+                state = State::StartField;
+                i += s.size();
+                continue;
+            }
+        }
+        switch (state) {
+        case State::StartField:
+            if (at(i, d)) {
+                state = State::Enclosed;
+                any = true;
+                i += d.size();
+                continue;
+            }
+            break;
+        case State::InField: break;
+        case State::Enclosed:
+            if (at(i, d)) {
+                state = State::DelimiterInEnclosed;
+                i += d.size();
+                continue;
+            }
+            value += c;
+            ++i;
+            continue;
+        case State::DelimiterInEnclosed:
+            if (at(i, d)) { // doubled: one delimiter in the value
+                value += d;
+                state = State::Enclosed;
+                i += d.size();
+                continue;
+            }
+            break;
+        }
+        value += c;
+        any = true;
+        state = State::InField;
+        ++i;
+    }
+    r.endsEnclosed = state == State::Enclosed;
+    if (any || !value.isEmpty())
+        r.values << value;
+    return r;
+}
+
+bool ImportLineParser::readsAsCsv(const QString &record) const
+{
+    if (mLayout.fixedLength)
+        return true;
+    QStringList here;
+    for (const Value &v : values(record))
+        here << rightTrimmed(v.text);
+    QStringList csv = readAsCsv(record).values;
+    const qsizetype n = mLayout.fields.size();
+    if (csv.size() > n)
+        csv.resize(n);
+    // A separator at the end of the line gives no value here, an empty one there: no value and an
+    // empty one store the same.
+    while (here.size() < csv.size())
+        here << QString();
+    while (csv.size() < here.size())
+        csv << QString();
+    for (QString &v : csv)
+        v = rightTrimmed(v);
+    return here == csv;
 }
 
 int ImportLineParser::FieldStartColumn(int n) const

@@ -91,6 +91,24 @@ public:
     static qsizetype closingDelimiter(const QString &text, qsizetype open, const QString &separator,
                                       const QString &delimiter);
 
+    // How a standard reader of separated values reads text (Python's csv module and spreadsheets,
+    // not strict): a value that starts with the delimiter is enclosed up to the first delimiter
+    // that is not doubled; what follows that up to the separator is added to the value as it
+    // stands; a delimiter inside a plain value is data; a line break ends the record unless it
+    // falls inside an enclosed value. startsEnclosed: the text goes on inside an enclosed value
+    // left open by the lines before it. *endsEnclosed: the text ends inside an enclosed value.
+    struct CsvReading
+    {
+        QStringList values;
+        bool endsEnclosed = false;
+    };
+    CsvReading readAsCsv(const QString &text, bool startsEnclosed = false) const;
+
+    // Whether the record's values are those a standard reader sees: the values as split here
+    // (for the set's fields) against readAsCsv's, blanks at their ends aside. A record where the
+    // two differ has delimiters that do not enclose its values whole.
+    bool readsAsCsv(const QString &record) const;
+
     // Returns true when the value goes straight into a table field (target names it); otherwise
     // the value is kept in its holder (or dropped for the blank labels) and the result is false.
     static bool MapFieldLabel(const QString &label, ImportLabels::Database database, ImportLabels::Target &target,

@@ -35,18 +35,13 @@ QString linesNotImported(qint64 number, qint64 last)
 
 } // namespace
 
-QString ImportTextRun::notClosedText(qint64 number, qint64 last, Spread spread, qint64 ownValueLine) const
+QString ImportTextRun::notClosedText(qint64 number, qint64 last, Spread spread) const
 {
     const QString opens =
         QStringLiteral("Line %1 has a value that opens with the delimiter %2").arg(number).arg(mLayout.delimiter);
     switch (spread) {
     case Spread::OverLimit:
         return opens + QStringLiteral(" and is not closed within %1 lines; ").arg(MaxLinesInValue + 1)
-            + linesNotImported(number, last);
-    case Spread::CutShort:
-        return opens
-            + QStringLiteral(" and is never closed before line %1, which opens a value of its own; ")
-                  .arg(ownValueLine)
             + linesNotImported(number, last);
     case Spread::NotClosed:
     case Spread::Whole: break;
@@ -121,42 +116,36 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
         bool tooLong = physical.tooLong;
         QString text = tooLong ? QString() : ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
         // An enclosed value that holds line breaks goes on over the next lines until it closes,
-        // however many separators they hold. A value that does not close within the limit (or
-        // before the file ends) is refused with every line read for it, so that none of its lines
-        // is taken for a record. A line that opens a value of its own before the open one closes
-        // shows the open one was a stray delimiter: reading goes on with that line.
+        // however many separators they hold: the record ends where a standard reader of such
+        // files ends it, so that no line of a value is ever taken for a record of its own. A value
+        // that is not closed within the limit is read on to where it closes (or to the file's end)
+        // without being kept, and refused with every line it ran over.
         Spread spread = Spread::Whole;
-        qint64 last = number;    // the last line of the record
-        qint64 ownValueLine = 0; // Spread::CutShort: the line that opens a value of its own
-        if (!tooLong && parser.endsInsideValue(text)) {
+        qint64 last = number; // the last line of the record
+        if (!tooLong && parser.readAsCsv(text).endsEnclosed) {
             spread = Spread::NotClosed;
             qsizetype size = physical.bytes.size();
             for (int joined = 0; !physical.ending.isEmpty(); ++joined) {
-                if (joined == MaxLinesInValue) {
-                    spread = Spread::OverLimit;
-                    break;
-                }
                 const QByteArray ending = physical.ending;
-                const qint64 resume = reader.position();
-                const qint64 resumeNumber = reader.nextNumber();
                 if (!reader.next(physical))
                     break;
+                last = physical.number;
                 if (physical.tooLong) {
                     // Where its value would close cannot be known: the record ends with it.
                     tooLong = true;
                     spread = Spread::Whole;
-                    last = physical.number;
                     break;
                 }
                 const QString next = ExchangeText::decodeLine(physical.bytes, reader.startsWithUtf8Mark());
-                const ImportLineParser::Continued continued = parser.continuedValue(next);
-                if (continued == ImportLineParser::Continued::OpensAnother) {
-                    reader.rewind(resume, resumeNumber);
-                    spread = Spread::CutShort;
-                    ownValueLine = resumeNumber;
-                    break;
+                const bool open = parser.readAsCsv(next, true).endsEnclosed;
+                if (joined >= MaxLinesInValue) {
+                    text.clear();
+                    if (!open) {
+                        spread = Spread::OverLimit;
+                        break;
+                    }
+                    continue;
                 }
-                last = physical.number;
                 size += ending.size() + physical.bytes.size();
                 if (size > reader.maxLineBytes())
                     tooLong = true;
@@ -166,11 +155,13 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
                     text.clear();
                 else
                     text += QString::fromLatin1(ending) + next;
-                if (continued == ImportLineParser::Continued::Closed) {
+                if (!open) {
                     spread = Spread::Whole;
                     break;
                 }
             }
+            if (spread == Spread::NotClosed && last - number > MaxLinesInValue)
+                spread = Spread::OverLimit;
             result.lines = int(last);
         }
         runEvents(hooks.processEvents);
@@ -180,11 +171,18 @@ ImportTextRun::Result ImportTextRun::run(const QString &path, int lineCount, con
         }
         refuseBlankLines();
         if (spread != Spread::Whole) {
-            refuse(notClosedText(number, last, spread, ownValueLine));
+            refuse(notClosedText(number, last, spread));
             continue;
         }
         if (tooLong) {
             refuse(tooLongText(number, last, reader.maxLineBytes()));
+            continue;
+        }
+        if (!parser.readsAsCsv(text)) {
+            refuse(QStringLiteral("Line %1 has a value whose delimiters %2 do not enclose it whole; ")
+                       .arg(number)
+                       .arg(mLayout.delimiter)
+                   + linesNotImported(number, last));
             continue;
         }
         try {

@@ -16,8 +16,10 @@ class ImportGroupTables;
 // account (with its fields row) or a note, overwrites the account of the same number, or is
 // skipped, as the Existing Records choice says.
 //
-// A line that gives no account number, is too long, holds a value that does not fit its field, or
-// opens an enclosed value that is never closed is refused: nothing of it is written, and the
+// Records end where a standard reader of separated values (Python's csv module) ends them. A line
+// that gives no account number, is too long, holds a value that does not fit its field, opens an
+// enclosed value that is never closed, or has delimiters that do not enclose a value whole is
+// refused: nothing of it is written, and the
 // result names it (with every line its value ran on over). Empty lines at the end of the file are no records and are not refused. An error of the table engine
 // ends the import at that line (rows posted before stay); the result says where.
 //
@@ -54,7 +56,7 @@ public:
         bool complete() const { return refused == 0 && stopped.isEmpty() && !cancelled; }
     };
     // How many lines of the file one enclosed value may run on over; one still open after them is
-    // refused with every line read for it.
+    // refused with every line it runs over, up to the one that closes it.
     static constexpr int MaxLinesInValue = 50;
 
     // Lines of the file, letting events run while counting; -1 when it cannot be read (also when
@@ -79,10 +81,9 @@ private:
     enum class Spread {
         Whole,     // on one line, or its value closed on a later line
         NotClosed, // the file ended first
-        OverLimit, // not closed within MaxLinesInValue more lines
-        CutShort   // a later line opened a value of its own first
+        OverLimit  // not closed within MaxLinesInValue more lines
     };
-    QString notClosedText(qint64 number, qint64 last, Spread spread, qint64 ownValueLine) const;
+    QString notClosedText(qint64 number, qint64 last, Spread spread) const;
 
     enum class LineOutcome { Imported, Skipped, Refused };
     LineOutcome importLine(const QString &line, const Hooks &hooks, QString &refusal);

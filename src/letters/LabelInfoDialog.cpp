@@ -1,4 +1,5 @@
 #include "letters/LabelInfoDialog.h"
+#include "core/StorableText.h"
 
 #include "platform/dbf/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -121,6 +122,9 @@ bool LabelInfoDialog::postIfChanged()
         return true;
     if (!mChanged && !editing(mQueue))
         return true;
+    // Text the tables cannot hold is refused at its box before the row is left or the dialog closes.
+    if (!qmk::StorableText::checkAll(this))
+        return false;
     return guarded([this] {
         if (!editing(mQueue)) {
             if (mQueue.isEmpty() || mQueue.eof())
@@ -211,6 +215,8 @@ void LabelInfoDialog::Edit()
 void LabelInfoDialog::Post()
 {
     mChanged = mChanged || editing(mQueue);
+    if (mChanged && !qmk::StorableText::checkAll(this))
+        return; // what was typed stays for the user to put right
     postIfChanged();
     showRow();
 }

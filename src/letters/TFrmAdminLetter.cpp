@@ -1,4 +1,5 @@
 #include "letters/TFrmAdminLetter.h"
+#include "core/StorableText.h"
 
 #include "core/AppState.h"
 #include "core/ErrorText.h"
@@ -195,6 +196,8 @@ QString TFrmAdminLetter::outputFolder() const
 
 void TFrmAdminLetter::Button3Click()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     if (!TblLetters.isOpen() || TblLetters.isEmpty() || TblLetters.eof())
         return;
     try {

@@ -76,12 +76,6 @@ TFrmMakeLetters::~TFrmMakeLetters() = default;
 
 void TFrmMakeLetters::Button1Click()
 {
-    // The file goes into a folder of the maintainer's choice (the documents folder to start with).
-    const QString folder = ui::dialogs().folderName(
-        windowTitle(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    if (folder.isEmpty())
-        return;
-
     // Cursors of our own on the library, so the windows that have it open keep their places.
     dbf::Table letters;
     dbf::Table categories;
@@ -121,6 +115,12 @@ void TFrmMakeLetters::Button1Click()
                     .arg(state));
             return;
         }
+        // The file goes into a folder of the maintainer's choice (the documents folder to start
+        // with), asked for once there are letters to write.
+        const QString folder = ui::dialogs().folderName(
+            windowTitle(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        if (folder.isEmpty())
+            return;
         MakeLetters::write(folder, mCombined, result.contents);
         const QDir dir(folder);
         const QString written = result.letters == 1

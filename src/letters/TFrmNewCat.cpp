@@ -1,4 +1,5 @@
 #include "letters/TFrmNewCat.h"
+#include "core/StorableText.h"
 
 #include "core/OkCancelButtons.h"
 #include "platform/ui/Dialogs.h"
@@ -91,6 +92,8 @@ QString TFrmNewCat::copyFrom() const
 
 void TFrmNewCat::Button1Click()
 {
+    if (!qmk::StorableText::checkAll(this))
+        return;
     if (mEdName->text().trimmed().isEmpty()) {
         ui::dialogs().information(QStringLiteral("The Name field cannot be blank."));
         return;

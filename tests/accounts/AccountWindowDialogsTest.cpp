@@ -28,6 +28,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -484,7 +485,7 @@ TEST_F(AccountWindowDialogsTest, LookupShowsMoneyInTheProgramsFormat)
     const Watch watch = whenModal(QStringLiteral("FrmAcctLookup"), [&](QDialog *d) {
         saw = true;
         auto *lookup = qobject_cast<accounts::TFrmAcctLookup *>(d);
-        const QAbstractItemModel *m = lookup->findChild<QTableView *>(QStringLiteral("DBGrid1"))->model();
+        const QAbstractItemModel *m = qmktest::named<QTableView>(lookup, "DBGrid1")->model();
         int column = -1;
         for (int i = 0; i < m->columnCount(); ++i)
             if (m->headerData(i, Qt::Horizontal).toString() == QLatin1String("Total Charges"))
@@ -662,7 +663,7 @@ TEST_F(AccountWindowDialogsTest, LosingTheFocusUnderANoteOrLetterLeavesTheRowToI
                 QTextEdit *text = editor->textEdit();
                 text->moveCursor(QTextCursor::End);
                 act(window->TblLetters, text, [&] {
-                    QAction *save = d->findChild<QAction *>(QStringLiteral("FileSaveItem"));
+                    QAction *save = qmktest::named<QAction>(d, "FileSaveItem");
                     ASSERT_NE(save, nullptr);
                     save->trigger();
                 });

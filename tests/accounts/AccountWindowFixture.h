@@ -48,16 +48,12 @@ protected:
 
     template <typename T> T *child(const QString &name)
     {
-        T *w = window->findChild<T *>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
+        return qmktest::named<T>(window, name.toLatin1().constData());
     }
 
     void trigger(const QString &action)
     {
-        QAction *a = window->findChild<QAction *>(action);
-        ASSERT_NE(a, nullptr) << action.toStdString();
-        a->trigger();
+        qmktest::named<QAction>(window, action.toLatin1().constData())->trigger();
     }
 
     // Moves the window's account to the group as a user does: the group's row is chosen in the

@@ -8,6 +8,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,7 +37,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -89,6 +94,22 @@ protected:
     {
         window->ProcessGridClick(number);
         ASSERT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), number);
+    }
+
+    // The window on account A100 with the page that holds the box in front, as a user opens it to
+    // type there.
+    template <typename T> T *boxOnA100(const QString &name)
+    {
+        open();
+        window->show();
+        window->activateWindow();
+        goTo(QStringLiteral("A100"));
+        auto *box = child<T>(name);
+        auto *pages = qmktest::named<QTabWidget>(window, "PageControl1");
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(box))
+                pages->setCurrentIndex(i);
+        return box;
     }
 
     void type(const QString &name, const QString &text)
@@ -315,10 +336,10 @@ TEST_F(AccountWindowTest, FindAccountTakesTheChosenAccountAndTheDialogsOrder)
     qmktest::whenModal<accounts::TFrmAcctLookup>([&sawDialog, accountsFile](accounts::TFrmAcctLookup *lookup) {
         sawDialog = true;
         EXPECT_EQ(lookup->windowTitle(), QStringLiteral("Patient Account Lookup"));
-        auto *sort = lookup->findChild<QComboBox *>(QStringLiteral("CmBxIndex"));
+        auto *sort = qmktest::named<QComboBox>(lookup, "CmBxIndex");
         EXPECT_EQ(sort->currentIndex(), 0);
         sort->setCurrentIndex(2); // Follow-up Date
-        auto *grid = lookup->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        auto *grid = qmktest::named<QTableView>(lookup, "DBGrid1");
         const int row = lookup->model()->rowOf([&] {
             dbf::Table t;
             t.open(accountsFile);
@@ -409,8 +430,8 @@ TEST_F(AccountWindowTest, AuditTrailRecordsChangesAndViews)
     emit status->activated(0);
     // Opening the Accounts menu saves the account, as moving on would.
     emit window->accountsMenu()->aboutToShow();
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("EditLetter1"))->isEnabled());
-    EXPECT_FALSE(window->findChild<QAction *>(QStringLiteral("DeleteNote1"))->isEnabled());
+    EXPECT_FALSE(qmktest::named<QAction>(window, "EditLetter1")->isEnabled());
+    EXPECT_FALSE(qmktest::named<QAction>(window, "DeleteNote1")->isEnabled());
     const QStringList changed = auditEntries(QStringLiteral("Record Changed"));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0],
@@ -561,18 +582,9 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
-        open();
-        window->show();
-        window->activateWindow();
-        goTo(QStringLiteral("A100"));
-        const QString widgetName = QString::fromLatin1(c.widget);
         const QVariant before =
             stored(QString::fromLatin1(c.table), QStringLiteral("A100"), QString::fromLatin1(c.field));
-        QWidget *box = child<QWidget>(widgetName);
-        if (auto *page = window->findChild<QTabWidget *>())
-            for (int i = 0; i < page->count(); ++i)
-                if (page->widget(i)->isAncestorOf(box))
-                    page->setCurrentIndex(i);
+        QWidget *box = boxOnA100<QWidget>(QString::fromLatin1(c.widget));
         box->setFocus();
         if (auto *memo = qobject_cast<QPlainTextEdit *>(box)) {
             memo->selectAll();
@@ -609,6 +621,107 @@ TEST_F(AccountWindowTest, WhatAFieldCannotStoreIsRefusedAtTheFieldNamingIt)
             EXPECT_EQ(after, c.storedAfter);
         }
     }
+}
+
+// The account window's amount boxes: a value too large for its field is refused naming the box as
+// the window labels it (no file, no inner field name), the typed text and the focus stay, nothing
+// is stored; an accepted value shows as it is stored.
+TEST_F(AccountWindowTest, AnAmountIsRefusedNamingItsBoxOrShownAsStored)
+{
+    const struct Case
+    {
+        const char *name;
+        const char *widget;
+        const char *field;
+        QString typed;
+        QString message; // empty: taken
+        QString shownAfter;
+        QVariant storedAfter;
+    } cases[] = {
+        {"too large for Total Charges", "EdTOTALCHGS", "TOTALCHGS", QStringLiteral("99999999999999999999"),
+         QStringLiteral("'99999999999999999999' is too large for Total Charges: it holds numbers up to "
+                        "999999999.99."),
+         QString(), 900.0},
+        {"too large for Amount Recovered", "EdMISCNUM1", "MISCNUM1", QStringLiteral("1000000000"),
+         QStringLiteral("'1000000000' is too large for Amount Recovered: it holds numbers up to 999999999.99."),
+         QString(), QVariant()},
+        {"too small for Total Charges", "EdTOTALCHGS", "TOTALCHGS", QStringLiteral("-100000000"),
+         QStringLiteral("'-100000000' is too large for Total Charges: it holds numbers up to 999999999.99."),
+         QString(), 900.0},
+        {"the largest amount", "EdTOTALCHGS", "TOTALCHGS", QStringLiteral("999,999,999.99"), QString(),
+         QStringLiteral("999999999.99"), 999999999.99},
+        {"rounded to cents", "EdTOTALCHGS", "TOTALCHGS", QStringLiteral("12.345"), QString(),
+         QStringLiteral("12.35"), 12.35},
+        {"minus nought", "EdMISCNUM1", "MISCNUM1", QStringLiteral("-0"), QString(), QStringLiteral("0.00"), 0.0},
+        {"in brackets", "EdTOTALCHGS", "TOTALCHGS", QStringLiteral("(1,234.50)"), QString(),
+         QStringLiteral("-1234.50"), -1234.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString field = QString::fromLatin1(c.field);
+        const QVariant before = stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), field);
+        auto *box = boxOnA100<QLineEdit>(QString::fromLatin1(c.widget));
+        box->setFocus();
+        box->selectAll();
+        typeKeys(box, c.typed);
+        // Tab: the focus goes on, and the box then takes what was typed.
+        box->nextInFocusChain()->setFocus();
+        emit box->editingFinished();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
+            EXPECT_EQ(box->text(), c.shownAfter);
+            trigger(QStringLiteral("NavNext"));
+        } else {
+            ASSERT_EQ(dialogs.messageTexts(), QStringList{c.message});
+            EXPECT_EQ(box->text(), c.typed);
+            EXPECT_EQ(window->focusWidget(), box);
+            // Moving on is refused too: the window stays on the account, still naming the box.
+            trigger(QStringLiteral("NavNext"));
+            EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+        }
+        window.reset();
+        const QVariant after = stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), field);
+        if (c.message.isEmpty())
+            EXPECT_EQ(after, c.storedAfter);
+        else
+            EXPECT_EQ(after, before);
+    }
+}
+
+// A save that fails (here the disk takes no more of the memo file) leaves the row as it is
+// stored: the window then shows what is stored, not what was typed as if it had been kept, and
+// says that the change was not saved.
+TEST_F(AccountWindowTest, AFailedSaveShowsTheAccountAsStoredAndSaysSo)
+{
+    const QVariant before =
+        stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATNOTE"));
+    auto *note = boxOnA100<QPlainTextEdit>(QStringLiteral("MemoSTATNOTE"));
+    note->setFocus();
+    note->selectAll();
+    typeKeys(note, QStringLiteral("Called the carrier; appeal sent"));
+    // The memo file may grow no further: the save cannot write the note.
+    const QString memo = folder + QStringLiteral("Working_Accounts.dbt");
+    struct rlimit saved
+    { };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = saved;
+    full.rlim_cur = rlim_t(QFileInfo(memo).size());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    trigger(QStringLiteral("NavNext"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(dialogs.messageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.messageTexts()[0].startsWith(
+        QStringLiteral("The changes to this account were not saved and the window shows the account as it is "
+                       "stored.\n\n")))
+        << dialogs.messageTexts()[0].toStdString();
+    EXPECT_EQ(note->toPlainText(), before.toString());
+    EXPECT_EQ(window->TblAccount.text(QStringLiteral("ACTNUMBER")), QStringLiteral("A100"));
+    window.reset();
+    EXPECT_EQ(stored(QStringLiteral("Working_Accounts.dbf"), QStringLiteral("A100"), QStringLiteral("STATNOTE")),
+              before);
 }
 
 // A group that fails to open does not stay the current group: commands on the current group

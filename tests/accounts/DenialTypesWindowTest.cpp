@@ -56,13 +56,13 @@ protected:
         bool handled = false;
         const qmktest::ScopedModalWatch watch = qmktest::whenModal<QWidget>([&](QWidget *d) {
             handled = true;
-            auto *edit = d->findChild<QLineEdit *>("Edit1");
+            auto *edit = qmktest::named<QLineEdit>(d, "Edit1");
             if (shown)
                 *shown = edit->text();
             edit->selectAll();
             edit->del();
             QTest::keyClicks(edit, text);
-            d->findChild<QPushButton *>(ok ? "BtnOk" : "BtnCancel")->click();
+            qmktest::named<QPushButton>(d, ok ? "BtnOk" : "BtnCancel")->click();
         });
         named<QPushButton>(w, "BtnProperties")->click();
         EXPECT_TRUE(handled);
@@ -120,7 +120,7 @@ TEST_F(DenialTypesWindowTest, EnterAndDoubleClickOpenTheProperties)
     int opened = 0;
     const qmktest::ScopedModalWatch watch = qmktest::whileModals([&](QWidget *d) {
         ++opened;
-        d->findChild<QPushButton *>("BtnCancel")->click();
+        qmktest::named<QPushButton>(d, "BtnCancel")->click();
         return true;
     });
     QTest::keyClick(grid, Qt::Key_Enter);

@@ -5,6 +5,7 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -69,8 +70,8 @@ protected:
         mWindow->show();
         return mWindow;
     }
-    QTextBrowser *page() const { return mWindow->findChild<QTextBrowser *>("DBRichEdit1"); }
-    QComboBox *list() const { return mWindow->findChild<QComboBox *>("CmBxAgency"); }
+    QTextBrowser *page() const { return qmktest::named<QTextBrowser>(mWindow.data(), "DBRichEdit1"); }
+    QComboBox *list() const { return qmktest::named<QComboBox>(mWindow.data(), "CmBxAgency"); }
 
     qmktest::TempIni mIni;
     qmktest::TempFolder mDir;
@@ -125,7 +126,7 @@ TEST_F(GovtInfoWindow, F2OpensThePageForEditingAndLeavingTheRowStoresIt)
 {
     makeAgencies({{"Alpha", "Alpha page"}, {"Beta", "Beta page"}});
     open();
-    auto *bar = mWindow->findChild<QToolBar *>("WPToolBar1");
+    auto *bar = qmktest::named<QToolBar>(mWindow.data(), "WPToolBar1");
     EXPECT_TRUE(page()->isReadOnly());
     EXPECT_FALSE(bar->isVisible());
     QTest::keyClick(page(), Qt::Key_F2);

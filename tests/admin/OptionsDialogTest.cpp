@@ -6,6 +6,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -100,13 +101,13 @@ protected:
 
     void type(admin::TFrmOptions &dlg, const char *edit, const QString &text)
     {
-        auto *e = dlg.findChild<QLineEdit *>(edit);
+        auto *e = qmktest::named<QLineEdit>(&dlg, edit);
         ASSERT_NE(e, nullptr) << edit;
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Backspace);
         QTest::keyClicks(e, text);
     }
-    void click(admin::TFrmOptions &dlg, const char *button) { dlg.findChild<QPushButton *>(button)->click(); }
+    void click(admin::TFrmOptions &dlg, const char *button) { qmktest::named<QPushButton>(&dlg, button)->click(); }
     QStringList rows() const
     {
         return rowOf(mDir.file("config.dbf")) + rowOf(mDir.file("stattype.dbf")) + rowOf(mDir.file("plevels.dbf"));
@@ -121,13 +122,13 @@ TEST_F(OptionsDialog, OpensOnTheProviderTabWithTheRows)
     admin::TFrmOptions dlg;
     EXPECT_EQ(dlg.windowTitle(), "Configuration Options");
     EXPECT_FALSE(qmk::appState().TableOpenFailed);
-    auto *tabs = dlg.findChild<QTabWidget *>("PageControl1");
+    auto *tabs = qmktest::named<QTabWidget>(&dlg, "PageControl1");
     ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Provider");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdNAME")->text(), "Lakeside Family Medical Group");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdMARGINT")->text(), "1.00");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdSTATTYPE2")->text(), "Closed");
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdSTRING5")->maxLength(), 40);
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdNAME")->text(), "Lakeside Family Medical Group");
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdMARGINT")->text(), "1.00");
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdSTATTYPE2")->text(), "Closed");
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdSTRING5")->maxLength(), 40);
 }
 
 TEST_F(OptionsDialog, OkRefusesNamesAfterABlankSlotAndPostsNothing)
@@ -242,9 +243,9 @@ TEST_F(OptionsDialog, ARowLockedElsewhereIsReportedAndNotChanged)
     dlg.show();
     type(dlg, "EdSTATTYPE1", "Mine");
     EXPECT_EQ(mDialogs.messageTexts().size(), 1);
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdSTATTYPE1")->text(), "Open");
-    EXPECT_TRUE(dlg.findChild<QLineEdit *>("EdSTATTYPE2")->isReadOnly());
-    EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdNAME")->isReadOnly());
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdSTATTYPE1")->text(), "Open");
+    EXPECT_TRUE(qmktest::named<QLineEdit>(&dlg, "EdSTATTYPE2")->isReadOnly());
+    EXPECT_FALSE(qmktest::named<QLineEdit>(&dlg, "EdNAME")->isReadOnly());
     other.cancel();
 }
 
@@ -260,9 +261,116 @@ TEST_F(OptionsDialog, ATableThatFailsToOpenIsReportedAndItsBoxesTakeNoInput)
     ASSERT_EQ(mDialogs.messageTexts().size(), 1);
     EXPECT_TRUE(mDialogs.messageTexts()[0].startsWith("Unable to open the file: "));
     EXPECT_FALSE(dlg.TblPriorityLevels.isOpen()); // the tables after it are not opened
-    EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdSTATTYPE1")->isEnabled());
-    EXPECT_FALSE(dlg.findChild<QLineEdit *>("EdLEVEL1")->isEnabled());
-    EXPECT_EQ(dlg.findChild<QLineEdit *>("EdNAME")->text(), "Lakeside Family Medical Group");
+    EXPECT_FALSE(qmktest::named<QLineEdit>(&dlg, "EdSTATTYPE1")->isEnabled());
+    EXPECT_FALSE(qmktest::named<QLineEdit>(&dlg, "EdLEVEL1")->isEnabled());
+    EXPECT_EQ(qmktest::named<QLineEdit>(&dlg, "EdNAME")->text(), "Lakeside Family Medical Group");
+}
+
+} // namespace
+
+namespace {
+
+void typeWhole(admin::TFrmOptions &dlg, const char *edit, const QString &text)
+{
+    // As typed: the box's own checks on keys aside, the text reaches the dialog as the user left it.
+    auto *e = qmktest::named<QLineEdit>(&dlg, edit);
+    e->setText(text);
+    emit e->textEdited(text);
+}
+
+// Margins that are no number of inches, or that leave a Letter page no room for text, are refused
+// naming the box; nothing is stored and the box has the focus. Good ones are stored to the hundredth.
+TEST_F(OptionsDialog, LetterMarginsThatLeaveNoPageAreRefusedNamingTheBox)
+{
+    const struct
+    {
+        const char *name;
+        const char *top, *left, *right, *bottom;
+        const char *refusedBox; // empty: accepted
+        QString message;
+    } cases[] = {
+        {"no number", "1e309", "1", "1", "1", "EdMARGINT",
+         "'1e309' is not a valid margin for Top. Please type a number of inches from 0 to 99.99, for example 1.00."},
+        {"below nought", "1", "-1", "1", "1", "EdMARGINL",
+         "'-1' is not a valid margin for Left. Please type a number of inches from 0 to 99.99, for example 1.00."},
+        {"no width left", "1", "12.34", "-0", "1", "EdMARGINL",
+         "The Left margin (12.34) and the Right margin (0.00) leave no room for text on a page 8.50 inches wide. "
+         "Together they may take at most 7.50 inches."},
+        {"no height left", "1", "1", "1", "99", "EdMARGINB",
+         "The Top margin (1.00) and the Bottom margin (99.00) leave no room for text on a page 11.00 inches high. "
+         "Together they may take at most 10.00 inches."},
+        {"minus nought and a wide page", "0.5", "3.75", "-0", "0.5", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mDialogs.clear();
+        const QStringList before = rows();
+        admin::TFrmOptions dlg;
+        dlg.show();
+        typeWhole(dlg, "EdMARGINT", QString::fromLatin1(c.top));
+        typeWhole(dlg, "EdMARGINL", QString::fromLatin1(c.left));
+        typeWhole(dlg, "EdMARGINR", QString::fromLatin1(c.right));
+        typeWhole(dlg, "EdMARGINB", QString::fromLatin1(c.bottom));
+        click(dlg, "BtnOK");
+        if (*c.refusedBox) {
+            EXPECT_EQ(mDialogs.messageTexts(), QStringList{c.message});
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(dlg.focusWidget(), qmktest::named<QLineEdit>(&dlg, c.refusedBox));
+            auto *tabs = qmktest::named<QTabWidget>(&dlg, "PageControl1");
+            EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Letters");
+            EXPECT_EQ(rows(), before);
+            click(dlg, "BtnCancel");
+        } else {
+            EXPECT_TRUE(mDialogs.messageTexts().isEmpty()) << mDialogs.messageTexts().join('|').toStdString();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            dbf::Table t;
+            t.open(mDir.file("config.dbf"));
+            t.first();
+            EXPECT_EQ(t.number("MARGINL"), 3.75);
+            EXPECT_EQ(t.number("MARGINR"), 0.0);
+        }
+    }
+}
+
+// Text the tables' code page cannot hold is refused when OK is pressed, naming the box as the
+// dialog labels it (not the table or its field): the dialog stays open on that box with the text
+// as typed, and nothing is stored.
+TEST_F(OptionsDialog, ACharacterTheTablesCannotHoldIsRefusedNamingTheBox)
+{
+    const struct
+    {
+        const char *box;
+        const char *caption;
+        const char *tab;
+    } cases[] = {
+        {"EdADDRESS3", "Address 3", "Provider"},
+        {"EdSTRING1", "String Field Descriptions (50 Characters Max) Field 1", "Fields"},
+        {"EdSTATTYPE4", "Status Types 4", "Status Types"},
+        {"EdLEVEL2", "Priority Levels 2", "Priority Levels"},
+    };
+    const QString typed = QStringLiteral("Suite \U0001F3E5 4");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        mDialogs.clear();
+        const QStringList before = rows();
+        admin::TFrmOptions dlg;
+        dlg.show();
+        typeWhole(dlg, c.box, typed);
+        click(dlg, "BtnOK");
+        EXPECT_EQ(
+            mDialogs.messageTexts(),
+            QStringList{QStringLiteral("%1 cannot hold the character \u201c\U0001F3E5\u201d (U+1F3E5). Please "
+                                       "type it another way.")
+                            .arg(QLatin1String(c.caption))});
+        EXPECT_TRUE(dlg.isVisible());
+        auto *box = qmktest::named<QLineEdit>(&dlg, c.box);
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_EQ(dlg.focusWidget(), box);
+        auto *tabs = qmktest::named<QTabWidget>(&dlg, "PageControl1");
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QLatin1String(c.tab));
+        click(dlg, "BtnCancel");
+        EXPECT_EQ(rows(), before);
+    }
 }
 
 } // namespace

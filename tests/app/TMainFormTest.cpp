@@ -1,5 +1,6 @@
 #include "app/TMainForm.h"
 
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QMdiArea>
@@ -11,6 +12,6 @@ TEST(MainForm, OpensAndClosesWithItsMdiArea)
     app::TMainForm form;
     form.show();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_NE(form.findChild<QMdiArea *>("MdiArea"), nullptr);
+    EXPECT_TRUE(qmktest::named<QMdiArea>(form, "MdiArea")->isVisible());
     EXPECT_TRUE(form.close());
 }

@@ -203,3 +203,41 @@ TEST(PlacementInsideTheArea, ANewWindowOpensWhollyInsideAndTileFitsTheArea)
 }
 
 } // namespace
+
+namespace {
+
+// A child window restored while the main window is still smaller than when the child was left
+// (a window manager maximises the main window only moments later) is fitted in for the moment,
+// takes its own place once the area has grown, and keeps that place stored in between; one the
+// user moves meanwhile stays where the user put it.
+TEST(PlacementInsideTheArea, AChildFittedIntoASmallMainWindowTakesItsPlaceOnceTheWindowGrows)
+{
+    const char *stored = "0,1,-1,-1,-1,-1,717,0,1434,452";
+    const QRect wanted(QPoint(717, 0), QPoint(1433, 451));
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves ? "moved by the user meanwhile" : "left alone");
+        qmktest::TempIni ini;
+        ini::IniFile(ini.path()).writeString("Screens", "Queue", stored);
+        Area a;
+        a.mdi.resize(1000, 700);
+        QMdiSubWindow *frame = a.open(QStringLiteral("Queue"));
+        qmk::TQMKPlace place(frame->widget());
+        place.setIniFileName(ini.path());
+        ASSERT_TRUE(place.RestorePlacement());
+        EXPECT_TRUE(a.area().contains(frame->geometry()));
+        // Exit before the main window grew: the child's own place is what is kept.
+        place.SavePlacement();
+        EXPECT_EQ(ini::IniFile(ini.path()).readString("Screens", "Queue", ""), QString::fromLatin1(stored));
+        if (userMoves)
+            frame->move(10, 10);
+        const QRect before = frame->geometry();
+        a.mdi.resize(1600, 1000);
+        QTest::qWait(20);
+        EXPECT_EQ(frame->geometry(), userMoves ? before : wanted);
+        place.SavePlacement();
+        const QString saved = ini::IniFile(ini.path()).readString("Screens", "Queue", "");
+        EXPECT_EQ(qmk::WindowPlacement::fromText(saved).normal, userMoves ? before : wanted);
+    }
+}
+
+} // namespace

@@ -99,7 +99,7 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
         QList<RawEntry> entries;
         const char *archivePassword;
         const char *setting;
-        const char *damage; // "", "flip", "garbage"
+        const char *damage; // "", "flip", "garbage", "rename"
         bool holdUsers;
         const char *reason;
     } cases[] = {
@@ -113,6 +113,14 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
          false,
          "damaged"},
         {"not a zip", {}, "", "", "garbage", false, "damaged"},
+        // The archiver refuses a second entry of one name: the second is renamed in the bytes.
+        {"two files of one name",
+         {{"MergeCategories.dbf", "first"}, {"MergeCategoriez.dbf", "second"}},
+         "",
+         "",
+         "rename",
+         false,
+         "two files named \"MergeCategories.dbf\", so it is damaged"},
         {"parent step", {{"MergeCategories.dbf", "c"}, {"../evil.dbf", "e"}}, "", "", "", false, "outside"},
         {"link", {{"Users.dbf", "/etc/passwd", true}}, "", "", "", false, "link"},
         {"table in use", {{"MergeCategories.dbf", "c"}, {"Users.dbf", "u"}}, "", "", "", true, "users.dbf"},
@@ -134,6 +142,13 @@ TEST_F(UpdateArchiveFolder, ABadUpdateChangesNothingAndSaysWhy)
             f.write(archivetest::noise(3000, 1));
         } else {
             archivetest::makeZip(upd(), c.entries, QString::fromLatin1(c.archivePassword));
+            if (QByteArray(c.damage) == "rename") {
+                QByteArray bytes = fileBytes(upd());
+                bytes.replace("MergeCategoriez.dbf", "MergeCategories.dbf");
+                QFile f(upd());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
             if (QByteArray(c.damage) == "flip") {
                 QByteArray bytes = fileBytes(upd());
                 bytes[bytes.indexOf("MergeMasterLetters.dbf") + 22 + 300] ^= 0x33;

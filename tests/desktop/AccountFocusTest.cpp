@@ -17,6 +17,7 @@
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "DesktopWorkstation.h"
+#include "support/NamedWidget.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
@@ -119,8 +120,7 @@ protected:
                 acted = true;
                 act(qobject_cast<QDialog *>(w));
             });
-        QAction *command = window->findChild<QAction *>(action);
-        ASSERT_NE(command, nullptr);
+        QAction *command = qmktest::named<QAction>(window, action.toLatin1().constData());
         ASSERT_TRUE(command->isEnabled()) << action.toStdString();
         command->trigger();
         EXPECT_TRUE(acted);
@@ -146,14 +146,14 @@ TEST_F(AccountFocus, ANoteTypedWhileAnotherProgramHadTheFocusIsStored)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         whenModal(QStringLiteral("FrmNotes"), QString::fromLatin1(c.action), [&](QDialog *d) {
-            auto *description = d->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc"));
+            auto *description = qmktest::named<QLineEdit>(d, "EdNoteDesc");
             description->setFocus();
             description->end(false);
             QTest::keyClicks(description,
                              description->text().isEmpty() ? QStringLiteral("Typed meanwhile")
                                                            : QStringLiteral(", again"));
             loseTheFocusAndComeBack(d);
-            d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+            qmktest::named<QPushButton>(d, "BtnOK")->click();
         });
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
         dbf::Table t;
@@ -176,7 +176,7 @@ TEST_F(AccountFocus, ALetterTypedWhileAnotherProgramHadTheFocusIsStored)
         text->moveCursor(QTextCursor::End);
         QTest::keyClicks(text, QStringLiteral("Typed meanwhile"));
         loseTheFocusAndComeBack(d);
-        QAction *save = d->findChild<QAction *>(QStringLiteral("FileSaveItem"));
+        QAction *save = qmktest::named<QAction>(d, "FileSaveItem");
         ASSERT_NE(save, nullptr);
         save->trigger();
     });
@@ -194,11 +194,9 @@ TEST_F(AccountFocus, ALetterTypedWhileAnotherProgramHadTheFocusIsStored)
 TEST_F(AccountFocus, TabStaysOnThePageAndAClickedPageFocusesItsFirstField)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    auto *pages = window->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    auto *pages = qmktest::named<QTabWidget>(window, "PageControl1");
     ASSERT_NE(pages, nullptr);
-    auto *search = window->findChild<QLineEdit *>(QStringLiteral("EdSearch"));
-    if (!search)
-        search = window->findChildren<QLineEdit *>().value(0);
+    auto *search = qmktest::named<QLineEdit>(window, "EdSearch");
     window->activateWindow();
     for (int i = 0; i < 200 && !window->isActiveWindow(); ++i)
         QTest::qWait(10);
@@ -222,8 +220,8 @@ TEST_F(AccountFocus, TabStaysOnThePageAndAClickedPageFocusesItsFirstField)
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.page).center());
         for (int i = 0; i < 200 && QApplication::focusWidget() == search; ++i)
             QTest::qWait(10);
-        QWidget *first = window->findChild<QWidget *>(QString::fromLatin1(c.first));
-        QWidget *last = window->findChild<QWidget *>(QString::fromLatin1(c.last));
+        QWidget *first = qmktest::named<QWidget>(window, c.first);
+        QWidget *last = qmktest::named<QWidget>(window, c.last);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), first);

@@ -13,6 +13,8 @@
 #include "core/SharedTables.h"
 #include "core/TFrmOpenFile.h"
 #include "core/TFrmStatus.h"
+#include "core/TQMKPlace.h"
+#include "core/WorkstationSettings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -21,6 +23,7 @@
 #include "exchange/TFrmExport.h"
 #include "reports/TFrmPrint.h"
 #include "DesktopWorkstation.h"
+#include "support/NamedWidget.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
@@ -355,7 +358,7 @@ TEST_F(WindowsOnScreen, TheStatusWindowWidensForALongLineAndStaysCentred)
     status.setStatus(
         QStringLiteral("Waiting for account %1 to be free").arg(QStringLiteral("WESTSIDE-2026-0004417-B")));
     QTest::qWait(200);
-    const auto *line = status.findChild<QLabel *>(QStringLiteral("LblStatus"));
+    const auto *line = qmktest::named<QLabel>(&status, "LblStatus");
     ASSERT_NE(line, nullptr);
     EXPECT_GE(line->width(), line->sizeHint().width()) << "the whole line shows";
     EXPECT_GT(status.width(), narrow);
@@ -385,7 +388,7 @@ TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnot
     QString withKeyboard = QStringLiteral("(not reached)");
     QElapsedTimer since; // from when the file dialog and its question are gone
     qmktest::whenModal<exchange::TFrmExport>([&](exchange::TFrmExport *wizard) {
-        auto *next = wizard->findChild<QPushButton *>(QStringLiteral("BtnNext"));
+        auto *next = qmktest::named<QPushButton>(wizard, "BtnNext");
         for (int i = 0; i < 4; ++i)
             next->click();
         // Each key once its window is up and has the keyboard, as a user reads before answering.
@@ -393,8 +396,7 @@ TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnot
             [&](QFileDialog *d) { QTimer::singleShot(600, d, [&] { press("Return"); }); });
         qmktest::whenModal<QMessageBox>(
             [&](QMessageBox *b) { QTimer::singleShot(600, b, [&] { press("alt+y"); }); });
-        QTimer::singleShot(300, wizard,
-                           [wizard] { wizard->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); });
+        QTimer::singleShot(300, wizard, [wizard] { qmktest::named<QPushButton>(wizard, "Button1")->click(); });
         // Once the file is picked: which window has the keyboard, given the window manager time.
         auto *check = new QTimer(wizard);
         check->callOnTimeout(wizard, [&, wizard, check] {
@@ -405,13 +407,13 @@ TEST_F(WindowsOnScreen, TheKeyboardGoesBackToTheWizardAfterAFileIsPickedOverAnot
             if (since.elapsed() < 1500)
                 return;
             check->stop();
-            chosen = wizard->findChild<QLineEdit *>(QStringLiteral("EdFileName"))->text();
+            chosen = qmktest::named<QLineEdit>(wizard, "EdFileName")->text();
             QProcess xdotool;
             xdotool.start(QStringLiteral("xdotool"),
                           {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowname")});
             xdotool.waitForFinished(10000);
             withKeyboard = QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
-            wizard->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+            qmktest::named<QPushButton>(wizard, "BtnCancel")->click();
         });
         QTimer::singleShot(800, check, [check] { check->start(100); });
     });
@@ -449,7 +451,7 @@ TEST_F(WindowsOnScreen, WelcomeStaysCentredAndItsLinksLightUpUnderTheMouse)
     const QString resting = app::TFrmWelcome::restingColour().name();
     for (const char *name : {"LblOpt1", "LblOpt2", "Label6"}) {
         SCOPED_TRACE(name);
-        auto *link = welcome->findChild<QLabel *>(QLatin1String(name));
+        auto *link = qmktest::named<QLabel>(welcome, name);
         ASSERT_NE(link, nullptr);
         QTest::mouseMove(link, QPoint(5, link->height() / 2));
         QTest::qWait(50);
@@ -460,6 +462,53 @@ TEST_F(WindowsOnScreen, WelcomeStaysCentredAndItsLinksLightUpUnderTheMouse)
         QTest::qWait(100);
         EXPECT_TRUE(link->styleSheet().contains(resting)) << link->styleSheet().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The queue tiled beside its group window comes back where it was left across an exit and a new
+// start under the window manager, though the manager maximises the main window only after the
+// group and its queue are back: neither the start nor the next exit moves it.
+TEST_F(WindowsOnScreen, TheQueueComesBackWhereItWasLeftAcrossARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    form->showMaximized();
+    QTest::qWait(400);
+    openGroup(QStringLiteral("Working"));
+    QTest::qWait(400);
+    ASSERT_NE(frame(QStringLiteral("FrmAcctQueue")), nullptr);
+    qmk::MdiChildFrame::tile(form->mdiArea());
+    QTest::qWait(300);
+    const QRect left = frame(QStringLiteral("FrmAcctQueue"))->geometry();
+    ASSERT_GT(left.x(), 0) << "tiled beside the group window";
+    const auto stored = [this] {
+        return qmk::WindowPlacement::fromText(
+                   ini::IniFile(qmkIni.path())
+                       .readString(QStringLiteral("Screens"),
+                                   qmk::WorkstationSettings::AccountQueuePlacement.keyName(), {}))
+            .normal;
+    };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(QStringLiteral("start %1").arg(start).toStdString());
+        form->FileExitClick();
+        form.reset();
+        qmk::SharedTables::instance().closeAll();
+        EXPECT_EQ(stored(), left);
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        QMdiSubWindow *queue = nullptr;
+        for (int i = 0; i < 300 && !(queue = frame(QStringLiteral("FrmAcctQueue"))); ++i)
+            QTest::qWait(10);
+        ASSERT_NE(queue, nullptr) << "the group and its queue are opened again at the start";
+        QTest::qWait(800); // the window manager has maximised the main window by now
+        EXPECT_TRUE(form->isMaximized());
+        EXPECT_EQ(queue->geometry(), left)
+            << queue->x() << "," << queue->y() << " " << queue->width() << "x" << queue->height();
+    }
+    form->FileExitClick();
+    form.reset();
+    EXPECT_EQ(stored(), left);
 }
 
 } // namespace

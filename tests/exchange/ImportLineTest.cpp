@@ -58,8 +58,9 @@ TEST(ImportLineSplitTest, SeparatedValues)
         {"\"a\r\nb\",c", 9, {"a\r\nb", "c"}, ",", "\""},
         // Tab-separated values.
         {"a\tb c\t\"d\te\"", 9, {"a", "b c", "d\te"}, "\t", "\""},
-        // Stray delimiters at either end of a plain value are dropped.
-        {"ab',c", 9, {"ab", "c"}, ",", "'"},
+        // A delimiter inside or at the end of a plain value is data, as a standard reader reads it.
+        {"ab',c", 9, {"ab'", "c"}, ",", "'"},
+        {"C1,12\",say \"\"hi\"\"", 9, {"C1", "12\"", "say \"\"hi\"\""}, ",", "\""},
         // An unclosed delimiter takes the rest of the line.
         {"1,'open value,2", 9, {"1", "open value,2"}, ",", "'"},
         // No separator: the whole line is one value.

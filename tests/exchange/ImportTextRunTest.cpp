@@ -222,3 +222,63 @@ TEST_F(ImportTextRunTest, LockedAccountEndsTheImportWithAnEngineError)
 }
 
 } // namespace
+
+// Each file below was read with Python's csv module (Excel's dialect, as /usr/bin/python3 reads
+// it): every account the import stores is one of the records it gives, value for value, and the
+// lines of a record it cannot take whole are refused together and named.
+TEST_F(ImportTextRunTest, EveryStoredAccountIsARecordAStandardReaderSees)
+{
+    exchange::ImportLayout layout;
+    layout.fields = QStringList{"Account Number,0,0", "Account Name,0,0", "Account Status Note,0,0"};
+    const QByteArray overLimit = "N1,Nov,\"para one\n"
+        + QByteArray("more text, and more\n").repeated(ImportTextRun::MaxLinesInValue) + "end\",305\nN2,Two,ok\n";
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        QStringList stored; // ACTNUMBER|ACTNAME|STATNOTE, as csv gives the record
+        QStringList refusals;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // csv: one record over lines 1 to 52, then ['N2', 'Two', 'ok'].
+        {"a value over more lines than allowed", overLimit, {"N2|Two|ok"},
+         {QStringLiteral("Line 1 has a value that opens with the delimiter \" and is not closed within %1 lines; "
+                         "lines 1 to %2 were not imported.").arg(ImportTextRun::MaxLinesInValue + 1).arg(ImportTextRun::MaxLinesInValue + 2)}},
+        // csv: ['N1', 'Nov', 'para one\nsee ,quoted" word'] (its delimiters do not enclose the value
+        // whole: taken as it is split here, it would not be that record), then ['end"', '450'].
+        {"a delimiter that closes a value before its end", "N1,Nov,\"para one\nsee ,\"quoted\" word\nend\",450\n",
+         {"end\"|450|"},
+         {"Line 1 has a value whose delimiters \" do not enclose it whole; lines 1 to 2 were not imported."}},
+        // csv: ['C1', '12"', 'say ""hi""'], ['C2', 'Two', 'x"'].
+        {"plain values ending in a delimiter", "C1,12\",say \"\"hi\"\"\nC2,Two,x\"\n",
+         {"C1|12\"|say \"\"hi\"\"", "C2|Two|x\""}, {}},
+        // csv: ['A1', 'Ann', 'one\ntwo, "2"'], ['A2', 'Bob', ''].
+        {"a value over lines that closes", "A1,Ann,\"one\ntwo, \"\"2\"\"\"\nA2,Bob,\n",
+         {"A1|Ann|one\ntwo, \"2\"", "A2|Bob|"}, {}},
+        // csv: ['B1', 'abcdef', '1'], ['B2', 'Fine', '']: the first record's delimiters do not enclose
+        // its name whole.
+        {"text after a closing delimiter", "B1,\"abc\"def,1\nB2,Fine\n", {"B2|Fine|"},
+         {"Line 1 has a value whose delimiters \" do not enclose it whole; it was not imported."}},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.close();
+        emptyGroup();
+        ASSERT_TRUE(tables.OpenGroupTables("Working"));
+        ImportTextRun run(tables, layout, ImportTextRun::Overwrite::Always, "001");
+        const ImportTextRun::Result r = run.run(writeFile(c.file), -1, {});
+        EXPECT_EQ(r.refusals, c.refusals);
+        EXPECT_EQ(r.imported, c.stored.size());
+        tables.close();
+        dbf::Table t;
+        t.open(folder.file("Working_Accounts.dbf"));
+        QStringList stored;
+        for (t.first(); !t.eof(); t.next())
+            stored << t.text("ACTNUMBER") + "|" + t.text("ACTNAME") + "|" + t.memo("STATNOTE");
+        EXPECT_EQ(stored, c.stored);
+        t.close();
+        ASSERT_TRUE(tables.OpenGroupTables("Working"));
+    }
+}

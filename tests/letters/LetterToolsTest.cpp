@@ -8,6 +8,7 @@
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "LetterToolsDataFolder.h"
@@ -79,9 +80,9 @@ protected:
     QStringList run(const QString &state)
     {
         letters::TFrmMakeLetters form;
-        form.findChild<QLineEdit *>(QStringLiteral("EdState"))->setText(state);
+        qmktest::named<QLineEdit>(&form, "EdState")->setText(state);
         dialogs.pushFileName(out.path());
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        qmktest::named<QPushButton>(&form, "Button1")->click();
         QFile contents(out.file(QStringLiteral("QMKContents.rtf")));
         if (!contents.open(QIODevice::ReadOnly))
             return {QStringLiteral("<no contents file>")};
@@ -163,6 +164,8 @@ TEST_F(LetterToolsMakeLetters, AStateWithoutLettersWritesNothingAndSaysSo)
     EXPECT_EQ(
         dialogs.messageTexts(),
         QStringList{"No master letter is for the state \"NV\" or for every state (FED), so no file was written."});
+    // Said before any folder is asked for: there is nothing to put in one.
+    EXPECT_TRUE(dialogs.calls(ui::DialogCall::Kind::Folder).empty());
 }
 
 // The contents file is Windows-1252 text, as the program's other text files: one byte a character.
@@ -186,7 +189,7 @@ TEST_F(LetterToolsMakeLetters, CancelledFolderWritesNothing)
 {
     letters::TFrmMakeLetters form;
     dialogs.pushFileName(QString());
-    form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+    qmktest::named<QPushButton>(&form, "Button1")->click();
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("QMKLetters.rtf"))));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Create Letter File"));
 }
@@ -196,7 +199,7 @@ TEST_F(LetterToolsMakeLetters, AFolderThatCannotBeWrittenIsReported)
     const QStringList lines = [&] {
         letters::TFrmMakeLetters form;
         dialogs.pushFileName(out.file(QStringLiteral("missing/folder")));
-        form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        qmktest::named<QPushButton>(&form, "Button1")->click();
         return dialogs.messageTexts();
     }();
     ASSERT_EQ(lines.size(), 1);

@@ -277,9 +277,9 @@ void Table::Data::parse()
     if (recordLength <= RecordHeaderSize)
         fail(QStringLiteral("the header gives a record length of %1").arg(recordLength));
     if (count > (size - first) / recordLength)
-        fail(QStringLiteral("the header counts %1 records of %2 bytes, but the file ends after "
-                            "%3 bytes: it is truncated or damaged")
-                 .arg(count)
+        fail(QStringLiteral("the header counts %1 of %2 bytes, but the file ends after %3 bytes: it is "
+                            "truncated or damaged")
+                 .arg(count == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(count))
                  .arg(recordLength)
                  .arg(size));
 

@@ -225,6 +225,12 @@ TEST(PracticeTable, DamagedHeadersGiveClearErrors)
         {"empty file", [](QByteArray &b) { b.clear(); }, "too short"},
         {"foreign file", [](QByteArray &b) { b[0] = 'X'; }, "not a practice-system table"},
         {"count beyond the file", [](QByteArray &b) { put32(b, 24, 1000); }, "truncated or damaged"},
+        {"the one record cut short",
+         [&](QByteArray &b) {
+             put32(b, 24, 1);
+             b.truncate(first + 10);
+         },
+         "the header counts 1 record of 17 bytes"},
         {"count and length overflowing",
          [](QByteArray &b) {
              put32(b, 24, 0xFFFFFFFF);
