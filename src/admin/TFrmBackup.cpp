@@ -285,6 +285,9 @@ void TFrmBackup::BtnProcessClick()
     endStatus();
     if (ok) {
         ui::dialogs().information(QStringLiteral("Restore Complete."));
+        // Groups the restored list does not name: where their tables went.
+        if (!mRestoreNotice.isEmpty())
+            ui::dialogs().information(mRestoreNotice);
         finish(QDialog::Accepted);
     } else if (mCloseWhenDone) {
         finish(QDialog::Rejected);
@@ -322,6 +325,7 @@ bool TFrmBackup::ProcessRestore()
                                     [this](const archive::ZipProgress &p) { return progress(p); });
     if (r.outcome == qmk::BackupRestore::Outcome::Failed)
         ui::dialogs().warning(r.message);
+    mRestoreNotice = r.notice;
     return r.outcome == qmk::BackupRestore::Outcome::Restored;
 }
 

@@ -94,6 +94,7 @@ private:
     bool mBusy = false;
     bool mAbort = false;
     bool mCloseWhenDone = false;
+    QString mRestoreNotice; // what the last restore set aside, in the user's words
 };
 
 } // namespace admin

@@ -594,8 +594,10 @@ void TMainForm::BackupRestore1Click()
         ui::BusyCursor busy;
         closeChildWindows();
     }
-    // The dialog closes the shared tables around its work and opens them again.
+    // The dialog closes the shared tables around its work and opens them again; after a restore
+    // the group tree shows the groups the restored list holds.
     admin::TFrmBackup::execute(this, true);
+    ReloadGroupTree();
 }
 void TMainForm::ImportData1Click()
 {

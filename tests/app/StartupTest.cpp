@@ -6,6 +6,9 @@
 #include "core/ForceClose.h"
 #include "core/SharedTables.h"
 #include "admin/TFrmLogin.h"
+#include "core/GroupFiles.h"
+#include "core/BackupArchive.h"
+#include "admin/TFrmBackup.h"
 #include "core/TFrmOpenFile.h"
 #include "platform/dbf/FileResolver.h"
 #include "platform/dbf/ProductionIndex.h"
@@ -18,6 +21,7 @@
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <cerrno>
@@ -29,6 +33,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTabWidget>
+#include <QEventLoop>
 #include <QTableView>
 #include <QProcess>
 #include <QPushButton>
@@ -276,6 +282,49 @@ TEST_F(Workstation, AMoveKilledHalfWayIsSettledByTheNextStart)
               accounts::AccountOps::Outcome::Done);
     EXPECT_EQ(rowsOf3001("Resolved_Notes.dbf"), 1);
     EXPECT_EQ(rowsOf3001("Working_Notes.dbf"), 0);
+}
+
+// Back up, make the group "Neurology", restore the backup: the group tree shows exactly the groups
+// the restored list holds, and the user is told where Neurology's tables were set aside.
+TEST_F(Workstation, ARestoreLeavesTheGroupTreeWithTheRestoredGroups)
+{
+    qmktest::TempFolder away;
+    const QString zip = away.file("b.zip");
+    ASSERT_EQ(qmk::BackupArchive::makeBackup(folder, zip, QString(), {}).outcome,
+              qmk::BackupArchive::Outcome::Complete);
+    answerLogin({kPassword});
+    auto form = start();
+    ASSERT_TRUE(signedIn(*form));
+    const QStringList before = treeGroups(*form);
+    ASSERT_FALSE(qmk::GroupFiles::CreateGroupFiles("Neurology").isEmpty());
+    {
+        dbf::Table groups;
+        groups.open(folder + QStringLiteral("AccountGroups.dbf"));
+        groups.append();
+        groups.setText("ACTGRPNAME", "Neurology");
+        groups.post();
+    }
+    form->ReloadGroupTree();
+    ASSERT_TRUE(treeGroups(*form).contains("Neurology"));
+
+    qmktest::whenModal<admin::TFrmBackup>([&](admin::TFrmBackup *dlg) {
+        qmktest::named<QTabWidget>(dlg, "tabMain")->setCurrentWidget(qmktest::named<QWidget>(dlg, "shtRestore"));
+        qmktest::named<QLineEdit>(dlg, "EdRestoreFileName")->setText(zip);
+        qmktest::named<QPushButton>(dlg, "BtnProcess")->click();
+    });
+    dialogs.clear();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&]() {
+        form->BackupRestore1Click();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(treeGroups(*form), before);
+    const QString said = dialogs.messageTexts().join('|');
+    EXPECT_TRUE(said.contains("Restore Complete.")) << said.toStdString();
+    EXPECT_TRUE(said.contains("does not list the account groups Neurology.  Their tables were moved to"))
+        << said.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Neurology_Accounts.dbf")));
 }
 
 TEST_F(Workstation, UserSignedInAtAnotherWorkstationIsRefusedBeforeThePassword)

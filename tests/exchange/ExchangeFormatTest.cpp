@@ -344,8 +344,8 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
         {"an unclosed quote before good lines",
          delimited({"Account Number", "Account Name", "Total Charges"}),
          "S6001,\"Bad name,100\nS6002,\"Good\",200\nS6003,Fine,300\n",
-         {"S6002", "S6003"},
-         {"Line 1 has a value that opens with the delimiter \" and is never closed"}},
+         {"S6003"},
+         {"Line 1 has a value whose delimiters \" do not enclose it whole; lines 1 to 2 were not imported."}},
         {"an unclosed quote on the last line", delimited(labels), "A1,One\nA2,\"Two\n\n", {"A1"},
          {"Line 2 has a value that opens with the delimiter \" and is never closed"}},
         // A middle line with as many values as a record is still part of the value.
@@ -359,7 +359,8 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
         {"a carrier name two carriers have", delimited({"Account Number", "Account Name", "Insurance Policy 2 Carrier"}), "A1,One,Twin Health\nA2,Two,TWIN2\n",
          {"A2"}, {"Line 1 was not imported: Insurance Policy 2 Carrier: 'Twin Health' is the name of 2 carriers (TWIN1, " "TWIN2)"}},
         {"a value over lines that closes goes in", delimited({"Account Number", "Account Status Note", "Total Charges"}),
-         "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n", {"A1", "A2"}, {}},
+         "A1,\"first, line\nsecond \"quoted\" line\",5\nA2,\"x\",6\n", {"A2"},
+         {"Line 1 has a value whose delimiters \" do not enclose it whole; lines 1 to 2 were not imported."}},
         {"amounts and numbers without a digit",
          delimited({"Account Number", "Total Charges", "Amount Recovered"}),
          "A1,N/A,1\nA2,ood,\nA3,5,N/A\nA4,,\n",
@@ -414,24 +415,19 @@ TEST_F(ExchangeFolderTest, LinesThatCannotGoInAreRefusedByNumberAndTheOthersGoIn
         EXPECT_NE(carriers.text("CARRIER"), "New Carrier Co");
 }
 
-TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesRefusesTheLinesReadForItAndEveryLineIsCounted)
+TEST_F(ExchangeFolderTest, AValueOpenOverTooManyLinesIsRefusedWithEveryLineReadForItAndEveryLineIsCounted)
 {
-    // The lines read for the value are refused together; the lines after them are read as records
-    // of their own, and named when refused.
+    // The value runs on to where a standard CSV reader closes it (the quote of "ok" on the last
+    // line): every line read for it is refused with it, and nothing of it becomes an account.
     const int more = ImportTextRun::MaxLinesInValue + 5;
     const QByteArray file = "A1,\"open\n" + QByteArray(",more text,\n").repeated(more) + "A2,\"ok\"\n\n\n";
     const ImportTextRun::Result r = import(delimited({"Account Number", "Account Status Note"}), writeFile(file));
-    EXPECT_EQ(accountNumbers(), QStringList({"A2"}));
-    const int valueLines = 1 + ImportTextRun::MaxLinesInValue;
-    ASSERT_EQ(r.refusals.size(), 1 + (1 + more - valueLines));
-    EXPECT_EQ(r.refusals[0],
-              QStringLiteral("Line 1 has a value that opens with the delimiter \" and is not closed "
-                             "within %1 lines; lines 1 to %1 were not imported.")
-                  .arg(valueLines));
-    for (int n = valueLines + 1; n <= 1 + more; ++n)
-        EXPECT_TRUE(
-            r.refusals[n - valueLines].startsWith(QStringLiteral("Line %1 gives no account number").arg(n)))
-            << r.refusals[n - valueLines].toStdString();
+    EXPECT_TRUE(accountNumbers().isEmpty()) << accountNumbers().join(' ').toStdString();
+    EXPECT_EQ(r.refusals,
+              QStringList{QStringLiteral("Line 1 has a value that opens with the delimiter \" and is not closed "
+                                         "within %1 lines; lines 1 to %2 were not imported.")
+                              .arg(1 + ImportTextRun::MaxLinesInValue)
+                              .arg(more + 2)});
     // Lines are counted as the file numbers them, the closing empty lines too.
     EXPECT_EQ(r.lines, more + 4);
     EXPECT_EQ(r.lines, ImportTextRun::countLines(dir + "in.txt"));
