@@ -75,7 +75,9 @@ QList<Bookmark> rowsOf(Table &t, const QString &number)
 }
 
 // What a row of each of the group's detail tables is called in a refusal, in GroupTables order.
-const std::array<const char *, 3> RowNames{"A note", "A letter", "The custom fields"};
+// Each with the verb that agrees with it.
+const std::array<const char *, 3> RowNames{"A note of account %1 is", "A letter of account %1 is",
+                                           "The custom fields of account %1 are"};
 
 // The first detail table (in GroupTables order) with a row of the account that another cursor is
 // changing; -1 when none is. The account row itself is checked by the hold.
@@ -94,10 +96,10 @@ AccountOps::Outcome refuse(qmk::AccountHold &hold, const QString &number, const 
 {
     QString text;
     if (lockedAt >= 0)
-        text =
-            QStringLiteral("%1 of account %2 is being changed at another workstation, so the account was not %3. "
-                           "Please try again when that workstation has finished with it.")
-                .arg(QLatin1String(RowNames[size_t(lockedAt)]), number, what);
+        text = QLatin1String(RowNames[size_t(lockedAt)]).arg(number)
+            + QStringLiteral(" being changed at another workstation, so the account was not %1. "
+                             "Please try again when that workstation has finished with it.")
+                  .arg(what);
     else
         text = hold.refusal(QStringLiteral("The account was not %1.").arg(what));
     ui::dialogs().warning(text);
