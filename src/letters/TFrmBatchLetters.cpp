@@ -128,6 +128,7 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent)
                 LblLetterName->setText(mBatch.LetterName);
                 LblPatientsSelected->setText(
                     QStringLiteral("%1 of %2 letters filed").arg(stopped.filed).arg(stopped.total));
+                showWhole();
                 BtnFinalize->setEnabled(true);
                 mFinishOnShow = true;
             }
@@ -158,6 +159,15 @@ TFrmBatchLetters::TFrmBatchLetters(QWidget *parent)
     // window stays open to be cancelled after the open-failure message.
     if (!mBatch.open())
         BtnSelectLetter->setEnabled(false);
+}
+
+void TFrmBatchLetters::showWhole()
+{
+    // A longer letter name or patient count widens the window rather than being cut.
+    layout()->activate();
+    const int wanted = sizeHint().width();
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 QString TFrmBatchLetters::noGroupMessage()
@@ -238,6 +248,7 @@ void TFrmBatchLetters::BtnSelectLetterClick()
     DisablePrintFinalize();
     mBatch.LetterName = choice.blank ? QStringLiteral("Blank Letter") : choice.letterName;
     LblLetterName->setText(mBatch.LetterName);
+    showWhole();
     // The policy chosen for the letter is the one its policy keywords show.
     mBatch.LetterPolicy = choice.primaryPolicy ? 1 : 2;
     try {
@@ -278,6 +289,7 @@ void TFrmBatchLetters::BtnSelectPatientsClick()
         return;
     LblPatientsSelected->setText(qmk::LongToText(dialog.Tag) + QStringLiteral(" Existing Patients Selected, ")
                                  + qmk::IntToText(mBatch.newPatientCount()) + QStringLiteral(" New Patients"));
+    showWhole();
     BtnGenerate->setEnabled(true);
     DisablePrintFinalize();
 }

@@ -69,6 +69,7 @@ private:
     static QString leftOutMessage(const BatchLetters::FinalizeReport &left);
     // Accounts named in a message: on running lines, the first few dozen, the rest counted.
     static QString accountList(const QStringList &accounts);
+    void showWhole();
     QString filedSoFar();
 
     // The steps' buttons, each enabled once the step before it is done, and what steps 1 and 2 chose.
