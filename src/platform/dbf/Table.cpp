@@ -639,7 +639,7 @@ bool Table::Impl::openFile(bool exclusive, QString &conflict)
 }
 
 namespace {
-std::atomic<qint64> gSharedOpenWaitMs{5000};
+std::atomic<qint64> gSharedOpenWaitMs{10000};
 }
 
 std::chrono::milliseconds Table::sharedOpenWait()
