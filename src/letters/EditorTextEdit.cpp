@@ -259,10 +259,37 @@ void EditorTextEdit::keyPressEvent(QKeyEvent *event)
         showCaret();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && (textInteractionFlags() & Qt::TextEditable)) {
+        newParagraph();
+        event->accept();
+    } else {
+        QTextEdit::keyPressEvent(event);
+    }
     // A key that changed nothing the signals tell of (a refused key at the end) still shows the
-    // caret steady.
+    // caret steady, and in sight.
     showCaret();
+    emit keyHandled();
+}
+
+void EditorTextEdit::newParagraph()
+{
+    // Qt's own Enter drops the format on an empty paragraph (and makes no new one); a letter's
+    // blank line keeps the alignment, indents and character size of the paragraph it follows.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    QTextBlockFormat block = cursor.blockFormat();
+    block.clearProperty(QTextFormat::PageBreakPolicy); // the break stays with the paragraph it opens
+    QTextCharFormat chars = cursor.charFormat();
+    // What is typed next is text: not a picture, and not part of a link it follows.
+    for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                         int(QTextFormat::ImageHeight), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref),
+                         int(QTextFormat::AnchorName)})
+        chars.clearProperty(property);
+    cursor.insertBlock(block, chars);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
 }
 
 void EditorTextEdit::pageUpDown(bool down, bool select)
