@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QPainter;
+class QTextCharFormat;
 class QTextCursor;
 
 namespace letters {
@@ -69,6 +71,7 @@ protected:
 private:
     void applyMargins();
     void repaintPage();
+    void paintSelection(QPainter &painter, const QTextCursor &selection, const QTextCharFormat &format);
     void showCaret();
     void blink();
     void pageUpDown(bool down, bool select);
