@@ -389,8 +389,8 @@ TEST_F(TypingOnScreen, EveryLetterEditorShowsEachKeyAndClickAndStoresWhatItShows
 
 // Enter on a real keyboard makes a new paragraph in the format of the one it splits: after a
 // centred, an indented and a 20 pt paragraph, Enter, Enter and "BBB" show a blank line and BBB in
-// the same format, and the library stores both. Tab in a new letter stands every half inch.
-TEST_F(TypingOnScreen, EnterKeepsTheParagraphFormatAndTabsStandHalfAnInchApart)
+// the same format, and the library stores both.
+TEST_F(TypingOnScreen, EnterKeepsTheParagraphFormatAcrossABlankLine)
 {
     // clang-format off
     const struct { const char *name; const char *format; Qt::Alignment align; double indent; double size; } cases[] = {
@@ -482,9 +482,12 @@ TEST_F(TypingOnScreen, EnterKeepsTheParagraphFormatAndTabsStandHalfAnInchApart)
             EXPECT_DOUBLE_EQ(chars.fontPointSize(), c.size) << i;
         }
     }
+}
 
-    // A blank new account letter: Tab, "start", Tab, "second" puts "second" at the second tab
-    // stop, an inch from the margin, on the screen and in the stored letter.
+// In a blank new account letter, Tab, "start", Tab, "second" puts "second" at the second tab
+// stop, an inch from the margin, on the screen and in the stored letter (tabs every half inch).
+TEST_F(TypingOnScreen, TabsInANewLetterStandHalfAnInchApart)
+{
     accounts::TFrmAccounts *window = accountWindow();
     ASSERT_NE(window, nullptr);
     bool typed = false;

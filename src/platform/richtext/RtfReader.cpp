@@ -401,6 +401,8 @@ private:
     QTextCharFormat charFormat(const Run &run) const;
     QTextBlockFormat blockFormat(const Para &para) const;
     void insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para);
+    // Empties the document and gives it the page, tab distance and properties read.
+    void startDocument(QTextDocument *document);
 };
 
 void Parser::run()
@@ -1774,7 +1776,7 @@ void Parser::insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para)
     }
 }
 
-void Parser::build(QTextDocument *document)
+void Parser::startDocument(QTextDocument *document)
 {
     mDoc = document;
     mDoc->clear();
@@ -1786,7 +1788,11 @@ void Parser::build(QTextDocument *document)
     DocumentProperties::clear(mDoc);
     for (auto it = mProperties.cbegin(); it != mProperties.cend(); ++it)
         DocumentProperties::set(mDoc, it.key(), it.value());
+}
 
+void Parser::build(QTextDocument *document)
+{
+    startDocument(document);
     QTextCursor cursor(mDoc);
     cursor.beginEditBlock();
     bool fresh = true;
