@@ -7,12 +7,18 @@
 #include "core/LetterSelection.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
+#include "letters/EditorInstall.h"
+#include "letters/TFrmEditor.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QDialog>
+#include <QProcess>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -446,4 +452,46 @@ TEST_F(AccountLettersTest, LetterKeepsThePolicyItWasMadeFor)
     letters.post();
     ASSERT_TRUE(AccountLetters::EditLetter(accountsT, letters, nullptr));
     EXPECT_EQ(requests.back().merge->LetterPolicy(), 1);
+}
+
+// The same through the editor the program installs: Edit Letter shows POL-222 for a letter made
+// for the secondary policy and kept with its keywords, and Print Letter prints it.
+TEST_F(AccountLettersTest, SecondaryPolicyLetterIsShownAndPrintedWithItByTheEditor)
+{
+    accountsT.edit();
+    accountsT.setText("POLICY1", "POL-111");
+    accountsT.setText("POLICY2", "POL-222");
+    accountsT.post();
+    choice.letter = "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 Policy: [~Insurance Policy #1 Number~]\\par}";
+    choice.primaryPolicy = false;
+    saveInEditor = false;
+    ASSERT_TRUE(AccountLetters::NewLetter(accountsT, letters, nullptr));
+    letters.post();
+
+    letters::installEditor();
+    QString shown;
+    {
+        const qmktest::ScopedModalWatch watch =
+            qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmEditor"), [&](QDialog *dialog) {
+                auto *editor = qobject_cast<letters::TFrmEditor *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                QTest::qWait(50); // the editor merges once it is shown
+                shown = editor->document()->toPlainText();
+                editor->FileCancelClick();
+            });
+        ASSERT_TRUE(AccountLetters::EditLetter(accountsT, letters, nullptr));
+    }
+    EXPECT_TRUE(shown.contains("Policy: POL-222")) << shown.toStdString();
+    EXPECT_TRUE(plainText(letters.memoBytes("LETTER")).contains("[~Insurance Policy #1 Number~]"));
+
+    const QString pdf = folder.file("letter.pdf");
+    dialogs.pushPrintToFile(pdf);
+    ASSERT_TRUE(AccountLetters::PrintLetter(accountsT, letters, nullptr));
+    EXPECT_EQ(letters.date("DATELPRINT"), Today);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Policy: POL-222")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("POL-111"));
 }
