@@ -113,12 +113,13 @@ void postRow(dbf::Table &table)
 
 enum class OpenMode { Creating, Printing, Editing };
 
-// The letter is merged with the policy chosen for it when it is made; a letter opened later
-// keeps no record of that choice, so its keywords show the primary policy.
-bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, OpenMode how, int letterPolicy = 1)
+// The letter is merged with the policy chosen for it when it was made, which it records; a
+// letter made before letters recorded it shows the primary policy.
+bool openLetter(dbf::Table &accounts, dbf::Table &letters, QWidget *parent, OpenMode how)
 {
     if (!belongsToAccount(accounts, letters))
         return false;
+    const int letterPolicy = qmk::LetterComposer::recordedPolicy(letters.memoBytes(QStringLiteral("LETTER")));
     const QString accountNumber = accounts.text(ACTNUMBER);
     const QString letterName = letters.text(QStringLiteral("LETTERNAME"));
     auto &state = qmk::appState();
@@ -313,17 +314,19 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
         config.first();
         const LetterDefaults defaults = LoadGroupLetterDefaults(config);
         try {
-            QByteArray text;
+            QTextDocument composed;
             if (choice.blank) {
-                QTextDocument empty;
-                richtext::PageSetup page = richtext::PageSetup::of(&empty);
+                // A new letter's own settings: the letters' default font, page and tabs.
+                richtext::Memo::load(QByteArray(), &composed);
+                richtext::PageSetup page = richtext::PageSetup::of(&composed);
                 page.setMarginsInches(defaults.margins[0], defaults.margins[1], defaults.margins[2],
                                       defaults.margins[3]);
-                page.applyTo(&empty);
-                text = richtext::Memo::save(&empty);
+                page.applyTo(&composed);
             } else {
-                text = qmk::LetterComposer::composeRtf(defaults, choice.letter);
+                qmk::LetterComposer::compose(&composed, defaults, choice.letter);
             }
+            qmk::LetterComposer::recordPolicy(&composed, choice.primaryPolicy ? 1 : 2);
+            const QByteArray text = richtext::Memo::save(&composed);
             if (letters.state() != dbf::Table::State::Browse)
                 letters.post(); // the window's rule: leaving a row posts it
             qmk::AccountHold hold;
@@ -353,7 +356,7 @@ bool AccountLetters::NewLetter(dbf::Table &accounts, dbf::Table &letters, QWidge
             return false;
         }
     }
-    openLetter(accounts, letters, parent, OpenMode::Creating, choice.primaryPolicy ? 1 : 2);
+    openLetter(accounts, letters, parent, OpenMode::Creating);
     return true;
 }
 

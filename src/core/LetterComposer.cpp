@@ -2,8 +2,11 @@
 
 #include "core/AppState.h"
 #include "platform/dbf/Table.h"
+#include "platform/richtext/DocumentProperties.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"
+#include "platform/richtext/RtfError.h"
+#include "platform/richtext/RtfReader.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -88,6 +91,25 @@ QByteArray LetterComposer::composeRtf(const LetterLayout &layout, const QByteArr
     QTextDocument document;
     compose(&document, layout, letter);
     return richtext::Memo::save(&document);
+}
+
+namespace {
+const QString kPolicyProperty = QStringLiteral("LetterPolicy");
+} // namespace
+
+void LetterComposer::recordPolicy(QTextDocument *letter, int policy)
+{
+    richtext::DocumentProperties::set(letter, kPolicyProperty, QString::number(policy == 2 ? 2 : 1));
+}
+
+int LetterComposer::recordedPolicy(const QByteArray &letter)
+{
+    try {
+        const QString value = richtext::RtfReader::properties(letter).value(kPolicyProperty);
+        return value == QLatin1String("1") || value == QLatin1String("2") ? value.toInt() : 0;
+    } catch (const richtext::RtfError &) {
+        return 0;
+    }
 }
 
 } // namespace qmk

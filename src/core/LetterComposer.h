@@ -46,6 +46,14 @@ public:
                                    const QByteArray &footer);
     // The composed letter as RTF, ready to store.
     static QByteArray composeRtf(const LetterLayout &layout, const QByteArray &letter);
+
+    // An account letter records the policy it was made for (1 primary, 2 secondary) among its
+    // document's properties, so that it is merged with that policy whenever it is opened or
+    // printed again, whatever was chosen for other letters since.
+    static void recordPolicy(QTextDocument *letter, int policy);
+    // The policy a stored letter was made for; 0 when it records none (a letter made before
+    // letters recorded it, or a text that cannot be read).
+    static int recordedPolicy(const QByteArray &letter);
 };
 
 } // namespace qmk

@@ -71,6 +71,7 @@ EditorPageDialog::EditorPageDialog(const richtext::PageSetup &setup, QWidget *pa
     form->addRow(QStringLiteral("Top margin:"), mTop);
     form->addRow(QStringLiteral("Bottom margin:"), mBottom);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("Buttons"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

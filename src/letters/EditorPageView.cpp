@@ -35,6 +35,8 @@ EditorPageView::EditorPageView(EditorTextEdit *page, QWidget *parent)
     setWidget(desk);
     connect(page, &EditorTextEdit::heightChanged, this, &EditorPageView::placePage);
     connect(page, &QTextEdit::cursorPositionChanged, this, &EditorPageView::showCursor);
+    // Ctrl+End or End where the caret already stands moves nothing, yet the user asked to see it.
+    connect(page, &EditorTextEdit::keyHandled, this, &EditorPageView::showCursor);
     placePage();
 }
 
@@ -76,6 +78,9 @@ void EditorPageView::placePage()
 
 void EditorPageView::showCursor()
 {
+    // The page takes its new size first: a change of size over much text moves the caret
+    // further than the page the view still knows reaches.
+    mPage->fitHeight();
     const QRect caret = mPage->caretOnPage().translated(mPage->pos());
     ensureVisible(caret.center().x(), caret.center().y(), caret.width() / 2 + 20, caret.height() / 2 + 20);
 }

@@ -23,6 +23,8 @@ public:
     QRect rectOnScreen(const QRect &inText) const;
     // Scrolls to the page's top left corner.
     void showPageTop();
+    // Scrolls as little as needed to show the caret, on the page as large as its text is now.
+    void showCursor();
     // The page with the desk around it, as it stands in the view.
     QWidget *desk() const { return widget(); }
 
@@ -35,7 +37,6 @@ protected:
 
 private:
     void placePage();
-    void showCursor();
 
     EditorTextEdit *mPage;
 };

@@ -6,6 +6,9 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -176,22 +179,81 @@ void EditorTextEdit::paintEvent(QPaintEvent *event)
     const bool editable = textInteractionFlags() & Qt::TextEditable;
     if (mCaretOn && hasFocus() && editable && isEnabled())
         context.cursorPosition = textCursor().position();
+    document()->documentLayout()->draw(&painter, context);
+
+    // The selections go over the text rather than through the layout: with a selection in a block
+    // the layout clips that block's text to the text column, so a table row that starts left of
+    // the margin lost its text there, and a word marked there did not show.
     for (const QTextEdit::ExtraSelection &extra : extraSelections())
-        context.selections.append({extra.cursor, extra.format});
+        paintSelection(painter, extra.cursor, extra.format);
     const QTextCursor cursor = textCursor();
     if (cursor.hasSelection()) {
         const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-        QAbstractTextDocumentLayout::Selection selection;
-        selection.cursor = cursor;
-        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
-        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
-        QStyleOption option;
-        option.initFrom(this);
-        if (style()->styleHint(QStyle::SH_RichText_FullWidthSelection, &option, this))
-            selection.format.setProperty(QTextFormat::FullWidthSelection, true);
-        context.selections.append(selection);
+        QTextCharFormat selected;
+        selected.setBackground(palette().brush(group, QPalette::Highlight));
+        selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+        paintSelection(painter, cursor, selected);
     }
-    document()->documentLayout()->draw(&painter, context);
+}
+
+void EditorTextEdit::paintSelection(QPainter &painter, const QTextCursor &selection, const QTextCharFormat &format)
+{
+    if (!selection.hasSelection())
+        return;
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const int from = selection.selectionStart();
+    const int to = selection.selectionEnd();
+    struct Piece
+    {
+        QTextLayout *text;
+        QPointF origin; // where the block's lines are drawn from, in the text's coordinates
+    };
+    QList<Piece> pieces;
+    QPainterPath area;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        QTextLayout *text = block.layout();
+        if (!text || text->lineCount() == 0)
+            continue;
+        const QPointF origin = layout->blockBoundingRect(block).topLeft() - text->position();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int lineEnd = lineStart + line.textLength();
+            const int a = qMax(from, lineStart);
+            const int b = qMin(to, lineEnd);
+            if (a > b || (a == b && !(a == lineEnd && to > lineEnd)))
+                continue;
+            const double x1 = line.cursorToX(a - block.position());
+            // A selection running on past the line's end shows a little of the line's end too.
+            const double x2 =
+                to > lineEnd ? line.cursorToX(b - block.position()) + 4 : line.cursorToX(b - block.position());
+            area.addRect(QRectF(qMin(x1, x2), line.y(), qAbs(x2 - x1), line.height())
+                             .translated(origin + text->position()));
+        }
+        pieces.append({text, origin});
+    }
+    if (area.isEmpty())
+        return;
+    painter.save();
+    painter.setClipPath(area, Qt::IntersectClip);
+    if (format.background().style() != Qt::NoBrush)
+        painter.fillPath(area, format.background());
+    const bool ownColour = format.hasProperty(QTextFormat::ForegroundBrush);
+    for (const Piece &piece : pieces) {
+        QList<QTextLayout::FormatRange> colour;
+        if (ownColour) {
+            // The selected text in the selection's colour, whatever colour it has of its own.
+            QTextLayout::FormatRange all;
+            all.start = 0;
+            all.length = piece.text->text().size();
+            all.format.setForeground(format.foreground());
+            colour.append(all);
+        }
+        painter.setPen(palette().color(QPalette::Text));
+        piece.text->draw(&painter, piece.origin, colour);
+    }
+    painter.restore();
 }
 
 void EditorTextEdit::forwardMouse(QMouseEvent *event, const std::function<void(QMouseEvent *)> &handler)
@@ -259,10 +321,37 @@ void EditorTextEdit::keyPressEvent(QKeyEvent *event)
         showCaret();
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && (textInteractionFlags() & Qt::TextEditable)) {
+        newParagraph();
+        event->accept();
+    } else {
+        QTextEdit::keyPressEvent(event);
+    }
     // A key that changed nothing the signals tell of (a refused key at the end) still shows the
-    // caret steady.
+    // caret steady, and in sight.
     showCaret();
+    emit keyHandled();
+}
+
+void EditorTextEdit::newParagraph()
+{
+    // Qt's own Enter drops the format on an empty paragraph (and makes no new one); a letter's
+    // blank line keeps the alignment, indents and character size of the paragraph it follows.
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    QTextBlockFormat block = cursor.blockFormat();
+    block.clearProperty(QTextFormat::PageBreakPolicy); // the break stays with the paragraph it opens
+    QTextCharFormat chars = cursor.charFormat();
+    // What is typed next is text: not a picture, and not part of a link it follows.
+    for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                         int(QTextFormat::ImageHeight), int(QTextFormat::IsAnchor), int(QTextFormat::AnchorHref),
+                         int(QTextFormat::AnchorName)})
+        chars.clearProperty(property);
+    cursor.insertBlock(block, chars);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
 }
 
 void EditorTextEdit::pageUpDown(bool down, bool select)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QPainter;
+class QTextCharFormat;
 class QTextCursor;
 
 namespace letters {
@@ -40,10 +42,16 @@ public:
     QPoint pointInText(const QPointF &onPage) const;
     // The caret's rectangle on this widget, zoomed.
     QRect caretOnPage() const;
+    // Sizes the page to its text now, rather than when the layout next tells of it.
+    void fitHeight();
+    // Enter as a word processor has it: a new paragraph in the format of the one it splits.
+    void newParagraph();
 
 signals:
     // The page's size changed (the text grew or shrank, the paper or the zoom changed).
     void heightChanged();
+    // A key was handled: the view shows the caret, also where the key did not move it.
+    void keyHandled();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,8 +70,8 @@ protected:
 
 private:
     void applyMargins();
-    void fitHeight();
     void repaintPage();
+    void paintSelection(QPainter &painter, const QTextCursor &selection, const QTextCharFormat &format);
     void showCaret();
     void blink();
     void pageUpDown(bool down, bool select);

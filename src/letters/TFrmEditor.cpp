@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -235,6 +236,10 @@ void TFrmEditor::buildMenus(QMenuBar *bar)
         action("Undo1", QStringLiteral("&Undo"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+U")));
     connect(undo, &QAction::triggered, mEdit, &QTextEdit::undo);
     edit->addAction(undo);
+    auto *redo =
+        action("Redo1", QStringLiteral("&Redo"), nullptr, QString(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    connect(redo, &QAction::triggered, mEdit, &QTextEdit::redo);
+    edit->addAction(redo);
     edit->addSeparator();
     auto *cut = action("EditCutItem", QStringLiteral("Cu&t"), nullptr, QStringLiteral("Delete selected item"),
                        QKeySequence(QStringLiteral("Ctrl+X")));
@@ -401,18 +406,29 @@ void TFrmEditor::buildToolBars()
     colour->setToolTip(QStringLiteral("Change color of selected text"));
     colour->setPopupMode(QToolButton::InstantPopup);
     auto *colours = new QMenu(colour);
-    const QList<QColor> sixteen = {Qt::black,    Qt::darkRed,     Qt::darkGreen, Qt::darkYellow,
-                                   Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan,  Qt::gray,
-                                   Qt::darkGray, Qt::red,         Qt::green,     Qt::yellow,
-                                   Qt::blue,     Qt::magenta,     Qt::cyan,      Qt::white};
-    for (const QColor &c : sixteen) {
+    // The sixteen colours of the letters' colour table, by the names a writer knows them by.
+    static const struct
+    {
+        const char *name;
+        QRgb rgb;
+    } sixteen[] = {{"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+                   {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+                   {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+                   {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF}};
+    for (const auto &entry : sixteen) {
+        const QColor c = QColor::fromRgb(entry.rgb);
         QPixmap swatch(16, 16);
         swatch.fill(c);
-        colours->addAction(QIcon(swatch), c.name(), this, [this, c] {
+        QPainter frame(&swatch);
+        frame.setPen(Qt::darkGray); // so that white shows on a white menu
+        frame.drawRect(0, 0, 15, 15);
+        frame.end();
+        QAction *item = colours->addAction(QIcon(swatch), QString::fromLatin1(entry.name), this, [this, c] {
             QTextCharFormat f;
             f.setForeground(c);
             mergeFormat(f);
         });
+        item->setObjectName(QStringLiteral("Color") + QString::fromLatin1(entry.name));
     }
     colour->setMenu(colours);
     mFormatBar->addWidget(colour);
@@ -462,6 +478,9 @@ void TFrmEditor::mergeFormat(const QTextCharFormat &format)
     cursor.mergeCharFormat(format);
     mEdit->mergeCurrentCharFormat(format);
     mEdit->setFocus();
+    // A larger size moves the text after it: the view stays with the caret, not with a place on
+    // the page that now shows other text.
+    mView->showCursor();
 }
 
 void TFrmEditor::updateFormatBar(const QTextCharFormat &format)
@@ -763,9 +782,9 @@ bool TFrmEditor::FilePrintItemClick()
     }
     if (!printed) {
         mPrintFailed = true;
-        ui::dialogs().error(fileProblem.isEmpty() ? QStringLiteral(
-                                "The letter could not be printed. Please check the printer and try again.")
-                                                  : fileProblem);
+        ui::dialogs().warning(fileProblem.isEmpty() ? QStringLiteral(
+                                  "The letter could not be printed. Please check the printer and try again.")
+                                                    : fileProblem);
         return false;
     }
     mLetterPrinted = true;
@@ -920,8 +939,22 @@ void TFrmEditor::ExportLettertoFile1Click()
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix.isEmpty())
         path += QStringLiteral(".rtf");
-    const QByteArray bytes =
-        suffix == QStringLiteral("txt") ? mDoc->toPlainText().toUtf8() : richtext::Memo::save(mDoc);
+    QByteArray bytes;
+    if (suffix == QStringLiteral("txt")) {
+        // Text files of the program are Windows-1252 with CR LF; a character that text cannot hold
+        // is named rather than written as something else.
+        QString unheld;
+        bytes = richtext::Memo::windowsText(mDoc, &unheld);
+        if (!unheld.isEmpty()) {
+            ui::dialogs().warning(QStringLiteral("The letter could not be written to %1 as text: it holds "
+                                                 "characters a text file cannot hold (%2). Export it as Rich "
+                                                 "Text instead.")
+                                      .arg(path, unheld));
+            return;
+        }
+    } else {
+        bytes = richtext::Memo::save(mDoc);
+    }
     QString error;
     if (!ini::WholeFile::write(path, bytes, &error))
         ui::dialogs().error(QStringLiteral("The letter could not be written to %1:\n%2").arg(path, error));

@@ -53,6 +53,9 @@ TFrmMasterLetter::TFrmMasterLetter(QWidget *parent)
     mBtnEditLetter = ui::namedButton(QStringLiteral("&Edit Letter"), QStringLiteral("BtnEditLetter"), this);
     mBtnRemoveLetter = ui::namedButton(QStringLiteral("&Remove Letter"), QStringLiteral("BtnRemoveLetter"), this);
     mBtnQuickView = ui::namedButton(QStringLiteral("Quick &View"), QStringLiteral("BtnQuickView"), this);
+    // Alt+V is the main window's View menu, as in every other window: the caption keeps its
+    // underline, but the key is the menu's.
+    mBtnQuickView->setShortcut(QKeySequence());
     mBtnPrintLetter = ui::namedButton(QStringLiteral("&Print Letter"), QStringLiteral("BtnPrintLetter"), this);
     mDefaultLetter = new QCheckBox(QStringLiteral("Default Letter"), this);
     mDefaultLetter->setObjectName(QStringLiteral("DBCheckBox1"));

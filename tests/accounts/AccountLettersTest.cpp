@@ -7,12 +7,18 @@
 #include "core/LetterSelection.h"
 #include "core/MergeEngine.h"
 #include "core/SharedTables.h"
+#include "letters/EditorInstall.h"
+#include "letters/TFrmEditor.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/ModalWatch.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
+#include <QDialog>
+#include <QProcess>
+#include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -383,3 +389,109 @@ TEST_F(AccountLettersTest, LetterOfAnotherAccountIsNotOpened)
 }
 
 } // namespace
+
+// A letter made for the secondary policy is merged with it whenever it is opened or printed
+// again, also after Cancel kept its keywords and after a letter for the primary policy was made;
+// a letter that records no policy (made before letters recorded it) shows the primary one.
+TEST_F(AccountLettersTest, LetterKeepsThePolicyItWasMadeFor)
+{
+    accountsT.edit();
+    accountsT.setText("POLICY1", "POL-111");
+    accountsT.setText("POLICY2", "POL-222");
+    accountsT.post();
+    choice.letter = "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 Policy: [~Insurance Policy #1 Number~]\\par}";
+    choice.blank = false;
+    saveInEditor = false; // Cancel: the row keeps its keyword tokens
+    // The letter's text as the editor last opened for it shows it, merged.
+    auto policyShown = [this] {
+        QTextDocument doc;
+        richtext::Memo::load(letters.memoBytes("LETTER"), &doc);
+        requests.back().merge->MergeDocument(&doc);
+        return doc.toPlainText();
+    };
+    // The editor leaves the row it was closed on in edit state; the grid's next move posts it.
+    auto goTo = [this](dbf::Bookmark row) {
+        if (letters.state() != dbf::Table::State::Browse)
+            letters.post();
+        return letters.gotoBookmark(row);
+    };
+
+    choice.primaryPolicy = false;
+    ASSERT_TRUE(AccountLetters::NewLetter(accountsT, letters, nullptr));
+    const dbf::Bookmark secondary = letters.bookmark();
+    EXPECT_TRUE(policyShown().contains("Policy: POL-222"));
+    EXPECT_TRUE(plainText(letters.memoBytes("LETTER")).contains("[~Insurance Policy #1 Number~]"));
+
+    choice.primaryPolicy = true;
+    choice.description = "Second appeal";
+    ASSERT_TRUE(AccountLetters::NewLetter(accountsT, letters, nullptr));
+    const dbf::Bookmark primary = letters.bookmark();
+    EXPECT_TRUE(policyShown().contains("Policy: POL-111"));
+
+    ASSERT_TRUE(goTo(secondary));
+    ASSERT_TRUE(AccountLetters::EditLetter(accountsT, letters, nullptr));
+    EXPECT_EQ(requests.back().mode, qmk::EditorMode::EditAccountLetter);
+    EXPECT_EQ(requests.back().merge->LetterPolicy(), 2);
+    EXPECT_TRUE(policyShown().contains("Policy: POL-222"));
+    printInEditor = true;
+    ASSERT_TRUE(AccountLetters::PrintLetter(accountsT, letters, nullptr));
+    EXPECT_EQ(requests.back().mode, qmk::EditorMode::PrintAccountLetter);
+    const QString printed = policyShown();
+    EXPECT_TRUE(printed.contains("Policy: POL-222")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("POL-111"));
+
+    ASSERT_TRUE(goTo(primary));
+    ASSERT_TRUE(AccountLetters::PrintLetter(accountsT, letters, nullptr));
+    EXPECT_TRUE(policyShown().contains("Policy: POL-111"));
+
+    // A letter stored before letters recorded their policy.
+    ASSERT_TRUE(goTo(secondary));
+    if (letters.state() == dbf::Table::State::Browse)
+        letters.edit();
+    letters.setMemoBytes("LETTER", choice.letter);
+    letters.post();
+    ASSERT_TRUE(AccountLetters::EditLetter(accountsT, letters, nullptr));
+    EXPECT_EQ(requests.back().merge->LetterPolicy(), 1);
+}
+
+// The same through the editor the program installs: Edit Letter shows POL-222 for a letter made
+// for the secondary policy and kept with its keywords, and Print Letter prints it.
+TEST_F(AccountLettersTest, SecondaryPolicyLetterIsShownAndPrintedWithItByTheEditor)
+{
+    accountsT.edit();
+    accountsT.setText("POLICY1", "POL-111");
+    accountsT.setText("POLICY2", "POL-222");
+    accountsT.post();
+    choice.letter = "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 Policy: [~Insurance Policy #1 Number~]\\par}";
+    choice.primaryPolicy = false;
+    saveInEditor = false;
+    ASSERT_TRUE(AccountLetters::NewLetter(accountsT, letters, nullptr));
+    letters.post();
+
+    letters::installEditor();
+    QString shown;
+    {
+        const qmktest::ScopedModalWatch watch =
+            qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmEditor"), [&](QDialog *dialog) {
+                auto *editor = qobject_cast<letters::TFrmEditor *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                QTest::qWait(50); // the editor merges once it is shown
+                shown = editor->document()->toPlainText();
+                editor->FileCancelClick();
+            });
+        ASSERT_TRUE(AccountLetters::EditLetter(accountsT, letters, nullptr));
+    }
+    EXPECT_TRUE(shown.contains("Policy: POL-222")) << shown.toStdString();
+    EXPECT_TRUE(plainText(letters.memoBytes("LETTER")).contains("[~Insurance Policy #1 Number~]"));
+
+    const QString pdf = folder.file("letter.pdf");
+    dialogs.pushPrintToFile(pdf);
+    ASSERT_TRUE(AccountLetters::PrintLetter(accountsT, letters, nullptr));
+    EXPECT_EQ(letters.date("DATELPRINT"), Today);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains("Policy: POL-222")) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("POL-111"));
+}

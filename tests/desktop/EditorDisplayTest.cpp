@@ -2,6 +2,7 @@
 // page's scroll bars, and the spelling window's place beside the word, which the offscreen
 // platform cannot show.
 
+#include "support/NamedWidget.h"
 #include "core/AppState.h"
 #include "letters/EditorPageView.h"
 #include "letters/EditorSpellDialog.h"
@@ -90,7 +91,7 @@ TEST_F(EditorDisplay, OpensAtTheTopWithBothScrollBars)
 {
     storeLetter(longLetter(QStringLiteral("Paragraph %1 of a long letter."), 150));
     auto editor = openEditor(QSize(780, 560));
-    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
     EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
@@ -131,13 +132,13 @@ TEST_F(EditorDisplay, SpellingWindowNeverCoversTheWord)
     rtf += QStringLiteral("wrongthree\\par}");
     storeLetter(rtf);
     auto editor = openEditor(QSize(780, 560));
-    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     ASSERT_NE(view, nullptr);
     QStringList asked;
     std::function<void()> watch = [&] {
         qmktest::whenModalNamed<QWidget>(QStringLiteral("SpellDialog"), [&](QWidget *w) {
             QTest::qWait(150); // the window manager frames and places the window
-            const QString word = w->findChild<QLabel *>(QStringLiteral("LblWord"))->text();
+            const QString word = qmktest::named<QLabel>(w, "LblWord")->text();
             asked << word;
             QTextCursor selection = editor->textEdit()->textCursor();
             QTextCursor start(selection);
@@ -165,12 +166,83 @@ TEST_F(EditorDisplay, SpellingWindowNeverCoversTheWord)
                 << word.toStdString() << " is not shown selected";
             if (asked.size() < 3)
                 watch();
-            w->findChild<QPushButton *>(QStringLiteral("BtnIgnore"))->click();
+            qmktest::named<QPushButton>(w, "BtnIgnore")->click();
         });
     };
     watch();
-    editor->findChild<QAction *>(QStringLiteral("SpellCheck1"))->trigger();
+    qmktest::named<QAction>(editor, "SpellCheck1")->trigger();
     EXPECT_EQ(asked, (QStringList{"wrongone", "wrongtwo", "wrongthree"}));
+    editor->FileCancelClick();
+}
+
+// A table whose rows start left of the text margin (as other word processors write them): a
+// word selected in it, and a misspelt word's underline there, show on the screen while the rest of
+// the row stays as it was.
+TEST_F(EditorDisplay, SelectionInATableRowLeftOfTheMarginShowsTheRowWhole)
+{
+    storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 Before\\par"
+                               "\\trowd\\trgaph108\\trleft-720\\cellx2880\\cellx5760"
+                               "\\pard\\intbl Wxyz cell one\\cell Second cell\\cell\\row\\pard After\\par}"));
+    auto editor = openEditor(QSize(900, 600));
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
+    auto *text = editor->textEdit();
+    QTextDocument *doc = editor->document();
+    const int wordAt = doc->toPlainText().indexOf(QStringLiteral("one"));
+    QTextCursor rowStart(doc);
+    rowStart.setPosition(doc->toPlainText().indexOf(QStringLiteral("Wxyz")));
+    QTextCursor rowEnd(doc);
+    rowEnd.setPosition(wordAt);
+    // "Wxyz cell ", up to a little before the word that is selected later.
+    const QRect before =
+        view->rectOnScreen(text->cursorRect(rowStart).united(text->cursorRect(rowEnd))).adjusted(0, 0, -4, 0);
+    auto grab = [](const QRect &r) {
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    auto darkPixels = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+        return n;
+    };
+    const int inkBefore = darkPixels(grab(before));
+    ASSERT_GT(inkBefore, 20) << "Wxyz c shows";
+
+    QTextCursor word(doc);
+    word.setPosition(wordAt);
+    word.setPosition(wordAt + 3, QTextCursor::KeepAnchor);
+    text->setTextCursor(word);
+    text->setFocus();
+    QTest::qWait(200);
+    EXPECT_EQ(darkPixels(grab(before)), inkBefore)
+        << "the rest of the row stays as it was while a word is selected";
+    QTextCursor wordStart(doc);
+    wordStart.setPosition(wordAt);
+    QTextCursor wordEnd(doc);
+    wordEnd.setPosition(wordAt + 3);
+    const QRect selected = view->rectOnScreen(text->cursorRect(wordStart).united(text->cursorRect(wordEnd)));
+    const QColor highlight = text->palette().color(QPalette::Active, QPalette::Highlight);
+    const QImage shown = grab(selected.adjusted(2, 0, -2, 0));
+    int lit = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            lit += QColor(shown.pixel(x, y)) == highlight ? 1 : 0;
+    EXPECT_GT(lit, shown.width() * shown.height() / 4) << "the selected word shows selected";
+
+    // The spelling check's own highlight of a word there shows too.
+    text->setTextCursor(QTextCursor(doc));
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = word;
+    mark.format.setBackground(Qt::yellow);
+    text->setExtraSelections({mark});
+    QTest::qWait(200);
+    const QImage marked = grab(selected.adjusted(2, 0, -2, 0));
+    int yellow = 0;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x)
+            yellow += QColor(marked.pixel(x, y)) == QColor(Qt::yellow) ? 1 : 0;
+    EXPECT_GT(yellow, marked.width() * marked.height() / 4) << "the marked word shows marked";
+    EXPECT_EQ(darkPixels(grab(before)), inkBefore);
     editor->FileCancelClick();
 }
 

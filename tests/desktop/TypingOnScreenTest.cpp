@@ -2,9 +2,11 @@
 // (xdotool), shows on the screen at once and is what is stored: the letter editor from every
 // window that opens it, and the other places a user types much.
 
+#include "support/NamedWidget.h"
 #include "accounts/TFrmAccounts.h"
 #include "admin/TFrmOptions.h"
 #include "app/ProgramServices.h"
+#include "core/EditorGateway.h"
 #include "core/LetterComposer.h"
 #include "letters/EditorPageView.h"
 #include "letters/EditorTextEdit.h"
@@ -18,6 +20,7 @@
 #include "support/ModalWatch.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -125,7 +128,7 @@ QString typeIntoEditor(letters::TFrmEditor *editor, int zoom)
         editor->ZoomClick(zoom);
     QTest::qWait(100);
     auto *text = editor->textEdit();
-    auto *view = editor->findChild<letters::EditorPageView *>(QStringLiteral("PageView"));
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     EXPECT_NE(view, nullptr);
     if (!view)
         return {};
@@ -318,49 +321,44 @@ TEST_F(TypingOnScreen, EveryLetterEditorShowsEachKeyAndClickAndStoresWhatItShows
          [](TypingOnScreen &t) {
              accounts::TFrmAccounts *window = t.accountWindow();
              return t.throughEditor(
-                 [&] { window->findChild<QAction *>(QStringLiteral("NewLetter1"))->trigger(); }, 100,
+                 [&] { qmktest::named<QAction>(window, "NewLetter1")->trigger(); }, 100,
                  [](QDialog *d) {
                      if (d->objectName() != QLatin1String("FrmSelectLetter"))
                          return;
-                     d->findChild<QCheckBox *>(QStringLiteral("CkBxBlank"))->setChecked(true);
-                     d->findChild<QLineEdit *>(QStringLiteral("EdLetterDesc"))
-                         ->setText(QStringLiteral("Typed on screen"));
+                     qmktest::named<QCheckBox>(d, "CkBxBlank")->setChecked(true);
+                     qmktest::named<QLineEdit>(d, "EdLetterDesc")->setText(QStringLiteral("Typed on screen"));
                      QMetaObject::invokeMethod(
-                         d, [d] { d->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click(); },
-                         Qt::QueuedConnection);
+                         d, [d] { qmktest::named<QPushButton>(d, "BtnOK")->click(); }, Qt::QueuedConnection);
                  });
          },
          [&](TypingOnScreen &t) { return letterRow(t, "Typed on screen"); }},
         {"account edit letter at 150%", 150,
          [](TypingOnScreen &t) {
              accounts::TFrmAccounts *window = t.accountWindow();
-             return t.throughEditor(
-                 [&] { window->findChild<QAction *>(QStringLiteral("EditLetter1"))->trigger(); }, 150);
+             return t.throughEditor([&] { qmktest::named<QAction>(window, "EditLetter1")->trigger(); }, 150);
          },
          [&](TypingOnScreen &t) { return letterRow(t, "First appeal"); }},
         {"master letter new", 100,
          [](TypingOnScreen &t) {
              letters::TFrmMasterLetter *window = t.masterLetters();
              return t.throughEditor(
-                 [&] { window->findChild<QPushButton *>(QStringLiteral("BtnNewLetter"))->click(); }, 100,
+                 [&] { qmktest::named<QPushButton>(window, "BtnNewLetter")->click(); }, 100,
                  [](QDialog *d) {
                      if (d->objectName() != QLatin1String("FrmNewCat"))
                          return;
-                     d->findChild<QLineEdit *>(QStringLiteral("EdName"))->setText(QStringLiteral("Typed Letter"));
+                     qmktest::named<QLineEdit>(d, "EdName")->setText(QStringLiteral("Typed Letter"));
                      QMetaObject::invokeMethod(
-                         d, [d] { d->findChild<QPushButton *>(QStringLiteral("Button1"))->click(); },
-                         Qt::QueuedConnection);
+                         d, [d] { qmktest::named<QPushButton>(d, "Button1")->click(); }, Qt::QueuedConnection);
                  });
          },
          [&](TypingOnScreen &t) { return masterRow(t, "Typed Letter"); }},
         {"master letter edit at 75%", 75,
          [](TypingOnScreen &t) {
              letters::TFrmMasterLetter *window = t.masterLetters();
-             auto *list = window->findChild<QListWidget *>(QStringLiteral("LBLetters"));
+             auto *list = qmktest::named<QListWidget>(window, "LBLetters");
              list->setCurrentRow(list->count() - 1); // the letter made by the case before
              window->LBLettersClick();
-             return t.throughEditor(
-                 [&] { window->findChild<QPushButton *>(QStringLiteral("BtnEditLetter"))->click(); }, 75);
+             return t.throughEditor([&] { qmktest::named<QPushButton>(window, "BtnEditLetter")->click(); }, 75);
          },
          [&](TypingOnScreen &t) { return masterRow(t, "Typed Letter"); }},
         {"default header detail", 100,
@@ -368,9 +366,9 @@ TEST_F(TypingOnScreen, EveryLetterEditorShowsEachKeyAndClickAndStoresWhatItShows
              QString shown;
              const qmktest::ScopedModalWatch watch =
                  qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmOptions"), [&](QDialog *options) {
-                     shown = t.throughEditor(
-                         [&] { options->findChild<QPushButton *>(QStringLiteral("BtnHeader"))->click(); }, 100);
-                     options->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+                     shown =
+                         t.throughEditor([&] { qmktest::named<QPushButton>(options, "BtnHeader")->click(); }, 100);
+                     qmktest::named<QPushButton>(options, "BtnOK")->click();
                  });
              t.form->SystemConfiguration1Click();
              return shown;
@@ -387,6 +385,160 @@ TEST_F(TypingOnScreen, EveryLetterEditorShowsEachKeyAndClickAndStoresWhatItShows
         EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
         closeChildWindows();
     }
+}
+
+// Enter on a real keyboard makes a new paragraph in the format of the one it splits: after a
+// centred, an indented and a 20 pt paragraph, Enter, Enter and "BBB" show a blank line and BBB in
+// the same format, and the library stores both.
+TEST_F(TypingOnScreen, EnterKeepsTheParagraphFormatAcrossABlankLine)
+{
+    // clang-format off
+    const struct { const char *name; const char *format; Qt::Alignment align; double indent; double size; } cases[] = {
+        {"Centred line", "\\qc\\fs22", Qt::AlignHCenter, 0, 11},
+        {"Indented line", "\\li720\\fs22", Qt::AlignLeft, 48, 11},
+        {"Twenty point line", "\\fs40", Qt::AlignLeft, 0, 20},
+    };
+    // clang-format on
+    dbf::Table library;
+    library.open(folder + QStringLiteral("MasterLetters.dbf"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        library.append();
+        library.setText(QStringLiteral("LETTERNAME"), QString::fromLatin1(c.name));
+        library.setMemoBytes(QStringLiteral("LETTER"),
+                             QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard%1\\f0 AAA\\par}")
+                                 .arg(QString::fromLatin1(c.format))
+                                 .toLatin1());
+        library.post();
+        library.flush();
+
+        bool reached = false;
+        const qmktest::ScopedModalWatch watch = qmktest::whenModalNamed<
+            QDialog>(QStringLiteral("FrmEditor"), [&](QDialog *dialog) {
+            auto *editor = qobject_cast<letters::TFrmEditor *>(dialog);
+            ASSERT_NE(editor, nullptr);
+            reached = true;
+            QTest::qWait(300);
+            auto *text = editor->textEdit();
+            auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
+            QTextDocument *doc = editor->document();
+            QTextCursor end(doc);
+            end.setPosition(doc->firstBlock().length() - 1);
+            clickAt(view->rectOnScreen(text->cursorRect(end)).center() + QPoint(2, 0));
+            ASSERT_EQ(text->textCursor().position(), end.position());
+            xdo({QStringLiteral("key"), QStringLiteral("Return"), QStringLiteral("Return")});
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("BBB")});
+            QTest::qWait(100);
+            ASSERT_EQ(doc->blockCount(), 3);
+            // On the screen: the blank line stands between AAA and BBB, and BBB is where AAA is.
+            const QRect aaa =
+                view->rectOnScreen(doc->documentLayout()->blockBoundingRect(doc->firstBlock()).toRect());
+            const QTextBlock blank = doc->firstBlock().next();
+            const QRect gap = view->rectOnScreen(doc->documentLayout()->blockBoundingRect(blank).toRect());
+            const QRect bbb = view->rectOnScreen(doc->documentLayout()->blockBoundingRect(blank.next()).toRect());
+            EXPECT_GT(gap.height(), aaa.height() / 2) << "the blank line takes a line's room";
+            EXPECT_EQ(bbb.top() - aaa.top(), 2 * (gap.top() - aaa.top())) << "BBB stands a blank line below AAA";
+            EXPECT_EQ(ink(gap.adjusted(0, 2, 0, -2)), 0) << "the blank line is blank";
+            auto inkLeft = [](const QRect &band) {
+                const QImage image = shot(band);
+                for (int x = 0; x < image.width(); ++x)
+                    for (int y = 0; y < image.height(); ++y)
+                        if (qGray(image.pixel(x, y)) < 110)
+                            return x;
+                return -1;
+            };
+            const int aaaLeft = inkLeft(aaa);
+            ASSERT_GE(aaaLeft, 0);
+            EXPECT_NEAR(inkLeft(bbb), aaaLeft, 3) << "BBB keeps AAA's alignment and indent";
+            EXPECT_NEAR(bbb.height(), aaa.height(), 1) << "BBB keeps AAA's size";
+            xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+            QTest::qWait(100);
+        });
+        qmk::EditorGateway::open([&] {
+            qmk::EditorRequest request;
+            request.mode = qmk::EditorMode::MasterLetter;
+            request.table = &library;
+            request.caption = QStringLiteral("Master Appeal Letter: ") + QString::fromLatin1(c.name);
+            request.parent = form.get();
+            return request;
+        }());
+        ASSERT_TRUE(reached);
+
+        dbf::Table stored;
+        stored.open(folder + QStringLiteral("MasterLetters.dbf"));
+        QByteArray rtf;
+        for (stored.first(); !stored.eof(); stored.next())
+            if (stored.text(QStringLiteral("LETTERNAME")).trimmed() == QLatin1String(c.name))
+                rtf = stored.memoBytes(QStringLiteral("LETTER"));
+        QTextDocument doc;
+        richtext::Memo::load(rtf, &doc);
+        ASSERT_EQ(doc.blockCount(), 3) << rtf.toStdString();
+        for (int i = 0; i < 3; ++i) {
+            const QTextBlock b = doc.findBlockByNumber(i);
+            EXPECT_EQ(b.text(), QStringList({"AAA", "", "BBB"}).at(i));
+            EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.align) << i;
+            EXPECT_DOUBLE_EQ(b.blockFormat().leftMargin(), c.indent) << i;
+            const QTextCharFormat chars = b.text().isEmpty() ? b.charFormat() : b.begin().fragment().charFormat();
+            EXPECT_DOUBLE_EQ(chars.fontPointSize(), c.size) << i;
+        }
+    }
+}
+
+// In a blank new account letter, Tab, "start", Tab, "second" puts "second" at the second tab
+// stop, an inch from the margin, on the screen and in the stored letter (tabs every half inch).
+TEST_F(TypingOnScreen, TabsInANewLetterStandHalfAnInchApart)
+{
+    accounts::TFrmAccounts *window = accountWindow();
+    ASSERT_NE(window, nullptr);
+    bool typed = false;
+    const qmktest::ScopedModalWatch watch = qmktest::whileModals(
+        [](QWidget *w) { return qobject_cast<QDialog *>(w) && w->isActiveWindow(); },
+        [&](QWidget *w) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog->objectName() == QLatin1String("FrmSelectLetter")) {
+                qmktest::named<QCheckBox>(dialog, "CkBxBlank")->setChecked(true);
+                qmktest::named<QLineEdit>(dialog, "EdLetterDesc")->setText(QStringLiteral("Tabs"));
+                QMetaObject::invokeMethod(
+                    dialog, [dialog] { qmktest::named<QPushButton>(dialog, "BtnOK")->click(); },
+                    Qt::QueuedConnection);
+                return true;
+            }
+            auto *editor = qobject_cast<letters::TFrmEditor *>(dialog);
+            if (!editor)
+                return true;
+            QTest::qWait(300);
+            auto *text = editor->textEdit();
+            auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
+            clickAt(view->rectOnScreen(text->cursorRect(QTextCursor(editor->document()))).center());
+            xdo({QStringLiteral("key"), QStringLiteral("Tab")});
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), QStringLiteral("start")});
+            xdo({QStringLiteral("key"), QStringLiteral("Tab")});
+            xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
+                 QStringLiteral("second")});
+            QTest::qWait(100);
+            QTextCursor second(editor->document());
+            second.setPosition(editor->document()->toPlainText().indexOf(QStringLiteral("second")));
+            const int x =
+                text->cursorRect(second).left() - text->cursorRect(QTextCursor(editor->document())).left();
+            EXPECT_NEAR(x, 96, 2) << "second stands at the second tab stop, an inch in";
+            const QRect at = view->rectOnScreen(text->cursorRect(second));
+            EXPECT_GT(ink(QRect(at.left(), at.top(), 40, at.height())), 0) << "second shows there";
+            xdo({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+            QTest::qWait(100);
+            typed = true;
+            return false;
+        });
+    qmktest::named<QAction>(window, "NewLetter1")->trigger();
+    EXPECT_TRUE(typed);
+    dbf::Table lettersTable;
+    lettersTable.open(folder + QStringLiteral("Working_Letters.dbf"));
+    QByteArray rtf;
+    for (lettersTable.first(); !lettersTable.eof(); lettersTable.next())
+        if (lettersTable.text(QStringLiteral("DESC")).trimmed() == QLatin1String("Tabs"))
+            rtf = lettersTable.memoBytes(QStringLiteral("LETTER"));
+    EXPECT_TRUE(rtf.contains("\\deftab720")) << rtf.toStdString();
+    EXPECT_EQ(plainText(rtf), QStringLiteral("\tstart\tsecond"));
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty()) << dialogs.messageTexts().join('\n').toStdString();
 }
 
 // Clicks at the end of a text field and types: each key shows in the field at once, and the field
@@ -434,7 +586,7 @@ TEST_F(TypingOnScreen, TheOtherPlacesAUserTypesShowEachKeyAndStoreIt)
          [](TypingOnScreen &t, const std::function<void(QWidget *)> &type) {
              accounts::TFrmAccounts *window = t.accountWindow();
              ASSERT_NE(window, nullptr);
-             type(window->findChild<QLineEdit *>(QStringLiteral("EdPATNAME")));
+             type(qmktest::named<QLineEdit>(window, "EdPATNAME"));
              xdo({QStringLiteral("key"), QStringLiteral("Tab")});
              t.closeChildWindows();
          },
@@ -445,10 +597,10 @@ TEST_F(TypingOnScreen, TheOtherPlacesAUserTypesShowEachKeyAndStoreIt)
              ASSERT_NE(window, nullptr);
              const qmktest::ScopedModalWatch watch =
                  qmktest::whenModalNamed<QDialog>(QStringLiteral("FrmNotes"), [&](QDialog *notes) {
-                     type(notes->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc")));
-                     notes->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+                     type(qmktest::named<QLineEdit>(notes, "EdNoteDesc"));
+                     qmktest::named<QPushButton>(notes, "BtnOK")->click();
                  });
-             window->findChild<QAction *>(QStringLiteral("NewNote1"))->trigger();
+             qmktest::named<QAction>(window, "NewNote1")->trigger();
              EXPECT_TRUE(watch.fired());
          },
          [&](TypingOnScreen &t) { return column(t, "Working_Notes.dbf", "NOTEDESC"); }, "Zed Typist"},
@@ -465,8 +617,8 @@ TEST_F(TypingOnScreen, TheOtherPlacesAUserTypesShowEachKeyAndStoreIt)
              dialog.show();
              EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
              dialog.activateWindow();
-             type(dialog.findChild<QLineEdit *>(QStringLiteral("NAME")));
-             dialog.findChild<QPushButton *>(QStringLiteral("NavPost"))->click();
+             type(qmktest::named<QLineEdit>(dialog, "NAME"));
+             qmktest::named<QPushButton>(dialog, "NavPost")->click();
              dialog.reject();
          },
          [&](TypingOnScreen &t) { return column(t, "Labels.dbf", "NAME"); }, "Adams, AnnZed Typist"},

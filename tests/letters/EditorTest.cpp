@@ -1,3 +1,4 @@
+#include "support/NamedWidget.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DataFolderMaker.h"
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QToolButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -264,13 +268,13 @@ TEST_F(EditorWindowTest, EveryModeOpensAndClosesAsItShould)
             EXPECT_TRUE(text(*editor).contains("[~No Such Keyword~]"));
             EXPECT_EQ(letters.state(), dbf::Table::State::Edit);
             EXPECT_FALSE(editor->letterModified());
-            auto *pageSetup = editor->findChild<QAction *>("PageSetup1");
+            auto *pageSetup = qmktest::named<QAction>(editor, "PageSetup1");
             editor->FileMenuClick();
             EXPECT_EQ(pageSetup->isVisible(), c.mode != EditorMode::HeaderFooter);
             // A change asks the mode's question; Cancel keeps the editor, No drops the change.
             QTest::keyClicks(editor->textEdit(), "x");
             dialogs.pushAnswer(ui::Answer::Cancel).pushAnswer(ui::Answer::No);
-            editor->findChild<QAction *>("FileExitItem")->trigger();
+            qmktest::named<QAction>(editor, "FileExitItem")->trigger();
             EXPECT_TRUE(editor->isVisible());
             editor->close();
             EXPECT_FALSE(editor->isVisible());
@@ -289,11 +293,11 @@ TEST_F(EditorWindowTest, MergeIsNotAChangeAndCannotBeUndone)
     auto editor = openEditor(EditorMode::EditAccountLetter);
     EXPECT_EQ(text(*editor), QStringLiteral("Dear Jane Roe,\nAccount A-100 [~No Such Keyword~]."));
     EXPECT_FALSE(editor->letterModified());
-    editor->findChild<QAction *>("Undo1")->trigger();
+    qmktest::named<QAction>(editor, "Undo1")->trigger();
     editor->textEdit()->undo();
     EXPECT_FALSE(text(*editor).contains("[~Patient Name~]"));
     // Closing at once asks nothing and leaves the row to the opener.
-    editor->findChild<QAction *>("FileExitItem")->trigger();
+    qmktest::named<QAction>(editor, "FileExitItem")->trigger();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_TRUE(dialogs.messageTexts().isEmpty());
 }
@@ -350,15 +354,15 @@ TEST_F(EditorWindowTest, KeywordPickerInsertsAndMergesAtOnce)
         storeLetter(QStringLiteral("{\\rtf1 \\par}"));
         auto editor = openEditor(c.mode);
         whenModal(QStringLiteral("FrmAddKeyword"), [&](QWidget *w) {
-            auto *list = w->findChild<QListWidget *>("LBKeywords");
+            auto *list = qmktest::named<QListWidget>(w, "LBKeywords");
             if (!c.pick) {
-                w->findChild<QPushButton *>("BtnCancel")->click();
+                qmktest::named<QPushButton>(w, "BtnCancel")->click();
                 return;
             }
             list->setCurrentItem(list->findItems(QString::fromUtf8(c.pick), Qt::MatchExactly).value(0));
-            w->findChild<QPushButton *>("BtnOK")->click();
+            qmktest::named<QPushButton>(w, "BtnOK")->click();
         });
-        editor->findChild<QAction *>("Keyword1")->trigger();
+        qmktest::named<QAction>(editor, "Keyword1")->trigger();
         EXPECT_EQ(text(*editor).trimmed(), QString::fromUtf8(c.expected));
         EXPECT_TRUE(editor->letterModified()); // even when nothing was inserted
         editor->FileCancelClick();
@@ -398,21 +402,22 @@ TEST_F(EditorWindowTest, PrintedPagesMatchThePaginator)
 TEST_F(EditorWindowTest, ZoomScalesThePage)
 {
     auto editor = openEditor(EditorMode::MasterLetter);
-    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     ASSERT_NE(view, nullptr);
     const int width = editor->textEdit()->width();
     const qreal textWidth = editor->document()->textWidth();
-    editor->findChild<QAction *>("Zoom200")->trigger();
+    qmktest::named<QAction>(editor, "Zoom200")->trigger();
     EXPECT_EQ(view->zoom(), 200);
     EXPECT_EQ(editor->textEdit()->width(), 2 * width);     // the page grows on the screen
     EXPECT_EQ(editor->document()->textWidth(), textWidth); // the text keeps its lines
     editor->ZoomClick(110);
     editor->Zooming1Click();
     for (int z : {50, 75, 100, 125, 150, 200})
-        EXPECT_FALSE(editor->findChild<QAction *>(QStringLiteral("Zoom%1").arg(z))->isChecked()) << z;
+        EXPECT_FALSE(qmktest::named<QAction>(editor, qPrintable(QStringLiteral("Zoom%1").arg(z)))->isChecked())
+            << z;
     editor->ZoomClick(75);
     editor->Zooming1Click();
-    EXPECT_TRUE(editor->findChild<QAction *>("Zoom75")->isChecked());
+    EXPECT_TRUE(qmktest::named<QAction>(editor, "Zoom75")->isChecked());
     editor->FileCancelClick();
 }
 
@@ -436,13 +441,13 @@ TEST_F(EditorWindowTest, SpellCheckChangesAndAddsWords)
     storeLetter(QStringLiteral("{\\rtf1 Dear wrold, [~Patinet Name~] Quillmark\\par}"));
     auto editor = openEditor(EditorMode::MasterLetter);
     whenModal(QStringLiteral("SpellDialog"), [&](QWidget *w) {
-        w->findChild<QListWidget *>("LBSuggestions")->setCurrentRow(0); // the first suggestion, "world"
-        w->findChild<QPushButton *>("BtnChange")->click();
+        qmktest::named<QListWidget>(w, "LBSuggestions")->setCurrentRow(0); // the first suggestion, "world"
+        qmktest::named<QPushButton>(w, "BtnChange")->click();
         whenModal(QStringLiteral("SpellDialog"),
-                  [](QWidget *w2) { w2->findChild<QPushButton *>("BtnAdd")->click(); });
+                  [](QWidget *w2) { qmktest::named<QPushButton>(w2, "BtnAdd")->click(); });
     });
     dialogs.pushAnswer(ui::Answer::Yes);
-    editor->findChild<QAction *>("SpellCheck1")->trigger();
+    qmktest::named<QAction>(editor, "SpellCheck1")->trigger();
     EXPECT_EQ(text(*editor), QStringLiteral("Dear world, [~Patinet Name~] Quillmark"));
     EXPECT_TRUE(editor->letterModified());
     EXPECT_EQ(dialogs.messageTexts().last(), QStringLiteral("The spelling check is complete."));
@@ -479,52 +484,52 @@ TEST_F(EditorWindowTest, SpellCheckWindowStaysAndEnterChangesNothingUnchosen)
         // "BHP": the user tabs to the suggestions (the list marks its first line) and
         // presses Enter right away, as a quick typist would: the word stays.
         [](QWidget *w) {
-            auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            auto *list = qmktest::named<QListWidget>(w, "LBSuggestions");
             QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
             QApplication::sendEvent(list, &focusIn);
-            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "BHP");
+            EXPECT_EQ(qmktest::named<QLineEdit>(w, "EdChangeTo")->text(), "BHP");
             QTest::keyClick(w, Qt::Key_Return);
         },
         // "CLM": Ignore All.
-        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnoreAll")->click(); },
+        [](QWidget *w) { qmktest::named<QPushButton>(w, "BtnIgnoreAll")->click(); },
         // "wrold": the list gets the focus (and marks "world"): still nothing chosen;
         // then pick "world", Change All.
         [](QWidget *w) {
-            auto *list = w->findChild<QListWidget *>("LBSuggestions");
+            auto *list = qmktest::named<QListWidget>(w, "LBSuggestions");
             ASSERT_GT(list->count(), 0);
             QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
             QApplication::sendEvent(list, &focusIn);
-            EXPECT_EQ(w->findChild<QLineEdit *>("EdChangeTo")->text(), "wrold");
-            EXPECT_FALSE(w->findChild<QPushButton *>("BtnChange")->isDefault());
+            EXPECT_EQ(qmktest::named<QLineEdit>(w, "EdChangeTo")->text(), "wrold");
+            EXPECT_FALSE(qmktest::named<QPushButton>(w, "BtnChange")->isDefault());
             const auto found = list->findItems("world", Qt::MatchExactly);
             ASSERT_FALSE(found.isEmpty());
             list->setCurrentItem(found.first());
-            w->findChild<QPushButton *>("BtnChangeAll")->click();
+            qmktest::named<QPushButton>(w, "BtnChangeAll")->click();
         },
         // the second "BHP": Ignore only ignored the first.
-        [](QWidget *w) { w->findChild<QPushButton *>("BtnIgnore")->click(); },
+        [](QWidget *w) { qmktest::named<QPushButton>(w, "BtnIgnore")->click(); },
         // "helo": type a replacement and press Enter: now Enter changes.
         [](QWidget *w) {
-            auto *edit = w->findChild<QLineEdit *>("EdChangeTo");
+            auto *edit = qmktest::named<QLineEdit>(w, "EdChangeTo");
             edit->setText("hello");
             QTest::keyClick(edit, Qt::Key_Return);
         },
         // the second "helo": Cancel ends the check.
-        [](QWidget *w) { w->findChild<QPushButton *>("BtnCancel")->click(); },
+        [](QWidget *w) { qmktest::named<QPushButton>(w, "BtnCancel")->click(); },
     };
     std::function<void(int)> step = [&](int i) {
         whenModal(QStringLiteral("SpellDialog"), [&, i](QWidget *w) {
             windows << w;
             places << w->pos();
-            asked << w->findChild<QLabel *>("LblWord")->text();
-            EXPECT_FALSE(w->findChild<QPushButton *>("BtnChange")->isDefault()) << i;
+            asked << qmktest::named<QLabel>(w, "LblWord")->text();
+            EXPECT_FALSE(qmktest::named<QPushButton>(w, "BtnChange")->isDefault()) << i;
             if (i + 1 < steps.size())
                 step(i + 1);
             steps[i](w);
         });
     };
     step(0);
-    editor->findChild<QAction *>("SpellCheck1")->trigger();
+    qmktest::named<QAction>(editor, "SpellCheck1")->trigger();
     EXPECT_EQ(asked, (QStringList{"BHP", "CLM", "wrold", "BHP", "helo", "helo"}));
     EXPECT_EQ(text(*editor), QStringLiteral("policy BHP claim CLM world BHP world hello CLM helo"));
     ASSERT_EQ(windows.size(), 6);
@@ -554,7 +559,7 @@ TEST_F(EditorWindowTest, FontDialogStartsFromTheSelection)
     QFont same(QFontInfo(QFont("Arial")).family(), 14);
     same.setBold(true);
     dialogs.pushFont(same);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     const auto calls = dialogs.calls(ui::DialogCall::Kind::Font);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, "Arial");
@@ -572,7 +577,7 @@ TEST_F(EditorWindowTest, FontDialogStartsFromTheSelection)
     QFont other(QFontInfo(QFont("Times New Roman")).family(), 12);
     other.setItalic(true);
     dialogs.pushFont(other);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{other.family()});
     EXPECT_TRUE(formatAt(8).fontItalic());
     EXPECT_NE(formatAt(8).fontWeight(), QFont::Bold);
@@ -581,7 +586,7 @@ TEST_F(EditorWindowTest, FontDialogStartsFromTheSelection)
     EXPECT_EQ(formatAt(3).fontPointSize(), 11);
     // Cancelled: nothing changes.
     dialogs.pushFont(std::nullopt);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     EXPECT_EQ(formatAt(8).fontPointSize(), 12);
     editor->FileCancelClick();
 }
@@ -627,7 +632,7 @@ TEST_F(EditorWindowTest, PasteKeepsFormattingAndNewLetterKeepsItsMargins)
     richtext::PageSetup wide = richtext::PageSetup::of(editor->document());
     wide.setMarginsInches(0.2, 0.2, 0.2, 0.2);
     wide.applyTo(editor->document());
-    editor->findChild<QAction *>("EditPasteItem")->trigger();
+    qmktest::named<QAction>(editor, "EditPasteItem")->trigger();
     EXPECT_TRUE(text(*editor).contains("plain strong"));
     const int at = text(*editor).indexOf("strong") + 2;
     QTextCursor probe(editor->document());
@@ -639,8 +644,8 @@ TEST_F(EditorWindowTest, PasteKeepsFormattingAndNewLetterKeepsItsMargins)
     // Typing can be undone; the undo key is Ctrl+U.
     const QString before = text(*editor);
     QTest::keyClicks(editor->textEdit(), "zz");
-    EXPECT_EQ(editor->findChild<QAction *>("Undo1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
-    editor->findChild<QAction *>("Undo1")->trigger();
+    EXPECT_EQ(qmktest::named<QAction>(editor, "Undo1")->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    qmktest::named<QAction>(editor, "Undo1")->trigger();
     EXPECT_FALSE(text(*editor).contains("zz"));
     editor->FileCancelClick();
     EXPECT_EQ(storedLetter(), QByteArray("{\\rtf1 Start\\par}"));
@@ -653,9 +658,9 @@ TEST_F(EditorWindowTest, FormatsPicturesAndPageSetupSurviveSaving)
     auto *edit = editor->textEdit();
     edit->moveCursor(QTextCursor::Start);
     edit->moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-    editor->findChild<QAction *>("WPBold")->trigger();
-    editor->findChild<QAction *>("WPCenter")->trigger();
-    auto *ruler = editor->findChild<letters::EditorRuler *>("Ruler");
+    qmktest::named<QAction>(editor, "WPBold")->trigger();
+    qmktest::named<QAction>(editor, "WPCenter")->trigger();
+    auto *ruler = qmktest::named<letters::EditorRuler>(editor, "Ruler");
     ASSERT_NE(ruler, nullptr);
     ruler->addTabStop(1.5);
     EXPECT_EQ(ruler->tabStopsInches(), QList<double>({1.5}));
@@ -665,15 +670,15 @@ TEST_F(EditorWindowTest, FormatsPicturesAndPageSetupSurviveSaving)
     ASSERT_TRUE(image.save(data.file("logo.png")));
     edit->moveCursor(QTextCursor::End);
     dialogs.pushFileName(data.file("logo.png"));
-    editor->findChild<QAction *>("InsertGraphicImage1")->trigger();
+    qmktest::named<QAction>(editor, "InsertGraphicImage1")->trigger();
 
     whenModal(QStringLiteral("PageSetupDialog"), [](QWidget *w) {
-        w->findChild<QDoubleSpinBox *>("EdLeft")->setValue(0.5);
-        w->findChild<QRadioButton *>("RbLandscape")->setChecked(true);
-        w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        qmktest::named<QDoubleSpinBox>(w, "EdLeft")->setValue(0.5);
+        qmktest::named<QRadioButton>(w, "RbLandscape")->setChecked(true);
+        qmktest::named<QDialogButtonBox>(w, "Buttons")->button(QDialogButtonBox::Ok)->click();
     });
-    editor->findChild<QAction *>("PageSetup1")->trigger();
-    editor->findChild<QAction *>("FileSaveItem")->trigger();
+    qmktest::named<QAction>(editor, "PageSetup1")->trigger();
+    qmktest::named<QAction>(editor, "FileSaveItem")->trigger();
     ASSERT_EQ(editor->result(), QDialog::Accepted);
 
     QTextDocument reread;
@@ -721,7 +726,7 @@ TEST_F(EditorWindowTest, CancelledPrintInPrintModeStillCloses)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.messageTexts().size() == 1; }, 10000));
     QTest::qWait(20);
     EXPECT_TRUE(failed->isVisible());
-    failed->findChild<QAction *>("FileExitItem")->trigger();
+    qmktest::named<QAction>(failed, "FileExitItem")->trigger();
     EXPECT_FALSE(failed->isVisible());
     EXPECT_EQ(dialogs.messageTexts().size(), 1);
     EXPECT_FALSE(failed->letterPrinted());
@@ -844,7 +849,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorWindowTest, OpensAtTheTopWithTheWholePageReachable)
 {
     auto editor = openLongLetter();
-    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(editor->textEdit()->textCursor().position(), 0);
     EXPECT_FALSE(editor->document()->isUndoAvailable()) << "laying out the page is nothing to undo";
@@ -911,7 +916,7 @@ TEST_F(EditorWindowTest, FontDialogLeavesMixedPropertiesAlone)
     // OK with the font as shown (the first character's): nothing changes.
     const QFont shown(QFontInfo(QFont("Arial")).family(), 11);
     dialogs.pushFont(shown);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     EXPECT_EQ(formatAt(3).fontFamilies().toStringList(), QStringList{"Arial"});
     EXPECT_EQ(formatAt(3).fontPointSize(), 11);
     EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
@@ -922,7 +927,7 @@ TEST_F(EditorWindowTest, FontDialogLeavesMixedPropertiesAlone)
     QFont italic = shown;
     italic.setItalic(true);
     dialogs.pushFont(italic);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     EXPECT_TRUE(formatAt(3).fontItalic());
     EXPECT_TRUE(formatAt(8).fontItalic());
     EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
@@ -934,7 +939,7 @@ TEST_F(EditorWindowTest, FontDialogLeavesMixedPropertiesAlone)
     QFont bigger = italic;
     bigger.setPointSize(16);
     dialogs.pushFont(bigger);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
     EXPECT_EQ(formatAt(3).fontPointSize(), 16);
     EXPECT_EQ(formatAt(8).fontPointSize(), 16);
     EXPECT_EQ(formatAt(8).fontFamilies().toStringList(), QStringList{"Times New Roman"});
@@ -981,7 +986,7 @@ TEST_P(MixedFontTest, OnlyWhatIsChosenChanges)
     editor->textEdit()->setTextCursor(all);
     const MixedFontCase &c = GetParam();
     dialogs.pushFontChoice(c.choice);
-    editor->findChild<QAction *>("Font1")->trigger();
+    qmktest::named<QAction>(editor, "Font1")->trigger();
 
     const auto calls = dialogs.calls(ui::DialogCall::Kind::Font);
     ASSERT_EQ(calls.size(), 1u);
@@ -1115,7 +1120,7 @@ TEST_F(EditorWindowTest, QuickViewShowsATableThatStartsLeftOfTheMarginWhole)
         letters::TFrmQckView viewer(letters);
         viewer.show();
         QTest::qWait(20);
-        auto *text = viewer.findChild<QTextEdit *>(QStringLiteral("DBRichEdit1"));
+        auto *text = qmktest::named<QTextEdit>(viewer, "DBRichEdit1");
         ASSERT_NE(text, nullptr);
         QTextCursor first(text->document());
         if (c.table) {
@@ -1138,7 +1143,7 @@ TEST_F(EditorWindowTest, QuickViewShowsATableThatStartsLeftOfTheMarginWhole)
 TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
 {
     auto editor = openLongLetter();
-    auto *view = editor->findChild<letters::EditorPageView *>("PageView");
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
     ASSERT_NE(view, nullptr);
     auto *text = editor->textEdit();
     text->setFocus();
@@ -1153,6 +1158,126 @@ TEST_F(EditorWindowTest, PageDownMovesByWhatTheWindowShows)
     EXPECT_TRUE(shown.intersects(caret)) << "the window follows the caret";
     QTest::keyClick(text, Qt::Key_PageUp, Qt::ShiftModifier);
     EXPECT_TRUE(text->textCursor().hasSelection());
+    editor->FileCancelClick();
+}
+
+// Enter makes a new paragraph in the format of the one it splits, also on a blank line: the
+// blank paragraph is stored, and the text after it keeps alignment, indent and size.
+TEST_F(EditorWindowTest, EnterKeepsTheParagraphFormatAcrossBlankLines)
+{
+    // clang-format off
+    const struct { const char *name; const char *format; Qt::Alignment align; double indent; double size; } cases[] = {
+        {"centred", "\\qc\\fs22", Qt::AlignHCenter, 0, 11},
+        {"indented", "\\li720\\fs22", Qt::AlignLeft, 48, 11},
+        {"20 pt", "\\fs40", Qt::AlignLeft, 0, 20},
+    };
+    // clang-format on
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard%1\\f0 AAA\\par}").arg(c.format));
+        auto editor = openEditor(EditorMode::MasterLetter);
+        auto *text = editor->textEdit();
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, QStringLiteral("BBB"));
+        EXPECT_EQ(editor->document()->blockCount(), 3) << "the blank line shows";
+        editor->FileSaveItemClick();
+
+        QTextDocument stored;
+        richtext::Memo::load(storedLetter(), &stored);
+        ASSERT_EQ(stored.blockCount(), 3) << storedLetter().toStdString();
+        for (int i = 0; i < 3; ++i) {
+            const QTextBlock b = stored.findBlockByNumber(i);
+            EXPECT_EQ(b.text(), QStringList({"AAA", "", "BBB"}).at(i));
+            EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, c.align) << i;
+            EXPECT_DOUBLE_EQ(b.blockFormat().leftMargin(), c.indent) << i;
+            const QTextCharFormat chars = b.text().isEmpty() ? b.charFormat() : b.begin().fragment().charFormat();
+            EXPECT_DOUBLE_EQ(chars.fontPointSize(), c.size) << i;
+        }
+    }
+}
+
+// The view follows the caret also when a key does not move it (End at the end of a long letter
+// with the view scrolled away), and a size change over a large selection leaves the caret in sight.
+TEST_F(EditorWindowTest, ViewShowsTheCaretAfterKeysThatDoNotMoveIt)
+{
+    auto editor = openLongLetter();
+    auto *view = qmktest::named<letters::EditorPageView>(editor, "PageView");
+    auto *text = editor->textEdit();
+    text->setFocus();
+    auto caretShown = [&] {
+        const QRect caret = view->rectOnScreen(text->cursorRect());
+        const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+        return shown.intersects(caret);
+    };
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(caretShown());
+    for (auto key : {std::pair{Qt::Key_End, Qt::ControlModifier}, std::pair{Qt::Key_End, Qt::NoModifier}}) {
+        view->verticalScrollBar()->setValue(0);
+        ASSERT_FALSE(caretShown());
+        QTest::keyClick(text, key.first, key.second);
+        EXPECT_TRUE(caretShown()) << "modifiers " << int(key.second);
+    }
+
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(caretShown());
+    emit qmktest::named<QComboBox>(editor, "FontSize")->textActivated(QStringLiteral("20"));
+    QTest::qWait(20);
+    EXPECT_TRUE(caretShown()) << "the view stays with the caret at the end of the selection";
+    editor->FileCancelClick();
+}
+
+// Export Letter to File as text writes the bytes of the program's other text files.
+TEST_F(EditorWindowTest, ExportAsTextWritesWindowsTextWithCrLf)
+{
+    storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Caf\\'e9 \\endash  \\ldblquote "
+                               "appeal\\rdblquote\\par Second\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    const QString path = data.file("letter.txt");
+    dialogs.pushFileName(path);
+    qmktest::named<QAction>(editor, "ExportLettertoFile1")->trigger();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("Caf\xE9 \x96 \x93"
+                         "appeal\x94\r\nSecond\r\n"));
+    EXPECT_TRUE(dialogs.messageTexts().isEmpty());
+    editor->FileCancelClick();
+}
+
+// Redo on Ctrl+Y after Undo on Ctrl+U; the colour menu names its colours; a print that failed is
+// a warning, as the batch window shows it.
+TEST_F(EditorWindowTest, RedoColourNamesAndPrintFailureWarning)
+{
+    storeLetter(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Start\\par}"));
+    auto editor = openEditor(EditorMode::MasterLetter);
+    auto *text = editor->textEdit();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral(" more"));
+    QTest::keyClick(text, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("Start"));
+    QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->document()->toPlainText(), QStringLiteral("Start more"));
+    EXPECT_EQ(qmktest::named<QAction>(editor, "Redo1")->text(), QStringLiteral("&Redo"));
+
+    QStringList names;
+    for (QAction *a : qmktest::named<QToolButton>(editor, "FontColor")->menu()->actions()) {
+        names << a->text();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
+    EXPECT_EQ(names.size(), 16);
+    EXPECT_TRUE(names.contains("Black") && names.contains("Red") && names.contains("Navy"))
+        << names.join(',').toStdString();
+    EXPECT_FALSE(names.join(',').contains('#'));
+    qmktest::named<QAction>(editor, "ColorRed")->trigger();
+
+    dialogs.pushPrintToFile(data.file("no-such-folder/letter.pdf"));
+    EXPECT_FALSE(editor->FilePrintItemClick());
+    ASSERT_NE(dialogs.lastMessage(), nullptr);
+    EXPECT_EQ(dialogs.lastMessage()->box, ui::BoxKind::Warning);
     editor->FileCancelClick();
 }
 

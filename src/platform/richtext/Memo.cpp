@@ -1,6 +1,8 @@
 #include "platform/richtext/Memo.h"
 
+#include "platform/richtext/DocumentProperties.h"
 #include "platform/richtext/PageSetup.h"
+#include "platform/richtext/RtfCharset.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/richtext/RtfWriter.h"
@@ -60,9 +62,48 @@ void Memo::load(const QByteArray &memo, QTextDocument *document)
     // A plain memo shows in the letter editor's default font.
     document->setDefaultFont(QFont(QStringLiteral("Arial"), 11));
     PageSetup().applyTo(document);
+    setDefaultTabs(document);
+    DocumentProperties::clear(document);
     document->setPlainText(plainText(memo));
     document->clearUndoRedoStacks();
     document->setModified(false);
+}
+
+void Memo::setDefaultTabs(QTextDocument *document)
+{
+    QTextOption option = document->defaultTextOption();
+    option.setTabStopDistance(DefaultTabTwips / 15.0); // laid out at 96 pixels an inch
+    document->setDefaultTextOption(option);
+}
+
+QByteArray Memo::windowsText(const QTextDocument *document, QString *unheld)
+{
+    QByteArray out;
+    QString missing;
+    const QString text = document->toPlainText();
+    out.reserve(text.size() + text.count(QLatin1Char('\n')));
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            out += "\r\n";
+            continue;
+        }
+        if (c == QChar::ObjectReplacementCharacter)
+            continue; // a picture has no text
+        const int b = c == QChar::Nbsp ? 0xA0 : RtfCharset::toCp1252(c.unicode());
+        if (b < 0) {
+            if (!missing.contains(c))
+                missing += c;
+            continue;
+        }
+        if (b < 0x20 && c != QLatin1Char('\t'))
+            continue; // a control character is no text
+        out += char(b);
+    }
+    if (!text.isEmpty())
+        out += "\r\n"; // the last line is ended as every other
+    if (unheld)
+        *unheld = missing;
+    return out;
 }
 
 QByteArray Memo::save(const QTextDocument *document)

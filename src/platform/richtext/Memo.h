@@ -23,6 +23,15 @@ public:
     static void load(const QByteArray &memo, QTextDocument *document);
     // The document as RTF, ready to store.
     static QByteArray save(const QTextDocument *document);
+    // The document's text as the program's text files hold it: Windows-1252, each paragraph and
+    // line ended by CR LF. Characters that code page cannot hold are left out and listed in
+    // `unheld` (empty when every character was written).
+    static QByteArray windowsText(const QTextDocument *document, QString *unheld);
+
+    // A tab every half inch, as the letters of the library have it, unless a text says otherwise.
+    static constexpr int DefaultTabTwips = 720;
+    // Gives a document that no memo set up (a new letter) that tab distance.
+    static void setDefaultTabs(QTextDocument *document);
     // Inserts a memo at the cursor keeping its formatting and pictures (a header,
     // master letter or footer joined into one letter). The page set-up of the
     // cursor's document is left as it is.

@@ -8,12 +8,14 @@
 //    formats, tabs, tables, page breaks, hyperlinks, pictures with their original
 //    bytes); RtfError when a text cannot be read at all.
 //  - PageSetup: paper, margins and orientation, kept on the document.
+//  - DocumentProperties: named texts a document carries besides its text, kept in its RTF.
 //  - Picture: a picture's original bytes, kept in the document's resources.
 //  - KeywordReplacer: merges "[~caption~]" keywords in the document model, in one
 //    pass, values as plain text in the keyword's format; lists the captions used.
 //  - Paginator: lays a document out on its paper and paints, prints or writes pages
 //    to PDF, so that preview, print and PDF break pages at the same places.
 
+#include "platform/richtext/DocumentProperties.h"
 #include "platform/richtext/KeywordReplacer.h"
 #include "platform/richtext/Memo.h"
 #include "platform/richtext/PageSetup.h"

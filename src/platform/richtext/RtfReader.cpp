@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfReader.h"
 
+#include "platform/richtext/DocumentProperties.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RtfCharset.h"
@@ -74,7 +75,7 @@ struct ParaState
     bool pagebb = false;
 };
 
-enum class Dest { Text, Skip, FontTable, ColorTable, Pict, FieldInst };
+enum class Dest { Text, Skip, FontTable, ColorTable, Pict, FieldInst, UserProps, PropName, PropValue };
 
 struct State
 {
@@ -211,6 +212,21 @@ QString charsetCodec(int charset, int ansiCodePage)
     }
 }
 
+// Where a control word applies: anywhere (a destination, which decides where its group's text
+// goes), or only inside the font table, the colour table, a picture, or the letter's text.
+enum class WordKind { Destination, FontTable, ColourTable, Picture, Text, Property };
+
+// One control word as the reader met it.
+struct Control
+{
+    const QByteArray &word;
+    bool hasParam;
+    int param;
+    int on;         // the parameter of a switch such as \b: none given means on
+    bool ignorable; // written after \*
+    int value;      // the table's own value for the word (a character, a side, an alignment)
+};
+
 class Parser
 {
 public:
@@ -224,6 +240,7 @@ public:
     // Puts what run() read into the document, replacing its content. Leaves what run() read as
     // it was, so that one reading can fill any number of documents.
     void build(QTextDocument *document);
+    const QHash<QString, QString> &properties() const { return mProperties; }
 
 private:
     // tokenizer
@@ -246,6 +263,10 @@ private:
     bool mSectionSeen = false;
     int mDefTab = 720;
     int mSkip = 0; // characters still to skip after \uN
+    // The document's own properties ({\*\userprops}): name and value of the one being read.
+    QString mPropName;
+    QString mPropValue;
+    QHash<QString, QString> mProperties;
     bool mIgnorableNext = false;
 
     // pending text
@@ -275,6 +296,91 @@ private:
     QList<Item> &items() { return mState.part == 0 ? mItems : mPartItems[mState.part]; }
     void startPart(int part);
     void controlWord(const QByteArray &word, bool hasParam, int param);
+
+    // The control words the reader knows, each with where it applies and what handles it.
+    using Handler = void (Parser::*)(const Control &);
+    struct Word
+    {
+        const char *name; // ending in "*": every word it begins
+        WordKind kind;
+        Handler handler;
+        int value = 0;
+    };
+    static const Word kWords[];
+    static const Word *findWord(WordKind kind, const QByteArray &word);
+    // What each control word does.
+    void ignore(const Control &c);
+    void skipGroup(const Control &c);
+    void fontTable(const Control &c);
+    void colourTable(const Control &c);
+    void picture(const Control &c);
+    void field(const Control &c);
+    void fieldInstruction(const Control &c);
+    void fieldResult(const Control &c);
+    void pagePart(const Control &c);
+    void fontNumber(const Control &c);
+    void fontNameUnicode(const Control &c);
+    void userProperties(const Control &c);
+    void propertyPart(const Control &c);
+    void propertyUnicode(const Control &c);
+    void fontCharset(const Control &c);
+    void colourPart(const Control &c);
+    void pictureKind(const Control &c);
+    void pictureMetafile(const Control &c);
+    void pictureUnknown(const Control &c);
+    void pictureSize(const Control &c);
+    void pictureScale(const Control &c);
+    void codePage(const Control &c);
+    void defaultFont(const Control &c);
+    void defaultTab(const Control &c);
+    void paperSize(const Control &c);
+    void pageMargin(const Control &c);
+    void landscape(const Control &c);
+    void sectionPaperSize(const Control &c);
+    void sectionMargin(const Control &c);
+    void sectionLandscape(const Control &c);
+    void unicodeSkip(const Control &c);
+    void unicodeChar(const Control &c);
+    void paragraphEnd(const Control &c);
+    void sectionEnd(const Control &c);
+    void pageBreakWord(const Control &c);
+    void cellEnd(const Control &c);
+    void rowEnd(const Control &c);
+    void special(const Control &c);
+    void plain(const Control &c);
+    void font(const Control &c);
+    void fontSize(const Control &c);
+    void bold(const Control &c);
+    void italic(const Control &c);
+    void underline(const Control &c);
+    void noUnderline(const Control &c);
+    void strike(const Control &c);
+    void hidden(const Control &c);
+    void colour(const Control &c);
+    void highlight(const Control &c);
+    void verticalAlign(const Control &c);
+    void paragraphDefault(const Control &c);
+    void alignment(const Control &c);
+    void indent(const Control &c);
+    void spacing(const Control &c);
+    void lineSpacing(const Control &c);
+    void lineSpacingMultiple(const Control &c);
+    void tabKind(const Control &c);
+    void tabStop(const Control &c);
+    void inTable(const Control &c);
+    void pageBreakBefore(const Control &c);
+    void rowDefault(const Control &c);
+    void cellShading(const Control &c);
+    void rowGap(const Control &c);
+    void rowLeft(const Control &c);
+    void rowPadding(const Control &c);
+    void rowPaddingUnit(const Control &c);
+    void cellRight(const Control &c);
+    void cellPadding(const Control &c);
+    void cellPaddingUnit(const Control &c);
+    void cellBorder(const Control &c);
+    void rowBorder(const Control &c);
+    void borderLine(const Control &c);
     void controlSymbol(char c);
     void textByte(uchar b);
     void addText(const QString &text);
@@ -295,6 +401,8 @@ private:
     QTextCharFormat charFormat(const Run &run) const;
     QTextBlockFormat blockFormat(const Para &para) const;
     void insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para);
+    // Empties the document and gives it the page, tab distance and properties read.
+    void startDocument(QTextDocument *document);
 };
 
 void Parser::run()
@@ -476,6 +584,8 @@ void Parser::popGroup()
     mState = mStack.takeLast();
     if (was == Dest::ColorTable && mState.dest != Dest::ColorTable)
         mColorHasValue = false;
+    if (was == Dest::PropValue && mState.dest == Dest::UserProps && !mPropName.trimmed().isEmpty())
+        mProperties.insert(mPropName.trimmed(), mPropValue);
     mSkip = 0;
     mIgnorableNext = false;
 }
@@ -538,6 +648,10 @@ void Parser::textByte(uchar b)
             mFields[mState.field].instruction.append(QChar(b));
         return;
     }
+    if (mState.dest == Dest::PropName || mState.dest == Dest::PropValue) {
+        (mState.dest == Dest::PropName ? mPropName : mPropValue).append(QChar(RtfCharset::fromCp1252(b)));
+        return;
+    }
     if (!textDest() || mState.ch.hidden)
         return;
     const int font = currentFont();
@@ -565,7 +679,20 @@ bool Parser::isSymbol(int font) const
 
 void Parser::addSymbolAware(QString text, int font)
 {
-    if (!isSymbol(font) || isSymbol(mDefaultFont) || mFonts.find(mDefaultFont) == mFonts.end()) {
+    if (!isSymbol(font)) {
+        // A text font cannot draw a symbol font's private codes; another word processor's list
+        // puts Symbol's bullet (U+F0B7) in one. They are the characters Symbol shows for them.
+        for (QChar &c : text)
+            if (c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF) {
+                const uchar code = uchar(c.unicode() - 0xF000);
+                const char16_t mapped = RtfCharset::fromSymbol(QStringLiteral("Symbol"), code);
+                if (mapped != code)
+                    c = QChar(mapped);
+            }
+        appendRun(text);
+        return;
+    }
+    if (isSymbol(mDefaultFont) || mFonts.find(mDefaultFont) == mFonts.end()) {
         appendRun(text);
         return;
     }
@@ -734,153 +861,231 @@ void Parser::controlSymbol(char c)
     }
 }
 
+// Every control word the reader knows. A new word joins with one line: its name, where it
+// applies, what handles it and the value that handler takes.
+using K = WordKind;
+using P = Parser;
+const Parser::Word Parser::kWords[] = {
+    // Destinations.
+    {"fonttbl", K::Destination, &P::fontTable},
+    {"colortbl", K::Destination, &P::colourTable},
+    {"pict", K::Destination, &P::picture},
+    {"shppict", K::Destination, &P::ignore}, // the picture inside is the one to show
+    {"field", K::Destination, &P::field},
+    {"fldinst", K::Destination, &P::fieldInstruction},
+    {"fldrslt", K::Destination, &P::fieldResult},
+    {"header", K::Destination, &P::pagePart, 1},
+    {"headerl", K::Destination, &P::pagePart, 1},
+    {"headerr", K::Destination, &P::pagePart, 1},
+    {"headerf", K::Destination, &P::pagePart, 1},
+    {"footer", K::Destination, &P::pagePart, 2},
+    {"footerl", K::Destination, &P::pagePart, 2},
+    {"footerr", K::Destination, &P::pagePart, 2},
+    {"footerf", K::Destination, &P::pagePart, 2},
+    {"info", K::Destination, &P::skipGroup},
+    {"stylesheet", K::Destination, &P::skipGroup},
+    {"footnote", K::Destination, &P::skipGroup},
+    {"annotation", K::Destination, &P::skipGroup},
+    {"nonshppict", K::Destination, &P::skipGroup},
+    {"listtable", K::Destination, &P::skipGroup},
+    {"listoverridetable", K::Destination, &P::skipGroup},
+    {"revtbl", K::Destination, &P::skipGroup},
+    {"rsidtbl", K::Destination, &P::skipGroup},
+    {"filetbl", K::Destination, &P::skipGroup},
+    {"pn", K::Destination, &P::skipGroup},
+    {"pntxta", K::Destination, &P::skipGroup},
+    {"pntxtb", K::Destination, &P::skipGroup},
+    {"xe", K::Destination, &P::skipGroup},
+    {"tc", K::Destination, &P::skipGroup},
+    {"txe", K::Destination, &P::skipGroup},
+    {"rxe", K::Destination, &P::skipGroup},
+    {"objdata", K::Destination, &P::skipGroup},
+    {"objclass", K::Destination, &P::skipGroup},
+    {"objname", K::Destination, &P::skipGroup},
+    {"template", K::Destination, &P::skipGroup},
+    {"author", K::Destination, &P::skipGroup},
+    {"operator", K::Destination, &P::skipGroup},
+    {"title", K::Destination, &P::skipGroup},
+    {"subject", K::Destination, &P::skipGroup},
+    {"keywords", K::Destination, &P::skipGroup},
+    {"comment", K::Destination, &P::skipGroup},
+    {"doccomm", K::Destination, &P::skipGroup},
+    {"atnid", K::Destination, &P::skipGroup},
+    {"atnauthor", K::Destination, &P::skipGroup},
+    {"bkmkstart", K::Destination, &P::skipGroup},
+    {"bkmkend", K::Destination, &P::skipGroup},
+    {"objalias", K::Destination, &P::skipGroup},
+    {"objsect", K::Destination, &P::skipGroup},
+    {"themedata", K::Destination, &P::skipGroup},
+    {"colorschememapping", K::Destination, &P::skipGroup},
+    {"latentstyles", K::Destination, &P::skipGroup},
+    {"datastore", K::Destination, &P::skipGroup},
+    {"pgdsctbl", K::Destination, &P::skipGroup},
+    {"generator", K::Destination, &P::skipGroup},
+    {"userprops", K::Destination, &P::userProperties},
+    {"propname", K::Destination, &P::propertyPart, 0},
+    {"staticval", K::Destination, &P::propertyPart, 1},
+    {"xmlnstbl", K::Destination, &P::skipGroup},
+    {"mmathPr", K::Destination, &P::skipGroup},
+    {"listpicture", K::Destination, &P::skipGroup},
+    {"fchars", K::Destination, &P::skipGroup},
+    {"lchars", K::Destination, &P::skipGroup},
+    {"private", K::Destination, &P::skipGroup},
+    {"picprop", K::Destination, &P::skipGroup},
+    {"blipuid", K::Destination, &P::skipGroup},
+    // Inside a document property's name or value.
+    {"u", K::Property, &P::propertyUnicode},
+    // Inside the font table.
+    {"f", K::FontTable, &P::fontNumber},
+    {"u", K::FontTable, &P::fontNameUnicode},
+    {"fcharset", K::FontTable, &P::fontCharset},
+    // Inside the colour table: 0 red, 1 green, 2 blue.
+    {"red", K::ColourTable, &P::colourPart, 0},
+    {"green", K::ColourTable, &P::colourPart, 1},
+    {"blue", K::ColourTable, &P::colourPart, 2},
+    // Inside a picture.
+    {"pngblip", K::Picture, &P::pictureKind, Picture::Png},
+    {"jpegblip", K::Picture, &P::pictureKind, Picture::Jpeg},
+    {"emfblip", K::Picture, &P::pictureKind, Picture::Emf},
+    {"dibitmap", K::Picture, &P::pictureKind, Picture::Dib},
+    {"wmetafile", K::Picture, &P::pictureMetafile},
+    {"wbitmap", K::Picture, &P::pictureUnknown},
+    {"macpict", K::Picture, &P::pictureUnknown},
+    {"pmmetafile", K::Picture, &P::pictureUnknown},
+    {"picw", K::Picture, &P::pictureSize, 0},
+    {"pich", K::Picture, &P::pictureSize, 1},
+    {"picwgoal", K::Picture, &P::pictureSize, 2},
+    {"pichgoal", K::Picture, &P::pictureSize, 3},
+    {"picscalex", K::Picture, &P::pictureScale, 0},
+    {"picscaley", K::Picture, &P::pictureScale, 1},
+    // The document's settings; the page words ending in "sxn" are the first section's.
+    {"ansicpg", K::Text, &P::codePage},
+    {"deff", K::Text, &P::defaultFont},
+    {"deftab", K::Text, &P::defaultTab},
+    {"paperw", K::Text, &P::paperSize, 0},
+    {"paperh", K::Text, &P::paperSize, 1},
+    {"margl", K::Text, &P::pageMargin, 0},
+    {"margr", K::Text, &P::pageMargin, 1},
+    {"margt", K::Text, &P::pageMargin, 2},
+    {"margb", K::Text, &P::pageMargin, 3},
+    {"landscape", K::Text, &P::landscape},
+    {"pgwsxn", K::Text, &P::sectionPaperSize, 0},
+    {"pghsxn", K::Text, &P::sectionPaperSize, 1},
+    {"marglsxn", K::Text, &P::sectionMargin, 0},
+    {"margrsxn", K::Text, &P::sectionMargin, 1},
+    {"margtsxn", K::Text, &P::sectionMargin, 2},
+    {"margbsxn", K::Text, &P::sectionMargin, 3},
+    {"lndscpsxn", K::Text, &P::sectionLandscape},
+    {"uc", K::Text, &P::unicodeSkip},
+    {"u", K::Text, &P::unicodeChar},
+    // Breaks and special characters.
+    {"par", K::Text, &P::paragraphEnd},
+    {"sect", K::Text, &P::sectionEnd},
+    {"page", K::Text, &P::pageBreakWord},
+    {"cell", K::Text, &P::cellEnd},
+    {"nestcell", K::Text, &P::cellEnd},
+    {"row", K::Text, &P::rowEnd},
+    {"nestrow", K::Text, &P::ignore},
+    {"line", K::Text, &P::special, 0x2028},
+    {"tab", K::Text, &P::special, u'\t'},
+    {"emdash", K::Text, &P::special, 0x2014},
+    {"endash", K::Text, &P::special, 0x2013},
+    {"bullet", K::Text, &P::special, 0x2022},
+    {"lquote", K::Text, &P::special, 0x2018},
+    {"rquote", K::Text, &P::special, 0x2019},
+    {"ldblquote", K::Text, &P::special, 0x201C},
+    {"rdblquote", K::Text, &P::special, 0x201D},
+    {"emspace", K::Text, &P::special, 0x2003},
+    {"enspace", K::Text, &P::special, 0x2002},
+    {"qmspace", K::Text, &P::special, 0x2005},
+    // Character formatting.
+    {"plain", K::Text, &P::plain},
+    {"f", K::Text, &P::font},
+    {"fs", K::Text, &P::fontSize},
+    {"b", K::Text, &P::bold},
+    {"i", K::Text, &P::italic},
+    {"ul", K::Text, &P::underline},
+    {"uld", K::Text, &P::underline},
+    {"uldb", K::Text, &P::underline},
+    {"ulw", K::Text, &P::underline},
+    {"uldash", K::Text, &P::underline},
+    {"ulth", K::Text, &P::underline},
+    {"ulnone", K::Text, &P::noUnderline},
+    {"strike", K::Text, &P::strike},
+    {"striked", K::Text, &P::strike},
+    {"v", K::Text, &P::hidden},
+    {"cf", K::Text, &P::colour},
+    {"highlight", K::Text, &P::highlight},
+    {"cb", K::Text, &P::highlight},
+    {"chcbpat", K::Text, &P::highlight},
+    {"super", K::Text, &P::verticalAlign, 1},
+    {"sub", K::Text, &P::verticalAlign, -1},
+    {"nosupersub", K::Text, &P::verticalAlign, 0},
+    // Paragraph formatting.
+    {"pard", K::Text, &P::paragraphDefault},
+    {"ql", K::Text, &P::alignment, 0},
+    {"qc", K::Text, &P::alignment, 1},
+    {"qr", K::Text, &P::alignment, 2},
+    {"qj", K::Text, &P::alignment, 3},
+    {"qd", K::Text, &P::alignment, 3},
+    {"li", K::Text, &P::indent, 0},
+    {"ri", K::Text, &P::indent, 1},
+    {"fi", K::Text, &P::indent, 2},
+    {"sb", K::Text, &P::spacing, 0},
+    {"sa", K::Text, &P::spacing, 1},
+    {"sl", K::Text, &P::lineSpacing},
+    {"slmult", K::Text, &P::lineSpacingMultiple},
+    {"tqr", K::Text, &P::tabKind, 1},
+    {"tqc", K::Text, &P::tabKind, 2},
+    {"tqdec", K::Text, &P::tabKind, 3},
+    {"tx", K::Text, &P::tabStop},
+    {"tb", K::Text, &P::tabStop},
+    {"intbl", K::Text, &P::inTable},
+    {"pagebb", K::Text, &P::pageBreakBefore},
+    // Table rows. Sides count top 0, left 1, bottom 2, right 3, then inside horizontal 4 and
+    // vertical 5; Word swaps top and left in \clpad: \clpadt is the left padding, \clpadl the top.
+    {"trowd", K::Text, &P::rowDefault},
+    {"clcbpat", K::Text, &P::cellShading},
+    {"trgaph", K::Text, &P::rowGap},
+    {"trleft", K::Text, &P::rowLeft},
+    {"trpaddt", K::Text, &P::rowPadding, 0},
+    {"trpaddl", K::Text, &P::rowPadding, 1},
+    {"trpaddb", K::Text, &P::rowPadding, 2},
+    {"trpaddr", K::Text, &P::rowPadding, 3},
+    {"trpaddft", K::Text, &P::rowPaddingUnit, 0},
+    {"trpaddfl", K::Text, &P::rowPaddingUnit, 1},
+    {"trpaddfb", K::Text, &P::rowPaddingUnit, 2},
+    {"trpaddfr", K::Text, &P::rowPaddingUnit, 3},
+    {"cellx", K::Text, &P::cellRight},
+    {"clpadl", K::Text, &P::cellPadding, 0},
+    {"clpadt", K::Text, &P::cellPadding, 1},
+    {"clpadb", K::Text, &P::cellPadding, 2},
+    {"clpadr", K::Text, &P::cellPadding, 3},
+    {"clpadfl", K::Text, &P::cellPaddingUnit, 0},
+    {"clpadft", K::Text, &P::cellPaddingUnit, 1},
+    {"clpadfb", K::Text, &P::cellPaddingUnit, 2},
+    {"clpadfr", K::Text, &P::cellPaddingUnit, 3},
+    {"clbrdrt", K::Text, &P::cellBorder, 0},
+    {"clbrdrl", K::Text, &P::cellBorder, 1},
+    {"clbrdrb", K::Text, &P::cellBorder, 2},
+    {"clbrdrr", K::Text, &P::cellBorder, 3},
+    {"trbrdrt", K::Text, &P::rowBorder, 0},
+    {"trbrdrl", K::Text, &P::rowBorder, 1},
+    {"trbrdrb", K::Text, &P::rowBorder, 2},
+    {"trbrdrr", K::Text, &P::rowBorder, 3},
+    {"trbrdrh", K::Text, &P::rowBorder, 4},
+    {"trbrdrv", K::Text, &P::rowBorder, 5},
+    {"brdr*", K::Text, &P::borderLine},
+};
+
 void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
 {
     const bool ignorable = mIgnorableNext;
     mIgnorableNext = false;
     flushBytes();
-    CharState &ch = mState.ch;
-    ParaState &pa = mState.pa;
-    const int on = hasParam ? p : 1;
-
-    // Destinations first: they decide where the group's text goes.
-    if (w == "fonttbl") {
-        mState.dest = Dest::FontTable;
-        return;
-    }
-    if (w == "colortbl") {
-        mState.dest = Dest::ColorTable;
-        mRed = mGreen = mBlue = 0;
-        mColorHasValue = false;
-        return;
-    }
-    if (w == "pict") {
-        if (mState.dest == Dest::Text) {
-            mState.dest = Dest::Pict;
-            mState.pictOwner = true;
-            mPict = Picture();
-            mPictKnown = false;
-            mPictHexHigh = -1;
-        } else {
-            mState.dest = Dest::Skip;
-        }
-        return;
-    }
-    if (w == "shppict")
-        return; // the picture inside is the one to show
-    if (w == "field") {
-        mFields.append(Field());
-        mState.field = int(mFields.size() - 1);
-        return;
-    }
-    if (w == "fldinst") {
-        mState.dest = mState.dest == Dest::Text ? Dest::FieldInst : Dest::Skip;
-        return;
-    }
-    if (w == "fldrslt") {
-        if (mState.field >= 0 && mState.dest == Dest::Text) {
-            const QString inst = mFields[mState.field].instruction.trimmed();
-            if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
-                const QStringList parts = [&] {
-                    QStringList out;
-                    QString cur;
-                    bool quoted = false;
-                    for (QChar c : inst.mid(9)) {
-                        if (c == QLatin1Char('"')) {
-                            quoted = !quoted;
-                            if (!quoted) {
-                                out.append(cur);
-                                cur.clear();
-                            }
-                        } else if (c.isSpace() && !quoted) {
-                            if (!cur.isEmpty()) {
-                                out.append(cur);
-                                cur.clear();
-                            }
-                        } else {
-                            cur.append(c);
-                        }
-                    }
-                    if (!cur.isEmpty())
-                        out.append(cur);
-                    return out;
-                }();
-                QString url;
-                QString anchor;
-                for (int i = 0; i < parts.size(); ++i) {
-                    if (parts[i] == QLatin1String("\\l") && i + 1 < parts.size())
-                        anchor = parts[++i];
-                    else if (parts[i].startsWith(QLatin1Char('\\')))
-                        ++i; // other switches carry a value we do not need
-                    else if (url.isEmpty())
-                        url = parts[i];
-                }
-                if (!anchor.isEmpty())
-                    url += QLatin1Char('#') + anchor;
-                mState.href = url;
-            }
-        }
-        return;
-    }
-    if (w == "header" || w == "headerl" || w == "headerr" || w == "headerf") {
-        startPart(1);
-        return;
-    }
-    if (w == "footer" || w == "footerl" || w == "footerr" || w == "footerf") {
-        startPart(2);
-        return;
-    }
-    static const QSet<QByteArray> skipped = {"info",
-                                             "stylesheet",
-                                             "footnote",
-                                             "annotation",
-                                             "nonshppict",
-                                             "listtable",
-                                             "listoverridetable",
-                                             "revtbl",
-                                             "rsidtbl",
-                                             "filetbl",
-                                             "pn",
-                                             "pntxta",
-                                             "pntxtb",
-                                             "xe",
-                                             "tc",
-                                             "txe",
-                                             "rxe",
-                                             "objdata",
-                                             "objclass",
-                                             "objname",
-                                             "template",
-                                             "author",
-                                             "operator",
-                                             "title",
-                                             "subject",
-                                             "keywords",
-                                             "comment",
-                                             "doccomm",
-                                             "atnid",
-                                             "atnauthor",
-                                             "bkmkstart",
-                                             "bkmkend",
-                                             "objalias",
-                                             "objsect",
-                                             "themedata",
-                                             "colorschememapping",
-                                             "latentstyles",
-                                             "datastore",
-                                             "pgdsctbl",
-                                             "generator",
-                                             "userprops",
-                                             "xmlnstbl",
-                                             "mmathPr",
-                                             "listpicture",
-                                             "fchars",
-                                             "lchars",
-                                             "private",
-                                             "picprop",
-                                             "blipuid"};
-    if (skipped.contains(w)) {
-        mState.dest = Dest::Skip;
+    const Word *found = findWord(WordKind::Destination, w);
+    if (found) {
+        (this->*found->handler)(Control{w, hasParam, p, hasParam ? p : 1, ignorable, found->value});
         return;
     }
     if (ignorable && mState.dest != Dest::Pict && mState.dest != Dest::FontTable) {
@@ -888,471 +1093,560 @@ void Parser::controlWord(const QByteArray &w, bool hasParam, int p)
         mState.dest = Dest::Skip;
         return;
     }
+    WordKind kind = WordKind::Text;
+    switch (mState.dest) {
+    case Dest::FontTable: kind = WordKind::FontTable; break;
+    case Dest::ColorTable: kind = WordKind::ColourTable; break;
+    case Dest::Pict: kind = WordKind::Picture; break;
+    case Dest::PropName:
+    case Dest::PropValue: kind = WordKind::Property; break;
+    case Dest::Skip:
+    case Dest::UserProps: return;
+    default: break;
+    }
+    found = findWord(kind, w);
+    if (found)
+        (this->*found->handler)(Control{w, hasParam, p, hasParam ? p : 1, ignorable, found->value});
+    else if (kind == WordKind::FontTable && ignorable)
+        mState.dest = Dest::Skip;
+}
 
-    if (mState.dest == Dest::FontTable) {
-        if (w == "f" && hasParam) {
-            finishFontName();
-            mFontTableCurrent = p;
-            mFonts[p] = FontEntry();
-        } else if (w == "u" && hasParam && mFontTableCurrent >= 0) {
-            flushFontName();
-            mFonts[mFontTableCurrent].name.append(QChar(char16_t(p < 0 ? p + 65536 : p)));
-            mSkip = mState.uc;
-        } else if (w == "fcharset" && mFontTableCurrent >= 0) {
-            mFonts[mFontTableCurrent].charset = p;
-            if (p == 2)
-                mFonts[mFontTableCurrent].symbol = true;
-        } else if (ignorable) {
-            mState.dest = Dest::Skip;
-        }
-        return;
-    }
-    if (mState.dest == Dest::ColorTable) {
-        const int v = std::clamp(p, 0, 255);
-        if (w == "red") {
-            mRed = v;
-            mColorHasValue = true;
-        } else if (w == "green") {
-            mGreen = v;
-            mColorHasValue = true;
-        } else if (w == "blue") {
-            mBlue = v;
-            mColorHasValue = true;
-        }
-        return;
-    }
-    if (mState.dest == Dest::Pict) {
-        if (w == "pngblip") {
-            mPict.kind = Picture::Png;
-            mPictKnown = true;
-        } else if (w == "jpegblip") {
-            mPict.kind = Picture::Jpeg;
-            mPictKnown = true;
-        } else if (w == "emfblip") {
-            mPict.kind = Picture::Emf;
-            mPictKnown = true;
-        } else if (w == "wmetafile") {
-            mPict.kind = Picture::Wmf;
-            mPict.wmfMapMode = hasParam ? p : 8;
-            mPictKnown = true;
-        } else if (w == "dibitmap") {
-            mPict.kind = Picture::Dib;
-            mPictKnown = true;
-        } else if (w == "picw")
-            mPict.picw = std::clamp(p, 0, 1000000);
-        else if (w == "pich")
-            mPict.pich = std::clamp(p, 0, 1000000);
-        else if (w == "picwgoal")
-            mPict.picwGoal = std::clamp(p, 0, kMaxTwips);
-        else if (w == "pichgoal")
-            mPict.pichGoal = std::clamp(p, 0, kMaxTwips);
-        else if (w == "picscalex" && p > 0 && mPict.picwGoal > 0)
-            mPict.picwGoal = std::clamp(int(qint64(mPict.picwGoal) * p / 100), 1, kMaxTwips);
-        else if (w == "picscaley" && p > 0 && mPict.pichGoal > 0)
-            mPict.pichGoal = std::clamp(int(qint64(mPict.pichGoal) * p / 100), 1, kMaxTwips);
-        else if (w == "wbitmap" || w == "macpict" || w == "pmmetafile")
-            mPictKnown = false;
-        return;
-    }
-    if (mState.dest == Dest::Skip)
-        return;
-
-    // Document and section settings.
-    if (w == "ansicpg") {
-        mAnsiCodePage = p;
-        return;
-    }
-    if (w == "deff") {
-        mDefaultFont = p;
-        return;
-    }
-    if (w == "deftab") {
-        if (p > 0)
-            mDefTab = std::clamp(p, 1, kMaxTwips);
-        return;
-    }
-    if (w == "paperw") {
-        if (p > 0)
-            mPage.paperWidth = std::clamp(p, 1440, kMaxTwips);
-        return;
-    }
-    if (w == "paperh") {
-        if (p > 0)
-            mPage.paperHeight = std::clamp(p, 1440, kMaxTwips);
-        return;
-    }
-    if (w == "margl") {
-        mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2);
-        return;
-    }
-    if (w == "margr") {
-        mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2);
-        return;
-    }
-    if (w == "margt") {
-        mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2);
-        return;
-    }
-    if (w == "margb") {
-        mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2);
-        return;
-    }
-    if (w == "landscape") {
-        mPage.landscape = true;
-        return;
-    }
-    if (!mSectionSeen) {
-        // The first section's own settings are the letter's page.
-        if (w == "pgwsxn") {
-            if (p > 0)
-                mPage.paperWidth = std::clamp(p, 1440, kMaxTwips);
-            return;
-        }
-        if (w == "pghsxn") {
-            if (p > 0)
-                mPage.paperHeight = std::clamp(p, 1440, kMaxTwips);
-            return;
-        }
-        if (w == "marglsxn") {
-            mPage.marginLeft = std::clamp(p, 0, kMaxTwips / 2);
-            return;
-        }
-        if (w == "margrsxn") {
-            mPage.marginRight = std::clamp(p, 0, kMaxTwips / 2);
-            return;
-        }
-        if (w == "margtsxn") {
-            mPage.marginTop = std::clamp(p, 0, kMaxTwips / 2);
-            return;
-        }
-        if (w == "margbsxn") {
-            mPage.marginBottom = std::clamp(p, 0, kMaxTwips / 2);
-            return;
-        }
-        if (w == "lndscpsxn") {
-            mPage.landscape = true;
-            return;
-        }
-    }
-    if (w == "uc") {
-        mState.uc = std::clamp(p, 0, 10);
-        return;
-    }
-    if (w == "u") {
-        if (!hasParam)
-            return;
-        const char16_t unit = char16_t(p < 0 ? p + 65536 : p);
-        if (mState.dest == Dest::FieldInst && mState.field >= 0)
-            mFields[mState.field].instruction.append(QChar(unit));
-        else
-            addSymbolAware(QString(QChar(unit)), currentFont());
-        mSkip = mState.uc;
-        return;
-    }
-
-    // Special characters.
-    auto special = [&](char16_t c) {
-        if (mSkip > 0) {
-            --mSkip;
-            return;
-        }
-        addText(QString(QChar(c)));
+const Parser::Word *Parser::findWord(WordKind kind, const QByteArray &w)
+{
+    // The table read once into one lookup per kind; a word ending in "*" stands for every word it begins.
+    struct Lookup
+    {
+        QHash<QByteArray, const Word *> exact[6];
+        QList<const Word *> prefixes[6];
     };
-    if (w == "par") {
-        if (textDest())
-            endParagraph(Item::Paragraph);
-        return;
-    }
-    if (w == "sect") {
-        if (textDest())
-            endParagraph(Item::Paragraph);
-        mSectionSeen = true;
-        return;
-    }
-    if (w == "line") {
-        special(0x2028);
-        return;
-    }
-    if (w == "tab") {
-        special(u'\t');
-        return;
-    }
-    if (w == "page") {
-        if (textDest())
-            pageBreak();
-        return;
-    }
-    if (w == "emdash") {
-        special(0x2014);
-        return;
-    }
-    if (w == "endash") {
-        special(0x2013);
-        return;
-    }
-    if (w == "bullet") {
-        special(0x2022);
-        return;
-    }
-    if (w == "lquote") {
-        special(0x2018);
-        return;
-    }
-    if (w == "rquote") {
-        special(0x2019);
-        return;
-    }
-    if (w == "ldblquote") {
-        special(0x201C);
-        return;
-    }
-    if (w == "rdblquote") {
-        special(0x201D);
-        return;
-    }
-    if (w == "emspace") {
-        special(0x2003);
-        return;
-    }
-    if (w == "enspace") {
-        special(0x2002);
-        return;
-    }
-    if (w == "qmspace") {
-        special(0x2005);
-        return;
-    }
-    if (w == "cell" || w == "nestcell") {
-        if (textDest())
-            endParagraph(Item::CellEnd);
-        return;
-    }
-    if (w == "row") {
-        if (textDest())
-            endRow();
-        return;
-    }
-    if (w == "nestrow")
-        return;
-
-    // Character formatting.
-    if (w == "plain") {
-        ch = CharState();
-        return;
-    }
-    if (w == "f") {
-        ch.font = p;
-        return;
-    }
-    if (w == "fs") {
-        ch.fs = (hasParam && p > 0) ? std::clamp(p, 2, 3276) : 24;
-        return;
-    }
-    if (w == "b") {
-        ch.bold = on != 0;
-        return;
-    }
-    if (w == "i") {
-        ch.italic = on != 0;
-        return;
-    }
-    if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth") {
-        ch.underline = on != 0;
-        return;
-    }
-    if (w == "ulnone") {
-        ch.underline = false;
-        return;
-    }
-    if (w == "strike" || w == "striked") {
-        ch.strike = on != 0;
-        return;
-    }
-    if (w == "v") {
-        ch.hidden = on != 0;
-        return;
-    }
-    if (w == "cf") {
-        ch.cf = std::max(p, 0);
-        return;
-    }
-    if (w == "highlight" || w == "cb" || w == "chcbpat") {
-        ch.highlight = std::max(p, 0);
-        return;
-    }
-    if (w == "super") {
-        ch.valign = 1;
-        return;
-    }
-    if (w == "sub") {
-        ch.valign = -1;
-        return;
-    }
-    if (w == "nosupersub") {
-        ch.valign = 0;
-        return;
-    }
-
-    // Paragraph formatting.
-    if (w == "pard") {
-        pa = ParaState();
-        return;
-    }
-    if (w == "ql") {
-        pa.align = 0;
-        return;
-    }
-    if (w == "qc") {
-        pa.align = 1;
-        return;
-    }
-    if (w == "qr") {
-        pa.align = 2;
-        return;
-    }
-    if (w == "qj" || w == "qd") {
-        pa.align = 3;
-        return;
-    }
-    if (w == "li") {
-        pa.li = clampTwips(p);
-        return;
-    }
-    if (w == "ri") {
-        pa.ri = clampTwips(p);
-        return;
-    }
-    if (w == "fi") {
-        pa.fi = clampTwips(p);
-        return;
-    }
-    if (w == "sb") {
-        pa.sb = std::clamp(p, 0, kMaxTwips);
-        return;
-    }
-    if (w == "sa") {
-        pa.sa = std::clamp(p, 0, kMaxTwips);
-        return;
-    }
-    if (w == "sl") {
-        pa.sl = clampTwips(p);
-        return;
-    }
-    if (w == "slmult") {
-        pa.slmult = p != 0;
-        return;
-    }
-    if (w == "tqr") {
-        pa.nextTabKind = 1;
-        return;
-    }
-    if (w == "tqc") {
-        pa.nextTabKind = 2;
-        return;
-    }
-    if (w == "tqdec") {
-        pa.nextTabKind = 3;
-        return;
-    }
-    if (w == "tx" || w == "tb") {
-        if (pa.tabs.size() < kMaxTabs)
-            pa.tabs.append(TabStop{std::clamp(p, 0, kMaxTwips), pa.nextTabKind});
-        pa.nextTabKind = 0;
-        return;
-    }
-    if (w == "intbl") {
-        pa.intbl = true;
-        return;
-    }
-    if (w == "pagebb") {
-        pa.pagebb = true;
-        return;
-    }
-
-    // Table rows.
-    if (w == "trowd") {
-        mRow = RowDef();
-        mCellBorders = CellBorders();
-        mBorder = nullptr;
-        mCellShading = 0;
-        return;
-    }
-    if (w == "clcbpat") {
-        mCellShading = std::max(p, 0);
-        return;
-    }
-    if (w == "trgaph") {
-        mRow.gaph = std::clamp(p, 0, 1440);
-        return;
-    }
-    if (w == "trleft") {
-        mRow.left = clampTwips(p);
-        return;
-    }
-    if (w.startsWith("trpadd") && w.size() == 7) {
-        // \trpaddl and the like, counted in twips once \trpaddfl3 says so (Word writes
-        // the unit after the value).
-        const int side = QByteArray("tlbr").indexOf(w[6]);
-        if (side >= 0)
-            mRow.pad[side] = std::clamp(p, 0, 1440);
-        return;
-    }
-    if (w.startsWith("trpaddf") && w.size() == 8) {
-        const int side = QByteArray("tlbr").indexOf(w[7]);
-        if (side >= 0 && p != 3)
-            mRow.pad[side] = -1; // a unit other than twips: the padding is not used
-        return;
-    }
-    if (w == "cellx") {
-        if (mRow.cellx.size() < kMaxCells) {
-            mRow.cellx.append(clampTwips(p));
-            mRow.shading.append(mCellShading);
-            mRow.cellBorders.append(mCellBorders);
+    static const Lookup lookup = [] {
+        Lookup l;
+        for (const Word &word : kWords) {
+            const QByteArray name(word.name);
+            const int k = int(word.kind);
+            if (name.endsWith('*'))
+                l.prefixes[k].append(&word);
+            else
+                l.exact[k].insert(name, &word);
         }
-        mCellBorders = CellBorders();
-        mBorder = nullptr;
-        mCellShading = 0;
+        return l;
+    }();
+    const int k = int(kind);
+    if (const Word *word = lookup.exact[k].value(w))
+        return word;
+    for (const Word *word : lookup.prefixes[k])
+        if (w.startsWith(QByteArray(word->name).chopped(1)))
+            return word;
+    return nullptr;
+}
+
+void Parser::ignore(const Control &) { }
+
+void Parser::skipGroup(const Control &)
+{
+    mState.dest = Dest::Skip;
+}
+
+void Parser::userProperties(const Control &)
+{
+    mState.dest = mState.dest == Dest::Text ? Dest::UserProps : Dest::Skip;
+}
+
+void Parser::propertyPart(const Control &c)
+{
+    if (mState.dest != Dest::UserProps) {
+        mState.dest = Dest::Skip;
         return;
     }
-    if (w.startsWith("clpad") && w.size() == 6) {
-        // Word swaps top and left here: \clpadt is the left padding, \clpadl the top.
-        const int side = QByteArray("ltbr").indexOf(w[5]);
-        if (side >= 0)
-            mCellBorders.pad[side] = std::clamp(p, 0, 1440);
+    mState.dest = c.value == 0 ? Dest::PropName : Dest::PropValue;
+    (c.value == 0 ? mPropName : mPropValue).clear();
+}
+
+void Parser::propertyUnicode(const Control &c)
+{
+    if (!c.hasParam)
+        return;
+    (mState.dest == Dest::PropName ? mPropName : mPropValue)
+        .append(QChar(char16_t(c.param < 0 ? c.param + 65536 : c.param)));
+    mSkip = mState.uc;
+}
+
+void Parser::fontTable(const Control &)
+{
+    mState.dest = Dest::FontTable;
+}
+
+void Parser::colourTable(const Control &)
+{
+    mState.dest = Dest::ColorTable;
+    mRed = mGreen = mBlue = 0;
+    mColorHasValue = false;
+}
+
+void Parser::picture(const Control &)
+{
+    if (mState.dest != Dest::Text) {
+        mState.dest = Dest::Skip;
         return;
     }
-    if (w.startsWith("clpadf") && w.size() == 7) {
-        const int side = QByteArray("ltbr").indexOf(w[6]);
-        if (side >= 0 && p != 3)
-            mCellBorders.pad[side] = -1;
-        return;
-    }
-    if (w.startsWith("clbrdr") && w.size() == 7) {
-        const int side = QByteArray("tlbr").indexOf(w[6]);
-        mBorder = side >= 0 ? &mCellBorders.side[side] : nullptr;
-        if (mBorder)
-            *mBorder = 0; // drawn once a style says so
-        return;
-    }
-    if (w.startsWith("trbrdr") && w.size() == 7) {
-        const int side = QByteArray("tlbrhv").indexOf(w[6]);
-        mBorder = side >= 0 ? &mRow.rowBorder[side] : nullptr;
-        if (mBorder)
-            *mBorder = 0;
-        return;
-    }
-    if (w.startsWith("brdr") && mBorder) {
-        if (w == "brdrnone" || w == "brdrnil" || w == "brdrtbl") {
-            *mBorder = 0;
-        } else if (w == "brdrw") {
-            if (*mBorder > 0)
-                *mBorder = std::clamp(p, 1, 150);
-        } else if (w != "brdrcf" && w != "brdrsp") {
-            // A line style: a thin line until \brdrw gives the width.
-            if (*mBorder <= 0)
-                *mBorder = 10;
+    mState.dest = Dest::Pict;
+    mState.pictOwner = true;
+    mPict = Picture();
+    mPictKnown = false;
+    mPictHexHigh = -1;
+}
+
+void Parser::field(const Control &)
+{
+    mFields.append(Field());
+    mState.field = int(mFields.size() - 1);
+}
+
+void Parser::fieldInstruction(const Control &)
+{
+    mState.dest = mState.dest == Dest::Text ? Dest::FieldInst : Dest::Skip;
+}
+
+// The words of a field instruction; a quoted one may hold blanks.
+QStringList instructionWords(const QString &inst)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (QChar c : inst) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            if (!quoted) {
+                out.append(cur);
+                cur.clear();
+            }
+        } else if (c.isSpace() && !quoted) {
+            if (!cur.isEmpty()) {
+                out.append(cur);
+                cur.clear();
+            }
+        } else {
+            cur.append(c);
         }
+    }
+    if (!cur.isEmpty())
+        out.append(cur);
+    return out;
+}
+
+void Parser::fieldResult(const Control &)
+{
+    if (mState.field < 0 || mState.dest != Dest::Text)
         return;
+    const QString inst = mFields[mState.field].instruction.trimmed();
+    if (!inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
+        return;
+    const QStringList parts = instructionWords(inst.mid(9));
+    QString url;
+    QString anchor;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (parts[i] == QLatin1String("\\l") && i + 1 < parts.size())
+            anchor = parts[++i];
+        else if (parts[i].startsWith(QLatin1Char('\\')))
+            ++i; // other switches carry a value we do not need
+        else if (url.isEmpty())
+            url = parts[i];
+    }
+    if (!anchor.isEmpty())
+        url += QLatin1Char('#') + anchor;
+    mState.href = url;
+}
+
+void Parser::pagePart(const Control &c)
+{
+    startPart(c.value);
+}
+
+void Parser::fontNumber(const Control &c)
+{
+    if (!c.hasParam) {
+        if (c.ignorable)
+            mState.dest = Dest::Skip;
+        return;
+    }
+    finishFontName();
+    mFontTableCurrent = c.param;
+    mFonts[c.param] = FontEntry();
+}
+
+void Parser::fontNameUnicode(const Control &c)
+{
+    if (!c.hasParam || mFontTableCurrent < 0) {
+        if (c.ignorable)
+            mState.dest = Dest::Skip;
+        return;
+    }
+    flushFontName();
+    mFonts[mFontTableCurrent].name.append(QChar(char16_t(c.param < 0 ? c.param + 65536 : c.param)));
+    mSkip = mState.uc;
+}
+
+void Parser::fontCharset(const Control &c)
+{
+    if (mFontTableCurrent < 0) {
+        if (c.ignorable)
+            mState.dest = Dest::Skip;
+        return;
+    }
+    mFonts[mFontTableCurrent].charset = c.param;
+    if (c.param == 2)
+        mFonts[mFontTableCurrent].symbol = true;
+}
+
+void Parser::colourPart(const Control &c)
+{
+    int *part[] = {&mRed, &mGreen, &mBlue};
+    *part[c.value] = std::clamp(c.param, 0, 255);
+    mColorHasValue = true;
+}
+
+void Parser::pictureKind(const Control &c)
+{
+    mPict.kind = Picture::Kind(c.value);
+    mPictKnown = true;
+}
+
+void Parser::pictureMetafile(const Control &c)
+{
+    mPict.kind = Picture::Wmf;
+    mPict.wmfMapMode = c.hasParam ? c.param : 8;
+    mPictKnown = true;
+}
+
+void Parser::pictureUnknown(const Control &)
+{
+    mPictKnown = false;
+}
+
+void Parser::pictureSize(const Control &c)
+{
+    switch (c.value) {
+    case 0: mPict.picw = std::clamp(c.param, 0, 1000000); break;
+    case 1: mPict.pich = std::clamp(c.param, 0, 1000000); break;
+    case 2: mPict.picwGoal = std::clamp(c.param, 0, kMaxTwips); break;
+    default: mPict.pichGoal = std::clamp(c.param, 0, kMaxTwips); break;
+    }
+}
+
+void Parser::pictureScale(const Control &c)
+{
+    int &goal = c.value == 0 ? mPict.picwGoal : mPict.pichGoal;
+    if (c.param > 0 && goal > 0)
+        goal = std::clamp(int(qint64(goal) * c.param / 100), 1, kMaxTwips);
+}
+
+void Parser::codePage(const Control &c)
+{
+    mAnsiCodePage = c.param;
+}
+
+void Parser::defaultFont(const Control &c)
+{
+    mDefaultFont = c.param;
+}
+
+void Parser::defaultTab(const Control &c)
+{
+    if (c.param > 0)
+        mDefTab = std::clamp(c.param, 1, kMaxTwips);
+}
+
+void Parser::paperSize(const Control &c)
+{
+    if (c.param > 0)
+        (c.value == 0 ? mPage.paperWidth : mPage.paperHeight) = std::clamp(c.param, 1440, kMaxTwips);
+}
+
+void Parser::pageMargin(const Control &c)
+{
+    int *margin[] = {&mPage.marginLeft, &mPage.marginRight, &mPage.marginTop, &mPage.marginBottom};
+    *margin[c.value] = std::clamp(c.param, 0, kMaxTwips / 2);
+}
+
+void Parser::landscape(const Control &)
+{
+    mPage.landscape = true;
+}
+
+// The first section's own settings are the letter's page; later sections' are not.
+void Parser::sectionPaperSize(const Control &c)
+{
+    if (!mSectionSeen)
+        paperSize(c);
+}
+
+void Parser::sectionMargin(const Control &c)
+{
+    if (!mSectionSeen)
+        pageMargin(c);
+}
+
+void Parser::sectionLandscape(const Control &c)
+{
+    if (!mSectionSeen)
+        landscape(c);
+}
+
+void Parser::unicodeSkip(const Control &c)
+{
+    mState.uc = std::clamp(c.param, 0, 10);
+}
+
+void Parser::unicodeChar(const Control &c)
+{
+    if (!c.hasParam)
+        return;
+    const char16_t unit = char16_t(c.param < 0 ? c.param + 65536 : c.param);
+    if (mState.dest == Dest::FieldInst && mState.field >= 0)
+        mFields[mState.field].instruction.append(QChar(unit));
+    else
+        addSymbolAware(QString(QChar(unit)), currentFont());
+    mSkip = mState.uc;
+}
+
+void Parser::paragraphEnd(const Control &)
+{
+    if (textDest())
+        endParagraph(Item::Paragraph);
+}
+
+void Parser::sectionEnd(const Control &)
+{
+    if (textDest())
+        endParagraph(Item::Paragraph);
+    mSectionSeen = true;
+}
+
+void Parser::pageBreakWord(const Control &)
+{
+    if (textDest())
+        pageBreak();
+}
+
+void Parser::cellEnd(const Control &)
+{
+    if (textDest())
+        endParagraph(Item::CellEnd);
+}
+
+void Parser::rowEnd(const Control &)
+{
+    if (textDest())
+        endRow();
+}
+
+void Parser::special(const Control &c)
+{
+    if (mSkip > 0) {
+        --mSkip;
+        return;
+    }
+    addText(QString(QChar(char16_t(c.value))));
+}
+
+void Parser::plain(const Control &)
+{
+    mState.ch = CharState();
+}
+
+void Parser::font(const Control &c)
+{
+    mState.ch.font = c.param;
+}
+
+void Parser::fontSize(const Control &c)
+{
+    mState.ch.fs = (c.hasParam && c.param > 0) ? std::clamp(c.param, 2, 3276) : 24;
+}
+
+void Parser::bold(const Control &c)
+{
+    mState.ch.bold = c.on != 0;
+}
+
+void Parser::italic(const Control &c)
+{
+    mState.ch.italic = c.on != 0;
+}
+
+void Parser::underline(const Control &c)
+{
+    mState.ch.underline = c.on != 0;
+}
+
+void Parser::noUnderline(const Control &)
+{
+    mState.ch.underline = false;
+}
+
+void Parser::strike(const Control &c)
+{
+    mState.ch.strike = c.on != 0;
+}
+
+void Parser::hidden(const Control &c)
+{
+    mState.ch.hidden = c.on != 0;
+}
+
+void Parser::colour(const Control &c)
+{
+    mState.ch.cf = std::max(c.param, 0);
+}
+
+void Parser::highlight(const Control &c)
+{
+    mState.ch.highlight = std::max(c.param, 0);
+}
+
+void Parser::verticalAlign(const Control &c)
+{
+    mState.ch.valign = c.value;
+}
+
+void Parser::paragraphDefault(const Control &)
+{
+    mState.pa = ParaState();
+}
+
+void Parser::alignment(const Control &c)
+{
+    mState.pa.align = c.value;
+}
+
+void Parser::indent(const Control &c)
+{
+    int *side[] = {&mState.pa.li, &mState.pa.ri, &mState.pa.fi};
+    *side[c.value] = clampTwips(c.param);
+}
+
+void Parser::spacing(const Control &c)
+{
+    (c.value == 0 ? mState.pa.sb : mState.pa.sa) = std::clamp(c.param, 0, kMaxTwips);
+}
+
+void Parser::lineSpacing(const Control &c)
+{
+    mState.pa.sl = clampTwips(c.param);
+}
+
+void Parser::lineSpacingMultiple(const Control &c)
+{
+    mState.pa.slmult = c.param != 0;
+}
+
+void Parser::tabKind(const Control &c)
+{
+    mState.pa.nextTabKind = c.value;
+}
+
+void Parser::tabStop(const Control &c)
+{
+    ParaState &pa = mState.pa;
+    if (pa.tabs.size() < kMaxTabs)
+        pa.tabs.append(TabStop{std::clamp(c.param, 0, kMaxTwips), pa.nextTabKind});
+    pa.nextTabKind = 0;
+}
+
+void Parser::inTable(const Control &)
+{
+    mState.pa.intbl = true;
+}
+
+void Parser::pageBreakBefore(const Control &)
+{
+    mState.pa.pagebb = true;
+}
+
+void Parser::rowDefault(const Control &)
+{
+    mRow = RowDef();
+    mCellBorders = CellBorders();
+    mBorder = nullptr;
+    mCellShading = 0;
+}
+
+void Parser::cellShading(const Control &c)
+{
+    mCellShading = std::max(c.param, 0);
+}
+
+void Parser::rowGap(const Control &c)
+{
+    mRow.gaph = std::clamp(c.param, 0, 1440);
+}
+
+void Parser::rowLeft(const Control &c)
+{
+    mRow.left = clampTwips(c.param);
+}
+
+void Parser::rowPadding(const Control &c)
+{
+    // Counted in twips once \trpaddf..3 says so (Word writes the unit after the value).
+    mRow.pad[c.value] = std::clamp(c.param, 0, 1440);
+}
+
+void Parser::rowPaddingUnit(const Control &c)
+{
+    if (c.param != 3)
+        mRow.pad[c.value] = -1; // a unit other than twips: the padding is not used
+}
+
+void Parser::cellRight(const Control &c)
+{
+    if (mRow.cellx.size() < kMaxCells) {
+        mRow.cellx.append(clampTwips(c.param));
+        mRow.shading.append(mCellShading);
+        mRow.cellBorders.append(mCellBorders);
+    }
+    mCellBorders = CellBorders();
+    mBorder = nullptr;
+    mCellShading = 0;
+}
+
+void Parser::cellPadding(const Control &c)
+{
+    mCellBorders.pad[c.value] = std::clamp(c.param, 0, 1440);
+}
+
+void Parser::cellPaddingUnit(const Control &c)
+{
+    if (c.param != 3)
+        mCellBorders.pad[c.value] = -1;
+}
+
+void Parser::cellBorder(const Control &c)
+{
+    mBorder = &mCellBorders.side[c.value];
+    *mBorder = 0; // drawn once a style says so
+}
+
+void Parser::rowBorder(const Control &c)
+{
+    mBorder = &mRow.rowBorder[c.value];
+    *mBorder = 0;
+}
+
+void Parser::borderLine(const Control &c)
+{
+    if (!mBorder)
+        return;
+    const QByteArray &w = c.word;
+    if (w == "brdrnone" || w == "brdrnil" || w == "brdrtbl") {
+        *mBorder = 0;
+    } else if (w == "brdrw") {
+        if (*mBorder > 0)
+            *mBorder = std::clamp(c.param, 1, 150);
+    } else if (w != "brdrcf" && w != "brdrsp") {
+        // A line style: a thin line until \brdrw gives the width.
+        if (*mBorder <= 0)
+            *mBorder = 10;
     }
 }
 
@@ -1482,7 +1776,7 @@ void Parser::insertParagraph(QTextCursor &cursor, bool &fresh, const Para &para)
     }
 }
 
-void Parser::build(QTextDocument *document)
+void Parser::startDocument(QTextDocument *document)
 {
     mDoc = document;
     mDoc->clear();
@@ -1491,7 +1785,14 @@ void Parser::build(QTextDocument *document)
     QTextOption opt = mDoc->defaultTextOption();
     opt.setTabStopDistance(mDefTab / kTwipsPerPx);
     mDoc->setDefaultTextOption(opt);
+    DocumentProperties::clear(mDoc);
+    for (auto it = mProperties.cbegin(); it != mProperties.cend(); ++it)
+        DocumentProperties::set(mDoc, it.key(), it.value());
+}
 
+void Parser::build(QTextDocument *document)
+{
+    startDocument(document);
     QTextCursor cursor(mDoc);
     cursor.beginEditBlock();
     bool fresh = true;
@@ -1641,6 +1942,15 @@ bool RtfReader::looksLikeRtf(const QByteArray &data)
     while (i < data.size() && (data[i] == ' ' || data[i] == '\r' || data[i] == '\n' || data[i] == '\t'))
         ++i;
     return data.mid(i, 5) == "{\\rtf";
+}
+
+QHash<QString, QString> RtfReader::properties(const QByteArray &rtf)
+{
+    if (!looksLikeRtf(rtf))
+        return {};
+    Parser parser(rtf);
+    parser.run();
+    return parser.properties();
 }
 
 void RtfReader::read(const QByteArray &rtf, QTextDocument *document)

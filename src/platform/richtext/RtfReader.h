@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
 
 #include <memory>
 
@@ -22,6 +24,9 @@ public:
     // Replaces the document's content. Throws RtfError when the data is not RTF or is
     // nested too deeply; damaged or truncated RTF gives what could be read.
     static void read(const QByteArray &rtf, QTextDocument *document);
+    // The document properties the RTF names ({\*\userprops}), without reading its text into a
+    // document; none for what is not RTF. Throws RtfError as read() does.
+    static QHash<QString, QString> properties(const QByteArray &rtf);
     // True when the data starts like RTF ("{\rtf", leading blanks allowed).
     static bool looksLikeRtf(const QByteArray &data);
 

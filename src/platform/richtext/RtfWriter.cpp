@@ -1,5 +1,6 @@
 #include "platform/richtext/RtfWriter.h"
 
+#include "platform/richtext/DocumentProperties.h"
 #include "platform/richtext/PageSetup.h"
 #include "platform/richtext/Picture.h"
 #include "platform/richtext/RtfCharset.h"
@@ -101,6 +102,7 @@ private:
     void writeImage(const QTextImageFormat &format);
     QByteArray charProps(const QTextCharFormat &f);
     void writeText(const QString &text, const QString &font);
+    QByteArray userProperties();
     int textWidthTwips() const
     {
         return int(mPage.pageSizeTwips().width()) - mPage.marginLeft - mPage.marginRight;
@@ -543,6 +545,27 @@ void Writer::writeTable(QTextTable *table)
     }
 }
 
+QByteArray Writer::userProperties()
+{
+    const QStringList names = DocumentProperties::names(mDoc);
+    if (names.isEmpty())
+        return {};
+    // Written as the body is, through the one text escaper.
+    QByteArray body;
+    std::swap(body, mBody);
+    mBody += "{\\*\\userprops";
+    for (const QString &name : names) {
+        mBody += "{\\propname ";
+        writeText(name, QString());
+        mBody += "}\\proptype30{\\staticval ";
+        writeText(DocumentProperties::value(mDoc, name), QString());
+        mBody += "}";
+    }
+    mBody += "}\r\n";
+    std::swap(body, mBody);
+    return body;
+}
+
 QByteArray Writer::run()
 {
     collect(mDoc->rootFrame());
@@ -575,6 +598,7 @@ QByteArray Writer::run()
     for (QRgb rgb : mColors)
         out += "\\red" + num(qRed(rgb)) + "\\green" + num(qGreen(rgb)) + "\\blue" + num(qBlue(rgb)) + ";";
     out += "}\r\n";
+    out += userProperties();
     out += "\\paperw" + num(mPage.paperWidth) + "\\paperh" + num(mPage.paperHeight) + "\\margl"
         + num(mPage.marginLeft) + "\\margr" + num(mPage.marginRight) + "\\margt" + num(mPage.marginTop) + "\\margb"
         + num(mPage.marginBottom);
