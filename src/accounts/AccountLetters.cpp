@@ -68,12 +68,16 @@ bool editRow(dbf::Table &table, const QString &noun)
 
 // Holds the account the window shows, so that a row of it may be added or start being changed;
 // when it cannot be held the user is told which account, why, and what was not done.
-qmk::AccountHold::Outcome holdAccount(qmk::AccountHold &hold, const dbf::Table &accounts, const QString &notDone)
+// notDoneYet, when given, is what is said while the account is in use elsewhere and the user may
+// try again (the note dialog stays open).
+qmk::AccountHold::Outcome holdAccount(qmk::AccountHold &hold, const dbf::Table &accounts, const QString &notDone,
+                                      const QString &notDoneYet = QString())
 {
     try {
         const qmk::AccountHold::Outcome outcome = hold.take(accounts, accounts.text(ACTNUMBER));
         if (outcome != qmk::AccountHold::Outcome::Held)
-            ui::dialogs().warning(hold.refusal(notDone));
+            ui::dialogs().warning(hold.refusal(
+                outcome == qmk::AccountHold::Outcome::InUse && !notDoneYet.isEmpty() ? notDoneYet : notDone));
         return outcome;
     } catch (const dbf::DbfError &e) {
         ui::dialogs().error(QString::fromUtf8(e.what()));
@@ -258,7 +262,8 @@ bool editNoteInDialog(dbf::Table &accounts, dbf::Table &notes, QWidget *parent)
         if (adding)
             dialog.setSaver([&accounts, &notes] {
                 qmk::AccountHold hold;
-                switch (holdAccount(hold, accounts, QStringLiteral("The note was not saved."))) {
+                switch (holdAccount(hold, accounts, QStringLiteral("The note was not saved."),
+                                    QStringLiteral("The note was not saved yet."))) {
                 case qmk::AccountHold::Outcome::Held: break;
                 case qmk::AccountHold::Outcome::InUse: return TFrmNotes::Saved::NotYet;
                 case qmk::AccountHold::Outcome::Gone: return TFrmNotes::Saved::Never;

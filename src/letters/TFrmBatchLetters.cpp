@@ -359,7 +359,6 @@ void TFrmBatchLetters::BtnPrintClick()
     QPrinter printer;
     if (!ui::dialogs().printSetup(printer))
         return;
-    mBatch.BatchPrinted = true;
     bool printed = false;
     QString fileProblem; // a print to a file that could not be written whole says why
     {
@@ -374,7 +373,10 @@ void TFrmBatchLetters::BtnPrintClick()
             return;
         }
     }
-    if (!printed && !mForceClosed)
+    // Only letters that were printed count as printed: the finalize warns otherwise.
+    if (printed)
+        mBatch.BatchPrinted = true;
+    else if (!mForceClosed)
         ui::dialogs().warning(fileProblem.isEmpty() ? QStringLiteral("The letters could not be printed.")
                                                     : fileProblem);
 }

@@ -239,7 +239,7 @@ TEST_F(AccountsBetweenWorkstationsTest, NoOrderOfActionsLeavesARowWithoutItsAcco
         // clang-format off
         {"new note, deleted there meanwhile",    "newnote",    "delete",   "during",  "done",     "Account A1 is no longer in this group: another workstation deleted or moved it. The note was not saved.", 0, 0, "",  "A2"},
         {"new note, moved there meanwhile",      "newnote",    "move",     "during",  "done",     "Account A1 is no longer in this group",                      0, 0, "R", "A2"},
-        {"new note while held there",            "newnote",    "hold",     "holding", "released", "Account A1 is being changed at another workstation. The note was not saved.", 2, 1, "W", "A1"},
+        {"new note while held there",            "newnote",    "hold",     "holding", "released", "Account A1 is being changed at another workstation. The note was not saved yet.", 2, 1, "W", "A1"},
         {"new note, then deleted there",         "newnote",    "delete",   "after",   "done",     "",                                                           0, 0, "",  "A1"},
         {"new note after a delete there",        "newnote",    "delete",   "before",  "done",     "Account A1 is no longer in this group: another workstation deleted or moved it. No note was made.", 0, 0, "", "A2"},
         {"note open here, delete there",         "editnote",   "delete",   "during",  "inuse",    "",                                                           1, 1, "W", "A1"},

@@ -811,4 +811,28 @@ TEST_F(BatchFinalizeRecoveryTest, AFinalizeOnAFullDiskClosesAndIsFinishedWhenThe
     EXPECT_TRUE(QDir(mFolder->path()).entryList({"12*"}, QDir::Files).isEmpty());
 }
 
+// Letters whose print failed (here into a PDF file in a folder that is not there) are not taken
+// for printed: Finalize Batch still asks whether to print them first, and a print that works
+// afterwards makes them printed.
+TEST_F(BatchFinalizeRecoveryTest, ABatchWhosePrintFailedIsNotTakenForPrinted)
+{
+    TFrmBatchLetters window;
+    ASSERT_TRUE(prepare(window.batch(), {}));
+    named<QPushButton>(window, "BtnPrint")->setEnabled(true);
+    finalizeButton(window)->setEnabled(true);
+    mDialogs.clear();
+    mDialogs.pushPrintToFile(mFolder->path() + "no such folder/batch.pdf");
+    named<QPushButton>(window, "BtnPrint")->click();
+    ASSERT_EQ(mDialogs.messageTexts().size(), 1);
+    EXPECT_FALSE(window.batch().BatchPrinted);
+
+    mDialogs.clear();
+    mDialogs.pushAnswer(ui::Answer::No); // not printed: finalize all the same
+    finalizeButton(window)->click();
+    ASSERT_FALSE(mDialogs.messageTexts().isEmpty());
+    EXPECT_TRUE(mDialogs.messageTexts().first().startsWith("This batch of letters has not been printed."))
+        << mDialogs.messageTexts().first().toStdString();
+    EXPECT_EQ(mDialogs.messageTexts().last(), "Process complete.");
+}
+
 } // namespace
