@@ -2,6 +2,9 @@
 
 #include "core/GroupFiles.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace qmk {
 
 namespace {
@@ -50,44 +53,76 @@ AccountHold::Outcome AccountHold::takeAt(const QString &path, const QString &num
         mCursor.close();
     if (!mCursor.isOpen())
         mCursor.open(path);
-    mCursor.setCurrentTag(ActNumber);
-    if (mNumber.isEmpty() || !mCursor.findKey({mNumber}) || mCursor.text(ActNumber) != mNumber)
-        return mOutcome;
-    const dbf::Bookmark row = mCursor.bookmark();
-    try {
-        mCursor.edit();
-    } catch (const dbf::DbfError &e) {
-        if (e.isLockConflict()) {
-            mOutcome = Outcome::InUse;
+    return mOutcome = lockRow(mCursor, {});
+}
+
+AccountHold::Outcome AccountHold::takeOn(dbf::Table &cursor, const QString &number, const Prefer &prefer,
+                                         const KeepWaiting &keepWaiting)
+{
+    release();
+    mNumber = stored(number);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        mOutcome = lockRow(cursor, prefer);
+        if (mOutcome != Outcome::InUse || !keepWaiting || !keepWaiting(int(waited.elapsed())))
             return mOutcome;
+        QThread::msleep(20);
+    }
+}
+
+AccountHold::Outcome AccountHold::lockRow(dbf::Table &cursor, const Prefer &prefer)
+{
+    for (int vanished = 0;; ++vanished) {
+        cursor.setCurrentTag(ActNumber);
+        if (mNumber.isEmpty() || !cursor.findKey({mNumber}) || cursor.text(ActNumber) != mNumber)
+            return Outcome::Gone;
+        if (prefer) {
+            const dbf::Bookmark first = cursor.bookmark();
+            bool found = false;
+            for (; !cursor.eof() && cursor.text(ActNumber) == mNumber; cursor.next())
+                if ((found = prefer(cursor)))
+                    break;
+            if (!found)
+                cursor.gotoBookmark(first);
         }
-        // Deleted between the search and the lock: the row is gone, not faulty.
-        if (!mCursor.gotoBookmark(row))
-            return mOutcome;
-        throw;
+        const dbf::Bookmark row = cursor.bookmark();
+        try {
+            cursor.edit();
+        } catch (const dbf::DbfError &e) {
+            if (e.isLockConflict())
+                return Outcome::InUse;
+            // Deleted between the search and the lock: another row of the number may be left.
+            if (!cursor.gotoBookmark(row) && vanished < 2)
+                continue;
+            if (!cursor.gotoBookmark(row))
+                return Outcome::Gone;
+            throw;
+        }
+        // Read again under the lock: the row found may have been changed into another account's
+        // meanwhile only by a delete, which the lock now keeps out.
+        if (cursor.text(ActNumber) != mNumber) {
+            cursor.cancel();
+            return Outcome::Gone;
+        }
+        mHolder = &cursor;
+        mOwnLock = mHeld = true;
+        return Outcome::Held;
     }
-    // Read again under the lock: the row found may have been changed into another account's
-    // meanwhile only by a delete, which the lock now keeps out.
-    if (mCursor.text(ActNumber) != mNumber) {
-        mCursor.cancel();
-        return mOutcome;
-    }
-    mOwnLock = mHeld = true;
-    mOutcome = Outcome::Held;
-    return mOutcome;
 }
 
 void AccountHold::release()
 {
-    if (mOwnLock && mCursor.isOpen() && mCursor.state() != dbf::Table::State::Browse)
-        mCursor.cancel();
+    if (mOwnLock && mHolder && mHolder->isOpen() && mHolder->state() != dbf::Table::State::Browse)
+        mHolder->cancel();
     mOwnLock = false;
     mHeld = false;
+    mHolder = nullptr;
 }
 
 dbf::Table *AccountHold::cursor()
 {
-    return mOwnLock ? &mCursor : nullptr;
+    return mOwnLock ? mHolder : nullptr;
 }
 
 QString AccountHold::goneText(const QString &number)

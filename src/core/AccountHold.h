@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qmk {
 
 // The one rule for every row that belongs to an account (its notes, its letters, its custom
@@ -45,6 +47,16 @@ public:
     // that cursor has the account row in edit state itself (the user is typing in it), its lock
     // counts as the hold. The cursor is not moved.
     Outcome take(const dbf::Table &accounts, const QString &number);
+    // The same on the caller's own cursor (a batch filing letters, which clears a tick on the row
+    // it holds): the cursor is left in edit state on the account row, to be changed and posted
+    // by the caller, which ends the hold. Of several rows with the number, the first that
+    // `prefer` accepts is held (else the first). While the row is held elsewhere the hold is
+    // tried again every few milliseconds for as long as `keepWaiting(waitedMs)` says so (never,
+    // when it is empty).
+    using Prefer = std::function<bool(const dbf::Table &row)>;
+    using KeepWaiting = std::function<bool(int waitedMs)>;
+    Outcome takeOn(dbf::Table &cursor, const QString &number, const Prefer &prefer = {},
+                   const KeepWaiting &keepWaiting = {});
     Outcome outcome() const { return mOutcome; }
     bool held() const { return mHeld; }
     // Lets the account row go, unchanged. Also done by the hold's end. outcome() still tells what
@@ -64,8 +76,11 @@ public:
 
 private:
     Outcome takeAt(const QString &path, const QString &number, const dbf::Table *own);
+    // One try at locking the account row on the cursor.
+    Outcome lockRow(dbf::Table &cursor, const Prefer &prefer);
 
     dbf::Table mCursor;
+    dbf::Table *mHolder = nullptr; // the cursor holding the row: mCursor or the caller's
     QString mNumber;
     Outcome mOutcome = Outcome::Gone;
     bool mOwnLock = false;

@@ -1,5 +1,6 @@
 #include "letters/BatchLetters.h"
 
+#include "core/AccountHold.h"
 #include "core/AppState.h"
 #include "core/Clock.h"
 #include "core/DateFormat.h"
@@ -731,44 +732,21 @@ bool BatchLetters::hasFiledLetter(const QString &account)
 
 BatchLetters::Hold BatchLetters::holdAccount(const QString &account, bool preferTicked, const LockWait &wait)
 {
-    QElapsedTimer waited;
-    waited.start();
-    int vanished = 0;
-    for (;;) {
-        TblPatients.setCurrentTag(ACTNUMBER);
-        if (!TblPatients.findKey({account}))
-            return Hold::Gone;
-        if (preferTicked) {
-            // Of two accounts with one number, the one marked for the letter.
-            const dbf::Bookmark first = TblPatients.bookmark();
-            bool ticked = false;
-            for (; !TblPatients.eof() && TblPatients.text(ACTNUMBER) == account; TblPatients.next())
-                if ((ticked = TblPatients.boolean(MISCBOOL)))
-                    break;
-            if (!ticked)
-                TblPatients.gotoBookmark(first);
-        }
-        try {
-            // The hold reads the row afresh: it is the account as it is stored now.
-            TblPatients.edit();
-            return Hold::Held;
-        } catch (const dbf::DbfError &e) {
-            // Deleted between the look-up and the hold: the look-up tells at the next try.
-            if (!e.isLockConflict()) {
-                if (++vanished > 2)
-                    throw;
-                continue;
-            }
-        }
-        const qint64 ms = waited.elapsed();
-        if (ms >= accountWaitMs || (wait && !wait(int(ms), account)))
-            return Hold::InUse;
-        QThread::msleep(20);
+    // Of two accounts with one number, the one marked for the letter. The hold reads the row
+    // afresh: it is the account as it is stored now.
+    const qmk::AccountHold::Prefer ticked = [](const dbf::Table &row) { return row.boolean(MISCBOOL); };
+    const auto keepWaiting = [&](int ms) { return ms < accountWaitMs && (!wait || wait(ms, account)); };
+    switch (mHold.takeOn(TblPatients, account, preferTicked ? ticked : qmk::AccountHold::Prefer(), keepWaiting)) {
+    case qmk::AccountHold::Outcome::Held: return Hold::Held;
+    case qmk::AccountHold::Outcome::Gone: return Hold::Gone;
+    case qmk::AccountHold::Outcome::InUse: break;
     }
+    return Hold::InUse;
 }
 
 void BatchLetters::releaseAccount()
 {
+    mHold.release();
     if (TblPatients.state() != dbf::Table::State::Browse)
         TblPatients.cancel();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AccountHold.h"
 #include "core/LetterComposer.h"
 #include "platform/dbf/Table.h"
 #include "platform/richtext/Memo.h"
@@ -220,6 +221,7 @@ private:
     void flushFiled();
     bool hasFiledLetter(const QString &account);
     enum class Hold { Held, Gone, InUse };
+    // The account row held on TblPatients (its tick is cleared through it).
     Hold holdAccount(const QString &account, bool preferTicked, const LockWait &wait);
     void releaseAccount();
     void fileLetter(const QString &account, const QDate &filingDate);
@@ -239,7 +241,8 @@ private:
     // Whose work tables "letter" and "BatchTemp" are: the signed-in user's, or the user whose
     // stopped finalize this one finishes.
     QString mWorkUserNo;
-    QDate mFinalizeDate; // the date every letter of the batch is filed with
+    QDate mFinalizeDate;    // the date every letter of the batch is filed with
+    qmk::AccountHold mHold; // the account a letter is being filed for
 };
 
 } // namespace letters
