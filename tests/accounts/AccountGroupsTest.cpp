@@ -556,10 +556,10 @@ TEST_F(AccountGroupsWindowTest, PropertiesAreSavedWithOkAndDroppedWithCancel)
         QTest::keyClicks(description, QStringLiteral("Claims being appealed"));
         named<QCheckBox>(dialog, "CkBxDefaultProvider")->click();
         EXPECT_TRUE(provider->isEnabled());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit1")), QStringLiteral("Dr Grey"));
+        QTest::keyClicks(named<QLineEdit>(dialog, "DBEdit1"), QStringLiteral("Dr Grey"));
         named<QCheckBox>(dialog, "CkBxDefaultLetter")->click();
         ASSERT_TRUE(header->isEnabled());
-        auto *top = dialog->findChild<QLineEdit *>(QStringLiteral("DBEdit28"));
+        auto *top = named<QLineEdit>(dialog, "DBEdit28");
         top->selectAll();
         QTest::keyClicks(top, QStringLiteral("1.5x"));
         header->click();

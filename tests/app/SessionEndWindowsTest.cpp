@@ -65,12 +65,14 @@ QString rowCounts(const QString &folder)
     return out.join(QLatin1Char(' '));
 }
 
+// The dialog's button with that caption (a standard dialog's buttons have no name of ours); the
+// test fails naming the caption when there is none.
 QPushButton *buttonNamed(QWidget *dialog, const QString &text)
 {
     for (QPushButton *b : dialog->findChildren<QPushButton *>())
         if (b->text().remove(QLatin1Char('&')) == text)
             return b;
-    return nullptr;
+    throw qmktest::MissingControl("no button " + text.toStdString() + " in " + dialog->objectName().toStdString());
 }
 
 void typeInto(QWidget *dialog, const QString &editName, const QString &text)

@@ -81,11 +81,11 @@ protected:
             return;
         qmktest::whenModal<admin::TFrmLogin>([passwords, cancelAfter, this](admin::TFrmLogin *dlg) mutable {
             if (passwords.isEmpty()) {
-                dlg->findChild<QPushButton *>(QStringLiteral("BtnCancel"))->click();
+                qmktest::named<QPushButton>(dlg, "BtnCancel")->click();
                 return;
             }
-            dlg->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(passwords.takeFirst());
-            dlg->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+            qmktest::named<QLineEdit>(dlg, "EdPassword")->setText(passwords.takeFirst());
+            qmktest::named<QPushButton>(dlg, "BtnOk")->click();
             ++loginPresses;
             // The same dialog stays up after a refused password; the next answer waits for it.
             answerLogin(passwords, cancelAfter);
@@ -141,7 +141,7 @@ TEST_F(Workstation, StartsOnAGoodFolderSignsInAndEndsCleanly)
     EXPECT_TRUE(signedIn(*form));
     EXPECT_EQ(qmk::appState().CurrentUserNo, QStringLiteral("000"));
     EXPECT_EQ(qmk::appState().CurrentUserLevel, 10);
-    EXPECT_TRUE(form->findChild<QMenu *>(QStringLiteral("AdministratorSecurity1"))->isEnabled());
+    EXPECT_TRUE(qmktest::named<QMenu>(form, "AdministratorSecurity1")->isEnabled());
     EXPECT_EQ(inUseRows(), 1) << "the session row";
     EXPECT_TRUE(form->firstRun());
 
@@ -526,7 +526,7 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
     form->setGroupWindowFactory([&opened](const QString &name) { return fakeGroupWindow(name, &opened); });
 
     // The root node, or no node, opens nothing.
-    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    auto *tree = qmktest::named<QTreeWidget>(form, "TreeView1");
     tree->setCurrentItem(form->groupRoot());
     form->OpenSelectedGroup1Click();
     EXPECT_TRUE(opened.isEmpty());
@@ -542,7 +542,7 @@ TEST_F(Workstation, GroupsOpenFromTreeAndPickerOneWindowAtATime)
     qmktest::whenModal<QDialog>([](QDialog *dlg) {
         auto *picker = qobject_cast<qmk::TFrmOpenFile *>(dlg);
         ASSERT_NE(picker, nullptr);
-        auto *grid = picker->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        auto *grid = qmktest::named<QTableView>(picker, "DBGrid1");
         const QModelIndex first = grid->model()->index(0, 0);
         EXPECT_EQ(first.data().toString(), QStringLiteral("Resolved"));
         grid->setCurrentIndex(first);

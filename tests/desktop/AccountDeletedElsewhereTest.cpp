@@ -10,6 +10,7 @@
 #include "platform/dbf/TableModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "DesktopWorkstation.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -131,7 +132,7 @@ TEST_F(AccountDeletedElsewhere, TheFirstKeystrokeSaysSoAndTheWindowMovesOn)
             row = r;
     ASSERT_GE(row, 0) << "the queue was drawn before the delete";
     // The click on the row is what brings the queue to the front.
-    auto *grid = queue->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    auto *grid = qmktest::named<QTableView>(queue, "DBGrid1");
     clickOn(grid->viewport(), grid->visualRect(queue->model()->index(row, 1)).center());
     QTest::qWait(200);
     EXPECT_EQ(dialogs.messageTexts(),
@@ -175,7 +176,7 @@ TEST_F(AccountDeletedElsewhere, TheQueueDropsItWhenTheUserComesToTheQueueFromAno
     EXPECT_EQ(form->mdiArea()->activeSubWindow(), queueFrame);
     EXPECT_FALSE(listed().contains(QStringLiteral("A100"))) << listed().join(' ').toStdString();
     EXPECT_TRUE(listed().contains(QStringLiteral("A200")));
-    const QModelIndex current = queue->findChild<QTableView *>(QStringLiteral("DBGrid1"))->currentIndex();
+    const QModelIndex current = qmktest::named<QTableView>(queue, "DBGrid1")->currentIndex();
     if (current.isValid()) {
         EXPECT_EQ(queue->model()->index(current.row(), 0).data().toString(),
                   window->TblAccount.text(QStringLiteral("ACTNUMBER")));

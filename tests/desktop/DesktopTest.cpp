@@ -21,6 +21,7 @@
 #include "DesktopWorkstation.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -61,7 +62,7 @@ protected:
     // What the Window menu lists when it opens.
     QStringList windowMenu() const
     {
-        auto *menu = form->findChild<QMenu *>(QStringLiteral("Window1"));
+        auto *menu = qmktest::named<QMenu>(form, "Window1");
         emit menu->aboutToShow();
         QStringList titles;
         for (QAction *a : menu->actions())
@@ -273,8 +274,8 @@ TEST_F(Desktop, BackupRightAfterWorkingInAGroupIsComplete)
         ran = true;
         for (const QString &t : kGroupTables)
             EXPECT_FALSE(tableOpen(t)) << t.toStdString();
-        dlg->findChild<QLineEdit *>(QStringLiteral("EdBackupLocation"))->setText(away.path());
-        dlg->findChild<QPushButton *>(QStringLiteral("BtnProcess"))->click();
+        qmktest::named<QLineEdit>(dlg, "EdBackupLocation")->setText(away.path());
+        qmktest::named<QPushButton>(dlg, "BtnProcess")->click();
         dlg->reject();
     });
     // From the menu, as the program runs it: inside the event loop, where a window closed and only
@@ -334,7 +335,7 @@ TEST_F(Desktop, ChildPlacementRoundTripsThroughTheFrame)
         if (maximised)
             frame->showMaximized();
         QTest::qWait(50);
-        QTest::mouseClick(frame->widget()->findChild<QPushButton *>(QStringLiteral("BtnClose")), Qt::LeftButton);
+        QTest::mouseClick(qmktest::named<QPushButton>(frame->widget(), "BtnClose"), Qt::LeftButton);
         QTest::qWait(50);
         EXPECT_EQ(screens(QStringLiteral("Carriers")),
                   QStringLiteral("0,%1,-1,-1,-1,-1,37,41,557,371").arg(maximised ? 3 : 1));
@@ -384,10 +385,10 @@ TEST_F(Desktop, ReportViewerKeepsItsWidthAcrossResizesZoomAndSaveAs)
         EXPECT_LT(viewer.minimumSizeHint().width(), 700);
     }
     for (int i = 0; i < 4; ++i)
-        viewer.findChild<QAction *>(QStringLiteral("ZoomIn1"))->trigger();
-    viewer.findChild<QAction *>(QStringLiteral("FullSize1"))->trigger();
+        qmktest::named<QAction>(viewer, "ZoomIn1")->trigger();
+    qmktest::named<QAction>(viewer, "FullSize1")->trigger();
     dialogs.pushFileName(data.path() + QStringLiteral("report.pdf"));
-    viewer.findChild<QAction *>(QStringLiteral("SaveAs1"))->trigger();
+    qmktest::named<QAction>(viewer, "SaveAs1")->trigger();
     QTest::qWait(100);
     EXPECT_EQ(viewer.width(), 760);
     EXPECT_LT(viewer.minimumSizeHint().width(), 700);

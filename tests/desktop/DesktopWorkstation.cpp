@@ -8,6 +8,7 @@
 #include "platform/ini/IniFile.h"
 #include "support/InstalledDataFolder.h"
 #include "support/ModalWatch.h"
+#include "support/NamedWidget.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -48,8 +49,8 @@ void DesktopWorkstation::writeSettings()
 void DesktopWorkstation::signIn()
 {
     qmktest::whenModal<admin::TFrmLogin>([](admin::TFrmLogin *login) {
-        login->findChild<QLineEdit *>(QStringLiteral("EdPassword"))->setText(QStringLiteral("x"));
-        login->findChild<QPushButton *>(QStringLiteral("BtnOk"))->click();
+        qmktest::named<QLineEdit>(login, "EdPassword")->setText(QStringLiteral("x"));
+        qmktest::named<QPushButton>(login, "BtnOk")->click();
     });
     form = std::make_unique<app::TMainForm>();
     form->FormCreate();
@@ -70,7 +71,7 @@ void DesktopWorkstation::openGroup(const QString &name)
     QTreeWidgetItem *root = form->groupRoot();
     for (int i = 0; i < root->childCount(); ++i)
         if (root->child(i)->text(0) == name)
-            form->findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->setCurrentItem(root->child(i));
+            qmktest::named<QTreeWidget>(form, "TreeView1")->setCurrentItem(root->child(i));
     form->OpenSelectedGroup1Click();
     QTest::qWait(100);
 }

@@ -392,7 +392,7 @@ TEST_F(BatchFinalizeRecoveryTest, AnotherWorkstationsFinalizeIsWaitedForWithoutF
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto *status = window.findChild<qmk::TFrmStatus *>("FrmStatus"); status && status->isVisible())
-                seen << status->findChild<QLabel *>(QStringLiteral("LblStatus"))->text();
+                seen << named<QLabel>(status, "LblStatus")->text();
         });
         watch.start(5);
         bool statusUpAtMessage = true;

@@ -387,7 +387,7 @@ TEST_F(BatchWindowTest, GenerationShowsProgressAndTheSessionsEndCanStopIt)
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (auto *status = w->findChild<qmk::TFrmStatus *>()) {
                 ++ticks;
-                const auto *bar = status->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+                const auto *bar = named<QProgressBar>(status, "ProgressBar1");
                 maximum = bar->maximum();
                 if (c.endSession && bar->value() >= 5 + patients / 4)
                     QCoreApplication::postEvent(w, new qmk::ForceCloseEvent);

@@ -54,6 +54,17 @@ const char *word(accounts::AccountOps::Outcome outcome)
     return "?";
 }
 
+// The note dialog's control of that type and name; a dialog without it is noted in missed, for the
+// program to end saying so instead of crashing on it.
+template <typename T> T *control(QWidget *dialog, const char *name, QString &missed)
+{
+    T *found = dialog->findChild<T *>(QLatin1String(name));
+    if (!found && missed.isEmpty())
+        missed = QStringLiteral("no %1 %2 in the note dialog")
+                     .arg(QLatin1String(T::staticMetaObject.className()), QLatin1String(name));
+    return found;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,20 +109,30 @@ int main(int argc, char **argv)
             }
             // Once the dialog shows: say so, and press OK when told to go on.
             QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            QString missed;
+            QObject::connect(&poll, &QTimer::timeout, [&poll, &missed] {
                 auto *dialog = qobject_cast<accounts::TFrmNotes *>(QApplication::activeModalWidget());
                 if (!dialog)
                     return;
                 poll.stop();
                 say(QStringLiteral("open"));
                 waitForStdinToClose();
-                dialog->findChild<QLineEdit *>(QStringLiteral("EdNoteDesc"))
-                    ->setText(QStringLiteral("Changed at the other workstation"));
-                dialog->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+                auto *description = control<QLineEdit>(dialog, "EdNoteDesc", missed);
+                auto *ok = control<QPushButton>(dialog, "BtnOK", missed);
+                if (!description || !ok) {
+                    dialog->reject();
+                    return;
+                }
+                description->setText(QStringLiteral("Changed at the other workstation"));
+                ok->click();
             });
             poll.start(20);
             outcome = accounts::AccountLetters::EditNote(accounts, notes, nullptr) ? QStringLiteral("saved")
                                                                                    : QStringLiteral("notsaved");
+            if (!missed.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(missed));
+                return 1;
+            }
         } else {
             std::fprintf(stderr, "unknown action\n");
             return 2;
