@@ -443,8 +443,12 @@ void TFrmAcctQueue::showRowsAgain()
 
 void TFrmAcctQueue::lookedAtAgain()
 {
-    if (!mOpenFailed && mModel && mAccountsWatch.changed())
-        QTimer::singleShot(0, this, &TFrmAcctQueue::showRowsAgain);
+    // Looked at once the events of the switch are through: the window the user leaves saves what
+    // was typed in it as it loses the focus, and that change shows here at once.
+    QTimer::singleShot(0, this, [this] {
+        if (!mOpenFailed && mModel && mAccountsWatch.changed())
+            showRowsAgain();
+    });
 }
 
 void TFrmAcctQueue::frameStateChanged(Qt::WindowStates before, Qt::WindowStates now)
