@@ -60,20 +60,6 @@ QString groupFile(const QString &group, const QString &suffix)
     return group + suffix;
 }
 
-// The rows of one account on a cursor whose table has the ACTNUMBER tag, in tag order.
-QList<Bookmark> rowsOf(Table &t, const QString &number)
-{
-    QList<Bookmark> rows;
-    t.setCurrentTag(ActNumber);
-    if (!t.findKey({number}))
-        return rows;
-    while (!t.eof() && t.text(ActNumber) == number) {
-        rows << t.bookmark();
-        t.next();
-    }
-    return rows;
-}
-
 // What a row of each of the group's detail tables is called in a refusal, in GroupTables order.
 // Each with the verb that agrees with it.
 const std::array<const char *, 3> RowNames{"A note of account %1 is", "A letter of account %1 is",
@@ -287,7 +273,7 @@ AccountOps::Outcome AccountOps::deleteAccount(const QString &group, const QStrin
     const auto tables = g.all();
     std::array<QList<Bookmark>, 4> rows;
     for (size_t i = 0; i < 3; ++i)
-        rows[i] = rowsOf(*tables[i], number);
+        rows[i] = qmk::AccountRows(*tables[i], number);
     if (const int locked = lockedTable(tables, rows); locked >= 0)
         return refuse(hold, number, QStringLiteral("deleted"), locked);
     rows[3] = {hold.cursor()->bookmark()};
@@ -371,8 +357,8 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
     std::array<QList<Bookmark>, 4> rows, copies;
     std::array<int, 4> before{};
     for (size_t i = 0; i < from.size(); ++i) {
-        rows[i] = rowsOf(*from[i], number);
-        before[i] = rowsOf(*to[i], number).size();
+        rows[i] = qmk::AccountRows(*from[i], number);
+        before[i] = qmk::AccountRows(*to[i], number).size();
     }
     if (rows[3].isEmpty() || src.account.recordCount() <= 1)
         return Outcome::Refused;
@@ -410,7 +396,7 @@ AccountOps::Outcome AccountOps::moveAccount(const QString &group, const QString 
         }
         reach(Step::Verify);
         for (size_t i = 0; i < to.size(); ++i)
-            if (rowsOf(*to[i], number).size() != before[i] + copies[i].size())
+            if (qmk::AccountRows(*to[i], number).size() != before[i] + copies[i].size())
                 throw dbf::DbfError(to[i]->path(), QStringLiteral("the moved rows could not be read back"));
         // From here on the move is finished, whatever stops this process.
         journal.setPhase(qmk::AccountJournal::Phase::Removing);

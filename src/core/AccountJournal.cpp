@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/GroupFiles.h"
+#include "core/TableRoutines.h"
 #include "platform/dbf/DbfError.h"
 #include "platform/dbf/StepHook.h"
 
@@ -76,18 +77,6 @@ void writeAll(int fd, const QByteArray &bytes, qint64 offset, const QString &pat
         throw dbf::DbfError(
             path,
             QStringLiteral("the record of the account's change could not be written (%1)").arg(systemError()));
-}
-
-// The rows of one account on a cursor with the ACTNUMBER tag, in record order.
-QList<dbf::Bookmark> rowsOf(dbf::Table &t, const QString &number)
-{
-    QList<dbf::Bookmark> rows;
-    t.setCurrentTag(ActNumber);
-    if (!t.findKey({number}))
-        return rows;
-    for (; !t.eof() && t.text(ActNumber) == number; t.next())
-        rows << t.bookmark();
-    return rows;
 }
 
 bool holdsRow(dbf::Table &t, dbf::Bookmark b, const QString &number)
@@ -200,7 +189,7 @@ struct AccountJournal::Record
             dbf::Table &source = *sources[i];
             dbf::Table &target = *destinations[i];
             const TableRows &rows = tables[i];
-            for (dbf::Bookmark b : rowsOf(target, number))
+            for (dbf::Bookmark b : AccountRows(target, number))
                 if (b > rows.destinationStart)
                     copies[i] << b;
             QList<int> removed;
@@ -208,7 +197,7 @@ struct AccountJournal::Record
                 if (!holdsRow(source, rows.source[j], number))
                     removed << j;
             qsizetype back = 0;
-            for (dbf::Bookmark b : rowsOf(source, number))
+            for (dbf::Bookmark b : AccountRows(source, number))
                 if (b > rows.sourceEnd)
                     ++back;
             for (qsizetype k = back; k < removed.size(); ++k) {

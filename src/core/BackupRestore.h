@@ -40,10 +40,6 @@ public:
     static Result restore(const QString &zipPath, const QString &password, const QString &targetFolder,
                           const archive::ProgressCallback &progress);
 
-    // Moves the tables of every group that the folder's AccountGroups.dbf does not list into a new
-    // folder "Set Aside <date and time>" in it. A group whose tables are open somewhere stays.
-    static void setAsideUnlistedGroups(const QString &folder, Result &result);
-
     // Finishes a restore or update that stopped half way (a crash, a power cut) and clears the
     // work folders and the temporary files of killed writers left behind. Runs at start-up
     // before any table opens (opening a table of the folder does it too). Returns the file names
@@ -56,6 +52,11 @@ public:
     static QString stagedTableProblems(const QString &folder,
                                        const QList<archive::StagedExtraction::StagedFile> &files);
     static void commitStaged(const QString &folder, const archive::StagedExtraction &stage);
+
+private:
+    // Moves the tables of every group that the folder's AccountGroups.dbf does not list into a new
+    // folder "Set Aside <date and time>" in it. A group whose tables are open somewhere stays.
+    static void setAsideUnlistedGroups(const QString &folder, Result &result);
 };
 
 } // namespace qmk

@@ -201,6 +201,18 @@ void CopyRecordFields(const dbf::Table &source, dbf::Table &target)
     target.copyFieldsFrom(source);
 }
 
+QList<dbf::Bookmark> AccountRows(dbf::Table &table, const QString &number)
+{
+    static const QString actNumber = QStringLiteral("ACTNUMBER");
+    QList<dbf::Bookmark> rows;
+    table.setCurrentTag(actNumber);
+    if (!table.findKey({number}))
+        return rows;
+    for (; !table.eof() && table.text(actNumber) == number; table.next())
+        rows << table.bookmark();
+    return rows;
+}
+
 bool CopyFileTo(const QString &source, const QString &target)
 {
     // Written through the whole-file writer: a full disk or a crash leaves the old target as it

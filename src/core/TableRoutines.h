@@ -8,6 +8,7 @@
 
 namespace dbf {
 class Table;
+using Bookmark = quint32; // as Table.h has it
 }
 
 namespace qmk {
@@ -30,6 +31,8 @@ void ClearMdxFlag(const QString &dbfPath);
 // Assigns every non-null field of the source's current row to the target's field of the same name
 // (the target must be in append or edit state and have every such field).
 void CopyRecordFields(const dbf::Table &source, dbf::Table &target);
+// The rows of one account on a cursor of a group table (its ACTNUMBER tag), in record order.
+QList<dbf::Bookmark> AccountRows(dbf::Table &table, const QString &number);
 // Copies a file byte for byte, replacing the target only once the copy is complete; false on any error.
 bool CopyFileTo(const QString &source, const QString &target);
 

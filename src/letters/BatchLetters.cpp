@@ -744,6 +744,17 @@ BatchLetters::Hold BatchLetters::holdAccount(const QString &account, bool prefer
     return Hold::InUse;
 }
 
+void BatchLetters::setHeldTick(bool ticked)
+{
+    try {
+        TblPatients.setBoolean(MISCBOOL, ticked);
+        TblPatients.post();
+    } catch (...) {
+        releaseAccount();
+        throw;
+    }
+}
+
 void BatchLetters::releaseAccount()
 {
     mHold.release();
@@ -880,13 +891,7 @@ void BatchLetters::settleRows(Declined *declined)
                 continue;
             }
             if (holdAccount(account, false, noWait) == Hold::Held) {
-                try {
-                    TblPatients.setBoolean(MISCBOOL, true);
-                    TblPatients.post();
-                } catch (...) {
-                    releaseAccount();
-                    throw;
-                }
+                setHeldTick(true);
                 declined->kept << patientName(TblBatchTemp);
             } else {
                 declined->notAdded << patientName(TblBatchTemp);
@@ -902,15 +907,8 @@ void BatchLetters::settleRows(Declined *declined)
         const Hold hold = holdAccount(account, true, noWait);
         if (hold == Hold::InUse)
             continue; // the finish clears it
-        if (hold == Hold::Held) {
-            try {
-                TblPatients.setBoolean(MISCBOOL, false);
-                TblPatients.post();
-            } catch (...) {
-                releaseAccount();
-                throw;
-            }
-        }
+        if (hold == Hold::Held)
+            setHeldTick(false);
         markFiled(hold == Hold::Held ? kFiled : kLeftGone);
     }
 }

@@ -224,6 +224,8 @@ private:
     // The account row held on TblPatients (its tick is cleared through it).
     Hold holdAccount(const QString &account, bool preferTicked, const LockWait &wait);
     void releaseAccount();
+    // Ticks or unticks the held account row and posts it, which ends the hold.
+    void setHeldTick(bool ticked);
     void fileLetter(const QString &account, const QDate &filingDate);
     enum class RowOutcome { Filed, Gone, Taken, InUse, Duplicate };
     std::optional<RowOutcome> holdForLetter(const QString &account, bool preferTicked, const LockWait &wait);

@@ -1,6 +1,7 @@
 #include "letters/TFrmBatchLetters.h"
 
 #include "core/AppState.h"
+#include "core/DialogRunner.h"
 #include "core/Clock.h"
 #include "core/EditorGateway.h"
 #include "core/ForceClose.h"
@@ -196,8 +197,7 @@ TFrmBatchLetters::~TFrmBatchLetters()
 int TFrmBatchLetters::execute(QWidget *parent)
 {
     TFrmBatchLetters dialog(parent);
-    qmk::appState().ActiveDialogHandle = &dialog;
-    return dialog.exec();
+    return qmk::DialogRunner::exec(dialog);
 }
 
 int TFrmBatchLetters::exec()

@@ -8,6 +8,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
+#include "support/UnstorableText.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -62,23 +63,11 @@ TEST(TypedTextDialogs, ACharacterTheTablesCannotHoldIsRefusedBeforeTheDialogClos
         dialogs.clear();
         std::unique_ptr<QDialog> dialog(c.make());
         dialog->show();
-        QWidget *box = qmktest::named<QWidget>(dialog, c.box);
-        if (auto *line = qobject_cast<QLineEdit *>(box))
-            line->setText(typed);
-        else
-            static_cast<QPlainTextEdit *>(box)->setPlainText(typed);
-        qmktest::named<QPushButton>(dialog, c.ok)->click();
-        EXPECT_EQ(
-            dialogs.messageTexts(),
-            QStringList{QStringLiteral("%1 cannot hold the character \u201c\U0001F600\u201d (U+1F600). Please "
-                                       "type it another way.")
-                            .arg(QLatin1String(c.caption))});
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_NE(dialog->result(), QDialog::Accepted);
-        const QString shown = qobject_cast<QLineEdit *>(box) ? qobject_cast<QLineEdit *>(box)->text()
-                                                             : static_cast<QPlainTextEdit *>(box)->toPlainText();
-        EXPECT_EQ(shown, typed);
-        EXPECT_EQ(dialog->focusWidget(), box);
+        qmktest::expectUnstorableTextRefused(
+            *dialog, dialogs, c.box, c.ok, typed,
+            QStringLiteral(
+                "%1 cannot hold the character \u201c\U0001F600\u201d (U+1F600). Please type it another way.")
+                .arg(QLatin1String(c.caption)));
     }
 }
 

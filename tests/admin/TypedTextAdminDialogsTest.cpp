@@ -7,6 +7,7 @@
 #include "support/NamedWidget.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "support/UnstorableText.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -52,18 +53,10 @@ TEST(TypedTextAdminDialogs, ACharacterTheTablesCannotHoldIsRefusedBeforeTheDialo
         dialogs.clear();
         std::unique_ptr<QDialog> dialog(c.make());
         dialog->show();
-        auto *box = qmktest::named<QLineEdit>(dialog, c.box);
-        box->setText(typed);
-        qmktest::named<QPushButton>(dialog, c.ok)->click();
-        EXPECT_EQ(
-            dialogs.messageTexts(),
-            QStringList{QStringLiteral("%1 cannot hold the character \u201c\u2615\u201d (U+2615). Please type "
-                                       "it another way.")
-                            .arg(QLatin1String(c.caption))});
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_NE(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(box->text(), typed);
-        EXPECT_EQ(dialog->focusWidget(), box);
+        qmktest::expectUnstorableTextRefused(
+            *dialog, dialogs, c.box, c.ok, typed,
+            QStringLiteral("%1 cannot hold the character \u201c\u2615\u201d (U+2615). Please type it another way.")
+                .arg(QLatin1String(c.caption)));
     }
 }
 

@@ -72,11 +72,6 @@ OwnedFolder::~OwnedFolder()
         ::close(mOwner);
 }
 
-QString OwnedFolder::path() const
-{
-    return mDir->path();
-}
-
 QString OwnedFolder::filePath(const QString &name) const
 {
     return mDir->filePath(name);

@@ -20,7 +20,6 @@ public:
     OwnedFolder(const OwnedFolder &) = delete;
     OwnedFolder &operator=(const OwnedFolder &) = delete;
 
-    QString path() const;
     QString filePath(const QString &name) const;
 
     // Removes the folders named prefix* in parent that no living process owns.

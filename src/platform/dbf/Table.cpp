@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <sys/statfs.h>
@@ -25,6 +24,9 @@ namespace dbf {
 using namespace detail;
 
 namespace {
+
+// How long a shared open waits for a table that another workstation has alone.
+constexpr qint64 kSharedOpenWaitMs = 10000;
 
 bool validFieldName(const QString &name)
 {
@@ -638,20 +640,6 @@ bool Table::Impl::openFile(bool exclusive, QString &conflict)
     return false;
 }
 
-namespace {
-std::atomic<qint64> gSharedOpenWaitMs{10000};
-}
-
-std::chrono::milliseconds Table::sharedOpenWait()
-{
-    return std::chrono::milliseconds(gSharedOpenWaitMs.load());
-}
-
-void Table::setSharedOpenWait(std::chrono::milliseconds wait)
-{
-    gSharedOpenWaitMs = wait.count();
-}
-
 void Table::open(const QString &path, bool exclusive)
 {
     close();
@@ -672,7 +660,7 @@ void Table::open(const QString &path, bool exclusive)
     try {
         QString conflict;
         while (!m.openFile(exclusive, conflict)) {
-            if (exclusive || waited.elapsed() >= sharedOpenWait().count())
+            if (exclusive || waited.elapsed() >= kSharedOpenWaitMs)
                 throw DbfError::lockConflict(m.path, conflict);
             QThread::msleep(20);
             if (FileSetCommit::pending(folder))

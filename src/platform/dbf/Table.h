@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,11 +39,9 @@ public:
 
     // Opens the table; the path's file name is matched without regard to case. Shared opens
     // coexist; an exclusive open fails at once while anyone else has the table open. A shared
-    // open waits up to sharedOpenWait() while another cursor has the table alone (a pack, a
-    // rebuild of its index), then fails.
+    // open waits up to ten seconds while another cursor has the table alone (a pack, a rebuild of
+    // its index), then fails.
     void open(const QString &path, bool exclusive = false);
-    static std::chrono::milliseconds sharedOpenWait();
-    static void setSharedOpenWait(std::chrono::milliseconds wait);
     // Cancels a pending edit, makes posted changes durable and closes.
     void close();
     bool isOpen() const;
